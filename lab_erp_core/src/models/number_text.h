@@ -1,0 +1,41 @@
+#pragma once
+// The one home of number texts. printf-style formatting rounds ties to even
+// and must not be used for money or results; everything goes through here.
+#include <QString>
+#include <optional>
+
+namespace NumberText {
+
+// Shortest text that reads back to the same double, with ".0" when whole;
+// exponent form from 1e21 up and below 1e-6 ("1e+21", "1e-7"); "NaN",
+// "Infinity", "-Infinity".
+QString shortest(double v);
+
+// Exactly `decimals` digits after the point, rounded half away from zero on
+// the exact binary value (1.005 is slightly below 1.005, so it gives "1.00").
+// A result whose digits are all zero carries no minus sign.
+QString fixed(double v, int decimals);
+
+// Same, with thousands grouped by commas ("12,345.60").
+QString groupedFixed(double v, int decimals);
+
+// True when the value equals its truncation.
+bool isWhole(double v);
+
+// "0 decimals when whole, else N".
+QString wholeOrFixed(double v, int decimals);
+
+// Money: the symbol directly before the amount, a minus after the symbol
+// ("₹-12.00").
+QString currency(const QString &symbol, double amount, int decimals, bool grouped = false);
+
+// Reads a number typed by a person: the whole trimmed text must be a finite
+// decimal number ("12", "-3.5", "1e3"). "nan", "inf", "1,200", "12 mg" and
+// the empty text give nothing.
+std::optional<double> parseFinite(const QString &text);
+
+// The strict decimal grammar without the finiteness rule: overflow gives an
+// infinity. Used by the JSON coercion helpers.
+std::optional<double> parseDecimal(const QString &trimmedText);
+
+} // namespace NumberText

@@ -1,0 +1,1 @@
+namespace services_placeholder { int unused() { return 0; } }

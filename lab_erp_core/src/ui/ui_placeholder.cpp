@@ -1,0 +1,1 @@
+namespace ui_placeholder { int unused() { return 0; } }

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the Linux
+# suites through CTest, then the Windows host's suite cross-built and run under
+# wine when that part of the tree is present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+scripts/build.sh
+(cd build && ctest -j"$(nproc)" --output-on-failure --timeout 300)
+if [ -x scripts/test-windows.sh ]; then
+  scripts/test-windows.sh
+fi

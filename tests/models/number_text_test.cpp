@@ -1,0 +1,50 @@
+#include "models/number_text.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+TEST(NumberText, FixedRoundsHalfAwayFromZeroOnExactValue) {
+  struct Case { double v; int decimals; const char *expected; };
+  const Case cases[] = {
+      {12.25, 1, "12.3"}, {0.125, 2, "0.13"},  {2.5, 0, "3"},      {1.005, 2, "1.00"},
+      {-2.5, 0, "-3"},    {-0.125, 2, "-0.13"}, {0.5, 0, "1"},     {1.45, 1, "1.4"},
+      {99.995, 2, "100.00"}, {999.5, 0, "1000"}, {0, 2, "0.00"},   {-0.0, 0, "0"},
+      {-0.4, 0, "0"},     {-0.001, 2, "0.00"},  {12, 2, "12.00"},  {1234567.891, 2, "1234567.89"},
+      {0.045, 2, "0.04"}, {2.675, 2, "2.67"},   {1e-300, 3, "0.000"}, {5e-324, 0, "0"},
+      {1.0000000000000002, 15, "1.000000000000000"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(NumberText::fixed(c.v, c.decimals), c.expected) << c.v;
+  EXPECT_EQ(NumberText::fixed(std::nan(""), 2), "NaN");
+}
+
+TEST(NumberText, WholeGroupedAndCurrency) {
+  EXPECT_TRUE(NumberText::isWhole(12.0));
+  EXPECT_FALSE(NumberText::isWhole(12.5));
+  EXPECT_FALSE(NumberText::isWhole(NAN));
+  EXPECT_EQ(NumberText::wholeOrFixed(450, 2), "450");
+  EXPECT_EQ(NumberText::wholeOrFixed(450.5, 2), "450.50");
+  EXPECT_EQ(NumberText::groupedFixed(1234567.5, 2), "1,234,567.50");
+  EXPECT_EQ(NumberText::groupedFixed(-999.999, 2), "-1,000.00");
+  EXPECT_EQ(NumberText::groupedFixed(123, 0), "123");
+  EXPECT_EQ(NumberText::currency(QStringLiteral("₹"), -12, 2), QStringLiteral("₹-12.00"));
+  EXPECT_EQ(NumberText::currency(QStringLiteral("$"), 1500, 2, true), QStringLiteral("$1,500.00"));
+}
+
+TEST(NumberText, ParseFiniteAcceptsOnlyWholeFiniteNumbers) {
+  struct Case { const char *text; std::optional<double> expected; };
+  const Case cases[] = {
+      {"12", 12.0},      {" -3.5 ", -3.5}, {"1e3", 1000.0}, {"+0.25", 0.25}, {".5", 0.5},
+      {"nan", {}},       {"inf", {}},      {"Infinity", {}}, {"1,200", {}},  {"12 mg", {}},
+      {"", {}},          {"  ", {}},       {"1e999", {}},    {"0x10", {}},   {"1e", {}},
+      {"-", {}},         {"5.", 5.0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(NumberText::parseFinite(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(NumberText, ShortestRoundTrips) {
+  for (double v : {0.1, 1.0 / 3.0, 123456.789, 5e-324, 1.7976931348623157e308, 1e-6, 9.99999e20}) {
+    EXPECT_EQ(NumberText::shortest(v).toDouble(), v) << v;
+  }
+  EXPECT_EQ(NumberText::shortest(100.0), "100.0");
+  EXPECT_EQ(NumberText::shortest(0.00000123), "0.00000123");
+}

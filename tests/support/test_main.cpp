@@ -1,0 +1,57 @@
+// One QApplication per test binary, offscreen; every test gets fresh APPDATA
+// and USERPROFILE folders and the real clock back.
+#include "support/test_env.h"
+
+#include "models/clock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_dir;
+
+class PerTestEnvironment : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &) override {
+    g_dir = std::make_unique<QTemporaryDir>();
+    QDir(g_dir->path()).mkpath(QStringLiteral("AppData/Roaming"));
+    QDir(g_dir->path()).mkpath(QStringLiteral("Home"));
+    qputenv("APPDATA", testenv::appDataDir().toUtf8());
+    qputenv("USERPROFILE", testenv::userProfileDir().toUtf8());
+    Clock::reset();
+  }
+  void OnTestEnd(const ::testing::TestInfo &) override {
+    Clock::reset();
+    g_dir.reset();
+  }
+};
+} // namespace
+
+namespace testenv {
+bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeoutMs) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+QString appDataDir() { return g_dir ? g_dir->path() + QStringLiteral("/AppData/Roaming") : QString(); }
+QString userProfileDir() { return g_dir ? g_dir->path() + QStringLiteral("/Home") : QString(); }
+void fixClock(const QDateTime &t) {
+  Clock::setForTesting([t] { return t; });
+}
+} // namespace testenv
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv(testenv::kTestRunVariable, "1");
+  qunsetenv("COMPUTERNAME");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestEnvironment);
+  return RUN_ALL_TESTS();
+}
