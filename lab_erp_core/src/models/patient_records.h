@@ -1,0 +1,161 @@
+#pragma once
+// Patients, their reports and the test lines of a report.
+#include "models/json.h"
+#include "models/record_print.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Named arguments of PatientModel::copyWith; unset members keep the old value.
+struct PatientChanges {
+  std::optional<QString> name{};
+  std::optional<qint64> age{};
+  std::optional<QString> ageUnit{}, gender{}, title{};
+  std::optional<qint64> ageYears{}, ageMonths{}, ageDays{};
+  std::optional<QString> phone{}, address{}, area{}, tpa{}, hospitalName{}, idProofType{}, idProofNumber{},
+      husbandName{}, referredBy{};
+};
+
+struct PatientModel {
+  qint64 id = 0;
+  QString patientId = QStringLiteral("UHID-PENDING");
+  std::optional<QString> title;
+  QString name;
+  qint64 age = 0;
+  QString ageUnit = QStringLiteral("Years");
+  std::optional<qint64> ageYears;
+  std::optional<qint64> ageMonths;
+  std::optional<qint64> ageDays;
+  QString gender = QStringLiteral("Male");
+  std::optional<QString> phone;
+  std::optional<QString> email;
+  std::optional<QString> address;
+  std::optional<QString> area;
+  std::optional<QString> tpa;
+  std::optional<QString> hospitalName;
+  std::optional<QString> idProofType;
+  std::optional<QString> idProofNumber;
+  std::optional<QString> husbandName;
+  std::optional<QString> referredBy;
+  std::optional<QString> formattedReferredBy;
+  std::optional<qint64> branchId;
+  std::optional<QString> branchName; // read from branch.name, never written
+  qint64 reportsCount = 0;
+  std::optional<QString> createdAt;
+
+  static PatientModel fromJson(const Json &j);
+  Json toJson() const;
+  // Applies the given values; id, UHID, e-mail, branch, counts and creation
+  // time always stay. Cannot clear a field.
+  PatientModel copyWith(const PatientChanges &changes) const;
+
+  // Name with its salutation, unless the name already starts with it.
+  QString displayName() const;
+  // "5 Y 3 M" from the split age parts, else "<age> <unit>".
+  QString ageDisplay() const;
+
+  bool operator==(const PatientModel &) const = default;
+};
+
+struct DiagnosticReportItemModel {
+  qint64 id = 0;
+  qint64 diagnosticReportId = 0;
+  std::optional<qint64> testCatalogId;
+  QString testName;
+  std::optional<QString> testCode;
+  std::optional<QString> category;
+  std::optional<QString> catalogName;
+  std::optional<QString> catalogCode;
+  std::optional<QString> catalogCategory;
+  std::optional<QString> catalogDescription;
+  std::optional<QString> catalogLowDescription;
+  std::optional<QString> catalogHighDescription;
+  std::optional<double> catalogPrice; // from test_catalog.price, never written
+  std::optional<QString> sampleType;
+  std::optional<QString> method;
+  double price = 0.0;
+  std::optional<QString> resultValue;
+  std::optional<QString> units;
+  std::optional<QString> referenceRange;
+  bool isAbnormal = false;
+  std::optional<QString> remarks;
+
+  // A line without a positive price of its own takes the catalogue's price.
+  static DiagnosticReportItemModel fromJson(const Json &j);
+  Json toJson() const;
+  DiagnosticReportItemModel copyWith(bool isAbnormal, std::optional<QString> resultValue = std::nullopt,
+                                     std::optional<QString> remarks = std::nullopt) const;
+
+  bool operator==(const DiagnosticReportItemModel &) const = default;
+};
+
+// Named arguments of DiagnosticReportModel::copyWith; unset members keep the
+// old value.
+struct ReportChanges {
+  std::optional<QString> status{}, paymentStatus{};
+  std::optional<double> totalAmount{}, paidAmount{};
+  std::optional<QString> paymentMode{}, clinicalNotes{};
+  std::optional<bool> showReportComments{}, showReportSignatures{};
+  std::optional<QString> verifiedByName{};
+  std::optional<QList<DiagnosticReportItemModel>> items{};
+};
+
+struct DiagnosticReportModel {
+  qint64 id = 0;
+  QString reportNumber = QStringLiteral("REP-PENDING");
+  std::optional<qint64> daySrNo;
+  qint64 patientId = 0;
+  std::optional<PatientModel> patient;
+  std::optional<qint64> branchId;
+  std::optional<QString> branchName; // read from branch.name, never written
+  QString status = QStringLiteral("sample_collected");
+  QString paymentStatus = QStringLiteral("paid");
+  double totalAmount = 0.0;
+  double paidAmount = 0.0;
+  double discountAmount = 0.0;
+  std::optional<QString> discountGivenBy;
+  double surchargeAmount = 0.0;
+  double roundOffAmount = 0.0;
+  QString paymentMode = QStringLiteral("Cash");
+  std::optional<QString> referredBy;
+  std::optional<QString> formattedReferredBy;
+  std::optional<QString> source;
+  std::optional<QString> area;
+  std::optional<QString> tpa;
+  std::optional<QString> hospitalName;
+  std::optional<QString> idProofType;
+  std::optional<QString> idProofNumber;
+  std::optional<QString> brokerName;
+  std::optional<QString> lmpDate;
+  std::optional<QString> pregnancyWeeks;
+  std::optional<QString> husbandName;
+  std::optional<QString> sampleCollectedBy;
+  std::optional<QString> clinicalNotes;
+  std::optional<QString> caseHistory;
+  bool isEmergency = false;
+  bool showReportComments = true;
+  bool showReportSignatures = true;
+  std::optional<QString> qrCodeToken;
+  std::optional<QString> barcode;
+  std::optional<QString> verifiedByName;
+  std::optional<QString> sampleCollectedAt;
+  std::optional<QString> expectedReportAt;
+  std::optional<QString> reportedAt;
+  std::optional<QString> createdAt;
+  QList<DiagnosticReportItemModel> items;
+  bool isLocalPending = false; // made on this workstation, not yet on the server
+
+  static DiagnosticReportModel fromJson(const Json &j);
+  Json toJson() const;
+  DiagnosticReportModel copyWith(const ReportChanges &changes) const;
+
+  // What is still to be paid; never negative, not rounded.
+  double balanceDue() const;
+
+  bool operator==(const DiagnosticReportModel &) const = default;
+};
+
+void PrintTo(const PatientModel &r, std::ostream *os);
+void PrintTo(const DiagnosticReportItemModel &r, std::ostream *os);
+void PrintTo(const DiagnosticReportModel &r, std::ostream *os);
