@@ -1,0 +1,72 @@
+#include "models/inventory_records.h"
+
+#include "models/record_io.h"
+
+using recordio::nestedObject;
+
+InventoryItemModel InventoryItemModel::fromJson(const Json &j) {
+  InventoryItemModel i;
+  i.id = asInt(jsonAt(j, "id"));
+  i.name = asStr(jsonAt(j, "name"));
+  i.itemCode = asNullableStr(jsonAt(j, "item_code"));
+  i.category = asStr(jsonAt(j, "category"), QStringLiteral("Reagents"));
+  i.unit = asStr(jsonAt(j, "unit"), QStringLiteral("Packs"));
+  i.packSize = asNullableStr(jsonAt(j, "pack_size"));
+  i.currentStock = asDouble(jsonAt(j, "current_stock"));
+  i.minAlertStock = asDouble(jsonAt(j, "min_alert_stock"), 5.0);
+  i.storageTemperature = asNullableStr(jsonAt(j, "storage_temperature"));
+  i.supplierName = asNullableStr(jsonAt(j, "supplier_name"));
+  i.isActive = asBool(jsonAt(j, "is_active"), true);
+  return i;
+}
+
+Json InventoryItemModel::toJson() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["name"] = jsonText(name);
+  j["item_code"] = jsonNullableText(itemCode);
+  j["category"] = jsonText(category);
+  j["unit"] = jsonText(unit);
+  j["pack_size"] = jsonNullableText(packSize);
+  j["current_stock"] = currentStock;
+  j["min_alert_stock"] = minAlertStock;
+  j["storage_temperature"] = jsonNullableText(storageTemperature);
+  j["supplier_name"] = jsonNullableText(supplierName);
+  j["is_active"] = isActive;
+  return j;
+}
+
+InventoryStockLogModel InventoryStockLogModel::fromJson(const Json &j) {
+  InventoryStockLogModel l;
+  l.id = asInt(jsonAt(j, "id"));
+  l.inventoryItemId = asInt(jsonAt(j, "inventory_item_id"));
+  const Json &item = nestedObject(j, "item");
+  l.itemName = asNullableStr(jsonAt(item, "name"));
+  l.itemUnit = asNullableStr(jsonAt(item, "unit"));
+  l.type = asStr(jsonAt(j, "type"), QStringLiteral("stock_in"));
+  l.quantity = asDouble(jsonAt(j, "quantity"));
+  l.batchNumber = asNullableStr(jsonAt(j, "batch_number"));
+  l.expiryDate = asNullableStr(jsonAt(j, "expiry_date"));
+  l.reasonOrNotes = asNullableStr(jsonAt(j, "reason_or_notes"));
+  l.userName = asNullableStr(jsonAt(nestedObject(j, "user"), "name"));
+  l.createdAt = asNullableStr(jsonAt(j, "created_at"));
+  return l;
+}
+
+Json InventoryStockLogModel::toJson() const {
+  Json j = Json::object();
+  j["id"] = id;
+  j["inventory_item_id"] = inventoryItemId;
+  j["item"] = Json{{"name", jsonNullableText(itemName)}, {"unit", jsonNullableText(itemUnit)}};
+  j["type"] = jsonText(type);
+  j["quantity"] = quantity;
+  j["batch_number"] = jsonNullableText(batchNumber);
+  j["expiry_date"] = jsonNullableText(expiryDate);
+  j["reason_or_notes"] = jsonNullableText(reasonOrNotes);
+  j["user"] = Json{{"name", jsonNullableText(userName)}};
+  j["created_at"] = jsonNullableText(createdAt);
+  return j;
+}
+
+void PrintTo(const InventoryItemModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
+void PrintTo(const InventoryStockLogModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
