@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 
 #include "models/clock.h"
+#include "support/fake_handoff.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +22,7 @@ class PerTestEnvironment : public ::testing::EmptyTestEventListener {
     qputenv("APPDATA", testenv::appDataDir().toUtf8());
     qputenv("USERPROFILE", testenv::userProfileDir().toUtf8());
     Clock::reset();
+    installTestDefaultHandoff();
   }
   void OnTestEnd(const ::testing::TestInfo &) override {
     Clock::reset();

@@ -1,0 +1,79 @@
+// The hand-off on Windows: the exact command lines of WindowsCommands, handed
+// to CreateProcess as native arguments so that Qt's own quoting cannot change
+// them.
+#include "services/platform/process_run.h"
+#include "services/platform/system_handoff.h"
+#include "services/platform/windows_commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+bool startNative(const WindowsCommands::CommandLine &c) {
+  QProcess p;
+  p.setProgram(c.program);
+  p.setNativeArguments(c.nativeArguments);
+  return p.startDetached();
+}
+
+class WindowsHandoff final : public SystemHandoff {
+public:
+  bool startDetached(const QString &program, const QStringList &arguments) override {
+    return startNative({program, arguments, WindowsCommands::joinArguments(arguments)});
+  }
+
+  QCoro::Task<ProcessRunResult> run(QString program, QStringList arguments, std::chrono::milliseconds limit,
+                                    QString workingDirectory) override {
+    ProcessRun::Options o;
+    o.program = program;
+    o.nativeArguments = WindowsCommands::joinArguments(arguments);
+    o.workingDirectory = workingDirectory;
+    o.limit = limit;
+    o.prepare = [native = o.nativeArguments](QProcess &p) {
+      p.setArguments({});
+      p.setNativeArguments(native);
+    };
+    // taskkill /T ends the processes the child started (a browser's helpers)
+    // before the child itself is killed.
+    o.endTree = [](QProcess &p) {
+      const qint64 pid = p.processId();
+      if (pid <= 0) return;
+      QProcess::execute(QStringLiteral("taskkill.exe"),
+                        {QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/T"), QStringLiteral("/F")});
+    };
+    co_return co_await ProcessRun::run(std::move(o));
+  }
+
+  QCoro::Task<> openTarget(QString target) override {
+    // Local files get backslashes; URLs stay exactly as given.
+    const bool localFile = !target.contains(QStringLiteral("://")) && QFileInfo::exists(target);
+    const QString t = localFile ? QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()) : target;
+    WindowsCommands::startFirst(WindowsCommands::openTargetCommands(t), startNative);
+    co_return;
+  }
+
+  QCoro::Task<> revealFile(QString path) override {
+    const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (!startNative(WindowsCommands::revealCommand(native))) {
+      co_await openTarget(QFileInfo(path).absolutePath());
+    }
+  }
+
+  QCoro::Task<bool> copyFilesToClipboard(QStringList paths, std::chrono::milliseconds limit) override {
+    QStringList native;
+    for (const QString &p : paths) native << QDir::toNativeSeparators(QFileInfo(p).absoluteFilePath());
+    const WindowsCommands::CommandLine c = WindowsCommands::clipboardCommand(native);
+    ProcessRun::Options o;
+    o.program = c.program;
+    o.limit = limit;
+    o.prepare = [native = c.nativeArguments](QProcess &p) { p.setNativeArguments(native); };
+    o.endTree = [](QProcess &p) { p.kill(); };
+    const ProcessRunResult r = co_await ProcessRun::run(std::move(o));
+    co_return r.succeeded();
+  }
+};
+
+} // namespace
+
+std::shared_ptr<SystemHandoff> SystemHandoff::createPlatformHandoff() { return std::make_shared<WindowsHandoff>(); }

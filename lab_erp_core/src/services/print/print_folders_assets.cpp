@@ -1,0 +1,286 @@
+// Document folders, the print-asset cache and the hand-off of files and URLs
+// to the operating system.
+#include "services/platform/system_handoff.h"
+#include "services/print/print_service.h"
+
+#include "models/text_util.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+bool startsWithHttp(const QString &s) {
+  return s.startsWith(QLatin1String("http://")) || s.startsWith(QLatin1String("https://"));
+}
+
+QString trimmedOrEmpty(const std::optional<QString> &s) { return s ? unicodeTrim(*s) : QString(); }
+
+// The text of an absolute URL with its scheme and authority replaced; the
+// rest (path, query, fragment) is kept byte for byte.
+QString withOrigin(const QString &url, const QString &scheme, const QString &authority) {
+  const int sep = url.indexOf(QLatin1String("://"));
+  int end = url.size();
+  for (const QChar stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+    const int i = url.indexOf(stop, sep + 3);
+    if (i >= 0 && i < end) end = i;
+  }
+  return scheme + QStringLiteral("://") + authority + url.mid(end);
+}
+
+QString hostText(const QString &host) {
+  return host.contains(QLatin1Char(':')) ? QStringLiteral("[") + host + QStringLiteral("]") : host;
+}
+
+} // namespace
+
+bool DesktopPrintService::isTestMode() { return qEnvironmentVariableIsSet(kTestRunVariable); }
+
+QCoro::Task<QString> DesktopPrintService::exportDir(QString subfolder) {
+  const QString profile = qEnvironmentVariable("USERPROFILE");
+  const QString base = profile.isEmpty() ? QDir::currentPath() : profile;
+  const QString dir =
+      QDir::cleanPath(base + QStringLiteral("/Documents/Qor_Lab_ERP/") + subfolder);
+  if (!QDir().mkpath(dir)) {
+    throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(dir)), dir);
+  }
+  co_return dir;
+}
+
+QCoro::Task<QString> DesktopPrintService::downloadsDir() {
+  if (isTestMode()) {
+    const QString dir = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/qor_lab_erp_test_downloads"));
+    if (!QDir().mkpath(dir)) {
+      throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(dir)), dir);
+    }
+    co_return dir;
+  }
+  const QString profile = qEnvironmentVariable("USERPROFILE");
+  if (!profile.isEmpty()) {
+    const QString downloads = QDir::cleanPath(profile + QStringLiteral("/Downloads"));
+    if (QFileInfo(downloads).isDir()) co_return downloads;
+  }
+  co_return co_await exportDir(QStringLiteral("Reports"));
+}
+
+void DesktopPrintService::writeFileFlushed(const QString &path, const QByteArray &bytes) {
+  // QSaveFile writes a temporary file and renames it over the old one, so a
+  // reader never sees half a page and a failed write keeps the old file.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw FileSystemError(
+        QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), path);
+  }
+}
+
+QString DesktopPrintService::safeFileToken(const QString &reportNumber) {
+  QString out = reportNumber;
+  for (QChar &c : out) {
+    const char16_t u = c.unicode();
+    const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' ||
+                      u == '-';
+    if (!keep) c = QLatin1Char('_');
+  }
+  return out;
+}
+
+std::optional<QString> DesktopPrintService::resolveAssetUrl(const std::optional<QString> &primaryUrl,
+                                                            const std::optional<QString> &settingsPath,
+                                                            const QString &apiBaseUrl) {
+  QString base = unicodeTrim(apiBaseUrl);
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+
+  QString url = trimmedOrEmpty(primaryUrl);
+  if (url.isEmpty()) {
+    const QString path = trimmedOrEmpty(settingsPath);
+    if (path.isEmpty()) return std::nullopt;
+    if (startsWithHttp(path) || path.startsWith(QLatin1String("data:")) || path.startsWith(QLatin1Char('/'))) {
+      url = path;
+    } else if (path.startsWith(QLatin1String("storage/"))) {
+      url = QLatin1Char('/') + path;
+    } else {
+      url = QStringLiteral("/storage/") + path;
+    }
+  }
+  if (url.startsWith(QLatin1String("data:"))) return url;
+  if (!startsWithHttp(url)) {
+    if (base.isEmpty()) return url;
+    return url.startsWith(QLatin1Char('/')) ? base + url : base + QLatin1Char('/') + url;
+  }
+  if (base.isEmpty()) return url;
+  const QUrl u(url, QUrl::StrictMode);
+  const QUrl b(base, QUrl::StrictMode);
+  if (!u.isValid() || !b.isValid() || b.host().isEmpty()) return url;
+
+  const QString host = u.host().toLower();
+  if (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1")) {
+    QString authority = u.userInfo().isEmpty() ? QString() : u.userInfo(QUrl::FullyEncoded) + QLatin1Char('@');
+    authority += hostText(b.host());
+    const int port = b.port() != -1 ? b.port() : u.port();
+    if (port != -1) authority += QLatin1Char(':') + QString::number(port);
+    return withOrigin(url, b.scheme(), authority);
+  }
+  if (host == b.host().toLower() && b.scheme() == QLatin1String("https") && u.scheme() == QLatin1String("http")) {
+    return QStringLiteral("https://") + url.mid(7);
+  }
+  return url;
+}
+
+QString DesktopPrintService::assetCacheFileName(const QString &url) {
+  const QByteArray digest = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha1).toHex();
+  const QString path = QUrl(url).path();
+  const QString segment = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+  const int dot = segment.lastIndexOf(QLatin1Char('.'));
+  QString ext = dot >= 0 ? segment.mid(dot).toLower() : QString();
+  // The extension comes from a server's URL and becomes part of a local file
+  // name: only letters and digits are kept, anything else falls back.
+  bool plain = true;
+  for (int i = 1; i < ext.size(); ++i) {
+    const char16_t c = ext.at(i).unicode();
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) plain = false;
+  }
+  if (ext.isEmpty() || ext.size() > 6 || !plain) ext = QStringLiteral(".img");
+  return QString::fromLatin1(digest) + ext;
+}
+
+QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo lab, QString apiBaseUrl,
+                                                                      std::chrono::milliseconds fetchTimeout) {
+  const Json &s = lab.settings;
+  const std::optional<QString> images[] = {
+      resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(s, "report_header_path")), apiBaseUrl),
+      resolveAssetUrl(lab.reportFooterUrl, asNullableStr(jsonAt(s, "report_footer_path")), apiBaseUrl),
+      resolveAssetUrl(lab.logoUrl, asNullableStr(jsonAt(s, "logo_path")), apiBaseUrl),
+      resolveAssetUrl(std::nullopt, asNullableStr(jsonAt(s, "sig1_image_path")), apiBaseUrl),
+      resolveAssetUrl(std::nullopt, asNullableStr(jsonAt(s, "sig2_image_path")), apiBaseUrl),
+      resolveAssetUrl(std::nullopt, asNullableStr(jsonAt(s, "sig3_image_path")), apiBaseUrl),
+  };
+  QStringList urls;
+  for (const auto &img : images) {
+    if (img && startsWithHttp(*img) && !urls.contains(*img)) urls << *img;
+  }
+  PrintAssetMap map;
+  if (urls.isEmpty()) co_return map;
+
+  try {
+    const QString dir = co_await exportDir(QStringLiteral("AssetCache"));
+
+    // A plain manager of our own: no API headers, no token, no cookies shared
+    // with the REST client.
+    QNetworkAccessManager nam;
+    nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    struct Pending {
+      QString url;
+      QString file;
+      QPointer<QNetworkReply> reply;
+    };
+    QList<Pending> pending;
+    for (const QString &url : urls) {
+      const QUrl parsed(url, QUrl::StrictMode);
+      if (!parsed.isValid() || parsed.host().isEmpty()) continue;
+      const QString file = dir + QLatin1Char('/') + assetCacheFileName(url);
+      const QFileInfo info(file);
+      if (info.isFile() && info.size() > 0) {
+        map.insert(url, QUrl::fromLocalFile(info.absoluteFilePath()).toString());
+        continue;
+      }
+      QNetworkRequest request(parsed);
+      pending.append({url, file, nam.get(request)});
+    }
+    if (!pending.isEmpty()) {
+      // One deadline for all requests together: they run side by side, so a
+      // slow server delays the page by the limit at most.
+      QTimer deadline;
+      deadline.setSingleShot(true);
+      QObject::connect(&deadline, &QTimer::timeout, &nam, [&pending] {
+        for (auto &p : pending)
+          if (p.reply && !p.reply->isFinished()) p.reply->abort();
+      });
+      deadline.start(fetchTimeout);
+      for (auto &p : pending) {
+        if (p.reply && !p.reply->isFinished()) co_await qCoro(p.reply.data()).waitForFinished();
+      }
+      deadline.stop();
+      for (auto &p : pending) {
+        if (!p.reply) continue;
+        const int status = p.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool okScheme = p.reply->url().scheme() == QLatin1String("http") ||
+                              p.reply->url().scheme() == QLatin1String("https");
+        if (p.reply->error() == QNetworkReply::NoError && status == 200 && okScheme) {
+          const QByteArray body = p.reply->readAll();
+          if (!body.isEmpty()) {
+            try {
+              writeFileFlushed(p.file, body);
+              map.insert(p.url, QUrl::fromLocalFile(QFileInfo(p.file).absoluteFilePath()).toString());
+            } catch (const FileSystemError &) {
+            }
+          }
+        }
+        p.reply->deleteLater();
+      }
+    }
+  } catch (...) {
+  }
+  co_return map;
+}
+
+QCoro::Task<> DesktopPrintService::warmPrintAssets(LabInfo lab, QString apiBaseUrl) {
+  co_await resolvePrintAssetCache(std::move(lab), std::move(apiBaseUrl), kWarmAssetTimeout);
+}
+
+QCoro::Task<> DesktopPrintService::openTarget(QString target) {
+  try {
+    co_await SystemHandoff::current().openTarget(target);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<> DesktopPrintService::revealInExplorer(QString path) {
+  if (isTestMode()) co_return;
+  try {
+    co_await SystemHandoff::current().revealFile(path);
+  } catch (...) {
+  }
+}
+
+QCoro::Task<bool> DesktopPrintService::copyFileToClipboard(QString path) {
+  if (isTestMode()) co_return false;
+  if (!QFileInfo(path).isFile()) co_return false;
+  try {
+    const QStringList paths{path};
+    co_return co_await SystemHandoff::current().copyFilesToClipboard(paths, kClipboardTimeout);
+  } catch (...) {
+  }
+  co_return false;
+}
+
+QString DesktopPrintService::esc(const std::optional<QString> &text) {
+  if (!text) return QString();
+  QString out;
+  out.reserve(text->size() + 16);
+  for (const QChar c : *text) {
+    switch (c.unicode()) {
+    case '&': out += QLatin1String("&amp;"); break;
+    case '<': out += QLatin1String("&lt;"); break;
+    case '>': out += QLatin1String("&gt;"); break;
+    case '"': out += QLatin1String("&quot;"); break;
+    default: out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<QString> DesktopPrintService::cachedOrUrl(const std::optional<QString> &url,
+                                                        const PrintAssetMap &assets) {
+  if (!url) return std::nullopt;
+  const auto it = assets.constFind(*url);
+  return it != assets.constEnd() ? *it : *url;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// DesktopPrintService: every printed or exported document and every hand-off
+// of files and URLs to the operating system. Static members only; the class
+// keeps no state except the print-asset cache folder on disk. Definitions are
+// split by domain across services/print/*.cpp.
+#include "models/json.h"
+#include "models/session.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+struct DiagnosticReportModel;
+struct DiagnosticReportItemModel;
+struct TestCatalogItem;
+struct ReferralDoctorModel;
+
+// A document folder or file that could not be created or written.
+class FileSystemError : public std::runtime_error {
+public:
+  FileSystemError(const QString &message, const QString &path)
+      : std::runtime_error(message.toStdString()), m_path(path) {}
+  const QString &path() const { return m_path; }
+
+private:
+  QString m_path;
+};
+
+// Absolute image URL -> file: URI of its copy in the print-asset cache.
+using PrintAssetMap = QHash<QString, QString>;
+
+class DesktopPrintService {
+public:
+  DesktopPrintService() = delete;
+
+  // The environment variable whose presence marks an automated test run.
+  static constexpr const char *kTestRunVariable = "QOR_LAB_ERP_TEST_RUN";
+  static constexpr std::chrono::milliseconds kPrintAssetTimeout{1200};
+  static constexpr std::chrono::milliseconds kWarmAssetTimeout{4000};
+  static constexpr std::chrono::milliseconds kClipboardTimeout{5000};
+
+  // ---- Folders, print assets and hand-off (print_folders_assets.cpp) ----
+
+  // True when the process environment holds the test-run variable.
+  static bool isTestMode();
+
+  // Absolute URL (or data: URL, or a relative one when the base is empty)
+  // of a letterhead/logo/signature image; none when neither is given.
+  static std::optional<QString> resolveAssetUrl(const std::optional<QString> &primaryUrl,
+                                                const std::optional<QString> &settingsPath,
+                                                const QString &apiBaseUrl);
+
+  // Copies the lab's print images into the asset cache (plain GETs without
+  // API headers, all at once, under one overall deadline) and maps each URL
+  // whose copy exists to its file: URI. Never fails.
+  static QCoro::Task<PrintAssetMap> resolvePrintAssetCache(LabInfo lab, QString apiBaseUrl,
+                                                           std::chrono::milliseconds fetchTimeout = kPrintAssetTimeout);
+  // The same with the longer warm-up limit; the map is discarded.
+  static QCoro::Task<> warmPrintAssets(LabInfo lab, QString apiBaseUrl);
+
+  // Opens a file or URL with the default program. Never fails.
+  static QCoro::Task<> openTarget(QString target);
+  // Selects the file in the file manager (nothing in test mode). Never fails.
+  static QCoro::Task<> revealInExplorer(QString path);
+  // Puts the file on the clipboard as a file; false in test mode, for a
+  // missing file, on the time limit or any error.
+  static QCoro::Task<bool> copyFileToClipboard(QString path);
+
+  // HTML escaping of every generated page: & < > " become entities.
+  static QString esc(const std::optional<QString> &text);
+  // The cached copy of `url` when the map has one, else the URL itself.
+  static std::optional<QString> cachedOrUrl(const std::optional<QString> &url, const PrintAssetMap &assets);
+
+  // Report number with everything but A-Z a-z 0-9 _ - replaced by "_".
+  static QString safeFileToken(const QString &reportNumber);
+
+  // ---- Result rules and Widal table (result_rules.cpp) ----
+
+  // "low", "high" or "normal".
+  static QString classifyResultStatus(const std::optional<QString> &resultValue,
+                                      const std::optional<QString> &referenceRange, bool isAbnormal);
+  // "Borderline", "Low" or "High".
+  static QString abnormalBadgeLabel(const DiagnosticReportItemModel &item);
+  static QString resolveEffectiveInterpretation(const DiagnosticReportModel &report,
+                                                const QList<TestCatalogItem> &catalog);
+  static QString cleanClinicalNotes(const std::optional<QString> &notes);
+
+  // ---- Report page (print_report_page.cpp) ----
+
+  static QCoro::Task<QString> generateAndOpenReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
+                                                        QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                        DiagnosticReportModel report);
+  static QString buildReportHtml(const QString &apiBaseUrl, const PrintAssetMap &assets,
+                                 const QList<TestCatalogItem> &catalog, const QList<ReferralDoctorModel> &doctors,
+                                 const LabInfo &lab, const DiagnosticReportModel &report);
+  static QString formatReferredBy(const std::optional<QString> &referredBy, const QList<ReferralDoctorModel> &doctors,
+                                  const std::optional<QString> &formattedReferredBy);
+  // "hh:mm a dd MMM, yyyy" in local time; blank gives now; unparsable text
+  // comes back trimmed.
+  static QString formatDisplayDateTime(const std::optional<QString> &text);
+
+  // ---- Bill page (print_bill_page.cpp) ----
+
+  static QCoro::Task<QString> generateAndOpenBillHtml(std::optional<QString> barcodeOverride, QString apiBaseUrl,
+                                                      QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                      DiagnosticReportModel report);
+  static QString buildBillHtml(const std::optional<QString> &barcodeOverride, const QString &apiBaseUrl,
+                               const PrintAssetMap &assets, const QList<ReferralDoctorModel> &doctors,
+                               const LabInfo &lab, const DiagnosticReportModel &report);
+  // "dd-MMM-yyyy hh:mm a" in local time; blank gives now.
+  static QString formatBillDateTime(const std::optional<QString> &text);
+
+  // ======== PDF export, vouchers, statements and CSV exports ========
+  // (print_pdf_export.cpp, print_vouchers.cpp, print_csv_exports.cpp)
+  // Declarations of that domain go in this block.
+
+  // ======== end of PDF export, vouchers, statements and CSV exports ========
+
+private:
+  friend struct DesktopPrintServiceTestAccess;
+
+  // ---- print_folders_assets.cpp ----
+  // <USERPROFILE or current dir>/Documents/Qor_Lab_ERP/<subfolder>, created
+  // when missing. Throws FileSystemError.
+  static QCoro::Task<QString> exportDir(QString subfolder);
+  // The folder for report PDFs. Throws FileSystemError.
+  static QCoro::Task<QString> downloadsDir();
+  // Writes `bytes` to `path`, replacing it, and flushes. Throws FileSystemError.
+  static void writeFileFlushed(const QString &path, const QByteArray &bytes);
+  // Cache file name of an image URL: SHA-1 hex + extension (".img" fallback).
+  static QString assetCacheFileName(const QString &url);
+
+  // ---- result_rules.cpp ----
+  static bool isWidalItem(const DiagnosticReportItemModel &item);
+  static QString buildWidalSectionHtml(const QList<DiagnosticReportItemModel> &widalItems);
+  static int widalDilutionNum(const QString &titre);
+
+  // ---- print_report_page.cpp (the bill page shares the readers) ----
+  static qint64 settingInt(const Json &settings, std::string_view key, qint64 fallback);
+  static bool settingBool(const Json &settings, std::string_view key, bool fallback);
+  static std::optional<QString> settingText(const Json &settings, std::string_view key);
+  static QString resolveHeaderMode(const Json &settings, const std::optional<QString> &imageUrl);
+  static QString resolveFooterMode(const Json &settings, const std::optional<QString> &imageUrl);
+  static QString buildCustomReportHeaderHtml(const LabInfo &lab, const std::optional<QString> &logoUrl);
+  static QString buildSignatoriesHtml(const DiagnosticReportModel &report, const Json &settings,
+                                      const QString &apiBaseUrl, const PrintAssetMap &assets);
+  static QString stripDrPrefix(const QString &text);
+
+  // ---- print_bill_page.cpp ----
+  static QString fmtMoney(double amount);
+};
