@@ -1,0 +1,361 @@
+#include "services/local_storage_service.h"
+
+#include "config/build_settings.h"
+#include "models/clock.h"
+#include "models/text_util.h"
+#include "services/platform/user_folders.h"
+#include "services/serial_file_writer.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+namespace {
+
+const QString kSessionFile = QStringLiteral("session.json");
+const QString kBootstrapFile = QStringLiteral("bootstrap_cache.json");
+const QString kQueueFile = QStringLiteral("offline_queue.json");
+const QString kLastUserFile = QStringLiteral("last_user.json");
+const QString kOfflineAuthFile = QStringLiteral("offline_auth.json");
+
+// The marker of entries whose verifier is PBKDF2: "pbkdf2-sha256:<count>".
+constexpr const char *kKdfKey = "password_kdf";
+const QString kKdfPrefix = QStringLiteral("pbkdf2-sha256:");
+constexpr int kEntrySaltBytes = 16;
+
+QString normalisedEmail(const QString &email) { return unicodeTrim(email).toLower(); }
+
+// What reading one of our files found.
+struct ReadResult {
+  enum Kind { missing, empty, parsed, broken } kind = missing;
+  Json value; // when parsed
+};
+
+// Runs on the writer thread. Creates the folder as every access does, so a
+// folder deleted while the program runs is made again.
+ReadResult readFile(const QString &path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.exists()) return {};
+  if (!file.open(QIODevice::ReadOnly)) return {ReadResult::broken, {}};
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return {ReadResult::broken, {}};
+  if (unicodeTrim(QString::fromUtf8(bytes)).isEmpty()) return {ReadResult::empty, {}};
+  try {
+    Json value = Json::parse(bytes.constBegin(), bytes.constEnd());
+    return {ReadResult::parsed, std::move(value)};
+  } catch (...) {
+    return {ReadResult::broken, {}};
+  }
+}
+
+QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex()); }
+
+QString randomHex(int bytes) {
+  QByteArray buffer(bytes, Qt::Uninitialized);
+  if (RAND_bytes(reinterpret_cast<unsigned char *>(buffer.data()), bytes) != 1)
+    throw StorageError("Could not draw a random salt for the offline account");
+  return hexOf(buffer);
+}
+
+// Texts compared without an early exit, so the time taken says nothing about
+// how much of a verifier matched.
+bool sameText(const QString &a, const QString &b) {
+  const QByteArray x = a.toUtf8(), y = b.toUtf8();
+  return x.size() == y.size() && CRYPTO_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
+}
+
+} // namespace
+
+// --- OfflineQueueAction -------------------------------------------------------
+
+OfflineQueueAction OfflineQueueAction::fromJson(const Json &j) {
+  OfflineQueueAction a;
+  a.id = asStr(jsonAt(j, "id"));
+  a.type = asStr(jsonAt(j, "type"));
+  a.payload = asMap(jsonAt(j, "payload"));
+  a.createdAt = asStr(jsonAt(j, "created_at"));
+  return a;
+}
+
+Json OfflineQueueAction::toJson() const {
+  Json j = Json::object();
+  j["id"] = jsonText(id);
+  j["type"] = jsonText(type);
+  j["payload"] = payload.is_object() ? payload : Json::object();
+  j["created_at"] = jsonText(createdAt);
+  return j;
+}
+
+// --- LocalStorageService ------------------------------------------------------
+
+LocalStorageService::LocalStorageService(QString profileKey, std::shared_ptr<SecretProtector> secrets)
+    : m_profileKey(std::move(profileKey)), m_secrets(std::move(secrets)), m_writer(std::make_unique<SerialFileWriter>()) {
+  if (!m_secrets) {
+    // The key lives beside the data; the folder is looked up at each use.
+    m_secrets = SecretProtector::createPlatformDefault([this] { return rootDir(); });
+  }
+}
+
+LocalStorageService::~LocalStorageService() = default;
+
+QString LocalStorageService::rootDir() const {
+  QString base = UserFolders::environmentFolder("APPDATA");
+  if (base.isEmpty()) base = UserFolders::environmentFolder("USERPROFILE");
+  if (base.isEmpty()) base = UserFolders::appDataFallback();
+  if (base.isEmpty()) base = QDir::currentPath();
+  return QDir::cleanPath(base + QStringLiteral("/Qor_Lab_ERP/") + m_profileKey);
+}
+
+QString LocalStorageService::filePath(const QString &name) const { return rootDir() + QLatin1Char('/') + name; }
+
+QCoro::Task<> LocalStorageService::writeAtomicAsync(QString path, std::function<QByteArray()> produce) {
+  QFuture<QString> done = m_writer->write(path, [produce = std::move(produce)]() -> std::optional<QByteArray> { return produce(); });
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+}
+
+QCoro::Task<> LocalStorageService::writeJson(QString name, std::function<Json()> produce) {
+  return writeAtomicAsync(filePath(name), [produce = std::move(produce)] { return dumpJson(produce()); });
+}
+
+QCoro::Task<std::optional<Json>> LocalStorageService::readJsonMap(QString name) {
+  const QString path = filePath(name);
+  QFuture<std::optional<Json>> pending = m_writer->run<std::optional<Json>>([path]() -> std::optional<Json> {
+    ReadResult r = readFile(path);
+    if (r.kind == ReadResult::parsed && r.value.is_object()) return std::move(r.value);
+    return std::nullopt;
+  });
+  std::optional<Json> map = co_await pending;
+  co_return map;
+}
+
+Json LocalStorageService::protectedSessionJson(const LabSession &session) const {
+  Json j = session.toJson();
+  const std::optional<QString> token = m_secrets->protect(session.token);
+  if (!token) throw StorageError("Could not protect the sign-in token; it was not saved");
+  j["token"] = jsonText(*token);
+  return j;
+}
+
+Json LocalStorageService::plainSessionJson(Json sessionJson) const {
+  if (!sessionJson.is_object()) return sessionJson;
+  const QString stored = asStr(jsonAt(sessionJson, "token"));
+  const std::optional<QString> plain = m_secrets->unprotect(stored);
+  sessionJson["token"] = jsonText(plain.value_or(QString()));
+  return sessionJson;
+}
+
+// --- session.json ---------------------------------------------------------------
+
+QCoro::Task<> LocalStorageService::saveSession(LabSession session) {
+  // Protection runs on the writer thread with the rest of the write.
+  return writeJson(kSessionFile, [this, session = std::move(session)] { return protectedSessionJson(session); });
+}
+
+QCoro::Task<std::optional<LabSession>> LocalStorageService::loadSession() {
+  const QString path = filePath(kSessionFile);
+  std::shared_ptr<SecretProtector> secrets = m_secrets;
+  QFuture<std::optional<LabSession>> pending = m_writer->run<std::optional<LabSession>>([path, secrets]() -> std::optional<LabSession> {
+    ReadResult r = readFile(path);
+    if (r.kind != ReadResult::parsed || !r.value.is_object()) return std::nullopt;
+    const std::optional<QString> token = secrets->unprotect(asStr(jsonAt(r.value, "token")));
+    if (!token || token->isEmpty()) return std::nullopt;
+    LabSession s = LabSession::fromJson(r.value);
+    s.token = *token;
+    return s;
+  });
+  std::optional<LabSession> session = co_await pending;
+  co_return session;
+}
+
+QCoro::Task<> LocalStorageService::clearSession() {
+  QFuture<QString> done = m_writer->write(filePath(kSessionFile), [] { return std::optional<QByteArray>(); });
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+}
+
+// --- bootstrap_cache.json ---------------------------------------------------------
+
+QCoro::Task<> LocalStorageService::saveBootstrapCache(Json map) {
+  return writeJson(kBootstrapFile, [map = std::move(map)] { return map; });
+}
+
+QCoro::Task<> LocalStorageService::saveBootstrapCache(std::function<Json()> produce) {
+  return writeJson(kBootstrapFile, std::move(produce));
+}
+
+QCoro::Task<std::optional<Json>> LocalStorageService::loadBootstrapCache() { return readJsonMap(kBootstrapFile); }
+
+// --- offline_queue.json -----------------------------------------------------------
+
+QCoro::Task<> LocalStorageService::savePendingQueue(QList<OfflineQueueAction> actions) {
+  return writeJson(kQueueFile, [actions = std::move(actions)] {
+    Json list = Json::array();
+    for (const OfflineQueueAction &a : actions) list.push_back(a.toJson());
+    return list;
+  });
+}
+
+QCoro::Task<QList<OfflineQueueAction>> LocalStorageService::loadPendingQueue() {
+  const QString path = filePath(kQueueFile);
+  SerialFileWriter *writer = m_writer.get();
+  QFuture<QList<OfflineQueueAction>> pending = m_writer->run<QList<OfflineQueueAction>>([path, writer] {
+    QList<OfflineQueueAction> out;
+    ReadResult r = readFile(path);
+    if (r.kind == ReadResult::broken || (r.kind == ReadResult::parsed && !r.value.is_array())) {
+      // Every change made offline is in this file: keep it from the next save.
+      writer->markUnreadable(path);
+      return out;
+    }
+    writer->clearUnreadable(path);
+    if (r.kind != ReadResult::parsed) return out;
+    for (const Json &element : r.value)
+      if (element.is_object()) out.append(OfflineQueueAction::fromJson(element));
+    return out;
+  });
+  QList<OfflineQueueAction> actions = co_await pending;
+  co_return actions;
+}
+
+// --- last_user.json ---------------------------------------------------------------
+
+QCoro::Task<> LocalStorageService::saveLastEmail(QString email) {
+  Json j = Json::object();
+  j["email"] = jsonText(normalisedEmail(email));
+  return writeJson(kLastUserFile, [j = std::move(j)] { return j; });
+}
+
+QCoro::Task<std::optional<QString>> LocalStorageService::loadLastEmail() {
+  QCoro::Task<std::optional<Json>> reading = readJsonMap(kLastUserFile);
+  const std::optional<Json> map = co_await std::move(reading);
+  if (!map) co_return std::nullopt;
+  co_return asNullableStr(jsonAt(*map, "email"));
+}
+
+// --- offline_auth.json ------------------------------------------------------------
+
+namespace {
+// Runs on the writer thread: the account store as it stands on disk, marking
+// a present but unreadable file so that the next write moves it aside.
+Json readAuthStore(const QString &path, SerialFileWriter *writer) {
+  ReadResult r = readFile(path);
+  if (r.kind == ReadResult::broken || (r.kind == ReadResult::parsed && !r.value.is_object())) {
+    writer->markUnreadable(path);
+    return Json::object();
+  }
+  writer->clearUnreadable(path);
+  return r.kind == ReadResult::parsed ? std::move(r.value) : Json::object();
+}
+} // namespace
+
+QCoro::Task<Json> LocalStorageService::loadOfflineAuthStore() {
+  const QString path = filePath(kOfflineAuthFile);
+  SerialFileWriter *writer = m_writer.get();
+  QFuture<Json> pending = m_writer->run<Json>([path, writer] { return readAuthStore(path, writer); });
+  Json store = co_await pending;
+  co_return store;
+}
+
+QCoro::Task<std::optional<Json>> LocalStorageService::getOfflineAccount(QString email) {
+  const QString path = filePath(kOfflineAuthFile);
+  const std::string key = normalisedEmail(email).toStdString();
+  SerialFileWriter *writer = m_writer.get();
+  QFuture<std::optional<Json>> pending = m_writer->run<std::optional<Json>>([this, path, key, writer]() -> std::optional<Json> {
+    const Json store = readAuthStore(path, writer);
+    const Json &found = jsonAt(store, key);
+    if (!found.is_object()) return std::nullopt;
+    Json copy = found;
+    if (jsonAt(copy, "session").is_object()) copy["session"] = plainSessionJson(copy["session"]);
+    return copy;
+  });
+  std::optional<Json> entry = co_await pending;
+  co_return entry;
+}
+
+QCoro::Task<> LocalStorageService::saveOfflineAccount(QString email, QString salt, QString password, LabSession session) {
+  const QString path = filePath(kOfflineAuthFile);
+  const QString key = normalisedEmail(email);
+  const QString workstationSalt = salt.isEmpty() ? BuildSettings::defaultOfflineSalt() : salt;
+  const int iterations = m_passwordIterations;
+  const QString loginTime = Clock::nowIso();
+  SerialFileWriter *writer = m_writer.get();
+  // Read, merge and write happen in one step on the writer thread, so two
+  // sign-ins close together cannot drop each other's entry; for the same
+  // reason this write is never skipped.
+  auto produce = [this, path, key, workstationSalt, password, session = std::move(session), iterations, loginTime,
+                  writer]() -> std::optional<QByteArray> {
+    Json store = readAuthStore(path, writer);
+    // The workstation's salt stays part of every entry's salt; the random part
+    // makes each entry's verifier its own.
+    const QString entrySalt = workstationSalt + QLatin1Char(':') + randomHex(kEntrySaltBytes);
+    const QString hash = pbkdf2Hash(password, entrySalt, iterations);
+    if (hash.isEmpty()) throw StorageError("Could not compute the offline password verifier");
+    Json entry = Json::object();
+    entry["email"] = jsonText(key);
+    entry["password_hash"] = jsonText(hash);
+    entry["salt"] = jsonText(entrySalt);
+    entry["session"] = protectedSessionJson(session);
+    entry["last_online_login"] = jsonText(loginTime);
+    entry[kKdfKey] = jsonText(kKdfPrefix + QString::number(iterations));
+    store[key.toStdString()] = std::move(entry);
+    // Entries written before tokens were protected are protected now too.
+    for (auto &[name, other] : store.items()) {
+      (void)name;
+      if (!other.is_object() || !jsonAt(other, "session").is_object()) continue;
+      Json &s = other["session"];
+      const QString token = asStr(jsonAt(s, "token"));
+      if (token.isEmpty() || SecretProtector::isProtected(token)) continue;
+      const std::optional<QString> sealed = m_secrets->protect(token);
+      if (!sealed) throw StorageError("Could not protect a stored sign-in token; the offline accounts were not saved");
+      s["token"] = jsonText(*sealed);
+    }
+    return dumpJson(store);
+  };
+  QFuture<QString> done = m_writer->write(path, std::move(produce), /*skippable=*/false);
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+}
+
+bool LocalStorageService::verifyOfflinePassword(const Json &entry, const QString &password) const {
+  const QString stored = asStr(jsonAt(entry, "password_hash"));
+  if (stored.isEmpty()) return false;
+  if (jsonHas(entry, kKdfKey)) {
+    const QString kdf = asStr(jsonAt(entry, kKdfKey));
+    if (!kdf.startsWith(kKdfPrefix)) return false; // a scheme this build does not know
+    bool ok = false;
+    const int iterations = kdf.mid(kKdfPrefix.size()).toInt(&ok);
+    const QString salt = asStr(jsonAt(entry, "salt"));
+    if (!ok || iterations < 1 || salt.isEmpty()) return false;
+    return sameText(stored, pbkdf2Hash(password, salt, iterations));
+  }
+  const QString salt = asStr(jsonAt(entry, "salt"), BuildSettings::defaultOfflineSalt());
+  return sameText(stored, hashPassword(password, salt));
+}
+
+QString LocalStorageService::hashPassword(const QString &password, const QString &salt) {
+  const QByteArray input = (salt + QLatin1Char(':') + password + QLatin1Char(':') + salt).toUtf8();
+  return hexOf(QCryptographicHash::hash(input, QCryptographicHash::Sha256));
+}
+
+QString LocalStorageService::pbkdf2Hash(const QString &password, const QString &salt, int iterations) {
+  if (iterations < 1) return {};
+  const QByteArray pass = password.toUtf8();
+  const QByteArray saltBytes = salt.toUtf8();
+  QByteArray out(32, Qt::Uninitialized);
+  if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(saltBytes.constData()),
+                        int(saltBytes.size()), iterations, EVP_sha256(), int(out.size()),
+                        reinterpret_cast<unsigned char *>(out.data())) != 1)
+    return {};
+  return hexOf(out);
+}
+
+// --- unreadable files -------------------------------------------------------------
+
+bool LocalStorageService::pendingQueueUnreadable() const { return m_writer->isUnreadable(filePath(kQueueFile)); }
+bool LocalStorageService::offlineAuthUnreadable() const { return m_writer->isUnreadable(filePath(kOfflineAuthFile)); }
+QStringList LocalStorageService::setAsidePaths() const { return m_writer->setAsidePaths(); }

@@ -1,0 +1,150 @@
+#pragma once
+// The workstation's local files: the saved sign-in, the local database, the
+// offline queue, the last e-mail and the offline accounts, in one folder of
+// the user's profile (<APPDATA>/Qor_Lab_ERP/<profileKey>).
+//
+// Every file operation runs on one serial background thread, in the order the
+// calls were made, so the user-interface thread never waits for the disk and a
+// read always sees the saves started before it. Each write replaces the whole
+// file atomically (temporary file, flush, rename): a crash leaves the old file
+// or the new one. When saves of one file pile up, only the latest-started one
+// is written; the ones it supersedes complete with its outcome.
+//
+// Writers report failure by throwing StorageError; readers never fail.
+#include "models/json.h"
+#include "models/session.h"
+#include "services/secret_protector.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class SerialFileWriter;
+
+// A change made offline, waiting in offline_queue.json to be sent.
+struct OfflineQueueAction {
+  QString id;   // "Q-" + milliseconds since the epoch
+  QString type; // e.g. "test_entry", "update_findings"
+  Json payload = Json::object();
+  QString createdAt; // JSON created_at
+
+  static OfflineQueueAction fromJson(const Json &j); // never fails
+  Json toJson() const;                               // id, type, payload, created_at
+  bool operator==(const OfflineQueueAction &) const = default;
+};
+
+// A local file could not be written (no access, disk full, a secret that could
+// not be protected). what() names the file and the cause.
+class StorageError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+class LocalStorageService {
+public:
+  static constexpr int kDefaultPasswordIterations = 310000;
+
+  // `secrets` defaults to the platform's protector with its key beside the data.
+  explicit LocalStorageService(QString profileKey = QStringLiteral("windows11"),
+                               std::shared_ptr<SecretProtector> secrets = nullptr);
+  ~LocalStorageService(); // waits for the writes already started
+  LocalStorageService(const LocalStorageService &) = delete;
+  LocalStorageService &operator=(const LocalStorageService &) = delete;
+
+  QString profileKey() const { return m_profileKey; }
+
+  // The protector used for the token; also for other secrets the store keeps
+  // on disk (a queued staff password).
+  SecretProtector &secrets() const { return *m_secrets; }
+
+  // --- session.json ---------------------------------------------------------
+  // Writes the session with its token in protected form; throws StorageError
+  // (also when the token cannot be protected: it is never written in clear).
+  QCoro::Task<> saveSession(LabSession session);
+  // The saved session with its plain token, or nothing when there is no file,
+  // it is unreadable, or its token is empty or cannot be turned back.
+  QCoro::Task<std::optional<LabSession>> loadSession();
+  QCoro::Task<> clearSession();
+
+  // --- bootstrap_cache.json (the local database) ----------------------------
+  QCoro::Task<> saveBootstrapCache(Json map);
+  // `produce` runs on the writer thread, so the caller can hand in a cheap
+  // snapshot of implicitly shared lists and have them turned into JSON off the
+  // user-interface thread. It is not run at all when a later save supersedes
+  // this one before it starts.
+  QCoro::Task<> saveBootstrapCache(std::function<Json()> produce);
+  QCoro::Task<std::optional<Json>> loadBootstrapCache();
+
+  // --- offline_queue.json ---------------------------------------------------
+  QCoro::Task<> savePendingQueue(QList<OfflineQueueAction> actions);
+  // Never fails: missing, empty or malformed files give an empty list.
+  QCoro::Task<QList<OfflineQueueAction>> loadPendingQueue();
+
+  // --- last_user.json -------------------------------------------------------
+  QCoro::Task<> saveLastEmail(QString email);
+  QCoro::Task<std::optional<QString>> loadLastEmail();
+
+  // --- offline_auth.json ----------------------------------------------------
+  QCoro::Task<Json> loadOfflineAuthStore(); // an object, empty when unreadable
+  // The entry for the e-mail (trimmed, any case) with the session's token in
+  // plain text (empty when it cannot be turned back), or nothing.
+  QCoro::Task<std::optional<Json>> getOfflineAccount(QString email);
+  // Writes (or replaces, keeping its place) the e-mail's entry. New entries use
+  // PBKDF2-HMAC-SHA256 with a random per-entry salt, marked by "password_kdf";
+  // `salt` is the workstation's salt setting (empty: the build's default),
+  // which stays part of the entry's salt. Tokens of every entry are written
+  // protected. Throws StorageError.
+  QCoro::Task<> saveOfflineAccount(QString email, QString salt, QString password, LabSession session);
+  // Synchronous. Entries marked with "password_kdf" are checked by PBKDF2 with
+  // their stored count; entries without it by hashPassword (older files).
+  bool verifyOfflinePassword(const Json &entry, const QString &password) const;
+  // The older verifier: SHA-256 of salt + ":" + password + ":" + salt as 64
+  // lower-case hex digits. Kept so entries written before PBKDF2 still verify.
+  static QString hashPassword(const QString &password, const QString &salt);
+  // PBKDF2-HMAC-SHA256 of the password's UTF-8 bytes with the salt's UTF-8
+  // bytes, 32 bytes as 64 lower-case hex digits; empty when iterations < 1.
+  static QString pbkdf2Hash(const QString &password, const QString &salt, int iterations);
+
+  // Iteration count of new entries. Production keeps the default; tests lower
+  // it so they stay fast (older entries keep verifying with their own count).
+  void setPasswordIterations(int iterations) { m_passwordIterations = iterations; }
+  int passwordIterations() const { return m_passwordIterations; }
+
+  // --- files that could not be read -----------------------------------------
+  // True from a load that found offline_queue.json (offline_auth.json)
+  // present but unreadable until the file is moved aside or read well again.
+  // Such a file is never overwritten: the next save first moves it aside
+  // under a name with the time ("offline_queue.unreadable-<yyyyMMdd-HHmmss-zzz>.json"),
+  // and setAsidePaths() lists every file moved aside so far. The store checks
+  // the flag after loading and raises an alert.
+  bool pendingQueueUnreadable() const;
+  bool offlineAuthUnreadable() const;
+  QStringList setAsidePaths() const;
+
+  // --- the serial writer ----------------------------------------------------
+  // Writes the bytes that `produce` returns to `path` atomically on the writer
+  // thread; `produce` runs there too and may throw (the save then fails). The
+  // latest-started write of a path wins; superseded writes are skipped and
+  // complete with the outcome of the write that superseded them. Throws
+  // StorageError on failure.
+  QCoro::Task<> writeAtomicAsync(QString path, std::function<QByteArray()> produce);
+
+private:
+  QString rootDir() const;
+  QString filePath(const QString &name) const; // creates the root folder
+  QCoro::Task<> writeJson(QString name, std::function<Json()> produce);
+  QCoro::Task<std::optional<Json>> readJsonMap(QString name);
+  Json protectedSessionJson(const LabSession &session) const; // throws StorageError
+  Json plainSessionJson(Json sessionJson) const;
+
+  QString m_profileKey;
+  std::shared_ptr<SecretProtector> m_secrets;
+  int m_passwordIterations = kDefaultPasswordIterations;
+  // Declared last so it is destroyed first: its destructor finishes the
+  // writes already started while everything they use still exists.
+  std::unique_ptr<SerialFileWriter> m_writer;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// One background thread for every local file operation, in the order the
+// operations were started. Writes replace a file atomically; when writes of
+// one path pile up, only the latest-started one runs and the ones it
+// supersedes complete with its outcome.
+#include <QFuture>
+#include <QHash>
+#include <QPromise>
+#include <QStringList>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class SerialFileWriter {
+public:
+  // What a write produces: the new bytes of the file, or nothing to delete it.
+  using Producer = std::function<std::optional<QByteArray>()>;
+
+  SerialFileWriter();
+  ~SerialFileWriter(); // runs the operations already started, then returns
+
+  // Runs `fn` on the writer thread after every operation started before it.
+  template <typename T> QFuture<T> run(std::function<T()> fn) { return QtConcurrent::run(&m_pool, std::move(fn)); }
+
+  // Writes what `produce` returns (it runs on the writer thread) to `path`
+  // through a temporary file, flush and rename, creating missing folders; a
+  // producer that throws fails the write. `skippable` writes are skipped when a
+  // later write of the path was started before they run (use false when the
+  // producer reads the old file and merges into it). The future's text is
+  // empty on success, else the reason.
+  QFuture<QString> write(const QString &path, Producer produce, bool skippable = true);
+
+  // A file whose content could not be read is never overwritten: the next
+  // write of the path first renames it to a name with the time.
+  void markUnreadable(const QString &path);
+  void clearUnreadable(const QString &path);
+  bool isUnreadable(const QString &path) const;
+  QStringList setAsidePaths() const;
+
+private:
+  struct Waiter {
+    quint64 generation;
+    std::shared_ptr<QPromise<QString>> promise;
+  };
+  struct PathState {
+    quint64 latest = 0;
+    QList<Waiter> waiters;
+  };
+
+  QString perform(const QString &path, const Producer &produce);
+  QString setAside(const QString &path);
+
+  mutable std::mutex m_mutex;
+  QHash<QString, PathState> m_paths;
+  QHash<QString, bool> m_unreadable;
+  QStringList m_setAside;
+  QThreadPool m_pool;
+};
