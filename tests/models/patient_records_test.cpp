@@ -159,6 +159,7 @@ TEST(ReportItemRecord, PriceRule) {
       {R"({"price": 300, "test_catalog": {"price": 90}})", 300.0},
       {R"({"test_catalog": {"price": "180.25"}})", 180.25},
       {R"({"test_catalog": "not an object", "price": 0})", 0.0},
+      {R"({"price": 0, "test_catalog": {"price": -40}})", 0.0},
   };
   for (const auto &c : cases) EXPECT_EQ(DiagnosticReportItemModel::fromJson(obj(c.json)).price, c.price) << c.json;
 }

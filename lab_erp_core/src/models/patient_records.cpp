@@ -155,9 +155,12 @@ DiagnosticReportItemModel DiagnosticReportItemModel::fromJson(const Json &j) {
   }
   it.sampleType = asNullableStr(jsonAt(j, "sample_type"));
   it.method = asNullableStr(jsonAt(j, "method"));
+  // A line without a positive price of its own takes the catalogue's price;
+  // a negative catalogue price is not taken either, so no line ever carries a
+  // negative price into a bill.
   const double own = asDouble(jsonAt(j, "price"));
-  // `!(own > 0)` also sends a NaN to the catalogue price.
-  it.price = own > 0.0 ? own : it.catalogPrice.value_or(0.0);
+  const double fromCatalog = it.catalogPrice.value_or(0.0);
+  it.price = own > 0.0 ? own : (fromCatalog > 0.0 ? fromCatalog : 0.0);
   it.resultValue = asNullableStr(jsonAt(j, "result_value"));
   it.units = asNullableStr(jsonAt(j, "units"));
   it.referenceRange = asNullableStr(jsonAt(j, "reference_range"));
