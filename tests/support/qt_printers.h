@@ -1,12 +1,14 @@
 #pragma once
-// Readable GoogleTest output for Qt text types.
+// Readable gtest output for Qt values (gtest would print QString as UTF-16 bytes).
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray &b, std::ostream *os) { *os << '"' << b.toStdString() << '"'; }
 inline void PrintTo(const QStringList &l, std::ostream *os) {
-  *os << '{';
-  for (int i = 0; i < l.size(); ++i) *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
-  *os << '}';
+  *os << '[';
+  for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
+  *os << ']';
 }

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include "support/qt_printers.h"
 #include <functional>
 
 namespace testenv {
