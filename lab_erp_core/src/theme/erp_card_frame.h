@@ -1,0 +1,55 @@
+#pragma once
+// The painted box under every card and tile: a soft shadow, a rounded fill
+// (solid or gradient) and an optional hairline border. The shadow is painted
+// inside a small margin the frame keeps around the box, so the box itself is
+// contentsRect() less the border; subclasses lay out their content there.
+#include <QColor>
+#include <QGradientStops>
+#include <QPainterPath>
+#include <QWidget>
+
+struct ErpBoxShadow {
+  QColor color = Qt::transparent;
+  double dy = 0;
+  double blur = 0;
+  // The room the shadow needs around the box.
+  QMargins margins() const;
+};
+
+// Paints a blurred rounded-rectangle shadow of `box` (approximated by layered
+// fills, cheap enough for many tiles on a page).
+void paintSoftShadow(QPainter &p, const QRectF &box, double radius, const ErpBoxShadow &shadow);
+
+class ErpCardFrame : public QWidget {
+  Q_OBJECT
+public:
+  explicit ErpCardFrame(QWidget *parent = nullptr);
+
+  void setRadius(double radius);
+  void setFill(const QColor &fill);
+  // Diagonal gradient from the top-left to the bottom-right corner.
+  void setDiagonalGradient(const QList<QColor> &colors);
+  void setBorder(const QColor &color, double width = 1);
+  void setShadow(const ErpBoxShadow &shadow);
+
+  double radius() const { return m_radius; }
+  // The card's box in widget coordinates (without the shadow's margin).
+  QRectF boxRect() const;
+  // The box's inside, within the border, as a clip path.
+  QPainterPath innerPath() const;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  // Painted clipped to the inside of the box, before the border.
+  virtual void paintInside(QPainter &, const QRectF &) {}
+
+private:
+  void updateMargins();
+
+  double m_radius = 12;
+  QColor m_fill = Qt::white;
+  QList<QColor> m_gradient;
+  QColor m_border = Qt::transparent;
+  double m_borderWidth = 0;
+  ErpBoxShadow m_shadow;
+};

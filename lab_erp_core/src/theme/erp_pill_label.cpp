@@ -1,0 +1,55 @@
+#include "theme/erp_pill_label.h"
+
+#include <QPainter>
+#include <cmath>
+
+ErpPillLabel::ErpPillLabel(const QString &text, double px, int weight, const QColor &textColor, const QColor &fill,
+                           double radius, const QMarginsF &padding, QWidget *parent, double letterSpacing)
+    : ErpTextLabel(text, px, weight, textColor, parent, letterSpacing), m_fill(fill), m_radius(radius),
+      m_padding(padding) {
+  setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  setAlignment(Qt::AlignCenter);
+}
+
+void ErpPillLabel::setFill(const QColor &fill) {
+  m_fill = fill;
+  update();
+}
+
+void ErpPillLabel::setBorder(const QColor &border) {
+  m_border = border;
+  update();
+}
+
+QSize ErpPillLabel::sizeHint() const {
+  QFontMetrics fm(font());
+  int w = fm.horizontalAdvance(text()) + int(std::ceil(m_padding.left() + m_padding.right())) + 1;
+  int h = fm.height() + int(std::ceil(m_padding.top() + m_padding.bottom()));
+  return QSize(w, h);
+}
+
+QSize ErpPillLabel::minimumSizeHint() const {
+  QSize s = sizeHint();
+  QFontMetrics fm(font());
+  return QSize(qMin(s.width(), fm.horizontalAdvance(QStringLiteral("\u2026")) +
+                                   int(std::ceil(m_padding.left() + m_padding.right())) + 1),
+               s.height());
+}
+
+void ErpPillLabel::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  double r = qMin(m_radius, box.height() / 2);
+  p.setPen(m_border.alpha() ? QPen(m_border, 1) : Qt::NoPen);
+  p.setBrush(m_fill);
+  p.drawRoundedRect(box, r, r);
+  QRectF textBox = QRectF(rect()).marginsRemoved(m_padding);
+  QFontMetrics fm(font());
+  p.setPen(color());
+  p.setFont(font());
+  QString shown = fm.horizontalAdvance(text()) <= textBox.width() + 1
+                      ? text()
+                      : fm.elidedText(text(), Qt::ElideRight, int(textBox.width()) + 1);
+  p.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, shown);
+}

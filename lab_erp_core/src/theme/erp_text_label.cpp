@@ -1,0 +1,41 @@
+#include "theme/erp_text_label.h"
+
+#include "theme/erp_theme.h"
+
+#include <QPainter>
+
+ErpTextLabel::ErpTextLabel(const QString &text, double px, int weight, const QColor &color, QWidget *parent,
+                           double letterSpacing)
+    : QLabel(parent), m_color(color) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  setFont(ErpTheme::font(px, weight, letterSpacing));
+  setText(text);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, color);
+  setPalette(p);
+}
+
+void ErpTextLabel::setColor(const QColor &color) {
+  m_color = color;
+  QPalette p = palette();
+  p.setColor(QPalette::WindowText, color);
+  setPalette(p);
+  update();
+}
+
+QSize ErpTextLabel::minimumSizeHint() const {
+  QFontMetrics fm(font());
+  return QSize(qMin(fm.horizontalAdvance(QStringLiteral("\u2026")) + 2, sizeHint().width()), sizeHint().height());
+}
+
+void ErpTextLabel::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  QRect r = contentsRect();
+  QFontMetrics fm(font());
+  QString shown = fm.horizontalAdvance(text()) <= r.width() ? text() : fm.elidedText(text(), Qt::ElideRight, r.width());
+  p.setPen(m_color);
+  p.setFont(font());
+  p.drawText(r, int(alignment()) | Qt::TextSingleLine, shown);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// One line of plain text in a fixed font and colour, cut with an ellipsis
+// when space runs out. Always Qt::PlainText: it is used for server and user
+// data as well as for the program's own captions.
+#include <QColor>
+#include <QLabel>
+
+class ErpTextLabel : public QLabel {
+  Q_OBJECT
+public:
+  ErpTextLabel(const QString &text, double px, int weight, const QColor &color, QWidget *parent = nullptr,
+               double letterSpacing = 0);
+
+  void setColor(const QColor &color);
+  QColor color() const { return m_color; }
+
+  QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  QColor m_color;
+};

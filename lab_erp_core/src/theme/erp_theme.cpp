@@ -1,0 +1,292 @@
+#include "theme/erp_theme.h"
+
+#include "theme/erp_icons.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTableView>
+#include <QTextEdit>
+#include <cmath>
+
+QColor withAlphaFraction(const QColor &color, double fraction) {
+  double f = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+  QColor out = color;
+  // std::round takes halves away from zero: 0.5 * 255 = 127.5 gives 128.
+  out.setAlpha(static_cast<int>(std::round(f * 255.0)));
+  return out;
+}
+
+namespace {
+
+const char *const kButtonKindProperty = "erpButtonKind";
+
+QColor rgba(QRgb v) { return QColor::fromRgba(v); }
+
+bool isPlainLineEdit(const QWidget *w) {
+  auto *edit = qobject_cast<const QLineEdit *>(w);
+  if (!edit) return false;
+  // Editors inside spin boxes and combo boxes draw no frame of their own.
+  const QWidget *parent = edit->parentWidget();
+  return !(qobject_cast<const QAbstractSpinBox *>(parent) || qobject_cast<const QComboBox *>(parent));
+}
+
+bool isTextArea(const QWidget *w) { return qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w); }
+
+bool isThemedButton(const QWidget *w) {
+  auto *b = qobject_cast<const QPushButton *>(w);
+  return b && !b->property("erpNativeButton").toBool();
+}
+
+class ErpStyle : public QProxyStyle {
+public:
+  explicit ErpStyle(const ErpThemeData &theme)
+      : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_theme(theme) {}
+
+  void polish(QWidget *w) override {
+    QProxyStyle::polish(w);
+    if (isPlainLineEdit(w)) {
+      auto *edit = static_cast<QLineEdit *>(w);
+      w->setAttribute(Qt::WA_Hover);
+      // Text margins sit inside the 2 px frame and QLineEdit's own 2/1 px margins.
+      if (edit->textMargins().isNull() && !w->property("erpKeepTextMargins").toBool()) {
+        const QMarginsF &pad = m_theme.fieldPadding;
+        edit->setTextMargins(int(pad.left()) - 4, int(pad.top()) - 3, int(pad.right()) - 4, int(pad.bottom()) - 3);
+      }
+      if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(13));
+    } else if (isTextArea(w)) {
+      w->setAttribute(Qt::WA_Hover);
+      if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(13));
+    } else if (isThemedButton(w)) {
+      w->setAttribute(Qt::WA_Hover);
+    } else if (qobject_cast<QHeaderView *>(w) && qobject_cast<QTableView *>(w->parentWidget())) {
+      if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(12, 800));
+      QPalette p = w->palette();
+      p.setColor(QPalette::ButtonText, m_theme.tableHeadingText);
+      p.setColor(QPalette::WindowText, m_theme.tableHeadingText);
+      w->setPalette(p);
+    } else if (qobject_cast<QTableView *>(w)) {
+      if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(13));
+      QPalette p = w->palette();
+      p.setColor(QPalette::Text, m_theme.tableCellText);
+      w->setPalette(p);
+    }
+  }
+
+  int styleHint(StyleHint hint, const QStyleOption *opt, const QWidget *w, QStyleHintReturn *ret) const override {
+    if (hint == SH_Table_GridLineColor) return int(m_theme.divider.rgba());
+    return QProxyStyle::styleHint(hint, opt, w, ret);
+  }
+
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption *opt, QPainter *p, const QWidget *w) const override {
+    if (pe == PE_PanelLineEdit && isPlainLineEdit(w)) {
+      auto *frame = qstyleoption_cast<const QStyleOptionFrame *>(opt);
+      if (frame && frame->lineWidth > 0) {
+        drawFieldBox(p, opt->rect, opt->state & State_HasFocus, opt->state & State_Enabled);
+        return;
+      }
+    }
+    if (pe == PE_FrameLineEdit && isPlainLineEdit(w)) return; // the panel draws the outline
+    if (pe == PE_FrameFocusRect && isThemedButton(w)) return; // the button draws its own ring
+    QProxyStyle::drawPrimitive(pe, opt, p, w);
+  }
+
+  void drawControl(ControlElement ce, const QStyleOption *opt, QPainter *p, const QWidget *w) const override {
+    if (ce == CE_PushButton && isThemedButton(w)) {
+      if (auto *b = qstyleoption_cast<const QStyleOptionButton *>(opt)) {
+        drawButton(*b, p, static_cast<const QPushButton *>(w));
+        return;
+      }
+    }
+    if (ce == CE_ShapedFrame && isTextArea(w)) {
+      drawFieldBox(p, opt->rect, w->hasFocus(), opt->state & State_Enabled);
+      return;
+    }
+    if (ce == CE_HeaderSection && qobject_cast<const QHeaderView *>(w)) {
+      p->save();
+      p->fillRect(opt->rect, rgba(0xFFF8FAFC));
+      p->setPen(QPen(m_theme.divider, 1));
+      p->drawLine(opt->rect.bottomLeft(), opt->rect.bottomRight());
+      p->drawLine(opt->rect.topRight(), opt->rect.bottomRight());
+      p->restore();
+      return;
+    }
+    QProxyStyle::drawControl(ce, opt, p, w);
+  }
+
+  QSize sizeFromContents(ContentsType ct, const QStyleOption *opt, const QSize &size, const QWidget *w) const override {
+    if (ct == CT_PushButton && isThemedButton(w)) {
+      auto *b = qstyleoption_cast<const QStyleOptionButton *>(opt);
+      QMarginsF pad = ErpTheme::buttonKind(static_cast<const QPushButton *>(w)) == ErpButtonKind::filled
+                          ? m_theme.filledPadding
+                          : m_theme.outlinedPadding;
+      int extra = (b && !b->icon.isNull() && !b->text.isEmpty()) ? 4 : 0; // 8 between icon and text
+      return QSize(size.width() + extra + int(pad.left() + pad.right()), size.height() + int(pad.top() + pad.bottom()));
+    }
+    return QProxyStyle::sizeFromContents(ct, opt, size, w);
+  }
+
+private:
+  void drawFieldBox(QPainter *p, const QRectF &rect, bool focus, bool enabled) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    double bw = focus ? m_theme.fieldFocusBorderWidth : m_theme.fieldBorderWidth;
+    QColor pen = focus ? m_theme.fieldFocusBorder : m_theme.fieldBorder;
+    QRectF box = rect.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
+    p->setPen(QPen(pen, bw));
+    p->setBrush(enabled ? m_theme.fieldFill : rgba(0xFFF8FAFC));
+    p->drawRoundedRect(box, m_theme.fieldRadius, m_theme.fieldRadius);
+    p->restore();
+  }
+
+  void drawButton(const QStyleOptionButton &o, QPainter *p, const QPushButton *button) const {
+    ErpButtonKind kind = (o.features & QStyleOptionButton::Flat) ? ErpButtonKind::text : ErpTheme::buttonKind(button);
+    bool enabled = o.state & State_Enabled;
+    bool hover = enabled && (o.state & State_MouseOver);
+    bool down = enabled && (o.state & (State_Sunken | State_On));
+    QVariant fillOverride = button->property("erpFill");
+    QVariant textOverride = button->property("erpText");
+    double radius = button->property("erpRadius").isValid() ? button->property("erpRadius").toDouble() : m_theme.buttonRadius;
+
+    QColor fill = Qt::transparent;
+    QColor text;
+    QColor border = Qt::transparent;
+    switch (kind) {
+    case ErpButtonKind::filled:
+      fill = fillOverride.isValid() ? fillOverride.value<QColor>() : m_theme.filledFill;
+      text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.filledText;
+      break;
+    case ErpButtonKind::outlined:
+      if (fillOverride.isValid()) fill = fillOverride.value<QColor>();
+      text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.outlinedText;
+      border = m_theme.outlinedBorder;
+      break;
+    case ErpButtonKind::text:
+      text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.primary;
+      break;
+    }
+    if (!enabled) {
+      if (kind == ErpButtonKind::filled) fill = withAlphaFraction(rgba(ErpColor::darkText), 0.12);
+      text = withAlphaFraction(rgba(ErpColor::darkText), 0.38);
+    }
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(o.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    p->setPen(border.alpha() ? QPen(border, 1) : Qt::NoPen);
+    p->setBrush(fill);
+    p->drawRoundedRect(box, radius, radius);
+    // A plain state overlay on hover and press; no ripple.
+    if (hover || down) {
+      p->setPen(Qt::NoPen);
+      p->setBrush(withAlphaFraction(text, down ? 0.12 : 0.08));
+      p->drawRoundedRect(box, radius, radius);
+    }
+    if ((o.state & State_HasFocus) && (o.state & State_KeyboardFocusChange)) {
+      p->setPen(QPen(withAlphaFraction(m_theme.primary, 0.55), 2));
+      p->setBrush(Qt::NoBrush);
+      p->drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
+
+    // Label: the icon tinted in the text colour, 8 apart from the text.
+    QFontMetrics fm = button->fontMetrics();
+    QString label = o.text;
+    int textW = label.isEmpty() ? 0 : fm.horizontalAdvance(QString(label).remove(QLatin1Char('&')));
+    bool hasIcon = !o.icon.isNull();
+    int iconW = hasIcon ? o.iconSize.width() : 0;
+    int gap = hasIcon && textW > 0 ? 8 : 0;
+    int total = iconW + gap + textW;
+    int x = o.rect.x() + (o.rect.width() - total) / 2;
+    if (hasIcon) {
+      qreal dpr = p->device()->devicePixelRatioF();
+      QPixmap pm = button->property("erpKeepIconColors").toBool()
+                       ? o.icon.pixmap(o.iconSize, dpr, enabled ? QIcon::Normal : QIcon::Disabled)
+                       : ErpIcons::tinted(o.icon, o.iconSize, text, dpr);
+      int y = o.rect.y() + (o.rect.height() - o.iconSize.height()) / 2;
+      p->drawPixmap(QRect(QPoint(x, y), o.iconSize), pm);
+    }
+    if (textW > 0) {
+      p->setPen(text);
+      QRect tr(x + iconW + gap, o.rect.y(), textW + 2, o.rect.height());
+      p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, label);
+    }
+    p->restore();
+  }
+
+  ErpThemeData m_theme;
+};
+
+QPalette buildPalette() {
+  QPalette p;
+  auto set = [&p](QPalette::ColorRole role, QRgb v) { p.setColor(role, rgba(v)); };
+  set(QPalette::Window, ErpColor::pageBackground);
+  set(QPalette::WindowText, ErpColor::darkText);
+  set(QPalette::Base, ErpColor::white);
+  set(QPalette::AlternateBase, 0xFFF8FAFC);
+  set(QPalette::Text, ErpColor::darkText);
+  set(QPalette::Button, ErpColor::white);
+  set(QPalette::ButtonText, ErpColor::darkText);
+  set(QPalette::BrightText, ErpColor::white);
+  set(QPalette::Highlight, ErpColor::brandBlue);
+  set(QPalette::HighlightedText, ErpColor::white);
+  set(QPalette::PlaceholderText, ErpColor::hint);
+  set(QPalette::Light, ErpColor::white);
+  set(QPalette::Midlight, ErpColor::lightFill);
+  set(QPalette::Mid, ErpColor::border);
+  set(QPalette::Dark, ErpColor::hint);
+  set(QPalette::Shadow, ErpColor::mutedText);
+  set(QPalette::Link, ErpColor::brandBlue);
+  set(QPalette::LinkVisited, 0xFF0A58CA);
+  set(QPalette::ToolTipBase, ErpColor::secondaryText);
+  set(QPalette::ToolTipText, ErpColor::white);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, rgba(ErpColor::hint));
+  return p;
+}
+
+} // namespace
+
+QStyle *ErpThemeData::createStyle() const { return new ErpStyle(*this); }
+
+void ErpThemeData::apply(QApplication &app) const {
+  QApplication::setStyle(createStyle());
+  QApplication::setPalette(palette);
+  app.setStyleSheet(styleSheet);
+}
+
+ErpThemeData ErpTheme::build() {
+  ErpThemeData t;
+  t.palette = buildPalette();
+  t.styleSheet = QString();
+  return t;
+}
+
+void ErpTheme::setButtonKind(QAbstractButton *button, ErpButtonKind kind) {
+  button->setProperty(kButtonKindProperty, static_cast<int>(kind));
+  button->update();
+  button->updateGeometry();
+}
+
+ErpButtonKind ErpTheme::buttonKind(const QAbstractButton *button) {
+  QVariant v = button->property(kButtonKindProperty);
+  return v.isValid() ? static_cast<ErpButtonKind>(v.toInt()) : ErpButtonKind::outlined;
+}
+
+QFont ErpTheme::font(double px, int weight, double letterSpacing) {
+  QFont f = QApplication::font();
+  // Point sizes map to logical pixels at 96 dpi, which allows half pixels.
+  f.setPointSizeF(px * 72.0 / 96.0);
+  f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+  if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+  return f;
+}

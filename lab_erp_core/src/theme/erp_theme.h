@@ -1,0 +1,103 @@
+#pragma once
+// The application's one theme and the colour helper every component uses.
+//
+// The theme is a Fusion-based proxy style plus a palette. Most colours in the
+// program are not read from it: components write their ARGB values where they
+// draw (see ErpColor for the recurring ones).
+#include <QColor>
+#include <QFont>
+#include <QMarginsF>
+#include <QPalette>
+#include <QString>
+
+class QAbstractButton;
+class QApplication;
+class QStyle;
+
+// Literal colours that recur across components and screens.
+namespace ErpColor {
+inline constexpr QRgb brandBlue = 0xFF0066FF;
+inline constexpr QRgb secondary = 0xFF0284C7;
+inline constexpr QRgb darkText = 0xFF0F172A;
+inline constexpr QRgb secondaryText = 0xFF334155;
+inline constexpr QRgb mutedText = 0xFF64748B;
+inline constexpr QRgb hint = 0xFF94A3B8;
+inline constexpr QRgb border = 0xFFE2E8F0;
+inline constexpr QRgb lightFill = 0xFFF1F5F9;
+inline constexpr QRgb green = 0xFF10B981;
+inline constexpr QRgb greenDark = 0xFF059669;
+inline constexpr QRgb errorRed = 0xFFDC2626;
+inline constexpr QRgb pageBackground = 0xFFF3F6FA;
+inline constexpr QRgb white = 0xFFFFFFFF;
+inline constexpr QRgb black = 0xFF000000;
+} // namespace ErpColor
+
+// `color` with its red, green and blue kept and its alpha replaced by
+// round(clamp(fraction, 0, 1) * 255), halves away from zero. The input's own
+// alpha plays no part; NaN counts as 0.
+QColor withAlphaFraction(const QColor &color, double fraction);
+
+// How a QPushButton is drawn. Buttons without a kind are outlined; flat
+// buttons (QPushButton::setFlat) are drawn as text buttons.
+enum class ErpButtonKind { filled, outlined, text };
+
+// The theme value: everything QApplication needs, plus the sizes the style
+// draws with (kept here so tests and screens read the same numbers).
+struct ErpThemeData {
+  QPalette palette;
+  // Deliberately narrow; the proxy style does the drawing.
+  QString styleSheet;
+
+  QColor seed = QColor::fromRgba(ErpColor::brandBlue);
+  QColor primary = QColor::fromRgba(ErpColor::brandBlue);
+  QColor secondary = QColor::fromRgba(ErpColor::secondary);
+  QColor surface = QColor::fromRgba(ErpColor::white);
+  QColor error = QColor::fromRgba(ErpColor::errorRed);
+  QColor pageBackground = QColor::fromRgba(ErpColor::pageBackground);
+  QColor divider = QColor::fromRgba(ErpColor::border);
+
+  // Text fields.
+  QColor fieldFill = QColor::fromRgba(ErpColor::white);
+  QMarginsF fieldPadding{12, 13, 12, 13};
+  double fieldRadius = 8;
+  double fieldBorderWidth = 1;
+  QColor fieldBorder = QColor::fromRgba(ErpColor::border);
+  double fieldFocusBorderWidth = 1.6;
+  QColor fieldFocusBorder = QColor::fromRgba(ErpColor::brandBlue);
+  QColor fieldLabel = QColor::fromRgba(ErpColor::secondaryText); // 13, weight 500
+  QColor fieldFloatingLabel = QColor::fromRgba(ErpColor::brandBlue); // 12, weight 700
+  QColor fieldHint = QColor::fromRgba(ErpColor::hint); // 13
+
+  // Buttons.
+  QColor filledFill = QColor::fromRgba(ErpColor::brandBlue);
+  QColor filledText = QColor::fromRgba(ErpColor::white);
+  QMarginsF filledPadding{18, 12, 18, 12};
+  QColor outlinedText = QColor::fromRgba(ErpColor::darkText);
+  QColor outlinedBorder = QColor::fromRgba(ErpColor::border);
+  QMarginsF outlinedPadding{14, 11, 14, 11};
+  double buttonRadius = 8;
+
+  // Data tables.
+  QColor tableHeadingText = QColor::fromRgba(ErpColor::secondaryText); // 12, weight 800
+  QColor tableCellText = QColor::fromRgba(ErpColor::darkText); // 13
+
+  // A new proxy style on Fusion drawing with these values (the caller owns it).
+  QStyle *createStyle() const;
+  // Installs style, palette and style sheet on the application.
+  void apply(QApplication &app) const;
+};
+
+class ErpTheme {
+public:
+  ErpTheme() = delete;
+
+  // Builds a new theme value on every call; the root builds it once.
+  static ErpThemeData build();
+
+  static void setButtonKind(QAbstractButton *button, ErpButtonKind kind);
+  static ErpButtonKind buttonKind(const QAbstractButton *button);
+
+  // A font of `px` logical pixels (fractions allowed), a CSS-like weight
+  // (100..900) and absolute letter spacing, on the application's family.
+  static QFont font(double px, int weight = 400, double letterSpacing = 0);
+};

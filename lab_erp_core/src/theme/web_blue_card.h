@@ -1,0 +1,32 @@
+#pragma once
+// A white card under a blue title bar (solid, or a left-to-right gradient).
+#include "config/windows_profile.h"
+#include "theme/erp_card_frame.h"
+
+#include <QIcon>
+#include <QMargins>
+
+class ErpTextLabel;
+
+class WebBlueCard : public ErpCardFrame {
+  Q_OBJECT
+public:
+  // Takes ownership of `body` and the `actions`.
+  WebBlueCard(const WindowsAppProfile &profile, const QIcon &icon, const QString &title, QWidget *body,
+              const QList<QWidget *> &actions = {}, bool gradient = false,
+              const QMargins &bodyPadding = QMargins(16, 16, 16, 16), QWidget *parent = nullptr);
+
+  void setTitle(const QString &title);
+  QString title() const;
+  QWidget *body() const { return m_body; }
+  QWidget *titleBar() const { return m_bar; }
+
+protected:
+  void paintInside(QPainter &p, const QRectF &box) override;
+
+private:
+  QWidget *m_bar;
+  ErpTextLabel *m_title;
+  QWidget *m_body;
+  bool m_gradient;
+};

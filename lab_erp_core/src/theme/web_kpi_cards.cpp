@@ -1,0 +1,248 @@
+#include "theme/web_kpi_cards.h"
+
+#include "theme/erp_icon_view.h"
+#include "theme/erp_pill_label.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QColor rgba(QRgb v) { return QColor::fromRgba(v); }
+
+// A rounded square or circle holding a tinted icon.
+class IconBadge : public QWidget {
+public:
+  IconBadge(const QIcon &icon, int box, int iconSize, double radius, const QColor &fill, const QColor &iconColor,
+            QWidget *parent)
+      : QWidget(parent), m_radius(radius), m_fill(fill) {
+    setFixedSize(box, box);
+    auto *view = new ErpIconView(icon, iconSize, iconColor, this);
+    view->move((box - iconSize) / 2, (box - iconSize) / 2);
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_fill);
+    p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+  }
+
+private:
+  double m_radius;
+  QColor m_fill;
+};
+
+// The 5 px progress track of the left-bar tile.
+class ProgressTrack : public QWidget {
+public:
+  ProgressTrack(double fraction, const QColor &color, QWidget *parent)
+      : QWidget(parent), m_fraction(fraction), m_color(color) {
+    setFixedHeight(5);
+    setObjectName(QStringLiteral("kpiProgressBar"));
+  }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QRectF r(rect());
+    p.setBrush(rgba(ErpColor::border));
+    p.drawRoundedRect(r, 4, 4);
+    if (m_fraction > 0) {
+      QPainterPath clip;
+      clip.addRoundedRect(r, 4, 4);
+      p.setClipPath(clip);
+      p.fillRect(QRectF(r.left(), r.top(), r.width() * m_fraction, r.height()), m_color);
+    }
+  }
+
+private:
+  double m_fraction;
+  QColor m_color;
+};
+
+} // namespace
+
+WebGradientKpiCard::WebGradientKpiCard(const QString &title, const QString &value, const QString &caption,
+                                       const QIcon &icon, const QList<QColor> &colors, std::function<void()> onTap,
+                                       QWidget *parent)
+    : ErpCardFrame(parent), m_onTap(std::move(onTap)) {
+  QColor first = colors.isEmpty() ? rgba(ErpColor::brandBlue) : colors.first();
+  setRadius(14);
+  setDiagonalGradient(colors.isEmpty() ? QList<QColor>{first} : colors);
+  setShadow({withAlphaFraction(first, 0.28), 4, 12});
+  if (m_onTap) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  setAccessibleName(title);
+
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(QMargins(16, 16, 16, 16));
+  column->setSpacing(0);
+  auto *top = new QHBoxLayout;
+  top->setSpacing(8);
+  auto *titleLabel = new ErpTextLabel(title, 12.5, 600, withAlphaFraction(Qt::white, 0.92), this);
+  titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  top->addWidget(titleLabel, 1, Qt::AlignTop);
+  top->addWidget(new IconBadge(icon, 36, 19, 10, withAlphaFraction(Qt::white, 0.2), Qt::white, this), 0,
+                 Qt::AlignTop);
+  column->addLayout(top);
+  column->addSpacing(10);
+  m_value = new ErpTextLabel(value, 24, 800, Qt::white, this, -0.4);
+  m_value->setObjectName(QStringLiteral("kpiValue"));
+  m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  column->addWidget(m_value);
+  column->addSpacing(10);
+  m_caption = new ErpPillLabel(caption, 11, 600, withAlphaFraction(Qt::white, 0.95),
+                               withAlphaFraction(Qt::black, 0.14), 999, QMarginsF(9, 4, 9, 4), this);
+  column->addWidget(m_caption, 0, Qt::AlignLeft);
+  column->addStretch(1);
+}
+
+void WebGradientKpiCard::setValue(const QString &value) { m_value->setText(value); }
+
+void WebGradientKpiCard::setCaption(const QString &caption) { m_caption->setText(caption); }
+
+QString WebGradientKpiCard::value() const { return m_value->text(); }
+
+void WebGradientKpiCard::mousePressEvent(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && m_onTap) {
+    m_pressed = true;
+    update();
+  }
+  ErpCardFrame::mousePressEvent(event);
+}
+
+void WebGradientKpiCard::mouseReleaseEvent(QMouseEvent *event) {
+  bool wasPressed = m_pressed;
+  m_pressed = false;
+  update();
+  if (wasPressed && event->button() == Qt::LeftButton && boxRect().contains(event->position()) && m_onTap) {
+    auto tap = m_onTap; // the callback may rebuild the page and delete this tile
+    tap();
+    return;
+  }
+  ErpCardFrame::mouseReleaseEvent(event);
+}
+
+void WebGradientKpiCard::keyPressEvent(QKeyEvent *event) {
+  if (m_onTap && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+    auto tap = m_onTap;
+    tap();
+    return;
+  }
+  ErpCardFrame::keyPressEvent(event);
+}
+
+void WebGradientKpiCard::enterEvent(QEnterEvent *event) {
+  m_hover = true;
+  update();
+  ErpCardFrame::enterEvent(event);
+}
+
+void WebGradientKpiCard::leaveEvent(QEvent *event) {
+  m_hover = false;
+  m_pressed = false;
+  update();
+  ErpCardFrame::leaveEvent(event);
+}
+
+void WebGradientKpiCard::paintInside(QPainter &p, const QRectF &box) {
+  if (!m_onTap) return;
+  if (m_pressed || m_hover) p.fillRect(box, withAlphaFraction(Qt::white, m_pressed ? 0.14 : 0.08));
+  if (hasFocus()) {
+    p.setPen(QPen(withAlphaFraction(Qt::white, 0.8), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(2, 2, -2, -2), radius() - 2, radius() - 2);
+  }
+}
+
+WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const std::optional<QString> &caption,
+                               const QIcon &icon, const QColor &iconColor, const QColor &backgroundColor,
+                               const QColor &iconBackgroundColor, QWidget *parent)
+    : ErpCardFrame(parent) {
+  setRadius(10);
+  setFill(backgroundColor);
+  setBorder(rgba(ErpColor::border));
+  setShadow({withAlphaFraction(Qt::black, 0.03), 2, 6});
+
+  auto *row = new QHBoxLayout(this);
+  row->setContentsMargins(QMargins(14, 14, 14, 14));
+  row->setSpacing(12);
+  row->addWidget(new IconBadge(icon, 44, 20, 22, iconBackgroundColor, iconColor, this), 0, Qt::AlignVCenter);
+  auto *column = new QVBoxLayout;
+  column->setSpacing(0);
+  // Slate icons would make a washed-out figure; those take the dark text colour.
+  QColor valueColor = iconColor.rgba() == ErpColor::secondaryText ? rgba(ErpColor::darkText) : iconColor;
+  m_value = new ErpTextLabel(value, 20, 800, valueColor, this);
+  m_value->setObjectName(QStringLiteral("kpiValue"));
+  column->addWidget(m_value);
+  column->addSpacing(2);
+  column->addWidget(new ErpTextLabel(label.toUpper(), 10.5, 700, rgba(ErpColor::mutedText), this, 0.4));
+  if (caption) column->addWidget(new ErpTextLabel(*caption, 11, 400, rgba(ErpColor::mutedText), this));
+  for (int i = 0; i < column->count(); ++i)
+    if (QWidget *w = column->itemAt(i)->widget()) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  row->addLayout(column, 1);
+}
+
+void WebIconKpiCard::setValue(const QString &value) { m_value->setText(value); }
+
+QString WebIconKpiCard::value() const { return m_value->text(); }
+
+QColor WebIconKpiCard::valueColor() const { return m_value->color(); }
+
+WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &tag, const QColor &tagColor,
+                                           const QString &value, const QString &caption, const QColor &barColor,
+                                           std::optional<double> progress, QWidget *parent)
+    : ErpCardFrame(parent), m_barColor(barColor) {
+  setRadius(10);
+  setFill(Qt::white);
+  setBorder(rgba(ErpColor::border));
+  if (progress) m_progress = std::isnan(*progress) ? 0.0 : std::clamp(*progress, 0.0, 1.0);
+
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(QMargins(4 + 13, 13, 13, 13));
+  column->setSpacing(0);
+  auto *top = new QHBoxLayout;
+  top->setSpacing(6);
+  auto *labelText = new ErpTextLabel(label.toUpper(), 10.5, 700, rgba(ErpColor::mutedText), this);
+  labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  top->addWidget(labelText, 1);
+  auto *tagPill = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6,
+                                   QMarginsF(7, 2, 7, 2), this);
+  tagPill->setObjectName(QStringLiteral("kpiTag"));
+  top->addWidget(tagPill, 0);
+  column->addLayout(top);
+  column->addSpacing(6);
+  m_value = new ErpTextLabel(value, 18, 800, rgba(ErpColor::darkText), this);
+  m_value->setObjectName(QStringLiteral("kpiValue"));
+  m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  column->addWidget(m_value);
+  if (m_progress) {
+    column->addSpacing(6);
+    column->addWidget(new ProgressTrack(*m_progress, barColor, this));
+  }
+  column->addSpacing(6);
+  auto *captionText = new ErpTextLabel(caption, 11.5, 400, rgba(ErpColor::mutedText), this);
+  captionText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  column->addWidget(captionText);
+}
+
+void WebLeftBorderKpiCard::setValue(const QString &value) { m_value->setText(value); }
+
+QString WebLeftBorderKpiCard::value() const { return m_value->text(); }
+
+std::optional<double> WebLeftBorderKpiCard::progressFraction() const { return m_progress; }
+
+void WebLeftBorderKpiCard::paintInside(QPainter &p, const QRectF &box) {
+  p.fillRect(QRectF(box.left(), box.top(), 4 + 1, box.height()), m_barColor);
+}

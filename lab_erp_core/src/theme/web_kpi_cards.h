@@ -1,0 +1,75 @@
+#pragma once
+// The three figure tiles: on a gradient (tappable), with a round icon, and
+// with a coloured left bar and an optional progress bar.
+#include "theme/erp_card_frame.h"
+
+#include <QIcon>
+#include <functional>
+#include <optional>
+
+class ErpIconView;
+class ErpPillLabel;
+class ErpTextLabel;
+
+class WebGradientKpiCard : public ErpCardFrame {
+  Q_OBJECT
+public:
+  // `colors` must hold at least one colour; the first tints the shadow.
+  WebGradientKpiCard(const QString &title, const QString &value, const QString &caption, const QIcon &icon,
+                     const QList<QColor> &colors, std::function<void()> onTap, QWidget *parent = nullptr);
+
+  void setValue(const QString &value);
+  void setCaption(const QString &caption);
+  QString value() const;
+
+protected:
+  void mousePressEvent(QMouseEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+  void paintInside(QPainter &p, const QRectF &box) override;
+
+private:
+  ErpTextLabel *m_value;
+  ErpPillLabel *m_caption;
+  std::function<void()> m_onTap;
+  bool m_hover = false;
+  bool m_pressed = false;
+};
+
+class WebIconKpiCard : public ErpCardFrame {
+  Q_OBJECT
+public:
+  WebIconKpiCard(const QString &label, const QString &value, const std::optional<QString> &caption,
+                 const QIcon &icon, const QColor &iconColor, const QColor &backgroundColor,
+                 const QColor &iconBackgroundColor, QWidget *parent = nullptr);
+
+  void setValue(const QString &value);
+  QString value() const;
+  QColor valueColor() const;
+
+private:
+  ErpTextLabel *m_value;
+};
+
+class WebLeftBorderKpiCard : public ErpCardFrame {
+  Q_OBJECT
+public:
+  WebLeftBorderKpiCard(const QString &label, const QString &tag, const QColor &tagColor, const QString &value,
+                       const QString &caption, const QColor &barColor, std::optional<double> progress = std::nullopt,
+                       QWidget *parent = nullptr);
+
+  void setValue(const QString &value);
+  QString value() const;
+  // The shown fill of the progress bar, clamp(progress, 0, 1); none without a bar.
+  std::optional<double> progressFraction() const;
+
+protected:
+  void paintInside(QPainter &p, const QRectF &box) override;
+
+private:
+  ErpTextLabel *m_value;
+  QColor m_barColor;
+  std::optional<double> m_progress;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// A white band of tabs that scrolls sideways when wider than its space.
+// The strip never changes its own selection: a tap (also on the selected tab)
+// reports the key, and the owner passes a new selectedKey.
+#include <QAbstractButton>
+#include <QIcon>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+struct WebTabItem {
+  QString key;
+  QString label;
+  QIcon icon;
+  std::optional<qint64> count;
+};
+
+class QScrollArea;
+
+class WebTab : public QAbstractButton {
+  Q_OBJECT
+public:
+  WebTab(const WebTabItem &item, bool selected, QWidget *parent = nullptr);
+
+  const WebTabItem &item() const { return m_item; }
+  void setSelected(bool selected);
+  bool isSelected() const { return m_selected; }
+  bool hasCountPill() const { return m_item.count.has_value(); }
+  QString countText() const;
+
+  QSize sizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+
+private:
+  QFont labelFont() const;
+  QFont countFont() const;
+  QSize pillSize() const;
+
+  WebTabItem m_item;
+  bool m_selected;
+  bool m_hover = false;
+};
+
+class WebTabStrip : public QWidget {
+  Q_OBJECT
+public:
+  WebTabStrip(const QList<WebTabItem> &tabs, const QString &selectedKey,
+              std::function<void(const QString &key)> onChanged, QWidget *parent = nullptr);
+
+  void setSelectedKey(const QString &key);
+  QString selectedKey() const { return m_selectedKey; }
+  // Replaces the tabs (for counts that change).
+  void setTabs(const QList<WebTabItem> &tabs);
+  QList<WebTab *> tabs() const { return m_tabs; }
+  WebTab *tab(const QString &key) const;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  void rebuild(const QList<WebTabItem> &tabs);
+
+  QScrollArea *m_scroll;
+  QWidget *m_row;
+  QList<WebTab *> m_tabs;
+  QString m_selectedKey;
+  std::function<void(const QString &)> m_onChanged;
+};

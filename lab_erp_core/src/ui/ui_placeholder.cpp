@@ -1,1 +1,0 @@
-namespace ui_placeholder { int unused() { return 0; } }
