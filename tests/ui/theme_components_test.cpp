@@ -1,0 +1,330 @@
+// The shared components: breakpoints, layouts, mappings and inert callbacks.
+#include "ui/theme_fixture.h"
+
+#include "config/windows_profile.h"
+#include "theme/erp_dropdown.h"
+#include "theme/erp_icons.h"
+#include "theme/erp_labeled_field.h"
+#include "theme/erp_whatsapp_icon.h"
+#include "theme/status_pill.h"
+#include "theme/web_kpi_cards.h"
+#include "theme/web_outline_card.h"
+#include "theme/web_page_header.h"
+#include "theme/web_responsive_grid.h"
+#include "theme/web_square_action_button.h"
+#include "theme/web_tab_strip.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QWidget *> actions(int n) {
+  QList<QWidget *> list;
+  for (int i = 0; i < n; ++i) list << new QPushButton(QStringLiteral("Action %1").arg(i + 1));
+  return list;
+}
+
+TEST(StatusPill, MapsReportStatusesToLabelAndColour) {
+  struct Case {
+    const char *status;
+    const char *label;
+    QRgb color;
+  };
+  const Case cases[] = {
+      {"verified", "VERIFIED", 0xFF059669},       {"Approved", "VERIFIED", 0xFF059669},
+      {"COMPLETED", "COMPLETED", 0xFF0D9488},     {"in_progress", "IN PROGRESS", 0xFF0284C7},
+      {"Processing", "IN PROGRESS", 0xFF0284C7},  {"sample_collected", "SAMPLE COLLECTED", 0xFFD97706},
+      {"pending", "PENDING", 0xFFD97706},         {"", "", 0xFFD97706},
+      {"on_hold_x", "ON HOLD X", 0xFFD97706},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<StatusPill> pill(StatusPill::forReportStatus(QString::fromUtf8(c.status)));
+    EXPECT_EQ(pill->text(), QString::fromUtf8(c.label)) << c.status;
+    EXPECT_EQ(pill->pillColor().rgba(), c.color) << c.status;
+    EXPECT_EQ(pill->fill(), withAlphaFraction(QColor::fromRgba(c.color), 0.12)) << c.status;
+    EXPECT_EQ(pill->border(), withAlphaFraction(QColor::fromRgba(c.color), 0.35)) << c.status;
+  }
+  // A status is shown as text, never as markup.
+  std::unique_ptr<StatusPill> pill(StatusPill::forReportStatus(QStringLiteral("<b>x</b>")));
+  EXPECT_EQ(pill->textFormat(), Qt::PlainText);
+}
+
+TEST(WebPageHeader, SwitchesBetweenOneRowAndStackedAtItsBreakpoint) {
+  themetest::ensureTheme();
+  struct Case {
+    int actions;
+    int width;
+    bool singleRow;
+  };
+  const Case cases[] = {{2, 860, true}, {2, 859, false}, {0, 860, true},    {0, 700, false},
+                        {3, 1000, false}, {3, 1379, false}, {3, 1380, true}};
+  for (const Case &c : cases) {
+    // Inside a page, so the header takes its own height.
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *header = new WebPageHeader(ErpIcons::glyph(ErpGlyph::people), QStringLiteral("Patients"),
+                                     QStringLiteral("Sub"), QStringLiteral("Patients"), actions(c.actions));
+    layout->addWidget(header);
+    layout->addStretch(1);
+    themetest::render(page, QSize(c.width, 200));
+    ASSERT_EQ(header->width(), c.width);
+    EXPECT_EQ(header->isSingleRow(), c.singleRow) << c.actions << " actions at " << c.width;
+    auto *trail = header->findChild<QWidget *>(QStringLiteral("pageHeaderTrail"));
+    auto *title = header->findChild<QWidget *>(QStringLiteral("pageHeaderTitle"));
+    ASSERT_TRUE(trail && title);
+    if (c.singleRow) {
+      EXPECT_LT(trail->geometry().top(), title->geometry().bottom()) << c.width;
+      EXPECT_EQ(trail->geometry().right(), c.width - 1) << c.width; // packed at the end
+    } else {
+      EXPECT_GT(trail->geometry().top(), title->geometry().bottom()) << c.width;
+      EXPECT_EQ(trail->geometry().left(), 0) << c.width;
+    }
+  }
+  // Growing and shrinking an existing header moves it back and forth.
+  WebPageHeader header(QIcon(), QStringLiteral("T"), QString(), QStringLiteral("P"), actions(1));
+  themetest::render(header, QSize(900, 120));
+  EXPECT_TRUE(header.isSingleRow());
+  themetest::render(header, QSize(600, 120));
+  EXPECT_FALSE(header.isSingleRow());
+  themetest::render(header, QSize(900, 120));
+  EXPECT_TRUE(header.isSingleRow());
+}
+
+TEST(WebPageHeader, HomeGlyphRunsOnHomeOnlyWhenGiven) {
+  themetest::ensureTheme();
+  int homes = 0;
+  WebPageHeader withHome(QIcon(), QStringLiteral("T"), QString(), QStringLiteral("P"), {}, [&] { ++homes; });
+  WebPageHeader without(QIcon(), QStringLiteral("T"), QString(), QStringLiteral("P"));
+  withHome.homeButton()->click();
+  without.homeButton()->click();
+  EXPECT_EQ(homes, 1);
+  EXPECT_EQ(withHome.homeButton()->accessibleName(), QStringLiteral("Home"));
+}
+
+TEST(WebOutlineCard, PlacesActionsBesideTheTitleFrom680InnerPixels) {
+  themetest::ensureTheme();
+  const WindowsAppProfile &profile = WindowsAppProfile::instance();
+  // Inner width = card width - 2 (border) - 32 (header padding) - the shadow margins.
+  auto cardWidthFor = [&](int inner) {
+    WebOutlineCard probe(profile, QIcon(), QString(), QString(), {}, nullptr);
+    auto *header = probe.findChild<QWidget *>(QStringLiteral("webOutlineCardHeader"));
+    themetest::render(probe, QSize(1000, 120));
+    return inner + 32 + (1000 - header->width());
+  };
+  {
+    WebOutlineCard card(profile, QIcon(), QStringLiteral("Title"), QString(), actions(1), new QLabel("body"));
+    themetest::render(card, QSize(cardWidthFor(679), 200));
+    EXPECT_FALSE(card.actionsBeside());
+    auto *acts = card.findChild<QWidget *>(QStringLiteral("webOutlineCardActions"));
+    auto *title = card.findChild<QWidget *>(QStringLiteral("webOutlineCardTitle"));
+    EXPECT_GT(acts->mapTo(&card, QPoint(0, 0)).y(), title->mapTo(&card, QPoint(0, title->height())).y());
+    themetest::render(card, QSize(cardWidthFor(680), 200));
+    EXPECT_TRUE(card.actionsBeside());
+  }
+  {
+    WebOutlineCard card(profile, QIcon(), QStringLiteral("Title"), QString(), {}, new QLabel("body"));
+    themetest::render(card, QSize(300, 200));
+    EXPECT_EQ(card.findChild<QWidget *>(QStringLiteral("webOutlineCardActions")), nullptr);
+    // The empty subtitle still takes its line.
+    EXPECT_GT(card.findChild<QWidget *>(QStringLiteral("webOutlineCardSubtitle"))->height(), 0);
+  }
+}
+
+TEST(WebResponsiveGrid, LaysOutEqualCellsWithGapsAndEmptyTrailingCells) {
+  themetest::ensureTheme();
+  auto tiles = [](int n, int height) {
+    QList<QWidget *> list;
+    for (int i = 0; i < n; ++i) {
+      auto *w = new QWidget;
+      w->setFixedHeight(height + 10 * i);
+      list << w;
+    }
+    return list;
+  };
+  {
+    QList<QWidget *> children = tiles(5, 40);
+    WebResponsiveGrid grid(2, 10, children);
+    themetest::render(grid, QSize(410, 400));
+    EXPECT_EQ(grid.rowCount(), 3);
+    QSet<int> lefts, tops;
+    for (QWidget *w : children) {
+      EXPECT_EQ(w->width(), 200);
+      lefts << w->x();
+      tops << w->y();
+    }
+    EXPECT_EQ(lefts, (QSet<int>{0, 210}));
+    // Rows as high as their tallest child (50, 70), then exactly one gap each.
+    EXPECT_EQ(tops, (QSet<int>{0, 50 + 10, 50 + 10 + 70 + 10}));
+    EXPECT_EQ(children[4]->x(), 0); // the lone last child keeps a half-wide cell
+    // Children keep their own height, aligned to the top.
+    EXPECT_EQ(children[0]->height(), 40);
+    EXPECT_EQ(grid.heightForWidth(410), 50 + 10 + 70 + 10 + 80);
+  }
+  {
+    QList<QWidget *> children = tiles(3, 30);
+    WebResponsiveGrid grid(4, 12, children);
+    themetest::render(grid, QSize(436, 100));
+    EXPECT_EQ(grid.rowCount(), 1);
+    for (QWidget *w : children) EXPECT_EQ(w->width(), 100); // (436 - 3 * 12) / 4
+    EXPECT_EQ(children[2]->x(), 224);
+  }
+}
+
+TEST(KpiCards, IconValueColourAndProgressClamp) {
+  themetest::ensureTheme();
+  WebIconKpiCard slate(QStringLiteral("Patients"), QStringLiteral("12"), std::nullopt, QIcon(),
+                       QColor::fromRgba(0xFF334155), Qt::white, Qt::white);
+  WebIconKpiCard blue(QStringLiteral("Patients"), QStringLiteral("12"), QStringLiteral("c"), QIcon(),
+                      QColor::fromRgba(0xFF0284C7), Qt::white, Qt::white);
+  EXPECT_EQ(slate.valueColor().rgba(), 0xFF0F172Au);
+  EXPECT_EQ(blue.valueColor().rgba(), 0xFF0284C7u);
+  // The label is shown in upper case.
+  QStringList texts;
+  for (QLabel *l : blue.findChildren<QLabel *>()) texts << l->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("PATIENTS"))) << texts.join(',').toStdString();
+
+  struct Case {
+    std::optional<double> progress;
+    std::optional<double> shown;
+  };
+  const Case cases[] = {{1.7, 1.0}, {-0.2, 0.0}, {0.42, 0.42}, {std::nullopt, std::nullopt}};
+  for (const Case &c : cases) {
+    WebLeftBorderKpiCard card(QStringLiteral("Stock"), QStringLiteral("LOW"), Qt::red, QStringLiteral("4"),
+                              QStringLiteral("caption"), Qt::red, c.progress);
+    EXPECT_EQ(card.progressFraction(), c.shown);
+    EXPECT_EQ(card.findChild<QWidget *>(QStringLiteral("kpiProgressBar")) != nullptr, c.shown.has_value());
+  }
+}
+
+TEST(KpiCards, GradientTileRunsItsTapAndIsInertWithout) {
+  themetest::ensureTheme();
+  int taps = 0;
+  WebGradientKpiCard tile(QStringLiteral("Revenue"), QStringLiteral("₹0"), QStringLiteral("today"), QIcon(),
+                          {Qt::blue, Qt::darkBlue}, [&] { ++taps; });
+  themetest::render(tile, QSize(260, 140));
+  QPointF centre(tile.width() / 2.0, tile.height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, centre, tile.mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, tile.mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(&tile, &press);
+  QCoreApplication::sendEvent(&tile, &release);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(tile.value(), QStringLiteral("₹0"));
+}
+
+TEST(WebTabStrip, ReportsEveryTapAndLeavesTheSelectionToItsOwner) {
+  themetest::ensureTheme();
+  QStringList changes;
+  WebTabStrip strip({{QStringLiteral("all"), QStringLiteral("All"), QIcon(), 0},
+                     {QStringLiteral("done"), QStringLiteral("Done"), QIcon(), std::nullopt}},
+                    QStringLiteral("all"), [&](const QString &k) { changes << k; });
+  themetest::render(strip, QSize(400, 60));
+  EXPECT_TRUE(strip.tab(QStringLiteral("all"))->hasCountPill());
+  EXPECT_EQ(strip.tab(QStringLiteral("all"))->countText(), QStringLiteral("0"));
+  EXPECT_FALSE(strip.tab(QStringLiteral("done"))->hasCountPill());
+
+  strip.tab(QStringLiteral("all"))->click();
+  strip.tab(QStringLiteral("done"))->click();
+  EXPECT_EQ(changes, (QStringList{QStringLiteral("all"), QStringLiteral("done")}));
+  EXPECT_TRUE(strip.tab(QStringLiteral("all"))->isSelected());
+  EXPECT_FALSE(strip.tab(QStringLiteral("done"))->isSelected());
+  strip.setSelectedKey(QStringLiteral("done"));
+  EXPECT_TRUE(strip.tab(QStringLiteral("done"))->isSelected());
+  EXPECT_FALSE(strip.tab(QStringLiteral("all"))->isSelected());
+  // Keys compare exactly.
+  strip.setSelectedKey(QStringLiteral("Done"));
+  EXPECT_FALSE(strip.tab(QStringLiteral("done"))->isSelected());
+}
+
+TEST(ErpDropdown, ShowsTheOwnersValueAndReportsChoices) {
+  themetest::ensureTheme();
+  std::vector<int> chosen;
+  ErpDropdown<int> plain(2, QString(), {{1, QStringLiteral("Years")}, {2, QStringLiteral("Months")}},
+                         [&](const int &v) { chosen.push_back(v); });
+  EXPECT_EQ(plain.contentPadding(), QMargins(12, 10, 12, 10));
+  EXPECT_EQ(plain.shownText(), QStringLiteral("Months"));
+
+  // A choice is reported, but the shown value stays until the owner passes it.
+  plain.activate(0);
+  EXPECT_EQ(chosen, std::vector<int>{1});
+  EXPECT_EQ(plain.shownText(), QStringLiteral("Months"));
+  plain.setValue(1);
+  EXPECT_EQ(plain.shownText(), QStringLiteral("Years"));
+  // A value that matches no entry shows nothing.
+  plain.setValue(7);
+  EXPECT_EQ(plain.shownIndex(), -1);
+  EXPECT_EQ(plain.shownText(), QString());
+
+  ErpDropdown<QString> labelled(std::nullopt, QStringLiteral("Gender *"),
+                                {{QStringLiteral("m"), QStringLiteral("Male")}}, {},
+                                [](const ErpDropdownItem<QString> &i) { return i.text.left(1); });
+  EXPECT_EQ(labelled.contentPadding(), QMargins(12, 11, 12, 11));
+  EXPECT_EQ(labelled.comboBox()->accessibleName(), QStringLiteral("Gender *"));
+  labelled.activate(0); // no callback: inert
+  labelled.setValue(QStringLiteral("m"));
+  EXPECT_EQ(labelled.shownText(), QStringLiteral("M")); // the closed view from the builder
+}
+
+TEST(ErpLabeledField, MarksRequiredFieldsAndNamesTheInput) {
+  themetest::ensureTheme();
+  auto *edit = new QLineEdit;
+  ErpLabeledField required(QStringLiteral("Patient Name"), true, edit);
+  ErpLabeledField optional(QStringLiteral("Notes"), false, new QLineEdit);
+  EXPECT_TRUE(required.hasRequiredMark());
+  EXPECT_FALSE(optional.hasRequiredMark());
+  EXPECT_EQ(optional.findChild<QLabel *>(QStringLiteral("requiredMark")), nullptr);
+  EXPECT_EQ(edit->accessibleName(), QStringLiteral("Patient Name"));
+  auto *dropdown = new ErpDropdown<int>(1, QString(), {{1, QStringLiteral("One")}}, {});
+  ErpLabeledField select(QStringLiteral("Unit"), false, dropdown);
+  EXPECT_EQ(dropdown->comboBox()->accessibleName(), QStringLiteral("Unit"));
+  // The input stretches to the full width.
+  themetest::render(required, QSize(320, 80));
+  EXPECT_EQ(edit->width(), 320);
+}
+
+TEST(WebSquareActionButton, CarriesItsTooltipAsNameAndIsInertWithoutCallback) {
+  themetest::ensureTheme();
+  int taps = 0;
+  WebSquareActionButton edit(ErpIcons::glyph(ErpGlyph::edit), Qt::blue, QStringLiteral("Edit report"),
+                             [&] { ++taps; });
+  WebSquareActionButton inert(ErpIcons::glyph(ErpGlyph::trash), Qt::red, QStringLiteral("Delete"));
+  edit.click();
+  inert.click();
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(edit.accessibleName(), QStringLiteral("Edit report"));
+  EXPECT_EQ(edit.toolTip(), QStringLiteral("Edit report"));
+  EXPECT_EQ(edit.size(), QSize(28, 28));
+}
+
+TEST(ErpWhatsAppIcon, PaintsRingTailAndHandsetInItsColour) {
+  themetest::ensureTheme();
+  const QColor green = QColor::fromRgba(0xFF25D366);
+  ErpWhatsAppIcon icon(48, green);
+  EXPECT_EQ(icon.accessibleName(), QStringLiteral("WhatsApp"));
+  QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  icon.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+  auto alpha = [&](double x24, double y24) { return img.pixelColor(int(x24 * 2), int(y24 * 2)).alpha(); };
+  // Points in the logo's 24 x 24 box.
+  EXPECT_EQ(alpha(12.2, 3.0), 255);  // the ring, at the top
+  EXPECT_EQ(alpha(21.0, 11.7), 255); // the ring, at the right
+  EXPECT_EQ(alpha(3.0, 20.6), 255);  // the tail at the lower left
+  EXPECT_EQ(alpha(9.0, 9.5), 255);   // the handset's upper end
+  EXPECT_EQ(alpha(15.0, 14.6), 255); // the handset's lower end
+  EXPECT_EQ(alpha(12.2, 11.7), 0);   // inside the bubble, off the handset
+  EXPECT_EQ(alpha(12.2, 5.5), 0);    // between ring and handset
+  EXPECT_EQ(alpha(0.5, 0.5), 0);     // outside the ring
+  EXPECT_EQ(alpha(23.5, 23.5), 0);
+  EXPECT_EQ(img.pixelColor(int(12.2 * 2), 6).rgb(), green.rgb());
+}
+
+} // namespace
