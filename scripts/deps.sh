@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev zlib1g-dev
   qpdf poppler-utils zbar-tools imagemagick xvfb xauth chromium fonts-dejavu-core
-  g++-mingw-w64-x86-64 wine64 wine
+  g++-mingw-w64-x86-64 wine64 wine python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -34,11 +34,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Tests of the Windows host (label "runner") open windows and need a display.
+# Tests of the Windows host (label "runner") open windows and need a display:
+# one Xvfb of our own on a fixed number (WIN_TEST_DISPLAY to choose another),
+# large enough that a 2040 x 1260 window at 144 DPI is not clipped to it.
 if (cd "$build" && ctest -N -L runner 2>/dev/null | grep -q "Total Tests: [1-9]"); then
-  display=":$((90 + RANDOM % 400))"
-  Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  display="${WIN_TEST_DISPLAY:-:87}"
+  Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb could not start on $display (set WIN_TEST_DISPLAY)"; exit 1; }
+    sleep 0.1
+  done
   export DISPLAY="$display"
 else
   unset DISPLAY
@@ -48,4 +55,4 @@ fi
 "$wineserver_bin" -w
 
 cd "$build"
-ctest --output-on-failure --timeout 300
+ctest --output-on-failure --timeout 300 "$@"
