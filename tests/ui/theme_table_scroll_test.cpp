@@ -5,6 +5,8 @@
 #include "support/test_env.h"
 #include "theme/erp_data_table_scroll.h"
 
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -176,6 +178,45 @@ TEST(ErpDataTableScroll, SmallMovesDoNotRefreshTheView) {
   EXPECT_EQ(f.scroll.refreshCount(), before);
   f.bar()->setValue(1);
   EXPECT_EQ(f.scroll.refreshCount(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ErpDataTableScroll, DraggingTheTableMovesItWithoutClickingWhatWasPressed) {
+  themetest::ensureTheme();
+  // A wide row of one button, as a table cell holding a row action would be.
+  auto *row = new QPushButton(QStringLiteral("Row action"));
+  row->setMinimumWidth(1200);
+  int clicks = 0;
+  QObject::connect(row, &QPushButton::clicked, [&] { ++clicks; });
+  ErpDataTableScroll scroll(row);
+  themetest::render(scroll, QSize(400, 200));
+  ASSERT_GT(scroll.horizontalBar()->maximum(), 300);
+  scroll.horizontalBar()->setValue(100);
+
+  // Positions on the screen stay put while the row moves under the mouse.
+  const QPointF origin = row->mapToGlobal(QPointF(0, 0));
+  auto send = [&](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+    QPointF global = origin + pos;
+    QMouseEvent e(type, row->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(row, &e);
+  };
+  QPointF start(300, 10);
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  send(QEvent::MouseMove, start - QPointF(30, 0), Qt::LeftButton);
+  send(QEvent::MouseMove, start - QPointF(80, 2), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, start - QPointF(80, 2), Qt::NoButton);
+  EXPECT_EQ(scroll.horizontalBar()->value(), 180);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(row->isDown());
+
+  // A press and release in place is still a click.
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, start, Qt::NoButton);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(scroll.horizontalBar()->value(), 180);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "theme/erp_text_label.h"
 #include "theme/erp_theme.h"
 
+#include <QApplication>
 #include <QEasingCurve>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -76,6 +78,7 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
   m_area->viewport()->setAutoFillBackground(false);
   if (m_child) m_area->setWidget(m_child);
   m_area->viewport()->installEventFilter(this);
+  watchForDrags(m_area->viewport());
   column->addWidget(m_area);
 
   m_hintRow = new QWidget(this);
@@ -151,7 +154,68 @@ void ErpDataTableScroll::refresh() {
   m_right->update();
 }
 
+void ErpDataTableScroll::watchForDrags(QWidget *widget) {
+  if (widget != m_area->viewport()) widget->installEventFilter(this);
+  for (QObject *child : widget->children())
+    if (child->isWidgetType()) watchForDrags(static_cast<QWidget *>(child));
+}
+
+bool ErpDataTableScroll::handleDrag(QObject *watched, QEvent *event) {
+  if (m_cancellingPress) return false;
+  switch (event->type()) {
+  case QEvent::ChildAdded: {
+    QObject *child = static_cast<QChildEvent *>(event)->child();
+    if (child->isWidgetType()) watchForDrags(static_cast<QWidget *>(child));
+    return false;
+  }
+  case QEvent::MouseButtonPress: {
+    auto *e = static_cast<QMouseEvent *>(event);
+    if (e->button() != Qt::LeftButton || horizontalBar()->maximum() <= 0) return false;
+    if (!m_dragArmed || m_pressTarget.isNull()) m_pressTarget = static_cast<QWidget *>(watched);
+    m_dragArmed = true;
+    m_dragging = false;
+    m_dragStart = e->globalPosition();
+    m_dragStartValue = horizontalBar()->value();
+    return false;
+  }
+  case QEvent::MouseMove: {
+    auto *e = static_cast<QMouseEvent *>(event);
+    if (!m_dragArmed || !(e->buttons() & Qt::LeftButton)) return false;
+    QPointF d = e->globalPosition() - m_dragStart;
+    if (!m_dragging) {
+      if (std::abs(d.x()) < QApplication::startDragDistance() || std::abs(d.x()) <= std::abs(d.y())) return false;
+      m_dragging = true;
+      m_animation->stop();
+      // Let the pressed widget (a button in a cell) let go without a click.
+      if (QWidget *target = m_pressTarget.data()) {
+        QPointF away(-100000, -100000);
+        QMouseEvent cancel(QEvent::MouseButtonRelease, away, target->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
+                           e->modifiers());
+        m_cancellingPress = true;
+        QCoreApplication::sendEvent(target, &cancel);
+        m_cancellingPress = false;
+      }
+    }
+    horizontalBar()->setValue(int(std::lround(m_dragStartValue - d.x())));
+    return true;
+  }
+  case QEvent::MouseButtonRelease: {
+    auto *e = static_cast<QMouseEvent *>(event);
+    if (e->button() != Qt::LeftButton) return false;
+    bool wasDragging = m_dragging;
+    m_dragArmed = false;
+    m_dragging = false;
+    m_pressTarget.clear();
+    return wasDragging;
+  }
+  default: return false;
+  }
+}
+
 bool ErpDataTableScroll::eventFilter(QObject *watched, QEvent *event) {
+  if (watched != m_area->viewport() || event->type() != QEvent::Wheel) {
+    if (handleDrag(watched, event)) return true;
+  }
   if (watched == m_area->viewport()) {
     switch (event->type()) {
     case QEvent::Resize:

@@ -3,6 +3,7 @@
 // scroll bar, Shift+wheel (or a horizontal wheel), and two arrow buttons next
 // to a hint line shown only while the table overflows.
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
 #include <optional>
@@ -78,6 +79,8 @@ private:
   void refresh();
   bool handleWheel(QWheelEvent *event);
   void scrollHorizontallyBy(double delta);
+  void watchForDrags(QWidget *widget);
+  bool handleDrag(QObject *watched, QEvent *event);
 
   ErpTableScrollLimits m_limits;
   QWidget *m_child;
@@ -89,6 +92,13 @@ private:
   ErpTableScrollMetrics m_metrics;
   int m_refreshes = 0;
   bool m_inLayout = false;
+  // Dragging the table sideways with the mouse.
+  QPointer<QWidget> m_pressTarget;
+  QPointF m_dragStart;
+  int m_dragStartValue = 0;
+  bool m_dragArmed = false;
+  bool m_dragging = false;
+  bool m_cancellingPress = false;
 };
 
 // A table view as large as its rows and columns, with no scrolling of its
