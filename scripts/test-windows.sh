@@ -34,19 +34,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Tests of the Windows host (label "runner") open windows and need a display:
-# one Xvfb of our own on a fixed number (WIN_TEST_DISPLAY to choose another),
-# large enough that a 2040 x 1260 window at 144 DPI is not clipped to it.
+# Tests of the Windows host (label "runner") open windows and need a display.
+# WIN_TEST_DISPLAY names one to use; otherwise an Xvfb of our own starts on
+# :87 (the next free number when another run holds it), large enough that a
+# 2040 x 1260 window at 144 DPI is not clipped, and stops at the end.
 if (cd "$build" && ctest -N -L runner 2>/dev/null | grep -q "Total Tests: [1-9]"); then
-  display="${WIN_TEST_DISPLAY:-:87}"
-  Xvfb "$display" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb could not start on $display (set WIN_TEST_DISPLAY)"; exit 1; }
-    sleep 0.1
-  done
-  export DISPLAY="$display"
+  if [ -n "${WIN_TEST_DISPLAY:-}" ]; then
+    export DISPLAY="$WIN_TEST_DISPLAY"
+  else
+    for number in $(seq 87 99); do
+      [ -e "/tmp/.X${number}-lock" ] && continue
+      Xvfb ":$number" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      for _ in $(seq 100); do
+        [ -e "/tmp/.X11-unix/X$number" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+      done
+      if kill -0 "$xvfb_pid" 2>/dev/null; then
+        export DISPLAY=":$number"
+        break
+      fi
+      xvfb_pid=""
+    done
+    [ -n "$xvfb_pid" ] || { echo "test-windows: no Xvfb display could be started"; exit 1; }
+  fi
 else
   unset DISPLAY
 fi
