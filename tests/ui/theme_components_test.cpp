@@ -4,7 +4,9 @@
 #include "config/windows_profile.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_icons.h"
+#include "support/test_env.h"
 #include "theme/erp_labeled_field.h"
+#include "theme/erp_text_field.h"
 #include "theme/erp_whatsapp_icon.h"
 #include "theme/status_pill.h"
 #include "theme/web_kpi_cards.h"
@@ -289,6 +291,37 @@ TEST(ErpLabeledField, MarksRequiredFieldsAndNamesTheInput) {
   // The input stretches to the full width.
   themetest::render(required, QSize(320, 80));
   EXPECT_EQ(edit->width(), 320);
+}
+
+TEST(ErpTextField, FloatsItsLabelWithFocusOrTextAndShowsTheHintOnlyThen) {
+  themetest::ensureTheme();
+  QWidget window;
+  auto *layout = new QVBoxLayout(&window);
+  auto *name = new ErpTextField(QStringLiteral("Full Name *"), QStringLiteral("As on the ID card"));
+  auto *other = new QLineEdit;
+  layout->addWidget(name);
+  layout->addWidget(other);
+  themetest::render(window, QSize(300, 140));
+  window.activateWindow();
+  ASSERT_TRUE(testenv::waitUntil([&] { return window.isActiveWindow(); }));
+  other->setFocus();
+  ASSERT_TRUE(testenv::waitUntil([&] { return other->hasFocus(); }));
+
+  EXPECT_EQ(name->edit()->accessibleName(), QStringLiteral("Full Name *"));
+  EXPECT_FALSE(name->labelFloats());
+  EXPECT_EQ(name->edit()->placeholderText(), QString());
+  name->setFocus();
+  ASSERT_TRUE(testenv::waitUntil([&] { return name->edit()->hasFocus(); }));
+  EXPECT_TRUE(name->labelFloats());
+  EXPECT_EQ(name->edit()->placeholderText(), QStringLiteral("As on the ID card"));
+  // Text keeps the label up after focus leaves; clearing it brings the label back in.
+  name->setText(QStringLiteral("Asha"));
+  other->setFocus();
+  ASSERT_TRUE(testenv::waitUntil([&] { return other->hasFocus(); }));
+  EXPECT_TRUE(name->labelFloats());
+  name->setText(QString());
+  EXPECT_FALSE(name->labelFloats());
+  EXPECT_EQ(name->edit()->placeholderText(), QString());
 }
 
 TEST(WebSquareActionButton, CarriesItsTooltipAsNameAndIsInertWithoutCallback) {

@@ -7,6 +7,7 @@
 #include "theme/erp_dropdown.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_labeled_field.h"
+#include "theme/erp_text_field.h"
 #include "theme/erp_whatsapp_icon.h"
 #include "theme/status_pill.h"
 #include "theme/web_blue_card.h"
@@ -81,6 +82,15 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     auto *focused = new QLineEdit("Focused field");
     page.layout->addWidget(new ErpLabeledField("Patient Name", true, edit));
     page.layout->addWidget(new ErpLabeledField("Focused", false, focused));
+    auto *named = new ErpTextField("Full Name *", "As on the ID card");
+    named->edit()->addAction(ErpIcons::glyph(ErpGlyph::person, QColor::fromRgba(ErpColor::mutedText)), QLineEdit::LeadingPosition);
+    auto *filledIn = new ErpTextField("Email Address", "name@lab.com");
+    filledIn->setText("reception@qorlab.in");
+    filledIn->edit()->addAction(ErpIcons::glyph(ErpGlyph::mail, QColor::fromRgba(ErpColor::mutedText)), QLineEdit::LeadingPosition);
+    auto *row2 = new QHBoxLayout;
+    row2->addWidget(named);
+    row2->addWidget(filledIn);
+    page.layout->addLayout(row2);
     page.layout->addWidget(new ErpDropdown<QString>(QString("Male"), "Gender *",
                                                     {{"Male", "Male"}, {"Female", "Female"}, {"Other", "Other"}},
                                                     [](const QString &) {}));
@@ -108,11 +118,11 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     pills->addStretch(1);
     page.layout->addLayout(pills);
     page.layout->addStretch(1);
-    save(page.root, "fields_buttons_pills", QSize(640, 420));
+    save(page.root, "fields_buttons_pills", QSize(640, 500));
     focused->activateWindow();
     focused->setFocus();
     QCoreApplication::processEvents();
-    save(page.root, "fields_buttons_pills_focus", QSize(640, 420));
+    save(page.root, "fields_buttons_pills_focus", QSize(640, 500));
   }
   {
     Page page;

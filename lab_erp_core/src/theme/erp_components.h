@@ -21,6 +21,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_labeled_field.h"
 #include "theme/erp_pill_label.h"
+#include "theme/erp_text_field.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_theme.h"
 #include "theme/erp_whatsapp_icon.h"

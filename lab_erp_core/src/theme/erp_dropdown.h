@@ -74,10 +74,10 @@ public:
   ErpDropdown(std::optional<T> value, const QString &label, std::vector<ErpDropdownItem<T>> items,
               std::function<void(const T &)> onChanged, SelectedItemBuilder selectedItemBuilder = {},
               QWidget *parent = nullptr)
-      : ErpDropdownBase(label, parent), m_items(std::move(items)), m_onChanged(std::move(onChanged)),
-        m_selectedItemBuilder(std::move(selectedItemBuilder)) {
+      : ErpDropdownBase(label, parent), m_items(std::move(items)), m_value(std::move(value)),
+        m_onChanged(std::move(onChanged)), m_selectedItemBuilder(std::move(selectedItemBuilder)) {
     refreshEntries();
-    setValue(std::move(value));
+    showIndex(indexOf(m_value));
   }
 
   void setValue(std::optional<T> value) {

@@ -38,10 +38,10 @@ private:
   QByteArray m_svg;
 };
 
-QByteArray strokeSvg(const char *body) {
-  return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='#000' "
-                    "stroke-width='2' stroke-linecap='round' stroke-linejoin='round'>") +
-         body + "</svg>";
+QByteArray strokeSvg(const char *body, const QColor &color = Qt::black) {
+  return QByteArray("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='") +
+         color.name(QColor::HexRgb).toLatin1() + "' stroke-opacity='" + QByteArray::number(color.alphaF()) +
+         "' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'>" + body + "</svg>";
 }
 
 const char *glyphBody(ErpGlyph g) {
@@ -95,6 +95,8 @@ namespace ErpIcons {
 QIcon fromSvg(const QByteArray &svg) { return QIcon(new SvgGlyphEngine(svg)); }
 
 QIcon glyph(ErpGlyph g) { return fromSvg(strokeSvg(glyphBody(g))); }
+
+QIcon glyph(ErpGlyph g, const QColor &color) { return fromSvg(strokeSvg(glyphBody(g), color)); }
 
 QPixmap tinted(const QIcon &icon, const QSize &size, const QColor &color, qreal devicePixelRatio) {
   QPixmap pm = icon.pixmap(size, devicePixelRatio);

@@ -17,6 +17,8 @@ enum class ErpGlyph {
 namespace ErpIcons {
 // The glyph as a resolution-independent icon (black strokes; tint it).
 QIcon glyph(ErpGlyph g);
+// The glyph drawn in `color` (for places that do not tint, such as line-edit actions).
+QIcon glyph(ErpGlyph g, const QColor &color);
 // An icon from SVG markup in a 24 x 24 view box.
 QIcon fromSvg(const QByteArray &svg);
 // `icon` at `size` with every opaque pixel painted in `color`, keeping alpha.
