@@ -54,6 +54,17 @@ TEST(TestServerFixture, OneShotAnswersComeFirstThenStandingThenFallback) {
   EXPECT_EQ(server.requests("GET", "/api/v1/reports/*").size(), 2u);
 }
 
+TEST(TestServerFixture, EmptyAnswerHasOneZeroLength) {
+  TestServer server;
+  server.on("GET", "/e", TestServer::empty(500));
+  auto c = clientFor(server);
+  auto res = c.Get("/e");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(res->get_header_value_count("Content-Length"), 1u);
+  EXPECT_EQ(res->get_header_value("Content-Length"), "0");
+}
+
 TEST(TestServerFixture, PathPatterns) {
   struct Case {
     const char *pattern, *path;

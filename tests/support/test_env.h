@@ -6,7 +6,9 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 #include "support/qt_printers.h"
+#include <exception>
 #include <functional>
+#include <optional>
 
 namespace testenv {
 
@@ -14,9 +16,45 @@ namespace testenv {
 // last value of `pred`. Never sleeps for a fixed time.
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs = 5000);
 
-// Runs a coroutine to completion on the event loop and returns its value.
-template <typename T> T run(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
-inline void run(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+namespace detail {
+template <typename T>
+QCoro::Task<> capture(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error, bool &done) {
+  try {
+    value.emplace(co_await std::move(task));
+  } catch (...) {
+    error = std::current_exception();
+  }
+  done = true;
+}
+inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr &error, bool &done) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  done = true;
+}
+} // namespace detail
+
+// Runs a coroutine to completion on the event loop and returns its value; an
+// exception it ends with is rethrown here. (QCoro::waitFor would never return
+// when the coroutine throws.)
+template <typename T> T run(QCoro::Task<T> task) {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+  auto runner = detail::capture(std::move(task), value, error, done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (error) std::rethrow_exception(error);
+  return std::move(*value);
+}
+inline void run(QCoro::Task<> task) {
+  std::exception_ptr error;
+  bool done = false;
+  auto runner = detail::capture(std::move(task), error, done);
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  if (error) std::rethrow_exception(error);
+}
 
 // The per-test folders set as APPDATA and USERPROFILE (fresh for each test).
 QString appDataDir();

@@ -308,8 +308,12 @@ struct TestServer::Impl {
                                  if (!pause(every)) return false;
                                  return sink.write(body->data() + offset, 1);
                                });
-    } else if (!answer.body.empty() || !answer.contentType.empty()) {
+    } else if (!answer.body.empty()) {
       res.set_content(answer.body, answer.contentType);
+    } else if (answer.status >= 200 && answer.status != 204 && answer.status != 304) {
+      // An empty answer still says so; without a length the client would
+      // wait for the connection to close.
+      res.set_header("Content-Length", "0");
     }
   }
 };

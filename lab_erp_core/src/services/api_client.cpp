@@ -1,0 +1,239 @@
+#include "services/api_client.h"
+
+#include "models/text_util.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QCoro/QCoroNetworkReply>
+
+const QString ApiException::kUnreachableMessage = QStringLiteral("Unable to reach server. Offline mode active.");
+const QString ApiException::kTimeoutMessage = QStringLiteral("Connection timed out while contacting server.");
+
+ApiException::ApiException(int statusCode_, QString message_, std::optional<QString> errorCode_, bool networkError_,
+                           std::optional<Json> errors_)
+    : statusCode(statusCode_), message(std::move(message_)), errorCode(std::move(errorCode_)),
+      networkError(networkError_), errors(std::move(errors_)), m_what(message.toStdString()) {}
+
+ApiException ApiException::network(QString message) {
+  return ApiException(0, std::move(message), std::nullopt, true, std::nullopt);
+}
+
+QByteArray formEncodeQuery(const QueryParams &query) {
+  static const char hex[] = "0123456789ABCDEF";
+  const auto encode = [](const QString &text, QByteArray &out) {
+    for (const char ch : text.toUtf8()) {
+      const auto c = static_cast<unsigned char>(ch);
+      if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+          c == '_' || c == '~') {
+        out += static_cast<char>(c);
+      } else if (c == ' ') {
+        out += '+';
+      } else {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 0x0F];
+      }
+    }
+  };
+  QByteArray out;
+  for (const auto &[name, value] : query) {
+    if (!out.isEmpty()) out += '&';
+    encode(name, out);
+    out += '=';
+    encode(value, out);
+  }
+  return out;
+}
+
+namespace {
+
+// Failures below the HTTP layer that mean the server could not be reached.
+bool isSocketFailure(QNetworkReply::NetworkError e) {
+  switch (e) {
+  case QNetworkReply::ConnectionRefusedError:
+  case QNetworkReply::RemoteHostClosedError:
+  case QNetworkReply::HostNotFoundError:
+  case QNetworkReply::TimeoutError:
+  case QNetworkReply::TemporaryNetworkFailureError:
+  case QNetworkReply::NetworkSessionFailedError:
+  case QNetworkReply::UnknownNetworkError:
+  case QNetworkReply::ProxyConnectionRefusedError:
+  case QNetworkReply::ProxyConnectionClosedError:
+  case QNetworkReply::ProxyNotFoundError:
+  case QNetworkReply::ProxyTimeoutError:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Failures that are not the HTTP client's own (TLS, unusable addresses).
+bool isConnectionFailure(QNetworkReply::NetworkError e) {
+  return e == QNetworkReply::SslHandshakeFailedError || e == QNetworkReply::ProtocolUnknownError ||
+         e == QNetworkReply::BackgroundRequestNotAllowedError;
+}
+
+ApiException rejection(int status, const Json &answer) {
+  QString message = jsonHas(answer, "message") ? jsonTextForm(jsonAt(answer, "message"))
+                                               : QStringLiteral("Server returned status %1").arg(status);
+  const Json &errors = jsonAt(answer, "errors");
+  std::optional<Json> errorsCopy;
+  if (errors.is_object()) {
+    errorsCopy = errors;
+    QStringList firsts;
+    for (const auto &[field, messages] : errors.items()) {
+      if (messages.is_array() && !messages.empty()) firsts << jsonTextForm(messages.front());
+    }
+    if (!firsts.isEmpty()) message = firsts.join(QLatin1Char(' '));
+  }
+  std::optional<QString> errorCode;
+  if (jsonHas(answer, "error_code")) errorCode = jsonTextForm(jsonAt(answer, "error_code"));
+  return ApiException(status, message, errorCode, false, errorsCopy);
+}
+
+// The answer map: the body when it is a JSON object, otherwise empty.
+Json answerMap(const QByteArray &bytes) {
+  // Malformed UTF-8 is replaced rather than failing the whole answer.
+  const QString text = QString::fromUtf8(bytes);
+  if (unicodeTrim(text).isEmpty()) return Json::object();
+  Json parsed = parseJson(text.toUtf8());
+  return parsed.is_object() ? parsed : Json::object();
+}
+
+struct ReplyDeleter {
+  void operator()(QNetworkReply *r) const {
+    if (r) r->deleteLater();
+  }
+};
+
+} // namespace
+
+ErpApiClient::ErpApiClient(QString appId, const QString &baseUrl)
+    : m_http(std::make_unique<QNetworkAccessManager>()), m_appId(std::move(appId)),
+      m_baseUrl(normalizeBaseUrl(baseUrl)) {
+  // Replies are owned by the coroutine that waits for them.
+  m_http->setAutoDeleteReplies(false);
+}
+
+ErpApiClient::~ErpApiClient() = default;
+
+void ErpApiClient::configure(const QString &baseUrl, std::optional<qint64> labId, std::optional<QString> token) {
+  m_baseUrl = normalizeBaseUrl(baseUrl);
+  m_labId = labId;
+  m_token = std::move(token);
+}
+
+QString ErpApiClient::normalizeBaseUrl(const QString &text) {
+  QString url = unicodeTrim(text);
+  if (url.endsWith(QLatin1Char('/'))) url.chop(1);
+  // Schemes are case-insensitive: "HTTPS://host" is already a full address.
+  if (!url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+      !url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+    url.prepend(QLatin1String("https://"));
+  return url;
+}
+
+QList<std::pair<QByteArray, QByteArray>> ErpApiClient::headers() const {
+  QList<std::pair<QByteArray, QByteArray>> h;
+  h.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));
+  h.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
+  h.append(std::pair<QByteArray, QByteArray>("User-Agent", (m_appId + QStringLiteral(" (windows)")).toUtf8()));
+  if (m_token && !m_token->isEmpty()) h.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + m_token->toUtf8()));
+  if (m_labId) h.append(std::pair<QByteArray, QByteArray>("X-Lab-Id", QByteArray::number(*m_labId)));
+  return h;
+}
+
+QByteArray ErpApiClient::uri(const QString &path, const QueryParams &query) const {
+  QString p = path;
+  if (!p.startsWith(QLatin1Char('/'))) p.prepend(QLatin1Char('/'));
+  QByteArray text = (m_baseUrl + QStringLiteral("/api/v1") + p).toUtf8();
+  if (!query.isEmpty()) text += '?' + formEncodeQuery(query);
+  return text;
+}
+
+QCoro::Task<Json> ErpApiClient::get(QString path, QueryParams query, std::optional<std::chrono::milliseconds> timeout) {
+  return send(Verb::get, std::move(path), std::move(query), std::nullopt, timeout);
+}
+
+QCoro::Task<Json> ErpApiClient::post(QString path, std::optional<Json> body,
+                                     std::optional<std::chrono::milliseconds> timeout) {
+  return send(Verb::post, std::move(path), {}, body ? dumpJson(*body) : QByteArray("{}"), timeout);
+}
+
+QCoro::Task<Json> ErpApiClient::put(QString path, std::optional<Json> body,
+                                    std::optional<std::chrono::milliseconds> timeout) {
+  return send(Verb::put, std::move(path), {}, body ? dumpJson(*body) : QByteArray("{}"), timeout);
+}
+
+QCoro::Task<Json> ErpApiClient::del(QString path, std::optional<std::chrono::milliseconds> timeout) {
+  return send(Verb::del, std::move(path), {}, std::nullopt, timeout);
+}
+
+QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
+                                     std::optional<std::chrono::milliseconds> timeout) {
+  // Address and headers are fixed here, before the first wait, so a later
+  // configure() affects only later requests.
+  const QByteArray address = uri(path, query);
+  const QUrl url = QUrl::fromEncoded(address, QUrl::StrictMode);
+  const QString scheme = url.scheme();
+  if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    throw ApiException::network(QStringLiteral("Connection error: Invalid URL: ") + QString::fromUtf8(address));
+
+  QNetworkRequest request(url);
+  for (const auto &[name, value] : headers()) request.setRawHeader(name, value);
+  // A redirect is answered as a rejection: following it could carry the
+  // bearer token to another host.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+  QNetworkReply *started = nullptr;
+  switch (verb) {
+  case Verb::get: started = m_http->get(request); break;
+  case Verb::post: started = m_http->post(request, *body); break;
+  case Verb::put: started = m_http->put(request, *body); break;
+  case Verb::del: started = m_http->deleteResource(request); break;
+  }
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(started);
+
+  // One overall deadline for connecting, sending and the whole body; a
+  // transfer time-out would only measure silence, and a trickling body is
+  // never silent.
+  bool timedOut = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, r = QPointer<QNetworkReply>(reply.get())] {
+    if (r && !r->isFinished()) {
+      timedOut = true;
+      r->abort();
+    }
+  });
+  deadline.start(timeout.value_or(m_defaultTimeout));
+
+  if (!reply->isFinished()) co_await reply.get();
+  deadline.stop();
+
+  if (timedOut) throw ApiException::network(ApiException::kTimeoutMessage);
+
+  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+  const QNetworkReply::NetworkError error = reply->error();
+  const bool answered = status >= 200 && status <= 299;
+
+  // A status outside 2xx is the server's answer whatever the transport says
+  // afterwards; a 2xx whose body did not arrive whole is a transport failure,
+  // never a success with a cut-off answer.
+  if (status > 0 && !(answered && error != QNetworkReply::NoError)) {
+    const Json answer = answerMap(reply->readAll());
+    if (answered) co_return answer;
+    throw rejection(status, answer);
+  }
+
+  if (isSocketFailure(error)) throw ApiException::network(ApiException::kUnreachableMessage);
+  if (isConnectionFailure(error))
+    throw ApiException::network(QStringLiteral("Connection error: ") + reply->errorString());
+  throw ApiException::network(QStringLiteral("Network error: ") + reply->errorString());
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The one client of the lab's JSON web API. Every request goes to
+// baseUrl + "/api/v1" + path with JSON headers, runs under one overall time
+// limit, and every failure leaves as ApiException: either a rejection by the
+// server (networkError false, statusCode set) or a transport failure
+// (networkError true, statusCode 0), which the store reads as "offline".
+#include "models/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+
+class ApiException : public std::exception {
+public:
+  ApiException(int statusCode, QString message, std::optional<QString> errorCode = std::nullopt,
+               bool networkError = false, std::optional<Json> errors = std::nullopt);
+
+  // A transport failure: status 0, no error code, no field errors.
+  static ApiException network(QString message);
+
+  int statusCode = 0;
+  QString message;
+  std::optional<QString> errorCode;
+  bool networkError = false;
+  // Copy of the error body's "errors" object (field name -> list of messages).
+  std::optional<Json> errors;
+
+  const char *what() const noexcept override { return m_what.c_str(); }
+
+  // The fixed texts of the transport failures.
+  static const QString kUnreachableMessage;
+  static const QString kTimeoutMessage;
+
+private:
+  std::string m_what;
+};
+
+// Query parameters in the order they are written.
+using QueryParams = QList<std::pair<QString, QString>>;
+
+// application/x-www-form-urlencoded text of the parameters: unreserved
+// characters (letters, digits, "-", ".", "_", "~") literal, a blank as "+",
+// every other byte of the UTF-8 form percent-encoded, so a searched text can
+// never add or change a parameter.
+QByteArray formEncodeQuery(const QueryParams &query);
+
+class ErpApiClient {
+public:
+  static constexpr std::chrono::milliseconds kDefaultTimeout{25000};
+
+  ErpApiClient(QString appId, const QString &baseUrl);
+  ~ErpApiClient();
+  ErpApiClient(const ErpApiClient &) = delete;
+  ErpApiClient &operator=(const ErpApiClient &) = delete;
+
+  // Sets the base URL and replaces token and lab id; an omitted one becomes
+  // null, so configure(url) alone clears both. Requests already started keep
+  // what they were started with.
+  void configure(const QString &baseUrl, std::optional<qint64> labId = std::nullopt,
+                 std::optional<QString> token = std::nullopt);
+
+  QString appId() const { return m_appId; }
+  QString baseUrl() const { return m_baseUrl; }
+  std::optional<QString> token() const { return m_token; }
+  std::optional<qint64> labId() const { return m_labId; }
+
+  // The limit used when a call passes none (25 s; tests shorten it).
+  std::chrono::milliseconds defaultTimeout() const { return m_defaultTimeout; }
+  void setDefaultTimeout(std::chrono::milliseconds limit) { m_defaultTimeout = limit; }
+
+  QCoro::Task<Json> get(QString path, QueryParams query = {},
+                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  // The body is the JSON text of `body`, or "{}" when none is given.
+  QCoro::Task<Json> post(QString path, std::optional<Json> body = std::nullopt,
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  QCoro::Task<Json> put(QString path, std::optional<Json> body = std::nullopt,
+                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  // DELETE without a body; the default limit unless the caller gives its own.
+  QCoro::Task<Json> del(QString path, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+  // Trimmed, one trailing "/" dropped, "https://" put in front unless the
+  // text already names http or https (in any letter case).
+  static QString normalizeBaseUrl(const QString &text);
+
+private:
+  enum class Verb { get, post, put, del };
+
+  QCoro::Task<Json> send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
+                         std::optional<std::chrono::milliseconds> timeout);
+  QList<std::pair<QByteArray, QByteArray>> headers() const;
+  QByteArray uri(const QString &path, const QueryParams &query) const;
+
+  std::unique_ptr<QNetworkAccessManager> m_http;
+  QString m_appId;
+  QString m_baseUrl;
+  std::optional<QString> m_token;
+  std::optional<qint64> m_labId;
+  std::chrono::milliseconds m_defaultTimeout = kDefaultTimeout;
+};
