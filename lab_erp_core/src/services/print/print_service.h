@@ -18,6 +18,9 @@ struct DiagnosticReportModel;
 struct DiagnosticReportItemModel;
 struct TestCatalogItem;
 struct ReferralDoctorModel;
+struct DoctorCommissionModel;
+struct DoctorTransactionData;
+struct PdfEmbeddedImage;
 
 // A document folder or file that could not be created or written.
 class FileSystemError : public std::runtime_error {
@@ -118,10 +121,48 @@ public:
   // (print_pdf_export.cpp, print_vouchers.cpp, print_csv_exports.cpp)
   // Declarations of that domain go in this block.
 
+  // Time limits of the report PDF export; tests shorten them.
+  struct PdfExportLimits {
+    std::chrono::milliseconds browserAttempt{12000}; // each of the two browser runs
+    std::chrono::milliseconds assetFetch{5000};      // print-asset cache, per image
+    std::chrono::milliseconds imageFetch{4000};      // letterhead images of the own writer
+  };
+  static PdfExportLimits &pdfExportLimits();
+
+  // Saves the report as "Report_<safe number>.pdf" in the downloads folder
+  // (printed by a headless browser, else drawn by ReportPdf), copies it into
+  // Reports when that is another folder and opens it when asked (never in
+  // test mode). Returns the file's path; folder and write errors throw
+  // FileSystemError.
+  static QCoro::Task<QString> downloadReportPdf(QString apiBaseUrl, QList<TestCatalogItem> tests,
+                                                QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                DiagnosticReportModel report, bool openAfterSave = false);
+
+  // Commission settlement voucher: Vouchers/Commission_Voucher_<id>.html.
+  static QCoro::Task<QString> generateAndOpenCommissionVoucherHtml(DoctorCommissionModel commission,
+                                                                   LabSession session);
+  static QString buildCommissionVoucherHtml(const DoctorCommissionModel &commission, const LabSession &session);
+  // Payout statement: Transactions/Commission_Transactions_<yyyyMMdd_HHmmss>.html.
+  static QCoro::Task<QString> generateAndOpenDoctorTransactionHistoryHtml(DoctorTransactionData history,
+                                                                          LabSession session);
+  static QString buildDoctorTransactionHistoryHtml(const DoctorTransactionData &history, const LabSession &session);
+
+  // Exports/Reports_<yyyyMMdd_HHmmss>.csv; not opened.
+  static QCoro::Task<QString> exportReportsCsv(QList<DiagnosticReportModel> reports);
+  // Exports/doctor-commissions-<yyyyMMdd_HHmmss>.csv, then opened.
+  static QCoro::Task<QString> exportDoctorLedgerCsv(QList<DoctorCommissionModel> commissions);
+
   // ======== end of PDF export, vouchers, statements and CSV exports ========
 
 private:
   friend struct DesktopPrintServiceTestAccess;
+
+  // ---- print_pdf_export.cpp ----
+  // True when a browser wrote a PDF of more than 1024 bytes to outputPath.
+  static QCoro::Task<bool> tryChromiumHtmlToPdf(QString html, QString outputPath, QString tag);
+  static std::optional<QString> findChromiumExecutable();
+  // A letterhead image (file: URI or http(s) URL) as RGB on white, zlib-packed.
+  static QCoro::Task<std::optional<PdfEmbeddedImage>> decodeAssetForPdf(std::optional<QString> source);
 
   // ---- print_folders_assets.cpp ----
   // <USERPROFILE or current dir>/Documents/Qor_Lab_ERP/<subfolder>, created

@@ -1,0 +1,230 @@
+// Saving a report as PDF: a headless Chromium-family browser prints the
+// report page; when none can, the program's own writer draws the report with
+// the letterhead images decoded here.
+#include "services/print/print_service.h"
+
+#include "models/catalog_records.h"
+#include "models/clock.h"
+#include "models/doctor_records.h"
+#include "models/patient_records.h"
+#include "services/platform/system_handoff.h"
+#include "services/print/print_scratch.h"
+#include "services/report_pdf.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+bool printedPdfOk(const ProcessRunResult &r, const QString &output) {
+  const QFileInfo info(output);
+  return r.succeeded() && info.isFile() && info.size() > 1024;
+}
+
+// Plain GET without API headers; the body of a 200 answer, else nothing.
+QCoro::Task<std::optional<QByteArray>> fetchImageBytes(QUrl url, std::chrono::milliseconds limit) {
+  QNetworkAccessManager nam;
+  nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  QNetworkReply *reply = nam.get(QNetworkRequest(url));
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
+  deadline.start(limit);
+  if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
+  deadline.stop();
+  std::optional<QByteArray> body;
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (reply->error() == QNetworkReply::NoError && status == 200) {
+    const QByteArray bytes = reply->readAll();
+    if (!bytes.isEmpty()) body = bytes;
+  }
+  reply->deleteLater();
+  co_return body;
+}
+
+// Lays every pixel over white and packs it as RGB, row by row.
+QByteArray flattenOnWhite(const QImage &rgba) {
+  const int w = rgba.width(), h = rgba.height();
+  QByteArray out(qsizetype(w) * h * 3, Qt::Uninitialized);
+  char *dst = out.data();
+  for (int y = 0; y < h; ++y) {
+    const uchar *src = rgba.constScanLine(y);
+    for (int x = 0; x < w; ++x, src += 4) {
+      const int a = src[3];
+      for (int c = 0; c < 3; ++c) {
+        int v;
+        if (a == 255) v = src[c];
+        else if (a == 0) v = 255;
+        else v = (src[c] * a + 255 * (255 - a)) / 255;
+        *dst++ = char(v);
+      }
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+DesktopPrintService::PdfExportLimits &DesktopPrintService::pdfExportLimits() {
+  static PdfExportLimits limits;
+  return limits;
+}
+
+std::optional<QString> DesktopPrintService::findChromiumExecutable() {
+  const auto env = [](const char *name, const QString &fallback) {
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? fallback : v;
+  };
+  const QString p = env("ProgramFiles", QStringLiteral("C:\\Program Files"));
+  const QString x = env("ProgramFiles(x86)", QStringLiteral("C:\\Program Files (x86)"));
+  const QString l = qEnvironmentVariable("LOCALAPPDATA");
+  QStringList candidates{
+      x + QStringLiteral("\\Microsoft\\Edge\\Application\\msedge.exe"),
+      p + QStringLiteral("\\Microsoft\\Edge\\Application\\msedge.exe"),
+      p + QStringLiteral("\\Google\\Chrome\\Application\\chrome.exe"),
+      x + QStringLiteral("\\Google\\Chrome\\Application\\chrome.exe"),
+  };
+  if (!l.isEmpty()) candidates.append(l + QStringLiteral("\\Google\\Chrome\\Application\\chrome.exe"));
+  candidates.append(p + QStringLiteral("\\BraveSoftware\\Brave-Browser\\Application\\brave.exe"));
+  for (const QString &c : candidates)
+    if (QFileInfo(c).isFile()) return c;
+  // Elsewhere the browsers are programs on the search path.
+  for (const char *name : {"chromium", "chromium-browser", "google-chrome", "microsoft-edge", "brave-browser"}) {
+    const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (!found.isEmpty()) return found;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QString outputPath, QString tag) {
+  if (isTestMode()) co_return false;
+  const std::optional<QString> browser = findChromiumExecutable();
+  if (!browser) co_return false;
+  const PrintScratchFolder scratch = makePrintScratchFolder();
+  if (scratch.path.isEmpty()) co_return false;
+
+  const QString htmlPath = QDir(scratch.path).filePath(QStringLiteral("qor_") + tag + QStringLiteral(".html"));
+  const QString profile = QDir(scratch.path).filePath(QStringLiteral("qor_pdf_prof_") + tag);
+  const auto cleanUp = [&] {
+    if (QFileInfo::exists(htmlPath)) QFile::remove(htmlPath);
+    if (QFileInfo::exists(profile)) QDir(profile).removeRecursively();
+    if (scratch.ownFolder) QDir(scratch.path).removeRecursively();
+  };
+
+  bool ok = false;
+  try {
+    writeFileFlushed(htmlPath, html.toUtf8());
+    const QString pageUri = QUrl::fromLocalFile(QFileInfo(htmlPath).absoluteFilePath()).toString();
+    const std::chrono::milliseconds limit = pdfExportLimits().browserAttempt;
+    SystemHandoff &handoff = SystemHandoff::current();
+
+    const QStringList modern{QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--no-sandbox"), QStringLiteral("--disable-extensions"),
+                             QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile,
+                             QStringLiteral("--print-to-pdf-no-header"), QStringLiteral("--no-pdf-header-footer"),
+                             QStringLiteral("--print-to-pdf=") + outputPath, pageUri};
+    const ProcessRunResult first = co_await handoff.run(*browser, modern, limit, QString());
+    // A browser that cannot start or passes the limit (the hand-off has ended
+    // it by then) gets no second attempt.
+    if (first.started && !first.timedOut) {
+      ok = printedPdfOk(first, outputPath);
+      if (!ok) {
+        const QStringList legacy{QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
+                                 QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+                                 QStringLiteral("--user-data-dir=") + profile,
+                                 QStringLiteral("--print-to-pdf-no-header"),
+                                 QStringLiteral("--print-to-pdf=") + outputPath, pageUri};
+        const ProcessRunResult second = co_await handoff.run(*browser, legacy, limit, QString());
+        ok = second.started && !second.timedOut && printedPdfOk(second, outputPath);
+      }
+    }
+  } catch (...) {
+    ok = false;
+  }
+  cleanUp();
+  co_return ok;
+}
+
+QCoro::Task<std::optional<PdfEmbeddedImage>> DesktopPrintService::decodeAssetForPdf(std::optional<QString> source) {
+  try {
+    const QString src = source.value_or(QString()).trimmed();
+    if (src.isEmpty()) co_return std::nullopt;
+    QByteArray bytes;
+    const QString lower = src.toLower();
+    if (src.startsWith(QLatin1String("file://"))) {
+      const QString local = QUrl(src).toLocalFile();
+      QFile file(local);
+      if (local.isEmpty() || !file.open(QIODevice::ReadOnly)) co_return std::nullopt;
+      bytes = file.readAll();
+    } else if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
+      const QUrl url(src);
+      if (!url.isValid()) co_return std::nullopt;
+      const std::optional<QByteArray> body = co_await fetchImageBytes(url, pdfExportLimits().imageFetch);
+      if (!body) co_return std::nullopt;
+      bytes = *body;
+    } else {
+      co_return std::nullopt;
+    }
+    QImage image = QImage::fromData(bytes);
+    if (image.isNull() || image.width() < 1 || image.height() < 1) co_return std::nullopt;
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    if (image.isNull()) co_return std::nullopt;
+    co_return PdfEmbeddedImage::fromRgb(image.width(), image.height(), flattenOnWhite(image));
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, QList<TestCatalogItem> tests,
+                                                            QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                            DiagnosticReportModel report, bool openAfterSave) {
+  const QString dir = co_await downloadsDir();
+  const QString safe = safeFileToken(report.reportNumber);
+  const QString target = QDir(dir).filePath(QStringLiteral("Report_") + safe + QStringLiteral(".pdf"));
+  const bool testMode = isTestMode();
+
+  PrintAssetMap assets;
+  bool printed = false;
+  if (!testMode) {
+    assets = co_await resolvePrintAssetCache(lab, apiBaseUrl, pdfExportLimits().assetFetch);
+    const QString html = buildReportHtml(apiBaseUrl, assets, tests, doctors, lab, report);
+    const QString tag = safe + QLatin1Char('_') + QString::number(Clock::nowMs());
+    printed = co_await tryChromiumHtmlToPdf(html, target, tag);
+  }
+
+  if (!printed) {
+    std::optional<PdfEmbeddedImage> header;
+    std::optional<PdfEmbeddedImage> footer;
+    if (!testMode) {
+      const std::optional<QString> headerUrl =
+          resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(lab.settings, "report_header_path")), apiBaseUrl);
+      const std::optional<QString> footerUrl =
+          resolveAssetUrl(lab.reportFooterUrl, asNullableStr(jsonAt(lab.settings, "report_footer_path")), apiBaseUrl);
+      header = co_await decodeAssetForPdf(cachedOrUrl(headerUrl, assets));
+      footer = co_await decodeAssetForPdf(cachedOrUrl(footerUrl, assets));
+    }
+    writeFileFlushed(target, ReportPdf::buildReportPdfBytes(tests, doctors, footer, header, lab, report));
+  }
+
+  try {
+    const QString reports = co_await exportDir(QStringLiteral("Reports"));
+    if (QDir::cleanPath(reports).compare(QDir::cleanPath(dir), Qt::CaseInsensitive) != 0) {
+      const QString copy = QDir(reports).filePath(QFileInfo(target).fileName());
+      if (QFileInfo::exists(copy)) QFile::remove(copy);
+      QFile::copy(target, copy);
+    }
+  } catch (...) {
+  }
+
+  if (openAfterSave && !testMode) co_await openTarget(target);
+  co_return target;
+}
