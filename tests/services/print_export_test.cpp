@@ -537,6 +537,9 @@ TEST(ReportPdfExportTest, RealChromiumPrintsTheReportPage) {
   ASSERT_FALSE(isOwnWriterPdf(bytes)) << "the browser did not print";
   const QString info = runTool(QStringLiteral("pdfinfo"), {path});
   EXPECT_TRUE(info.contains(QStringLiteral("(A4)"))) << info.toStdString();
-  EXPECT_TRUE(runTool(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("SCAN TO VERIFY")));
+  // The caption wraps in its narrow column; raw order keeps its words together.
+  const QString text =
+      runTool(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")}).simplified();
+  EXPECT_TRUE(text.contains(QStringLiteral("SCAN TO VERIFY"))) << text.toStdString();
   EXPECT_EQ(entriesUnder(env.tmp()), QStringList());
 }
