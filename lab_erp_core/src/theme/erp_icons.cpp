@@ -1,7 +1,9 @@
 #include "theme/erp_icons.h"
 
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <memory>
 
@@ -10,19 +12,29 @@ namespace {
 // Renders SVG markup at whatever size is asked, so glyphs stay crisp.
 class SvgGlyphEngine : public QIconEngine {
 public:
-  explicit SvgGlyphEngine(QByteArray svg) : m_svg(std::move(svg)) {}
+  explicit SvgGlyphEngine(QByteArray svg) : m_svg(std::move(svg)), m_renderer(std::make_shared<QSvgRenderer>(m_svg)) {}
   void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override {
-    QSvgRenderer renderer(m_svg);
     painter->save();
     if (mode == QIcon::Disabled) painter->setOpacity(0.4);
-    renderer.render(painter, QRectF(rect));
+    m_renderer->render(painter, QRectF(rect));
     painter->restore();
   }
   QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
-    QPixmap pm(size);
+    // Rendered once per size and mode; glyphs are repainted in every table row.
+    const QString key = QStringLiteral("erpglyph:%1:%2x%3:%4")
+                            .arg(quintptr(m_renderer.get()))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(int(mode));
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = QPixmap(size);
     pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    {
+      QPainter p(&pm);
+      paint(&p, QRect(QPoint(0, 0), size), mode, state);
+    }
+    QPixmapCache::insert(key, pm);
     return pm;
   }
   QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
@@ -31,11 +43,13 @@ public:
     pm.setDevicePixelRatio(scale);
     return pm;
   }
-  QIconEngine *clone() const override { return new SvgGlyphEngine(m_svg); }
+  QIconEngine *clone() const override { return new SvgGlyphEngine(*this); }
   QString key() const override { return QStringLiteral("ErpSvgGlyph"); }
 
 private:
   QByteArray m_svg;
+  // Shared by copies of the icon; parsed once.
+  std::shared_ptr<QSvgRenderer> m_renderer;
 };
 
 QByteArray strokeSvg(const char *body, const QColor &color = Qt::black) {
@@ -94,20 +108,40 @@ namespace ErpIcons {
 
 QIcon fromSvg(const QByteArray &svg) { return QIcon(new SvgGlyphEngine(svg)); }
 
-QIcon glyph(ErpGlyph g) { return fromSvg(strokeSvg(glyphBody(g))); }
+QIcon glyph(ErpGlyph g) { return glyph(g, Qt::black); }
 
-QIcon glyph(ErpGlyph g, const QColor &color) { return fromSvg(strokeSvg(glyphBody(g), color)); }
+QIcon glyph(ErpGlyph g, const QColor &color) {
+  // One icon per glyph and colour, so pixmap caches keyed by the icon hit.
+  static QHash<QPair<int, QRgb>, QIcon> icons;
+  const auto key = qMakePair(int(g), color.rgba());
+  auto it = icons.constFind(key);
+  if (it != icons.constEnd()) return *it;
+  QIcon icon = fromSvg(strokeSvg(glyphBody(g), color));
+  icons.insert(key, icon);
+  return icon;
+}
 
 QPixmap tinted(const QIcon &icon, const QSize &size, const QColor &color, qreal devicePixelRatio) {
+  const QString key = QStringLiteral("erptint:%1:%2x%3:%4:%5")
+                          .arg(icon.cacheKey())
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(color.rgba())
+                          .arg(devicePixelRatio);
+  QPixmap out;
+  if (QPixmapCache::find(key, &out)) return out;
   QPixmap pm = icon.pixmap(size, devicePixelRatio);
   if (pm.isNull()) return pm;
-  QPixmap out(pm.size());
+  out = QPixmap(pm.size());
   out.setDevicePixelRatio(pm.devicePixelRatio());
   out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.drawPixmap(0, 0, pm);
-  p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  p.fillRect(QRect(QPoint(0, 0), pm.size()), color);
+  {
+    QPainter p(&out);
+    p.drawPixmap(0, 0, pm);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(QRect(QPoint(0, 0), pm.size()), color);
+  }
+  QPixmapCache::insert(key, out);
   return out;
 }
 
