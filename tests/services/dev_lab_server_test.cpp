@@ -1,0 +1,156 @@
+// The development lab server answers the main road of the API in forms the
+// records read: sign in, bootstrap, a test entry, findings, a payment, doctors
+// and a payout, and sign-out.
+#include "services/api_client.h"
+
+#include "models/record_io.h"
+#include "models/records.h"
+#include "models/session.h"
+#include "support/dev_lab_server.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DevLabServerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!server.start()) GTEST_SKIP() << server.error().toStdString();
+    client = std::make_unique<ErpApiClient>(QStringLiteral("Qor-Lab-Win11"), server.baseUrl());
+  }
+
+  void signIn() {
+    const Json answer = testenv::run(client->post(
+        QStringLiteral("/desktop/login"),
+        Json{{"email", DevLabServerProcess::kEmail}, {"password", DevLabServerProcess::kPassword},
+             {"workstation_name", "QOR-TEST"}}));
+    const LabInfo lab = LabInfo::fromJson(asMap(jsonAt(answer, "lab")));
+    client->configure(server.baseUrl(), lab.id, asStr(jsonAt(answer, "token")));
+  }
+
+  ApiException failure(QCoro::Task<Json> task) {
+    try {
+      testenv::run(std::move(task));
+    } catch (const ApiException &e) {
+      return e;
+    }
+    ADD_FAILURE() << "expected a rejection";
+    return ApiException(0, QString());
+  }
+
+  DevLabServerProcess server;
+  std::unique_ptr<ErpApiClient> client;
+};
+
+TEST_F(DevLabServerTest, SignInChecksTheDemoCredentials) {
+  const ApiException wrong = failure(client->post(
+      QStringLiteral("/desktop/login"), Json{{"email", "admin@demo.lab"}, {"password", "nope"}}));
+  EXPECT_EQ(wrong.statusCode, 401);
+  EXPECT_EQ(wrong.message, QStringLiteral("Invalid email or password."));
+  EXPECT_FALSE(wrong.networkError);
+
+  const ApiException missing = failure(client->post(QStringLiteral("/desktop/login"), Json{{"email", ""}}));
+  EXPECT_EQ(missing.statusCode, 422);
+  EXPECT_TRUE(missing.errors.has_value());
+
+  EXPECT_EQ(failure(client->get(QStringLiteral("/dashboard"))).statusCode, 401);
+
+  const Json answer = testenv::run(client->post(
+      QStringLiteral("/desktop/login"),
+      Json{{"email", " Admin@Demo.Lab "}, {"password", DevLabServerProcess::kPassword}, {"workstation_name", "W"}}));
+  EXPECT_FALSE(asStr(jsonAt(answer, "token")).isEmpty());
+  const UserInfo user = UserInfo::fromJson(asMap(jsonAt(answer, "user")));
+  EXPECT_EQ(user.email, QStringLiteral("admin@demo.lab"));
+  EXPECT_EQ(LabInfo::fromJson(asMap(jsonAt(answer, "lab"))).code, QStringLiteral("DEMO"));
+}
+
+TEST_F(DevLabServerTest, MainRoadFromBootstrapToPayoutAndSignOut) {
+  signIn();
+  testenv::run(client->post(QStringLiteral("/desktop/heartbeat"), Json{{"workstation_name", "QOR-TEST"}}));
+
+  const Json boot = testenv::run(client->get(QStringLiteral("/sync/bootstrap")));
+  for (const char *key : {"lab", "branches", "tests", "doctors", "commissions", "patients", "reports",
+                          "test_master_categories", "staff_members", "dashboard"})
+    EXPECT_TRUE(jsonHas(boot, key)) << key;
+  const auto tests = recordio::lenientList<TestCatalogItem>(jsonAt(boot, "tests"));
+  ASSERT_GE(tests.size(), 2);
+  const auto doctors = recordio::lenientList<ReferralDoctorModel>(jsonAt(boot, "doctors"));
+  ASSERT_FALSE(doctors.isEmpty());
+  const auto seededReports = recordio::lenientList<DiagnosticReportModel>(jsonAt(boot, "reports"));
+  EXPECT_FALSE(seededReports.isEmpty());
+  EXPECT_GT(DashboardData::fromJson(testenv::run(client->get(QStringLiteral("/dashboard")))).reportCount, 0);
+
+  // A test entry for a new patient, referred by a seeded doctor.
+  const Json entry = {{"patient_name", "Test Patient"},
+                      {"age", 29},
+                      {"gender", "Female"},
+                      {"phone", "9000000000"},
+                      {"referred_by", doctors.front().name.toStdString()},
+                      {"test_ids", {tests[0].id, tests[1].id}},
+                      {"discount_amount", 50},
+                      {"paid_amount", 100},
+                      {"payment_mode", "Cash"}};
+  const Json saved = testenv::run(client->post(QStringLiteral("/test-entry"), entry));
+  const DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(jsonAt(saved, "report")));
+  const PatientModel patient = PatientModel::fromJson(asMap(jsonAt(saved, "patient")));
+  EXPECT_EQ(report.patientId, patient.id);
+  EXPECT_EQ(report.items.size(), 2);
+  EXPECT_DOUBLE_EQ(report.totalAmount, tests[0].price + tests[1].price);
+  EXPECT_EQ(report.paymentStatus, QStringLiteral("partial"));
+  EXPECT_EQ(report.status, QStringLiteral("sample_collected"));
+
+  const auto found = testenv::run(client->get(QStringLiteral("/patients/search"), {{QStringLiteral("q"), QStringLiteral("test pat")}}));
+  ASSERT_EQ(jsonAt(found, "patients").size(), 1u);
+
+  // Findings, then the rest of the bill.
+  Json results = Json::array();
+  for (const auto &item : report.items)
+    results.push_back({{"id", item.id}, {"item_id", item.id}, {"result_value", "12.5"}, {"is_abnormal", true},
+                       {"remarks", ""}});
+  const Json afterResults = testenv::run(client->put(
+      QStringLiteral("/reports/%1/results").arg(report.id),
+      Json{{"status", "verified"}, {"clinical_notes", "ok"}, {"verified_by_name", "Dr. K"}, {"results", results}}));
+  const DiagnosticReportModel verified = DiagnosticReportModel::fromJson(asMap(jsonAt(afterResults, "report")));
+  EXPECT_EQ(verified.status, QStringLiteral("verified"));
+  EXPECT_EQ(verified.items.front().resultValue, QStringLiteral("12.5"));
+  EXPECT_TRUE(verified.items.front().isAbnormal);
+
+  const ApiException tooMuch = failure(client->put(QStringLiteral("/reports/%1/payment").arg(report.id),
+                                                   Json{{"amount", 100000}, {"payment_mode", "Cash"}}));
+  EXPECT_EQ(tooMuch.statusCode, 422);
+  const Json paid = testenv::run(client->put(QStringLiteral("/reports/%1/payment").arg(report.id),
+                                             Json{{"amount", report.balanceDue()}, {"payment_mode", "UPI"}}));
+  const DiagnosticReportModel settled = DiagnosticReportModel::fromJson(asMap(jsonAt(paid, "report")));
+  EXPECT_EQ(settled.paymentStatus, QStringLiteral("paid"));
+  EXPECT_DOUBLE_EQ(settled.balanceDue(), 0.0);
+
+  const Json page = testenv::run(client->get(
+      QStringLiteral("/reports"), {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("per_page"), QStringLiteral("15")},
+                                   {QStringLiteral("status"), QStringLiteral("verified")}}));
+  const auto listed = recordio::lenientList<DiagnosticReportModel>(jsonAt(page, "reports"));
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed.front().id, report.id);
+  EXPECT_EQ(ReportsDirectoryStats::fromResponse(page).verifiedTabCount, 1);
+
+  // The referral earned a commission; pay it out in full.
+  const Json ledger = testenv::run(client->get(
+      QStringLiteral("/doctors/commissions"), {{QStringLiteral("doctor_id"), QString::number(doctors.front().id)}}));
+  const auto commissions = recordio::lenientList<DoctorCommissionModel>(jsonAt(ledger, "commissions"));
+  ASSERT_FALSE(commissions.isEmpty());
+  const DoctorCommissionModel newest = commissions.front();
+  EXPECT_EQ(newest.diagnosticReportId, report.id);
+  testenv::run(client->post(QStringLiteral("/doctors/commissions/%1/disburse").arg(newest.id),
+                            Json{{"paid_amount", newest.commissionAmount}, {"payment_mode", "Cash"},
+                                 {"payment_reference", ""}}));
+  const DoctorTransactionData history = DoctorTransactionData::fromJson(testenv::run(client->get(
+      QStringLiteral("/doctors/transactions"), {{QStringLiteral("commission_id"), QString::number(newest.id)}})));
+  ASSERT_EQ(history.transactions.size(), 1);
+  EXPECT_DOUBLE_EQ(history.transactions.front().amount, newest.commissionAmount);
+
+  // Signing out ends the token.
+  testenv::run(client->post(QStringLiteral("/desktop/logout")));
+  EXPECT_EQ(failure(client->post(QStringLiteral("/desktop/heartbeat"))).statusCode, 401);
+}
+
+} // namespace

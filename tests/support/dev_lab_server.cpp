@@ -1,0 +1,46 @@
+#include "support/dev_lab_server.h"
+
+#include "support/test_env.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+DevLabServerProcess::~DevLabServerProcess() { stop(); }
+
+QString DevLabServerProcess::programPath() {
+  return QStringLiteral(ERP_BINARY_DIR "/tools/dev_lab_server/dev_lab_server");
+}
+
+bool DevLabServerProcess::start(int timeoutMs) {
+  if (!QFileInfo(programPath()).isExecutable()) {
+    m_error = QStringLiteral("not built: ") + programPath();
+    return false;
+  }
+  m_process.setProcessChannelMode(QProcess::SeparateChannels);
+  m_process.start(programPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+  static const QRegularExpression listening(QStringLiteral("Listening on http://127\\.0\\.0\\.1:(\\d+)"));
+  QByteArray seen;
+  const bool up = testenv::waitUntil(
+      [&] {
+        seen += m_process.readAllStandardOutput();
+        const auto match = listening.match(QString::fromUtf8(seen));
+        if (match.hasMatch()) m_port = match.captured(1).toInt();
+        return m_port > 0 || m_process.state() == QProcess::NotRunning;
+      },
+      timeoutMs);
+  if (!up || m_port <= 0) {
+    m_error = QStringLiteral("did not start: ") + QString::fromUtf8(seen + m_process.readAllStandardError());
+    stop();
+    return false;
+  }
+  return true;
+}
+
+void DevLabServerProcess::stop() {
+  if (m_process.state() == QProcess::NotRunning) return;
+  m_process.terminate();
+  if (!m_process.waitForFinished(3000)) {
+    m_process.kill();
+    m_process.waitForFinished(3000);
+  }
+}

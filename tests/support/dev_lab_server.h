@@ -1,0 +1,36 @@
+#pragma once
+// Starts the development lab server (tools/dev_lab_server) on a free port for
+// one test and stops it afterwards. Each instance is a fresh demo lab.
+//
+//   DevLabServerProcess server;
+//   if (!server.start()) GTEST_SKIP() << server.error();
+//   store.login(server.baseUrl(), DevLabServerProcess::kEmail, DevLabServerProcess::kPassword, ...);
+#include <QProcess>
+#include <QString>
+
+class DevLabServerProcess {
+public:
+  static constexpr const char *kEmail = "admin@demo.lab";
+  static constexpr const char *kPassword = "demo1234";
+
+  DevLabServerProcess() = default;
+  ~DevLabServerProcess();
+  DevLabServerProcess(const DevLabServerProcess &) = delete;
+  DevLabServerProcess &operator=(const DevLabServerProcess &) = delete;
+
+  // The built program's path.
+  static QString programPath();
+  // Starts the program and waits until it listens. False (see error()) when
+  // the program is missing or does not come up.
+  bool start(int timeoutMs = 10000);
+  void stop();
+
+  int port() const { return m_port; }
+  QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+  QString error() const { return m_error; }
+
+private:
+  QProcess m_process;
+  int m_port = 0;
+  QString m_error;
+};

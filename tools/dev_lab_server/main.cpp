@@ -1,0 +1,94 @@
+// Development lab server: serves the demo lab from memory on 127.0.0.1.
+//   dev_lab_server [--port N] [--quiet]   (default 8787; 0 picks a free port;
+//                                          --quiet: no line per request)
+// Prints "Listening on http://127.0.0.1:<port>" once it accepts requests.
+#include "dev_lab.h"
+
+#include <QCoreApplication>
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+httplib::Server *g_server = nullptr;
+
+void stopOnSignal(int) {
+  if (g_server) g_server->stop();
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: dev_lab_server [--port N] [--quiet]\n");
+  return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);  // for Qt's text and date helpers; no event loop runs
+  int port = 8787;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+      char *end = nullptr;
+      const long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end != '\0' || v < 0 || v > 65535) return usage();
+      port = static_cast<int>(v);
+    } else if (std::strcmp(argv[i], "--quiet") == 0) {
+      quiet = true;
+    } else {
+      return usage();
+    }
+  }
+
+  devlab::DevLab lab;
+  httplib::Server server;
+  const auto handler = [&lab, quiet](const httplib::Request &req, httplib::Response &res) {
+    devlab::Request r;
+    r.method = req.method;
+    const std::string prefix = "/api/v1";
+    r.path = req.path.rfind(prefix, 0) == 0 ? req.path.substr(prefix.size()) : std::string();
+    for (const auto &[k, v] : req.params) r.query.emplace_back(k, v);
+    r.authorization = req.get_header_value("Authorization");
+    r.labId = req.get_header_value("X-Lab-Id");
+    r.body = parseJson(QByteArray::fromStdString(req.body));
+    if (!r.body.is_object()) r.body = Json::object();
+    devlab::Answer a = r.path.empty()
+                           ? devlab::Answer{404, Json{{"message", "Only /api/v1 is served here."}}}
+                           : lab.handle(r);
+    res.status = a.status;
+    res.set_content(dumpJson(a.body).toStdString(), "application/json");
+    if (!quiet) {
+      std::fprintf(stdout, "%s %s -> %d\n", req.method.c_str(), req.path.c_str(), a.status);
+      std::fflush(stdout);
+    }
+  };
+  server.Get(".*", handler);
+  server.Post(".*", handler);
+  server.Put(".*", handler);
+  server.Delete(".*", handler);
+
+  int bound = port;
+  if (port == 0) {
+    bound = server.bind_to_any_port("127.0.0.1");
+  } else if (!server.bind_to_port("127.0.0.1", port)) {
+    bound = -1;
+  }
+  if (bound <= 0) {
+    std::fprintf(stderr, "dev_lab_server: cannot listen on 127.0.0.1:%d\n", port);
+    return 1;
+  }
+  g_server = &server;
+  std::signal(SIGINT, stopOnSignal);
+  std::signal(SIGTERM, stopOnSignal);
+  std::fprintf(stdout, "Listening on http://127.0.0.1:%d\n", bound);
+  std::fprintf(stdout, "Demo sign-in: %s / %s\n", devlab::kDemoEmail, devlab::kDemoPassword);
+  std::fflush(stdout);
+  server.listen_after_bind();
+  return 0;
+}
