@@ -173,18 +173,24 @@ QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportI
     static const RX nameH(QStringLiteral(R"(typhi\s*'?h)"), RX::CaseInsensitiveOption);
     static const RX nameAH(QStringLiteral(R"(paratyphi\s*'?ah)"), RX::CaseInsensitiveOption);
     static const RX nameBH(QStringLiteral(R"(paratyphi\s*'?bh)"), RX::CaseInsensitiveOption);
+    bool byName = false;
     for (const DiagnosticReportItemModel &line : widalItems) {
       const QString result = trimmed(line.resultValue);
       if (result.isEmpty()) continue;
       const QString &name = line.testName;
+      int antigen = -1;
       if (nameO.match(name).hasMatch()) {
-        titres[0] = result;
+        antigen = 0;
       } else if (nameH.match(name).hasMatch() && !name.contains(QLatin1String("paratyphi"), Qt::CaseInsensitive)) {
-        titres[1] = result;
+        antigen = 1;
       } else if (nameAH.match(name).hasMatch()) {
-        titres[2] = result;
+        antigen = 2;
       } else if (nameBH.match(name).hasMatch()) {
-        titres[3] = result;
+        antigen = 3;
+      }
+      if (antigen >= 0) {
+        titres[antigen] = result;
+        byName = true;
       }
     }
 
@@ -209,7 +215,10 @@ QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportI
     const auto bm = bare.match(text);
     const bool noOorH = !text.contains(QLatin1Char('o'), Qt::CaseInsensitive) &&
                         !text.contains(QLatin1Char('h'), Qt::CaseInsensitive);
-    if (!text.isEmpty() && noOorH && bm.hasMatch()) {
+    // A bare titre stands for O and H only when no line named its antigen:
+    // with one line per antigen, the first line's "1:80" is the O titre and
+    // must not overwrite the H line's own result.
+    if (!byName && !text.isEmpty() && noOorH && bm.hasMatch()) {
       titres[0] = titres[1] = bm.captured(0).remove(blanks);
     } else if (first.isAbnormal && !text.contains(QLatin1String("1:"))) {
       titres[0] = titres[1] = QStringLiteral("1:160");
