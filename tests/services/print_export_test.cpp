@@ -425,6 +425,7 @@ TEST(ReportPdfExportTest, BrowserOutcomesDecideTheFile) {
     std::function<ProcessRunResult(const FakeHandoffCall &)> script;
     int expectedRuns;
     bool browserFile;
+    bool oldFileThere = false;
   };
   const auto answer = [](bool started, bool timedOut, int exitCode, int bytes) {
     return [=](const FakeHandoffCall &call) {
@@ -442,12 +443,17 @@ TEST(ReportPdfExportTest, BrowserOutcomesDecideTheFile) {
       {"time limit: no second attempt", answer(true, true, -1, 0), 1, false},
       {"cannot start: no second attempt", answer(false, false, -1, 0), 1, false},
       {"non-zero exit with a file", answer(true, false, 3, 5000), 2, false},
+      {"exit 0 leaving an older file", answer(true, false, 0, 0), 2, false, true},
   };
   for (const auto &c : cases) {
     NotTestMode env;
     ScopedFakeHandoff fake;
     env.useBrowserScript("#!/bin/sh\n");
     fake->runScript = c.script;
+    if (c.oldFileThere) {
+      QDir().mkpath(documents(QStringLiteral("Reports")));
+      writeAll(documents(QStringLiteral("Reports/Report_SUN_2026_07.pdf")), QByteArray(5000, 'b'));
+    }
     const QString path = exportPdf(plainLab());
     EXPECT_EQ(fake->callsOf(QStringLiteral("run")).size(), c.expectedRuns) << c.name;
     const QByteArray bytes = readAll(path);

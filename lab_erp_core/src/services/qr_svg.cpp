@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -227,17 +228,28 @@ QList<int> QrSvg::rsGenerator(int degree) {
 
 QList<int> QrSvg::rsRemainder(const QList<int> &data, int degree) {
   const QList<int> gen = rsGenerator(degree);
+  const auto &exp = gfExp();
+  const auto &log = gfLog();
   QList<int> work(data.size() + degree, 0);
   for (qsizetype i = 0; i < data.size(); ++i) work[i] = data[i];
   for (qsizetype i = 0; i < data.size(); ++i) {
     const int f = work[i];
     if (f == 0) continue;
-    for (int j = 0; j <= degree; ++j) work[i + j] ^= gfMul(gen[j], f);
+    const int logF = log[f];
+    for (int j = 0; j <= degree; ++j)
+      if (gen[j] != 0) work[i + j] ^= exp[log[gen[j]] + logF];
   }
   return work.mid(data.size());
 }
 
-QString QrSvg::toSvg(const QString &text) {
+QString QrSvg::toSvg(const QString &text) { return QString::fromLatin1(svgBytes(text)); }
+
+QString QrSvg::toDataUri(const QString &text) {
+  // The SVG text is plain ASCII, so its bytes are already its UTF-8 form.
+  return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svgBytes(text).toBase64());
+}
+
+QByteArray QrSvg::svgBytes(const QString &text) {
   QByteArray bytes = text.toUtf8();
   int version = 8;
   for (int v = 1; v <= 7; ++v) {
@@ -303,20 +315,26 @@ QString QrSvg::toSvg(const QString &text) {
   svg.append("\" height=\"");
   appendInt(svg, s);
   svg.append("\" fill=\"#fff\"/><path fill=\"#000\" d=\"");
+  // The path is most of the text: write it straight into the buffer.
+  const qsizetype head = svg.size();
+  svg.resize(head + qsizetype(n) * n * 16);
+  char *out = svg.data() + head;
+  const auto putNumber = [&out](int v) {
+    if (v >= 10) *out++ = char('0' + v / 10);
+    *out++ = char('0' + v % 10);
+  };
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) {
       if (!symbol.dark(r, c)) continue;
-      svg.append('M');
-      appendInt(svg, c + 2);
-      svg.append(',');
-      appendInt(svg, r + 2);
-      svg.append("h1v1h-1z");
+      *out++ = 'M';
+      putNumber(c + 2);
+      *out++ = ',';
+      putNumber(r + 2);
+      std::memcpy(out, "h1v1h-1z", 8);
+      out += 8;
     }
   }
+  svg.truncate(out - svg.constData());
   svg.append("\"/></svg>");
-  return QString::fromLatin1(svg);
-}
-
-QString QrSvg::toDataUri(const QString &text) {
-  return QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(toSvg(text).toUtf8().toBase64());
+  return svg;
 }

@@ -4,6 +4,7 @@
 // One configuration only: byte mode, error-correction level L, versions 1 to 8,
 // mask pattern 0. Input longer than 192 UTF-8 bytes is cut to its first 192
 // bytes (the cut may split a character). Never fails.
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -21,5 +22,6 @@ public:
   static QList<int> rsRemainder(const QList<int> &data, int degree);
 
 private:
+  static QByteArray svgBytes(const QString &text);
   static int getTotalDataCodewords(int version, int blocks, int ecPerBlock);
 };

@@ -132,6 +132,9 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
                              QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile,
                              QStringLiteral("--print-to-pdf-no-header"), QStringLiteral("--no-pdf-header-footer"),
                              QStringLiteral("--print-to-pdf=") + outputPath, pageUri};
+    // An older file under the same name must not pass for this print when
+    // a browser exits with 0 without writing.
+    QFile::remove(outputPath);
     const ProcessRunResult first = co_await handoff.run(*browser, modern, limit, QString());
     // A browser that cannot start or passes the limit (the hand-off has ended
     // it by then) gets no second attempt.
@@ -143,6 +146,7 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
                                  QStringLiteral("--user-data-dir=") + profile,
                                  QStringLiteral("--print-to-pdf-no-header"),
                                  QStringLiteral("--print-to-pdf=") + outputPath, pageUri};
+        QFile::remove(outputPath);
         const ProcessRunResult second = co_await handoff.run(*browser, legacy, limit, QString());
         ok = second.started && !second.timedOut && printedPdfOk(second, outputPath);
       }
