@@ -78,6 +78,10 @@ OfflineQueueAction OfflineQueueAction::fromJson(const Json &j) {
   a.id = asStr(jsonAt(j, "id"));
   a.type = asStr(jsonAt(j, "type"));
   a.payload = asMap(jsonAt(j, "payload"));
+  a.labId = asNullableInt(jsonAt(j, "lab_id"));
+  a.userId = asNullableInt(jsonAt(j, "user_id"));
+  a.localId = asNullableInt(jsonAt(j, "local_id"));
+  if (jsonAt(j, "local_item_ids").is_object()) a.localItemIds = jsonAt(j, "local_item_ids");
   a.createdAt = asStr(jsonAt(j, "created_at"));
   return a;
 }
@@ -87,6 +91,10 @@ Json OfflineQueueAction::toJson() const {
   j["id"] = jsonText(id);
   j["type"] = jsonText(type);
   j["payload"] = payload.is_object() ? payload : Json::object();
+  if (labId) j["lab_id"] = *labId;
+  if (userId) j["user_id"] = *userId;
+  if (localId) j["local_id"] = *localId;
+  if (localItemIds.is_object()) j["local_item_ids"] = localItemIds;
   j["created_at"] = jsonText(createdAt);
   return j;
 }
@@ -189,7 +197,24 @@ QCoro::Task<> LocalStorageService::saveBootstrapCache(std::function<Json()> prod
   return writeJson(kBootstrapFile, std::move(produce));
 }
 
+QCoro::Task<> LocalStorageService::saveBootstrapCacheText(std::function<QByteArray()> produce) {
+  return writeAtomicAsync(filePath(kBootstrapFile), std::move(produce));
+}
+
 QCoro::Task<std::optional<Json>> LocalStorageService::loadBootstrapCache() { return readJsonMap(kBootstrapFile); }
+
+QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheText() {
+  const QString path = filePath(kBootstrapFile);
+  QFuture<std::optional<QByteArray>> pending = m_writer->run<std::optional<QByteArray>>([path]() -> std::optional<QByteArray> {
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+  });
+  std::optional<QByteArray> text = co_await pending;
+  co_return text;
+}
 
 // --- offline_queue.json -----------------------------------------------------------
 

@@ -30,10 +30,15 @@ struct OfflineQueueAction {
   QString id;   // "Q-" + milliseconds since the epoch
   QString type; // e.g. "test_entry", "update_findings"
   Json payload = Json::object();
+  // Written beside the payload when set (older files lack them):
+  std::optional<qint64> labId;  // JSON lab_id: the lab the action was made in
+  std::optional<qint64> userId; // JSON user_id: the user who made it
+  std::optional<qint64> localId; // JSON local_id: negative id of the record it created offline
+  Json localItemIds = nullptr;   // JSON local_item_ids: catalogue test id (text) -> negative line id
   QString createdAt; // JSON created_at
 
   static OfflineQueueAction fromJson(const Json &j); // never fails
-  Json toJson() const;                               // id, type, payload, created_at
+  Json toJson() const;                               // id, type, payload, [lab_id, user_id, local_id, local_item_ids], created_at
   bool operator==(const OfflineQueueAction &) const = default;
 };
 
@@ -77,7 +82,14 @@ public:
   // user-interface thread. It is not run at all when a later save supersedes
   // this one before it starts.
   QCoro::Task<> saveBootstrapCache(std::function<Json()> produce);
+  // As above with the finished JSON text: `produce` runs on the writer thread
+  // and returns the compact text of one object.
+  QCoro::Task<> saveBootstrapCacheText(std::function<QByteArray()> produce);
   QCoro::Task<std::optional<Json>> loadBootstrapCache();
+  // The file's bytes as they are (nothing when missing or unreadable), for a
+  // reader that parses a large database in parallel; read after the saves
+  // started before it, like every read.
+  QCoro::Task<std::optional<QByteArray>> loadBootstrapCacheText();
 
   // --- offline_queue.json ---------------------------------------------------
   QCoro::Task<> savePendingQueue(QList<OfflineQueueAction> actions);

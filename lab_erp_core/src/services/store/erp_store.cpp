@@ -1,0 +1,83 @@
+// Store core: construction, notification, alerts, the failure test, dispose.
+#include "services/store/erp_store.h"
+
+#include "config/build_settings.h"
+
+#include <QTimer>
+
+ErpStore::ErpStore(QObject *parent) : ErpStore(ErpStoreLimits{}, nullptr, parent) {}
+
+ErpStore::ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> protector, QObject *parent)
+    : QObject(parent), m_limits(limits),
+      m_api(std::make_unique<ErpApiClient>(QStringLiteral("Qor-Lab-Win11"), BuildSettings::defaultBaseUrl())),
+      m_storage(std::make_unique<LocalStorageService>(windowsTargetName(WindowsAppProfile::instance().target),
+                                                      std::move(protector))) {}
+
+ErpStore::~ErpStore() {
+  m_disposed = true;
+  stopHeartbeat();
+}
+
+void ErpStore::notify() {
+  if (!m_disposed) emit changed();
+}
+
+void ErpStore::emitAlert(const QString &title, const QString &message, bool isError, bool isWarning) {
+  ++m_alertSequence;
+  m_lastAlert = ErpAlertEvent{m_alertSequence, title, message, isError, isWarning};
+}
+
+void ErpStore::recordSuccess(const QString &title, const QString &message, bool warning) {
+  m_errorMessage.reset();
+  emitAlert(title, message, false, warning);
+}
+
+void ErpStore::recordFailure(const QString &title, const QString &message) {
+  m_errorMessage = message;
+  emitAlert(title, message, true, false);
+}
+
+void ErpStore::triggerAlert(const QString &title, const QString &message) {
+  recordSuccess(title, message, true);
+  notify();
+}
+
+void ErpStore::clearMessages() {
+  m_errorMessage.reset();
+  notify();
+}
+
+void ErpStore::stopHeartbeat() {
+  if (m_heartbeatTimer) {
+    m_heartbeatTimer->stop();
+    m_heartbeatTimer->deleteLater();
+  }
+  m_heartbeatTimer.clear();
+}
+
+void ErpStore::dispose() {
+  m_disposed = true;
+  stopHeartbeat();
+}
+
+bool ErpStore::isNetworkException(const std::exception &error) {
+  if (const auto *api = dynamic_cast<const ApiException *>(&error)) return api->networkError;
+  const QString text = QString::fromUtf8(error.what()).toLower();
+  static const char *const kMarkers[] = {"socketexception",       "failed host lookup",   "network is unreachable",
+                                         "connection refused",    "connection timed out", "clientexception",
+                                         "offline mode active"};
+  for (const char *marker : kMarkers)
+    if (text.contains(QLatin1String(marker))) return true;
+  return false;
+}
+
+bool ErpStore::isNetworkException(std::exception_ptr error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception &e) {
+    return isNetworkException(e);
+  } catch (...) {
+    return false;
+  }
+}

@@ -1,0 +1,340 @@
+#pragma once
+// ErpStore: the one observable store of the program. It holds the signed-in
+// session, every cached lab list, the offline queue and the user-facing flags,
+// performs every server operation and notifies (`changed()`) after each one.
+//
+// The definition is split by domain, one file each:
+//   erp_store.cpp          fields, notification, alerts, dispose, the failure test
+//   erp_store_localdb.cpp  local database snapshot, bootstrap, dashboard figures
+//   erp_store_queue.cpp    operation-pattern helpers, offline queue and replay
+//   erp_store_<domain>.cpp the lab operations (patients, reports, samples, ...)
+//
+// Everything runs on the user-interface thread. Only the serialisation of a
+// local-database save runs on the storage writer thread, and it works on a
+// snapshot of implicitly shared lists taken when the save was asked for.
+//
+// Two rules of coroutines here: no co_await inside a catch block (hence
+// `attempt`), and, because g++ 12 may destroy temporaries of a co_await
+// full-expression twice, build a task in a named local and await that
+// (`QCoro::Task<Json> call = m_api->get(...); co_await attempt(std::move(call));`).
+//
+// A change operation, in the shape every domain file uses:
+//
+//   QCoro::Task<bool> ErpStore::deleteDoctor(qint64 id) {
+//     QCoro::Task<Json> call = m_api->del(QStringLiteral("/doctors/%1").arg(id));
+//     const ServerOutcome r = co_await attempt(std::move(call));
+//     if (r.answered()) {
+//       setOnline();
+//       ...update the lists from r.answer...
+//       recordSuccess(QStringLiteral("Doctor Deleted"), answerMessage(r.answer, QStringLiteral("Referral doctor deleted.")));
+//       Async::startDetached(persistLocalDatabase());
+//       notify();
+//       co_return true;
+//     }
+//     if (r.rejected()) { recordFailure(QStringLiteral("Delete Failed"), r.message); notify(); co_return false; }
+//     if (r.failed()) r.rethrow();
+//     setOffline();                                   // unreachable
+//     ...apply the change locally (new records get newLocalId())...
+//     QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_doctor"), Json{{"doctor_id", id}});
+//     co_await std::move(queue);
+//     QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), false);
+//     co_await std::move(finish);
+//     co_return true;
+//   }
+//
+// A create made offline passes the local record's id to queueOfflineAction
+// (`localId`), so the replay can map it to the server's id and rewrite the
+// later actions that refer to it (edits, deletes, payments, findings).
+// A fetch: `attempt(request, OfflineWhen::networkLike)`; answered: merge and
+// persist; unreachable: setOffline(); rejected: m_errorMessage = r.message.
+#include "config/windows_profile.h"
+#include "models/catalog_records.h"
+#include "models/doctor_records.h"
+#include "models/inventory_records.h"
+#include "models/json.h"
+#include "models/money_records.h"
+#include "models/patient_records.h"
+#include "models/session.h"
+#include "models/staff_records.h"
+#include "models/summary_records.h"
+#include "services/api_client.h"
+#include "services/local_storage_service.h"
+#include "services/store/erp_alert_event.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class ReplayGate;
+class SecretProtector;
+
+// Time limits of the store's requests and timers. The defaults are the
+// production values; tests pass milliseconds.
+struct ErpStoreLimits {
+  std::chrono::milliseconds request{25000};      // the client's own default
+  std::chrono::milliseconds shortRequest{5000};  // most fetches, the dashboard, staff/branch/settings
+  std::chrono::milliseconds logout{3000};
+  std::chrono::milliseconds onlineLogin{15000};
+  std::chrono::milliseconds loginRetry{20000};
+  std::chrono::milliseconds heartbeatInterval{120000};
+};
+
+class ErpStore : public QObject {
+  Q_OBJECT
+
+public:
+  explicit ErpStore(QObject *parent = nullptr);
+  // `protector` guards the secrets kept on disk (token, queued passwords);
+  // null uses the platform's protection.
+  ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> protector, QObject *parent = nullptr);
+  ~ErpStore() override;
+
+  // ---- State read by the screens -------------------------------------------
+  const WindowsAppProfile &profile() const { return WindowsAppProfile::instance(); }
+  ErpApiClient &api() { return *m_api; }
+  const ErpApiClient &api() const { return *m_api; }
+  LocalStorageService &storage() { return *m_storage; }
+  const ErpStoreLimits &limits() const { return m_limits; }
+
+  const std::optional<LabSession> &session() const { return m_session; }
+  const DashboardData &dashboard() const { return m_dashboard; }
+  const QList<BranchModel> &branches() const { return m_branches; }
+  const QList<TestCatalogItem> &tests() const { return m_tests; }
+  const QList<ReferralDoctorModel> &doctors() const { return m_doctors; }
+  const QList<DoctorCommissionModel> &commissions() const { return m_commissions; }
+  const QList<Json> &dailySummary() const { return m_dailySummary; }
+  const QList<Json> &monthlySummary() const { return m_monthlySummary; }
+  const QList<Json> &referredCases() const { return m_referredCases; }
+  const QString &periodLabel() const { return m_periodLabel; }
+  const QList<PatientModel> &patients() const { return m_patients; }
+  const QList<DiagnosticReportModel> &reports() const { return m_reports; }
+  const std::optional<ReportsDirectoryStats> &reportsStats() const { return m_reportsStats; }
+  const QList<SampleTrackingModel> &samples() const { return m_samples; }
+  const QList<InventoryItemModel> &inventoryItems() const { return m_inventoryItems; }
+  const QList<InventoryStockLogModel> &stockLogs() const { return m_stockLogs; }
+  const QList<ExpenseModel> &expenses() const { return m_expenses; }
+  const QList<IncomeModel> &incomes() const { return m_incomes; }
+  const FinanceSummary &financeSummary() const { return m_financeSummary; }
+  const QList<TestMasterCategoryModel> &testMasterCategories() const { return m_testMasterCategories; }
+  const QList<StaffMemberModel> &staff() const { return m_staff; }
+  const QList<StaffMemberModel> &allStaff() const { return m_allStaff; }
+  const StaffStatsModel &staffStats() const { return m_staffStats; }
+  const QList<DoctorTransactionModel> &doctorTransactions() const { return m_doctorTransactions; }
+  const QList<OfflineQueueAction> &pendingQueue() const { return m_pendingQueue; }
+  int pendingQueueCount() const { return int(m_pendingQueue.size()); }
+  bool isInitializing() const { return m_isInitializing; }
+  bool isBusy() const { return m_isBusy; }
+  bool isOffline() const { return m_isOffline; }
+  const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+  qint64 alertSequence() const { return m_alertSequence; }
+  const std::optional<ErpAlertEvent> &lastAlert() const { return m_lastAlert; }
+  bool isDisposed() const { return m_disposed; }
+  bool hasHeartbeat() const { return !m_heartbeatTimer.isNull(); }
+
+  // ---- Core and alerts -----------------------------------------------------
+  // Raises a warning on a screen's behalf ("Select Tests", "Patient Required");
+  // clears the error message and notifies.
+  void triggerAlert(const QString &title, const QString &message);
+  // The banner's dismiss button: clears the error message, keeps the alert.
+  void clearMessages();
+  // Stops the heartbeat and silences the store for good; running operations
+  // carry on but notify nobody.
+  void dispose();
+
+  // The one test of whether a failure means the server was unreachable.
+  static bool isNetworkException(std::exception_ptr error);
+  static bool isNetworkException(const std::exception &error);
+
+  // ---- Local database, bootstrap sync and dashboard ------------------------
+  // The local database as it would be written now (19 keys, fixed order).
+  Json buildLocalDatabaseSnapshot() const;
+  // Writes the snapshot (serialised off the UI thread) and, with a session,
+  // session.json. Never fails. The lists are captured when this is called.
+  QCoro::Task<> persistLocalDatabase();
+  QCoro::Task<> syncBootstrap();
+  QCoro::Task<> refreshDashboard();
+
+  // ---- Offline queue and replay --------------------------------------------
+  // Sends the queued actions of the signed-in lab, oldest first. A request
+  // made while a replay runs joins that replay.
+  QCoro::Task<> syncPendingQueue();
+  bool isReplaying() const { return m_replay != nullptr; }
+
+  // ---- Sign-in, restore, heartbeat and sign-out ----------------------------
+  // (declared by the sign-in domain)
+
+  // ---- Patients and test entry ---------------------------------------------
+  // (declared by the patients domain)
+
+  // ---- Reports --------------------------------------------------------------
+  // (declared by the reports domain)
+
+  // ---- Samples and inventory -------------------------------------------------
+
+  // ---- Catalogue --------------------------------------------------------------
+
+  // ---- Referral doctors and payouts -------------------------------------------
+
+  // ---- Expenses and income ----------------------------------------------------
+
+  // ---- Staff, branches and settings -------------------------------------------
+
+signals:
+  // After every change; never once the store is disposed.
+  void changed();
+
+private:
+  friend struct ErpStoreTestAccess;
+  friend struct ErpStoreBenchAccess;
+  struct LocalDatabaseSnapshot;
+
+  // ---- Core (erp_store.cpp) --------------------------------------------------
+  void notify();
+  void emitAlert(const QString &title, const QString &message, bool isError = false, bool isWarning = false);
+  void recordSuccess(const QString &title, const QString &message, bool warning = false);
+  void recordFailure(const QString &title, const QString &message);
+  void stopHeartbeat();
+
+  // ---- Local database (erp_store_localdb.cpp) ------------------------------------
+  LocalDatabaseSnapshot captureLocalDatabase() const;
+  // The compact text of buildLocalDatabaseSnapshot(), as a save writes it.
+  QByteArray localDatabaseText() const;
+  struct BootstrapParts;
+  void applyBootstrapMap(const Json &map);
+  void applyBootstrapParts(const BootstrapParts &parts);
+  QCoro::Task<> loadCachedBootstrap();
+  void recalculateStaffStats();
+  void syncDashboardFromLocalState();
+
+  // ---- The operation pattern (erp_store_queue.cpp) ------------------------------
+  // How one request to the server ended, sorted for the operation pattern.
+  struct ServerOutcome {
+    enum class Kind { answered, unreachable, rejected, failed };
+    Kind kind = Kind::answered;
+    Json answer = Json::object();       // the answer map (answered)
+    int statusCode = 0;                 // the rejection's status
+    QString message;                    // the failure's text for alerts and the banner
+    std::exception_ptr error;           // the original failure (all but answered)
+    bool answered() const { return kind == Kind::answered; }
+    bool unreachable() const { return kind == Kind::unreachable; }
+    bool rejected() const { return kind == Kind::rejected; }
+    bool failed() const { return kind == Kind::failed; }
+    // Rethrows the original failure; use for `failed` outcomes that must reach
+    // the caller after the operation has cleaned up.
+    [[noreturn]] void rethrow() const;
+  };
+  // Which failures count as an unreachable server.
+  enum class OfflineWhen {
+    clientNetworkError, // only an ApiException with its network flag (most changes)
+    networkLike,        // also any error that isNetworkException accepts (fetches)
+    anyNonRejection,    // everything but a server rejection (staff, branch, settings)
+  };
+  // Awaits one request and sorts its outcome. Never throws: errors that are
+  // neither unreachable nor a rejection come back as `failed`.
+  static QCoro::Task<ServerOutcome> attempt(QCoro::Task<Json> request,
+                                            OfflineWhen policy = OfflineWhen::clientNetworkError);
+  // The answer's "message" text when present, else the fallback.
+  static QString answerMessage(const Json &answer, const QString &fallback);
+  // A new id for a record made offline: minus the milliseconds since the epoch.
+  static qint64 newLocalId();
+  void setOnline() { m_isOffline = false; }
+  void setOffline() { m_isOffline = true; }
+
+  // Appends one action made under the signed-in lab and user and waits for
+  // the queue file. `localId` is the negative id of the record the action
+  // creates offline (if any), so a replay can map it to the server's id;
+  // `localItemIds` maps catalogue test ids (as text) to the negative ids of
+  // report lines the action adds. A write error reaches the caller.
+  QCoro::Task<> queueOfflineAction(QString type, Json payload, std::optional<qint64> localId = std::nullopt,
+                                   Json localItemIds = nullptr);
+  // Removes every queued action of `type` (in memory; the next queue write
+  // stores it). An action removed this way while a replay runs is not sent.
+  void dropQueuedActions(const QString &type);
+  // Writes the whole queue and waits; errors reach the caller.
+  QCoro::Task<> saveQueue();
+  // Steps 5 to 8 of the offline path: recompute the dashboard when asked,
+  // save the local database, raise the "(Offline)" warning and notify.
+  QCoro::Task<> finishOffline(QString title, QString message, bool recomputeDashboard);
+
+  // ---- Replay internals (erp_store_queue.cpp) ------------------------------------
+  QCoro::Task<> runReplay();
+  // The request a queued action becomes; `unusable` for a path id that is
+  // not an integer (or a secret that cannot be revealed), `unknown` for a
+  // type no operation queues.
+  struct QueuedRequest {
+    enum class Kind { send, unusable, unknown };
+    enum class Verb { post, put, del };
+    Kind kind = Kind::send;
+    Verb verb = Verb::post;
+    QString path;
+    Json body = nullptr; // null: no body (DELETE)
+  };
+  QueuedRequest requestFor(const OfflineQueueAction &action) const;
+  QCoro::Task<ServerOutcome> send(QueuedRequest request);
+  void rememberCreatedIds(const OfflineQueueAction &action, const Json &answer);
+  OfflineQueueAction withMappedIds(const OfflineQueueAction &action) const;
+  QList<std::pair<QString, qint64>> localReferences(const OfflineQueueAction &action) const;
+  qint64 queueToken(int index) const { return m_queueTokens.value(index); }
+  int queueIndexOf(qint64 token) const;
+  void appendQueued(const OfflineQueueAction &action);
+  void replaceQueue(const QList<OfflineQueueAction> &actions);
+
+  ErpStoreLimits m_limits;
+  std::unique_ptr<ErpApiClient> m_api;
+  std::unique_ptr<LocalStorageService> m_storage;
+
+  std::optional<LabSession> m_session;
+  DashboardData m_dashboard;
+  QList<BranchModel> m_branches;
+  QList<TestCatalogItem> m_tests;
+  QList<ReferralDoctorModel> m_doctors;
+  QList<DoctorCommissionModel> m_commissions;
+  QList<Json> m_dailySummary;
+  QList<Json> m_monthlySummary;
+  QList<Json> m_referredCases;
+  QString m_periodLabel = QStringLiteral("All Dates");
+  QList<PatientModel> m_patients;
+  QList<DiagnosticReportModel> m_reports;
+  std::optional<ReportsDirectoryStats> m_reportsStats;
+  QList<SampleTrackingModel> m_samples;
+  QList<InventoryItemModel> m_inventoryItems;
+  QList<InventoryStockLogModel> m_stockLogs;
+  QList<ExpenseModel> m_expenses;
+  QList<IncomeModel> m_incomes;
+  FinanceSummary m_financeSummary;
+  QList<TestMasterCategoryModel> m_testMasterCategories;
+  QList<StaffMemberModel> m_staff;
+  QList<StaffMemberModel> m_allStaff;
+  StaffStatsModel m_staffStats;
+  QList<DoctorTransactionModel> m_doctorTransactions;
+  QList<OfflineQueueAction> m_pendingQueue;
+  bool m_isInitializing = true;
+  bool m_isBusy = false;
+  bool m_isOffline = false;
+  std::optional<QString> m_errorMessage;
+  qint64 m_alertSequence = 0;
+  std::optional<ErpAlertEvent> m_lastAlert;
+  QPointer<QTimer> m_heartbeatTimer;
+  bool m_disposed = false;
+
+  // Parallel to m_pendingQueue: a token per queued action, unique within the
+  // run, so a replay can find "its" action again after the queue changed.
+  QList<qint64> m_queueTokens;
+  qint64 m_nextQueueToken = 1;
+  // The running replay, joined by any further request.
+  std::shared_ptr<ReplayGate> m_replay;
+  // Local ids already answered by the server in this run, by record kind
+  // ("patient", "report", ...), and the server ids of report lines by local
+  // report line: applied to every action sent later.
+  std::map<std::pair<QString, qint64>, qint64> m_serverIds;
+  std::map<std::pair<qint64, qint64>, qint64> m_serverLineIds; // (server report id, local line id) -> server line id
+};

@@ -1,0 +1,334 @@
+// Local database: snapshot, applying bootstrap maps, staff figures, the
+// dashboard corrected from local data, syncBootstrap and refreshDashboard.
+#include "support/store_fixture.h"
+
+#include "models/clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using A = ErpStoreTestAccess;
+
+namespace {
+
+QStringList keysOf(const Json &obj) {
+  QStringList keys;
+  for (auto it = obj.begin(); it != obj.end(); ++it) keys << QString::fromStdString(it.key());
+  return keys;
+}
+
+Json reportJson(qint64 id, const QString &createdAt, double total, double paid, const QString &status, int lines) {
+  Json items = Json::array();
+  for (int i = 0; i < lines; ++i) items.push_back({{"id", id * 100 + i}, {"test_name", "T"}, {"price", 10}});
+  return {{"id", id},        {"report_number", "R-" + std::to_string(id)},
+          {"status", status.toStdString()}, {"total_amount", total},
+          {"paid_amount", paid}, {"created_at", createdAt.toStdString()},
+          {"items", items}};
+}
+
+Json staffJson(qint64 id, const char *role, const char *status) {
+  return {{"id", id}, {"name", "S" + std::to_string(id)}, {"role", role}, {"status", status}};
+}
+
+} // namespace
+
+class StoreLocalDb : public StoreFixture {};
+
+TEST_F(StoreLocalDb, SnapshotHasItsNineteenKeysInOrder) {
+  Json snap = store->buildLocalDatabaseSnapshot();
+  EXPECT_EQ(keysOf(snap), (QStringList{"lab", "branches", "tests", "doctors", "commissions", "doctor_transactions",
+                                       "patients", "reports", "reports_stats", "samples", "inventory_items",
+                                       "stock_logs", "expenses", "incomes", "finance_summary",
+                                       "test_master_categories", "staff_members", "staff_stats", "dashboard"}));
+  EXPECT_TRUE(snap["lab"].is_null()) << "nobody signed in";
+  EXPECT_TRUE(snap["reports_stats"].is_null());
+  EXPECT_EQ(snap["dashboard"], DashboardData::fromJson(Json::object()).toJson());
+
+  signIn();
+  A::setReportsStats(*store, ReportsDirectoryStats::fromJson({{"today_count", 3}}));
+  snap = store->buildLocalDatabaseSnapshot();
+  EXPECT_EQ(snap["lab"], store->session()->lab.toJson());
+  EXPECT_EQ(snap["reports_stats"]["today_count"], 3);
+}
+
+TEST_F(StoreLocalDb, SnapshotStoresTheFilteredStaffAndReadsItBackIntoBothLists) {
+  const auto a = StaffMemberModel::fromJson(staffJson(1, "Pathologist", "active"));
+  const auto b = StaffMemberModel::fromJson(staffJson(2, "Technician", "active"));
+  A::setStaff(*store, {b}, {a, b});
+  const Json snap = store->buildLocalDatabaseSnapshot();
+  ASSERT_EQ(snap["staff_members"].size(), 1u);
+
+  ErpStore other(fastLimits(), nullptr);
+  A::applyBootstrapMap(other, snap);
+  EXPECT_EQ(other.staff(), QList<StaffMemberModel>{b});
+  EXPECT_EQ(other.allStaff(), QList<StaffMemberModel>{b});
+  EXPECT_EQ(other.staffStats().total, 1);
+}
+
+TEST_F(StoreLocalDb, PersistWritesTheSnapshotTextAndTheSession) {
+  signIn();
+  // Enough records to take the parallel serialisation path.
+  QList<DiagnosticReportModel> reports;
+  QList<PatientModel> patients;
+  for (int i = 1; i <= 700; ++i) {
+    reports.append(DiagnosticReportModel::fromJson(reportJson(i, "2026-01-02T10:00:00", 100, 40, "pending", i % 4)));
+    patients.append(PatientModel::fromJson({{"id", i}, {"name", "P\xC3\xA9" + std::to_string(i)}, {"phone", "9\"1"}}));
+  }
+  A::setReports(*store, reports);
+  A::setPatients(*store, patients);
+  testenv::run(store->persistLocalDatabase());
+
+  QFile f(localFile("bootstrap_cache.json"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), dumpJson(store->buildLocalDatabaseSnapshot())) << "exactly the compact dump of the snapshot";
+  const Json session = localJson("session.json");
+  ASSERT_TRUE(session.is_object());
+  EXPECT_EQ(session["lab"]["id"], 7);
+}
+
+TEST_F(StoreLocalDb, ASaveUsesTheListsOfTheMomentItWasAskedFor) {
+  A::setPatients(*store, {PatientModel::fromJson({{"id", 1}})});
+  auto save = store->persistLocalDatabase();
+  A::setPatients(*store, {PatientModel::fromJson({{"id", 2}}), PatientModel::fromJson({{"id", 3}})});
+  testenv::run(std::move(save));
+  EXPECT_EQ(localJson("bootstrap_cache.json")["patients"].size(), 1u);
+}
+
+TEST_F(StoreLocalDb, PersistSwallowsWriteErrors) {
+  signIn();
+  QDir().mkpath(localFile("bootstrap_cache.json")); // a folder where the file should go
+  EXPECT_NO_THROW(testenv::run(store->persistLocalDatabase()));
+}
+
+TEST_F(StoreLocalDb, ApplyKeepsListsForMissingKeysAndReadsOddElementsAsDefaults) {
+  A::applyBootstrapMap(*store, {{"patients", {{{"id", 1}, {"name", "Asha"}}}},
+                                {"tests", {{{"id", 5}, {"name", "CBC"}}}},
+                                {"finance_summary", {{"net_profit", 9}}}});
+  ASSERT_EQ(store->patients().size(), 1);
+
+  A::applyBootstrapMap(*store, {{"tests", {42, {{"id", 6}}}}, {"patients", "not a list"}, {"finance_summary", 3}});
+  EXPECT_EQ(store->patients().size(), 1) << "a key of the wrong kind keeps the list";
+  ASSERT_EQ(store->tests().size(), 2);
+  EXPECT_EQ(store->tests()[0], TestCatalogItem::fromJson(Json::object())) << "a number reads as a default record";
+  EXPECT_EQ(store->tests()[1].id, 6);
+  EXPECT_EQ(store->financeSummary().netProfit, 9.0);
+
+  A::applyBootstrapMap(*store, {{"patients", Json::array()}});
+  EXPECT_TRUE(store->patients().isEmpty()) << "an empty array empties the list";
+}
+
+TEST_F(StoreLocalDb, ApplyTakesTheLabOnlyWithASession) {
+  const Json lab = {{"id", 7}, {"name", "New Name"}, {"code", "NEW"}};
+  A::applyBootstrapMap(*store, {{"lab", lab}});
+  EXPECT_FALSE(store->session());
+
+  signIn();
+  testenv::fixClock(QDateTime(QDate(2026, 3, 7), QTime(9, 30, 0, 250)));
+  A::applyBootstrapMap(*store, {{"lab", lab}});
+  EXPECT_EQ(store->session()->lab.name, QStringLiteral("New Name"));
+  EXPECT_EQ(store->session()->lastSyncedAt, QStringLiteral("2026-03-07T09:30:00.250"));
+}
+
+TEST_F(StoreLocalDb, StaffCountersFollowTheListWhateverTheStoredStatsSay) {
+  A::applyBootstrapMap(*store, {{"staff_members",
+                                 {staffJson(1, "Senior Pathologist", "Active"), staffJson(2, "Lab Technician", "active"),
+                                  staffJson(3, "phlebotomist", "suspended"), staffJson(4, "Front Desk", "inactive"),
+                                  staffJson(5, "Receptionist", "ACTIVE"), staffJson(6, "Pathologist Technician", "x"),
+                                  staffJson(7, "Accountant", "active")}},
+                                {"staff_stats", {{"total", 99}, {"active", 99}}}});
+  const StaffStatsModel &s = store->staffStats();
+  EXPECT_EQ(s.total, 7);
+  EXPECT_EQ(s.active, 4);
+  EXPECT_EQ(s.suspended, 3) << "every status but active counts as suspended";
+  EXPECT_EQ(s.pathologists, 2) << "a role counts for the first counter it matches";
+  EXPECT_EQ(s.technicians, 1);
+  EXPECT_EQ(s.phlebotomists, 1);
+  EXPECT_EQ(s.receptionists, 2);
+
+  // The counters describe the whole list, not the filtered one.
+  A::setStaff(*store, {store->allStaff()[0]}, store->allStaff());
+  A::recalculateStaffStats(*store);
+  EXPECT_EQ(store->staffStats().total, 7);
+}
+
+TEST_F(StoreLocalDb, DashboardTakesLargerCountsAndLocalSumsAboveZero) {
+  testenv::fixClock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
+  const Json server = {{"kpis",
+                        {{"patient_count", 50}, {"today_patient_count", 0}, {"report_count", 1},
+                         {"tests_performed_count", 2}, {"reports_ready_count", 9}, {"pending_reports_count", 8},
+                         {"today_revenue", 500}, {"total_revenue", 700}, {"total_due", 300}, {"branch_count", 2},
+                         {"low_stock_count", 4}}},
+                       {"test_stats_chart", {{"labels", {"Mon"}}, {"tests", {1}}, {"reports", {1}}}}};
+
+  // No reports cached: the server's ready, pending and money figures stand.
+  A::setDashboard(*store, DashboardData::fromJson(server));
+  A::syncDashboardFromLocalState(*store);
+  EXPECT_EQ(store->dashboard().reportsReadyCount, 9);
+  EXPECT_EQ(store->dashboard().pendingReportsCount, 8);
+  EXPECT_EQ(store->dashboard().todayRevenue, 500.0);
+  EXPECT_EQ(store->dashboard().totalDue, 300.0);
+
+  // One report of today paid 100 (server 500): revenue takes the local sum.
+  A::setReports(*store, {DiagnosticReportModel::fromJson(reportJson(1, "2025-03-07T08:00:00", 100, 100, "verified", 0)),
+                         DiagnosticReportModel::fromJson(reportJson(2, "2025-03-06T08:00:00", 80, 20, "pending", 3)),
+                         DiagnosticReportModel::fromJson(reportJson(3, "", 10, 0, "delivered", 1))});
+  A::setDashboard(*store, DashboardData::fromJson(server));
+  A::syncDashboardFromLocalState(*store);
+  const DashboardData &d = store->dashboard();
+  EXPECT_EQ(d.todayRevenue, 100.0);
+  EXPECT_EQ(d.totalRevenue, 120.0);
+  EXPECT_EQ(d.totalDue, 70.0);
+  EXPECT_EQ(d.todayPatientCount, 1);
+  EXPECT_EQ(d.reportCount, 3);
+  EXPECT_EQ(d.testsPerformedCount, 5) << "a report without lines counts one test";
+  EXPECT_EQ(d.reportsReadyCount, 2);
+  EXPECT_EQ(d.pendingReportsCount, 1);
+  EXPECT_EQ(d.patientCount, 50) << "the server's larger count stands";
+  EXPECT_EQ(d.branchCount, 2);
+  EXPECT_EQ(d.lowStockCount, 4);
+  EXPECT_EQ(d.labels, QStringList{"Mon"});
+
+  // A smaller server figure of today's revenue (50) is also replaced.
+  Json lower = server;
+  lower["kpis"]["today_revenue"] = 50;
+  A::setDashboard(*store, DashboardData::fromJson(lower));
+  A::syncDashboardFromLocalState(*store);
+  EXPECT_EQ(store->dashboard().todayRevenue, 100.0);
+}
+
+TEST_F(StoreLocalDb, RecentListsPutCachedRecordsFirstOnceEachAndStopAtTen) {
+  QList<PatientModel> cached;
+  for (int i = 1; i <= 12; ++i) cached.append(PatientModel::fromJson({{"id", i}}));
+  A::setPatients(*store, cached);
+  A::setDashboard(*store, DashboardData::fromJson({{"recent_patients", {{{"id", 99}}}}}));
+  A::syncDashboardFromLocalState(*store);
+  ASSERT_EQ(store->dashboard().recentPatients.size(), 10);
+  EXPECT_EQ(store->dashboard().recentPatients.first().id, 1);
+  EXPECT_EQ(store->dashboard().recentPatients.last().id, 10);
+
+  A::setPatients(*store, {PatientModel::fromJson({{"id", 1}}), PatientModel::fromJson({{"id", 2}})});
+  A::setDashboard(*store, DashboardData::fromJson(
+                              {{"recent_patients", {{{"id", 2}, {"name", "server"}}, {{"id", 3}}}}}));
+  A::syncDashboardFromLocalState(*store);
+  QList<qint64> ids;
+  for (const auto &p : store->dashboard().recentPatients) ids << p.id;
+  EXPECT_EQ(ids, (QList<qint64>{1, 2, 3}));
+  EXPECT_EQ(store->dashboard().recentPatients[1].name, QString()) << "the cached record wins, at its position";
+}
+
+TEST_F(StoreLocalDb, SyncBootstrapAppliesAndStoresTheAnswerAsReceived) {
+  signIn();
+  A::setTests(*store, {TestCatalogItem::fromJson({{"id", 1}})});
+  const Json answer = {{"unknown_key", {{"kept", true}}},
+                       {"patients", {{{"id", 5}, {"name", "Ravi"}}}},
+                       {"staff_members", Json::array()}};
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(200, answer));
+  testenv::run(store->syncBootstrap());
+  EXPECT_EQ(store->patients().size(), 1);
+  EXPECT_EQ(store->tests().size(), 1) << "a list the answer lacks stays";
+  EXPECT_EQ(localJson("bootstrap_cache.json"), answer) << "the raw answer, unknown keys and all";
+  EXPECT_TRUE(localJson("session.json").is_object());
+  EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(StoreLocalDb, SyncBootstrapFailuresSetOfflineOrTheMessage) {
+  testenv::run(store->syncBootstrap());
+  EXPECT_TRUE(server.requests().empty()) << "nothing happens without a session";
+
+  signIn();
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(403, {{"message", "No access"}}));
+  testenv::run(store->syncBootstrap());
+  EXPECT_EQ(store->errorMessage(), QStringLiteral("No access"));
+  EXPECT_FALSE(store->isOffline());
+
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::dropped());
+  testenv::run(store->syncBootstrap());
+  EXPECT_TRUE(store->isOffline());
+  EXPECT_EQ(notifications, 2);
+}
+
+TEST_F(StoreLocalDb, RefreshDashboardOnlineOfflineAndRejected) {
+  signIn();
+  A::setReports(*store, {DiagnosticReportModel::fromJson(reportJson(1, "2025-01-01", 100, 60, "verified", 2))});
+  server.on("GET", "/api/v1/dashboard", TestServer::json(200, {{"kpis", {{"report_count", 0}, {"branch_count", 3}}}}));
+  testenv::run(store->refreshDashboard());
+  EXPECT_EQ(store->dashboard().branchCount, 3);
+  EXPECT_EQ(store->dashboard().reportCount, 1) << "corrected from the cached reports";
+  EXPECT_TRUE(localJson("bootstrap_cache.json").is_object());
+
+  server.on("GET", "/api/v1/dashboard", TestServer::dropped());
+  A::setReports(*store, {});
+  testenv::run(store->refreshDashboard());
+  EXPECT_TRUE(store->isOffline());
+  EXPECT_EQ(notifications, 2);
+
+  server.on("GET", "/api/v1/dashboard", TestServer::json(500, Json::object()));
+  testenv::run(store->refreshDashboard());
+  EXPECT_EQ(store->errorMessage(), QStringLiteral("Server returned status 500"));
+}
+
+TEST_F(StoreLocalDb, LoadingTheCachedDatabaseAppliesIt) {
+  signIn();
+  A::setPatients(*store, {PatientModel::fromJson({{"id", 4}})});
+  testenv::run(store->persistLocalDatabase());
+
+  ErpStore fresh(fastLimits(), nullptr);
+  testenv::run(A::loadCachedBootstrap(fresh));
+  EXPECT_EQ(fresh.patients().size(), 1);
+
+  QFile::remove(localFile("bootstrap_cache.json"));
+  ErpStore empty(fastLimits(), nullptr);
+  testenv::run(A::loadCachedBootstrap(empty));
+  EXPECT_TRUE(empty.patients().isEmpty());
+}
+
+// The cached database is read element by element in parallel; whatever the
+// text looks like, the outcome is that of applying the parsed whole.
+TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
+  signIn();
+  auto writeCache = [](const QByteArray &text) {
+    QDir().mkpath(QFileInfo(localFile("bootstrap_cache.json")).absolutePath());
+    QFile f(localFile("bootstrap_cache.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  Json reports = Json::array();
+  for (int i = 1; i <= 600; ++i) reports.push_back(reportJson(i, "2026-01-01T08:00:00", 10, i % 7, "verified", i % 3));
+  reports.push_back(17);
+  reports.push_back("text, with [brackets] and \"quotes\" {");
+  const Json map = {{"lab", {{"id", 7}, {"name", "Lab \u00e9"}}},
+                    {"unknown", {{"nested", {1, 2, {{"a", "]"}}}}}},
+                    {"reports", reports},
+                    {"patients", {{{"id", 1}, {"name", "A"}}, nullptr}},
+                    {"tests", "not a list"},
+                    {"staff_members", {staffJson(1, "Technician", "active")}},
+                    {"dashboard", {{"kpis", {{"branch_count", 2}}}}}};
+  const QList<QByteArray> texts = {dumpJson(map), dumpJson(map, 2),
+                                   // a repeated key: the last value counts, as in a whole parse
+                                   QByteArray("{\"patients\": [{\"id\": 1}], \"patients\" : [ {\"id\":2} , {\"id\":3} ] }\n")};
+  for (const QByteArray &text : texts) {
+    ErpStore expected(fastLimits(), nullptr);
+    A::setSession(expected, store->session());
+    A::applyBootstrapMap(expected, parseJson(text));
+
+    writeCache(text);
+    ErpStore loaded(fastLimits(), nullptr);
+    A::setSession(loaded, store->session());
+    testenv::run(A::loadCachedBootstrap(loaded));
+    EXPECT_EQ(loaded.reports(), expected.reports());
+    EXPECT_EQ(loaded.patients(), expected.patients());
+    EXPECT_EQ(loaded.staff(), expected.staff());
+    EXPECT_EQ(loaded.dashboard(), expected.dashboard());
+    EXPECT_EQ(loaded.session()->lab, expected.session()->lab);
+  }
+
+  // Malformed text applies nothing.
+  for (const QByteArray &bad : {QByteArray("{\"patients\": [{\"id\": 1}, {\"id\": ]}"), QByteArray("{\"patients\": [1] } x"),
+                                QByteArray("[1, 2]"), QByteArray("   ")}) {
+    writeCache(bad);
+    ErpStore loaded(fastLimits(), nullptr);
+    testenv::run(A::loadCachedBootstrap(loaded));
+    EXPECT_TRUE(loaded.patients().isEmpty()) << bad.toStdString();
+  }
+}

@@ -1,0 +1,402 @@
+// Offline queue and replay: the request of every action type, outcomes,
+// lab binding, id mapping of records made offline, concurrency, path ids.
+#include "support/store_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using A = ErpStoreTestAccess;
+
+namespace {
+
+struct Sent {
+  QString method, path;
+  Json body; // null for a request without a body
+  bool operator==(const Sent &) const = default;
+};
+
+void PrintTo(const Sent &s, std::ostream *os) {
+  *os << s.method.toStdString() << ' ' << s.path.toStdString() << ' ' << (s.body.is_null() ? "" : s.body.dump());
+}
+
+QList<Sent> sentRequests(const TestServer &server) {
+  QList<Sent> out;
+  for (const TestServer::Request &r : server.requests()) {
+    QString path = QString::fromStdString(r.path);
+    if (path.startsWith(QLatin1String("/api/v1"))) path = path.mid(7);
+    out.append({QString::fromStdString(r.method), path, r.body.empty() ? Json(nullptr) : r.json()});
+  }
+  return out;
+}
+
+// The replay's own follow-up requests after anything was sent.
+QList<Sent> withoutFollowUps(QList<Sent> list) {
+  list.removeIf([](const Sent &s) {
+    return s.method == QLatin1String("GET") &&
+           (s.path == QLatin1String("/sync/bootstrap") || s.path == QLatin1String("/dashboard"));
+  });
+  return list;
+}
+
+QStringList typesOf(const QList<OfflineQueueAction> &q) {
+  QStringList t;
+  for (const auto &a : q) t << a.type;
+  return t;
+}
+
+} // namespace
+
+class StoreQueue : public StoreFixture {
+protected:
+  void answerEverything() {
+    server.setFallback([](const TestServer::Request &) { return TestServer::json(200, Json::object()); });
+  }
+};
+
+TEST_F(StoreQueue, EveryActionTypeBecomesItsRequest) {
+  signIn();
+  answerEverything();
+  const QString protectedPassword = *store->storage().secrets().protect(QStringLiteral("s3cret"));
+  const Json findings = {{"report_id", 3}, {"status", "verified"}, {"clinical_notes", "ok"},
+                         {"verified_by_name", "Dr A"}, {"results", {{{"item_id", 44}, {"result_value", "5"}}}}};
+  struct Case {
+    const char *type;
+    Json payload;
+    Sent expected;
+  };
+  const QList<Case> cases = {
+      {"test_entry", {{"patient_name", "Asha"}, {"test_ids", {1, 2}}}, {"POST", "/test-entry", {{"patient_name", "Asha"}, {"test_ids", {1, 2}}}}},
+      {"save_patient", {{"id", 12}, {"name", "Ravi"}}, {"PUT", "/patients/12", {{"id", 12}, {"name", "Ravi"}}}},
+      {"save_patient", {{"name", "New"}}, {"POST", "/patients", {{"name", "New"}}}},
+      {"create_patient", {{"id", nullptr}, {"name", "N"}}, {"POST", "/patients", {{"id", nullptr}, {"name", "N"}}}},
+      {"delete_patient", {{"patient_id", 12}}, {"DELETE", "/patients/12", nullptr}},
+      {"update_findings", findings, {"PUT", "/reports/3/results", findings}},
+      {"record_payment", {{"report_id", 3}, {"amount", 50.5}, {"payment_mode", "UPI"}},
+       {"PUT", "/reports/3/payment", {{"report_id", 3}, {"amount", 50.5}, {"payment_mode", "UPI"}}}},
+      {"add_tests", {{"report_id", 3}, {"test_ids", {4, 5}}, {"note", "x"}}, {"POST", "/reports/3/add-tests", {{"test_ids", {4, 5}}}}},
+      {"remove_test", {{"report_id", 3}, {"item_id", 44}}, {"DELETE", "/reports/3/items/44", nullptr}},
+      {"delete_report", {{"report_id", 3}}, {"DELETE", "/reports/3", nullptr}},
+      {"update_print_preferences", {{"print_with_header", false}, {"report_id", 3}},
+       {"PUT", "/settings/print-preferences", {{"print_with_header", false}, {"report_id", 3}}}},
+      {"create_sample", {{"barcode", "B1"}}, {"POST", "/samples", {{"barcode", "B1"}}}},
+      {"update_sample_status", {{"sample_id", 8}, {"status", "received"}}, {"PUT", "/samples/8/status", {{"status", "received"}}}},
+      {"create_inventory_item", {{"name", "Reagent"}}, {"POST", "/inventory/items", {{"name", "Reagent"}}}},
+      {"stock_movement", {{"is_stock_in", false}, {"inventory_item_id", 4}, {"quantity", 2}},
+       {"POST", "/inventory/stock-out", {{"is_stock_in", false}, {"inventory_item_id", 4}, {"quantity", 2}}}},
+      {"stock_movement", {{"is_stock_in", true}, {"inventory_item_id", 4}}, {"POST", "/inventory/stock-in", {{"is_stock_in", true}, {"inventory_item_id", 4}}}},
+      {"save_test", {{"id", 9}, {"name", "CBC"}}, {"PUT", "/tests/9", {{"id", 9}, {"name", "CBC"}}}},
+      {"delete_test", {{"test_id", 9}}, {"DELETE", "/tests/9", nullptr}},
+      {"save_test_master", {{"name", "Haematology"}}, {"POST", "/test-master", {{"name", "Haematology"}}}},
+      {"delete_test_master", {{"category_id", 2}}, {"DELETE", "/test-master/2", nullptr}},
+      {"save_doctor", {{"id", 6}, {"name", "Dr B"}}, {"PUT", "/doctors/6", {{"id", 6}, {"name", "Dr B"}}}},
+      {"toggle_doctor_status", {{"doctor_id", 6}}, {"POST", "/doctors/6/toggle-status", Json::object()}},
+      {"delete_doctor", {{"doctor_id", 6}}, {"DELETE", "/doctors/6", nullptr}},
+      {"disburse_doctor", {{"doctor_id", 6}, {"paid_amount", 100}, {"payment_mode", "Cash"}},
+       {"POST", "/doctors/6/disburse", {{"doctor_id", 6}, {"paid_amount", 100}, {"payment_mode", "Cash"}}}},
+      {"disburse_single_commission", {{"commission_id", 31}, {"paid_amount", 20}},
+       {"POST", "/doctors/commissions/31/disburse", {{"commission_id", 31}, {"paid_amount", 20}}}},
+      {"save_expense", {{"id", 4}, {"amount", 10}}, {"POST", "/expenses", {{"id", 4}, {"amount", 10}}}},
+      {"delete_expense", {{"expense_id", 4}}, {"DELETE", "/expenses/4", nullptr}},
+      {"save_income", {{"id", 5}, {"amount", 7}}, {"POST", "/incomes", {{"id", 5}, {"amount", 7}}}},
+      {"delete_income", {{"income_id", 5}}, {"DELETE", "/incomes/5", nullptr}},
+      {"create_staff", {{"name", "Meena"}, {"password", protectedPassword.toStdString()}},
+       {"POST", "/staff", {{"name", "Meena"}, {"password", "s3cret"}}}},
+      {"toggle_staff_status", {{"staff_id", 3}}, {"PUT", "/staff/3/toggle-status", Json::object()}},
+      {"delete_staff", {{"staff_id", 3}}, {"DELETE", "/staff/3", nullptr}},
+      {"create_branch", {{"name", "North"}}, {"POST", "/branches", {{"name", "North"}}}},
+      {"save_settings", {{"lab_name", "Qor"}}, {"PUT", "/settings", {{"lab_name", "Qor"}}}},
+  };
+  QList<OfflineQueueAction> queue;
+  QList<Sent> expected;
+  for (const Case &c : cases) {
+    queue.append(queued(c.type, c.payload));
+    expected.append(c.expected);
+  }
+  seedQueue(queue);
+  testenv::run(store->syncPendingQueue());
+
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)), expected);
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+  EXPECT_TRUE(queueOnDisk().isEmpty());
+  ASSERT_TRUE(store->lastAlert());
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Cloud Sync Complete"));
+  EXPECT_EQ(store->lastAlert()->message,
+            QStringLiteral("Synced %1 queued offline record(s) to cloud.").arg(cases.size()));
+  EXPECT_FALSE(store->isBusy());
+  EXPECT_NE(protectedPassword, QStringLiteral("s3cret")) << "the queue holds only the protected form";
+}
+
+TEST_F(StoreQueue, AnsweredRejectedAndUnreachableThenBootstrapAndDashboard) {
+  signIn();
+  server.on("POST", "/api/v1/samples", TestServer::json(201, Json::object()));
+  server.on("POST", "/api/v1/branches", TestServer::json(422, {{"message", "Name taken"}}));
+  server.on("POST", "/api/v1/expenses", TestServer::dropped());
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(200, Json::object()));
+  server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+  ErpStoreTestAccess::setOffline(*store, true);
+  seedQueue({queued("create_sample", {{"barcode", "1"}}), queued("create_branch", {{"name", "x"}}),
+             queued("save_expense", {{"amount", 3}})});
+  testenv::run(store->syncPendingQueue());
+
+  EXPECT_EQ(requestLines(), (QStringList{"POST /samples", "POST /branches", "POST /expenses", "GET /sync/bootstrap",
+                                         "GET /dashboard"}));
+  EXPECT_EQ(typesOf(store->pendingQueue()), QStringList{"save_expense"});
+  EXPECT_EQ(typesOf(queueOnDisk()), QStringList{"save_expense"});
+  EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Synced 1 queued offline record(s) to cloud."));
+  EXPECT_FALSE(store->lastAlert()->isError || store->lastAlert()->isWarning);
+  EXPECT_FALSE(store->isOffline());
+  EXPECT_FALSE(store->isBusy());
+}
+
+TEST_F(StoreQueue, NothingSentMeansNoAlertAndAnUnknownTypeVanishesUnsent) {
+  signIn();
+  ErpStoreTestAccess::setOffline(*store, true);
+  server.on("POST", "/api/v1/samples", TestServer::dropped());
+  seedQueue({queued("teleport_patient", {{"id", 1}}), queued("create_sample", Json::object())});
+  const int before = notifications;
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(requestLines(), QStringList{"POST /samples"});
+  EXPECT_EQ(typesOf(store->pendingQueue()), QStringList{"create_sample"});
+  EXPECT_FALSE(store->lastAlert());
+  EXPECT_TRUE(store->isOffline()) << "a replay that sent nothing leaves the flag";
+  EXPECT_EQ(notifications - before, 2) << "busy on, busy off";
+}
+
+TEST_F(StoreQueue, SignedOutOrEmptyDoesNothing) {
+  seedQueue({queued("create_sample", Json::object())});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(store->pendingQueueCount(), 1);
+  EXPECT_EQ(notifications, 0);
+
+  signIn();
+  seedQueue({});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_EQ(notifications, 0);
+}
+
+// Mend: a rejection that may pass later (expired token, rate limit, a proxy's
+// 5xx) keeps the action; a 401 stops the replay and says why.
+TEST_F(StoreQueue, RetryableRejectionsKeepTheActionAndOthersDropIt) {
+  signIn();
+  struct Case {
+    int status;
+    bool kept;
+  };
+  for (const Case c : {Case{403, true}, Case{408, true}, Case{429, true}, Case{500, true}, Case{502, true},
+                       Case{503, true}, Case{400, false}, Case{404, false}, Case{409, false}, Case{422, false}}) {
+    SCOPED_TRACE(c.status);
+    server.clearAnswers();
+    server.on("POST", "/api/v1/samples", TestServer::json(c.status, {{"message", "no"}}));
+    seedQueue({queued("create_sample", Json::object())});
+    testenv::run(store->syncPendingQueue());
+    EXPECT_EQ(store->pendingQueueCount(), c.kept ? 1 : 0);
+    EXPECT_EQ(queueOnDisk().size(), c.kept ? 1 : 0);
+  }
+}
+
+TEST_F(StoreQueue, AnExpiredTokenStopsTheReplayAndKeepsEverything) {
+  signIn();
+  server.on("POST", "/api/v1/samples", TestServer::json(401, {{"message", "Token expired"}}));
+  answerEverything();
+  seedQueue({queued("create_sample", Json::object()), queued("record_payment", {{"report_id", 3}, {"amount", 5}})});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(requestLines(), QStringList{"POST /samples"});
+  EXPECT_EQ(typesOf(store->pendingQueue()), (QStringList{"create_sample", "record_payment"}));
+  EXPECT_EQ(store->errorMessage(), QStringLiteral("Token expired"));
+  EXPECT_FALSE(store->isBusy());
+}
+
+// Mend: the queue is bound to the lab it was made in.
+TEST_F(StoreQueue, OnlyTheSignedInLabsActionsAreSent) {
+  signIn(7);
+  answerEverything();
+  seedQueue({queued("create_sample", {{"barcode", "lab8"}}, 8), queued("create_sample", {{"barcode", "lab7"}}, 7),
+             queued("create_sample", {{"barcode", "older file"}}, std::nullopt)});
+  testenv::run(store->syncPendingQueue());
+  const QList<Sent> sent = withoutFollowUps(sentRequests(server));
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0].body["barcode"], "lab7");
+  EXPECT_EQ(sent[1].body["barcode"], "older file");
+  ASSERT_EQ(store->pendingQueueCount(), 1);
+  EXPECT_EQ(store->pendingQueue()[0].labId, 8);
+
+  // The other lab's user signs in and sends it.
+  server.clearRequests();
+  signIn(8, 80);
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)).size(), 1);
+  EXPECT_EQ(store->pendingQueueCount(), 0);
+}
+
+TEST_F(StoreQueue, QueueingRecordsTheLabAndUserAndIsOnDiskBeforeItReturns) {
+  signIn(7, 70);
+  testenv::run(A::queueOfflineAction(*store, "delete_patient", {{"patient_id", 4}}));
+  const QList<OfflineQueueAction> disk = queueOnDisk();
+  ASSERT_EQ(disk.size(), 1);
+  EXPECT_EQ(disk[0].labId, 7);
+  EXPECT_EQ(disk[0].userId, 70);
+  EXPECT_EQ(disk[0].payload, (Json{{"patient_id", 4}}));
+  EXPECT_TRUE(disk[0].id.startsWith(QStringLiteral("Q-")));
+  const Json file = localJson("offline_queue.json");
+  ASSERT_TRUE(file.is_array());
+  EXPECT_EQ(file[0]["lab_id"], 7);
+}
+
+// Mend: records made offline keep one identity on the server.
+class StoreQueueIds : public StoreQueue {
+protected:
+  // A small server: creates answer with new ids; everything is recorded.
+  void SetUp() override {
+    StoreQueue::SetUp();
+    signIn();
+    server.setFallback([](const TestServer::Request &r) {
+      if (r.method == "POST" && r.path == "/api/v1/patients")
+        return TestServer::json(201, {{"patient", {{"id", 501}, {"name", r.json()["name"]}}}});
+      if (r.method == "POST" && r.path == "/api/v1/test-entry")
+        return TestServer::json(201, {{"report",
+                                       {{"id", 900},
+                                        {"patient_id", 601},
+                                        {"items",
+                                         {{{"id", 9001}, {"test_catalog_id", 11}}, {{"id", 9002}, {"test_catalog_id", 12}}}}}},
+                                      {"patient", {{"id", 601}}}});
+      return TestServer::json(200, Json::object());
+    });
+  }
+  const qint64 local = -1765800000123;
+};
+
+TEST_F(StoreQueueIds, CreateThenEditBecomesOnePostAndAPutOfTheServerId) {
+  seedQueue({queued("save_patient", {{"name", "Asha"}}, 7, local),
+             queued("save_patient", {{"id", local}, {"name", "Asha K"}}, 7)});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)),
+            (QList<Sent>{{"POST", "/patients", {{"name", "Asha"}}},
+                         {"PUT", "/patients/501", {{"id", 501}, {"name", "Asha K"}}}}));
+}
+
+TEST_F(StoreQueueIds, CreateThenDeleteDeletesTheServersRecord) {
+  seedQueue({queued("save_patient", {{"name", "Asha"}}, 7, local), queued("delete_patient", {{"patient_id", local}}, 7)});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)),
+            (QList<Sent>{{"POST", "/patients", {{"name", "Asha"}}}, {"DELETE", "/patients/501", nullptr}}));
+}
+
+TEST_F(StoreQueueIds, PaymentsAndFindingsOnAnOfflineEntryReachTheServersReport) {
+  const Json entry = {{"patient_name", "Ravi"}, {"test_ids", {11, 12}}, {"paid_amount", 0}};
+  seedQueue({queued("test_entry", entry, 7, local),
+             queued("record_payment", {{"report_id", local}, {"amount", 150}, {"payment_mode", "Cash"}}, 7),
+             queued("update_findings",
+                    {{"report_id", local}, {"status", "completed"}, {"results", {{{"item_id", 12}, {"result_value", "5.1"}}}}},
+                    7),
+             queued("test_entry", {{"existing_patient_id", local}, {"test_ids", {11}}}, 7, local - 1)});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)),
+            (QList<Sent>{
+                {"POST", "/test-entry", entry},
+                {"PUT", "/reports/900/payment", {{"report_id", 900}, {"amount", 150}, {"payment_mode", "Cash"}}},
+                {"PUT", "/reports/900/results",
+                 {{"report_id", 900}, {"status", "completed"}, {"results", {{{"item_id", 9002}, {"result_value", "5.1"}}}}}},
+                {"POST", "/test-entry", {{"existing_patient_id", 601}, {"test_ids", {11}}}},
+            }));
+}
+
+TEST_F(StoreQueueIds, AnEditWaitsWithItsCreateWhenTheCreateCannotGoYet) {
+  server.on("POST", "/api/v1/patients", TestServer::json(503, {{"message", "busy"}}));
+  seedQueue({queued("save_patient", {{"name", "Asha"}}, 7, local),
+             queued("save_patient", {{"id", local}, {"name", "Asha K"}}, 7),
+             queued("create_sample", {{"barcode", "S"}}, 7)});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)),
+            (QList<Sent>{{"POST", "/patients", {{"name", "Asha"}}}, {"POST", "/samples", {{"barcode", "S"}}}}));
+  EXPECT_EQ(typesOf(store->pendingQueue()), (QStringList{"save_patient", "save_patient"}));
+}
+
+TEST_F(StoreQueueIds, TheStoredQueueIsRewrittenOnceTheServerIdIsKnown) {
+  // The edit is refused for now (rate limit): it stays, with the server's id.
+  server.on("PUT", "/api/v1/patients/501", TestServer::json(429, {{"message", "slow down"}}));
+  seedQueue({queued("save_patient", {{"name", "Asha"}}, 7, local),
+             queued("save_patient", {{"id", local}, {"name", "Asha K"}}, 7)});
+  testenv::run(store->syncPendingQueue());
+  const QList<OfflineQueueAction> disk = queueOnDisk();
+  ASSERT_EQ(disk.size(), 1);
+  EXPECT_EQ(disk[0].payload["id"], 501);
+}
+
+// Mend: ids that go into a path must be integers.
+TEST_F(StoreQueue, ActionsWithoutAnIntegerPathIdAreDroppedUnsent) {
+  signIn();
+  answerEverything();
+  seedQueue({queued("delete_patient", {{"patient_id", "12; DROP"}}), queued("delete_patient", {{"patient_id", 1.5}}),
+             queued("delete_report", Json::object()), queued("save_patient", {{"id", "../staff"}}),
+             queued("remove_test", {{"report_id", 3}, {"item_id", nullptr}}),
+             queued("update_sample_status", {{"sample_id", true}, {"status", "x"}})});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(server.requestCount(), 0u);
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
+
+// Mend: one replay at a time, and the live queue is respected.
+TEST_F(StoreQueue, TwoReplaysAtOnceSendEachActionOnce) {
+  signIn();
+  server.setFallback([](const TestServer::Request &) {
+    return TestServer::json(200, Json::object()).delayed(std::chrono::milliseconds(30));
+  });
+  seedQueue({queued("create_sample", {{"n", 1}}), queued("create_sample", {{"n", 2}}), queued("create_branch", Json::object())});
+  auto first = store->syncPendingQueue();
+  auto second = store->syncPendingQueue();
+  EXPECT_TRUE(store->isReplaying());
+  testenv::run(std::move(second)); // the joined request ends with the running replay
+  EXPECT_FALSE(store->isReplaying());
+  testenv::run(std::move(first));
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)).size(), 3);
+  EXPECT_EQ(server.requests("GET", "/api/v1/sync/bootstrap").size(), 1u);
+}
+
+TEST_F(StoreQueue, AppendedDuringAReplayWaitsAndRemovedIsNotSent) {
+  signIn();
+  server.setFallback([](const TestServer::Request &) {
+    return TestServer::json(200, Json::object()).delayed(std::chrono::milliseconds(30));
+  });
+  seedQueue({queued("create_sample", Json::object()),
+             queued("update_print_preferences", {{"print_with_header", true}, {"report_id", 1}})});
+  auto replay = store->syncPendingQueue();
+  ASSERT_TRUE(server.waitForRequests(1));
+  A::dropQueuedActions(*store, "update_print_preferences");
+  testenv::run(A::queueOfflineAction(*store, "create_branch", {{"name", "late"}}));
+  testenv::run(std::move(replay));
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)), (QList<Sent>{{"POST", "/samples", Json::object()}}));
+  EXPECT_EQ(typesOf(store->pendingQueue()), QStringList{"create_branch"});
+  EXPECT_EQ(typesOf(queueOnDisk()), QStringList{"create_branch"});
+}
+
+TEST_F(StoreQueue, TheFileFollowsEachOutcomeSoNothingSentIsResent) {
+  signIn();
+  const QString path = localFile("offline_queue.json");
+  std::string fileWhenSecondArrived;
+  server.on("POST", "/api/v1/samples", TestServer::json(200, Json::object()));
+  server.on("POST", "/api/v1/branches", [&](const TestServer::Request &) {
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) fileWhenSecondArrived = f.readAll().toStdString();
+    return TestServer::json(200, Json::object());
+  });
+  answerEverything();
+  seedQueue({queued("create_sample", Json::object()), queued("create_branch", Json::object())});
+  testenv::run(store->syncPendingQueue());
+  const Json seen = Json::parse(fileWhenSecondArrived, nullptr, false);
+  ASSERT_TRUE(seen.is_array());
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]["type"], "create_branch");
+}
+
+TEST_F(StoreQueue, BusyIsClearedEvenWhenTheQueueCannotBeWritten) {
+  signIn();
+  answerEverything();
+  seedQueue({queued("create_sample", Json::object())});
+  QFile::remove(localFile("offline_queue.json"));
+  QDir().mkpath(localFile("offline_queue.json")); // writes now fail
+  EXPECT_NO_THROW(testenv::run(store->syncPendingQueue()));
+  EXPECT_FALSE(store->isBusy());
+  EXPECT_TRUE(store->pendingQueue().isEmpty()) << "memory holds the outcome";
+}
