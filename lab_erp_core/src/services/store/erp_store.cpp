@@ -11,7 +11,10 @@ ErpStore::ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> prote
     : QObject(parent), m_limits(limits),
       m_api(std::make_unique<ErpApiClient>(QStringLiteral("Qor-Lab-Win11"), BuildSettings::defaultBaseUrl())),
       m_storage(std::make_unique<LocalStorageService>(windowsTargetName(WindowsAppProfile::instance().target),
-                                                      std::move(protector))) {}
+                                                      std::move(protector))) {
+  // Requests without a limit of their own use the client's default.
+  m_api->setDefaultTimeout(m_limits.request);
+}
 
 ErpStore::~ErpStore() {
   m_disposed = true;

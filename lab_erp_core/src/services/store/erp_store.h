@@ -286,6 +286,7 @@ private:
   qint64 queueToken(int index) const { return m_queueTokens.value(index); }
   int queueIndexOf(qint64 token) const;
   void appendQueued(const OfflineQueueAction &action);
+  // Sets the whole queue (initialize loads it from offline_queue.json).
   void replaceQueue(const QList<OfflineQueueAction> &actions);
 
   ErpStoreLimits m_limits;
@@ -316,6 +317,8 @@ private:
   QList<StaffMemberModel> m_allStaff;
   StaffStatsModel m_staffStats;
   QList<DoctorTransactionModel> m_doctorTransactions;
+  // Changed only through appendQueued, replaceQueue and dropQueuedActions,
+  // which keep m_queueTokens in step (a replay finds its actions by token).
   QList<OfflineQueueAction> m_pendingQueue;
   bool m_isInitializing = true;
   bool m_isBusy = false;
