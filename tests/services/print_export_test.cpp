@@ -8,6 +8,7 @@
 #include "models/patient_records.h"
 #include "services/platform/system_handoff.h"
 #include "support/fake_handoff.h"
+#include "support/print_test_access.h"
 #include "support/qt_printers.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -350,6 +351,42 @@ TEST(StatementPageTest, ShowsSummaryAndRows) {
 
 // ---------------------------------------------------------------- Report PDF export
 
+TEST(ReportPdfExportTest, BrowserFinderTakesTheFirstInstalledInOrder) {
+  NotTestMode env;
+  QTemporaryDir root;
+  const QString x = root.filePath(QStringLiteral("x86")), p = root.filePath(QStringLiteral("pf")),
+                l = root.filePath(QStringLiteral("local"));
+  qputenv("ProgramFiles(x86)", x.toUtf8());
+  qputenv("ProgramFiles", p.toUtf8());
+  qputenv("LOCALAPPDATA", l.toUtf8());
+  // The Windows paths are plain file names here, backslashes and all.
+  const QStringList windowsOrder{
+      x + "\\Microsoft\\Edge\\Application\\msedge.exe",    p + "\\Microsoft\\Edge\\Application\\msedge.exe",
+      p + "\\Google\\Chrome\\Application\\chrome.exe",      x + "\\Google\\Chrome\\Application\\chrome.exe",
+      l + "\\Google\\Chrome\\Application\\chrome.exe",      p + "\\BraveSoftware\\Brave-Browser\\Application\\brave.exe"};
+  env.noBrowser();
+  for (const QString &path : windowsOrder) writeAll(path, "exe");
+  for (const QString &expected : windowsOrder) {
+    EXPECT_EQ(DesktopPrintServiceTestAccess::findChromiumExecutable(), std::optional(expected));
+    QFile::remove(expected);
+  }
+  EXPECT_EQ(DesktopPrintServiceTestAccess::findChromiumExecutable(), std::nullopt);
+
+  // Then the browsers on the search path, in their order.
+  const QString bin = root.filePath(QStringLiteral("bin"));
+  QDir().mkpath(bin);
+  qputenv("PATH", bin.toUtf8());
+  for (const char *name : {"brave-browser", "microsoft-edge", "google-chrome", "chromium-browser", "chromium"}) {
+    const QString path = bin + QLatin1Char('/') + QLatin1String(name);
+    writeAll(path, "#!/bin/sh\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(DesktopPrintServiceTestAccess::findChromiumExecutable(), std::optional(path)) << name;
+  }
+  qunsetenv("ProgramFiles(x86)");
+  qunsetenv("ProgramFiles");
+  qunsetenv("LOCALAPPDATA");
+}
+
 TEST(ReportPdfExportTest, TestModeUsesOwnWriterAndNeverOpens) {
   NotTestMode env; // for its private TMPDIR
   qputenv(testenv::kTestRunVariable, "1");
@@ -532,12 +569,39 @@ TEST(ReportPdfExportTest, FallbackDrawsFetchedLetterheadFlattenedOnWhite) {
   EXPECT_EQ(QColor(img.pixel(3, 1)), QColor(200, 0, 0));
 }
 
+TEST(ReportPdfExportTest, ImageMissingFromTheCacheIsFetchedAgain) {
+  NotTestMode env;
+  ScopedFakeHandoff fake;
+  env.noBrowser();
+  TestServer server;
+  QImage banner(3, 3, QImage::Format_RGB32);
+  banner.fill(QColor(10, 20, 30));
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    banner.save(&buffer, "PNG");
+  }
+  // The asset cache's request fails; the writer's own request succeeds.
+  server.once("GET", "/storage/h.png", TestServer::empty(503));
+  server.on("GET", "/storage/h.png", TestServer::text(200, png.toStdString(), "image/png"));
+  LabInfo lab = plainLab();
+  lab.reportHeaderUrl = server.baseUrl() + QStringLiteral("/storage/h.png");
+  const QByteArray pdf = readAll(exportPdf(lab, false, server.baseUrl()));
+  EXPECT_TRUE(pdf.contains("/Width 3 /Height 3 /ColorSpace /DeviceRGB"));
+  int headerRequests = 0;
+  for (const auto &r : server.requests()) headerRequests += r.path == "/storage/h.png" ? 1 : 0;
+  EXPECT_EQ(headerRequests, 2);
+}
+
 TEST(ReportPdfExportTest, RealChromiumPrintsTheReportPage) {
   NotTestMode env;
   installTestDefaultHandoff();
   const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
   if (chromium.isEmpty() || !haveTool("pdfinfo") || !haveTool("pdftotext")) GTEST_SKIP() << "chromium missing";
   qputenv("PATH", QFileInfo(chromium).absolutePath().toUtf8());
+  // A busy machine may start the browser slowly; the limit is not under test here.
+  DesktopPrintService::pdfExportLimits().browserAttempt = std::chrono::milliseconds(90000);
   const QString path = exportPdf(plainLab());
   const QByteArray bytes = readAll(path);
   ASSERT_FALSE(isOwnWriterPdf(bytes)) << "the browser did not print";

@@ -22,4 +22,5 @@ struct DesktopPrintServiceTestAccess {
   }
   static QString stripDrPrefix(const QString &t) { return DesktopPrintService::stripDrPrefix(t); }
   static QString fmtMoney(double v) { return DesktopPrintService::fmtMoney(v); }
+  static std::optional<QString> findChromiumExecutable() { return DesktopPrintService::findChromiumExecutable(); }
 };
