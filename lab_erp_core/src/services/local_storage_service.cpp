@@ -295,7 +295,9 @@ QCoro::Task<std::optional<Json>> LocalStorageService::getOfflineAccount(QString 
     const Json &found = jsonAt(store, key);
     if (!found.is_object()) return std::nullopt;
     Json copy = found;
-    if (jsonAt(copy, "session").is_object()) copy["session"] = plainSessionJson(copy["session"]);
+    // An empty session stays empty: the sign-in tells it apart as corrupted.
+    if (jsonAt(copy, "session").is_object() && !copy["session"].empty())
+      copy["session"] = plainSessionJson(copy["session"]);
     return copy;
   });
   std::optional<Json> entry = co_await pending;

@@ -170,7 +170,28 @@ public:
   bool isReplaying() const { return m_replay != nullptr; }
 
   // ---- Sign-in, restore, heartbeat and sign-out ----------------------------
-  // (declared by the sign-in domain)
+  // Restores the saved sign-in at start: the queue, session.json and, for the
+  // same lab only, the local database. Always ends with isInitializing false;
+  // an error then still leaves this task.
+  QCoro::Task<> initialize();
+  // Signs in online or, when the server cannot be reached, from this
+  // workstation's offline account; true when signed in. `email` is trimmed
+  // and lower-cased. With `staySignedIn` false the session lives for this run
+  // only: session.json is not kept, so the next start shows the sign-in
+  // screen (the offline account is still saved).
+  QCoro::Task<bool> login(QString baseUrl, QString email, QString password, QString workstationName,
+                          bool staySignedIn = true);
+  // Stops the heartbeat, tells the server (errors ignored), forgets the
+  // session in memory and on disk and resets the dashboard. Cached lists, the
+  // queue and the offline accounts stay.
+  QCoro::Task<> logout();
+  QCoro::Task<> sendHeartbeat();
+  // Development convenience: the server address in QOR_LAB_ERP_BASE_URL
+  // (scripts/run.sh sets it for the development lab server). initialize()
+  // points the client at it, so the sign-in screen signs in there; without
+  // the variable the build's default base URL stays.
+  static std::optional<QString> developmentBaseUrl();
+  static constexpr const char *kDevelopmentBaseUrlVariable = "QOR_LAB_ERP_BASE_URL";
 
   // ---- Patients and test entry ---------------------------------------------
   // (declared by the patients domain)
@@ -204,6 +225,28 @@ private:
   void recordFailure(const QString &title, const QString &message);
   void stopHeartbeat();
 
+  // ---- Sign-in (erp_store_session.cpp) ------------------------------------------
+  QCoro::Task<bool> attemptOnlineLogin(QString baseUrl, QString email, QString password,
+                                       std::chrono::milliseconds limit, QString workstationName, bool staySignedIn);
+  // The steps after an answered sign-in: files, session, first sync, heartbeat.
+  QCoro::Task<> completeOnlineLogin(LabSession session, QString email, QString password, bool staySignedIn);
+  QCoro::Task<bool> tryOfflineLogin(QString baseUrl, QString email, QString password, QString workstationName,
+                                    bool staySignedIn);
+  QCoro::Task<> refreshAfterRestore();
+  QCoro::Task<> loadDoctorsAfterSignIn();
+  void startHeartbeat();
+  // Writes session.json for the session still signed in, unless the user
+  // chose not to stay signed in. Every session save goes through here.
+  QCoro::Task<> saveSessionFile(LabSession session);
+  // Makes the cached lists those of `labId`: another lab's lists are dropped
+  // and bootstrap_cache.json is applied only when it belongs to that lab.
+  QCoro::Task<> applyCachedDatabaseFor(qint64 labId);
+  // Every cached list back to its initial value (the queue stays).
+  void clearCachedLists();
+  bool m_staySignedIn = true;
+  // The lab whose records the cached lists hold (none yet in this run).
+  std::optional<qint64> m_listsLabId;
+
   // ---- Local database (erp_store_localdb.cpp) ------------------------------------
   LocalDatabaseSnapshot captureLocalDatabase() const;
   // The compact text of buildLocalDatabaseSnapshot(), as a save writes it.
@@ -211,7 +254,8 @@ private:
   struct BootstrapParts;
   void applyBootstrapMap(const Json &map);
   void applyBootstrapParts(const BootstrapParts &parts);
-  QCoro::Task<> loadCachedBootstrap();
+  // With `onlyForLab`, a database that names no lab or another lab is not applied.
+  QCoro::Task<> loadCachedBootstrap(std::optional<qint64> onlyForLab = std::nullopt);
   void recalculateStaffStats();
   void syncDashboardFromLocalState();
 

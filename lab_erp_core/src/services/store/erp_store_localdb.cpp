@@ -241,7 +241,7 @@ QCoro::Task<> ErpStore::persistLocalDatabase() {
   } catch (...) {
   }
   if (session) {
-    QCoro::Task<> saveSession = m_storage->saveSession(*session);
+    QCoro::Task<> saveSession = saveSessionFile(*session);
     try {
       co_await std::move(saveSession);
     } catch (...) {
@@ -486,7 +486,7 @@ void ErpStore::applyBootstrapParts(const BootstrapParts &p) {
   syncDashboardFromLocalState();
 }
 
-QCoro::Task<> ErpStore::loadCachedBootstrap() {
+QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
   QCoro::Task<std::optional<QByteArray>> load = m_storage->loadBootstrapCacheText();
   const std::optional<QByteArray> text = co_await std::move(load);
   if (!text) co_return;
@@ -505,7 +505,9 @@ QCoro::Task<> ErpStore::loadCachedBootstrap() {
         return BootstrapParts::read(JsonSource{map});
       });
   const std::optional<BootstrapParts> parts = co_await std::move(reading);
-  if (parts) applyBootstrapParts(*parts);
+  if (!parts) co_return;
+  if (onlyForLab && (!parts->lab || parts->lab->id != *onlyForLab)) co_return;
+  applyBootstrapParts(*parts);
 }
 
 void ErpStore::recalculateStaffStats() {
@@ -575,7 +577,7 @@ QCoro::Task<> ErpStore::syncBootstrap() {
     QCoro::Task<> saveAnswer = m_storage->saveBootstrapCache(r.answer);
     co_await std::move(saveAnswer);
     if (m_session) {
-      QCoro::Task<> saveSession = m_storage->saveSession(*m_session);
+      QCoro::Task<> saveSession = saveSessionFile(*m_session);
       co_await std::move(saveSession);
     }
     notify();

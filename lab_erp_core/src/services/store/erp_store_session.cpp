@@ -1,0 +1,426 @@
+// Sign-in, the restore of a saved sign-in at start, the heartbeat and
+// sign-out: who is signed in, and from which local files.
+//
+// Two rules beyond the plain sequence of steps:
+// - The session becomes the store's only once a sign-in has gone through its
+//   file saves, and an online sign-in whose first sync then fails is rolled
+//   back, so a failed sign-in never leaves anyone signed in.
+// - The cached lists always belong to the lab of the session that shows them:
+//   the local database of another lab is not applied, and lists left by a
+//   user of another lab are dropped before the new session is set.
+#include "services/store/erp_store.h"
+
+#include "models/clock.h"
+#include "services/async_util.h"
+
+#include <QTimer>
+
+namespace {
+
+// The workstation's salt setting for new offline accounts. This installation
+// keeps none of its own: empty selects the build's default salt, beside the
+// random salt that every account entry gets.
+QString workstationSalt() { return QString(); }
+
+QString loginFailedText(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException &e) {
+    return QStringLiteral("Login failed: ") + e.message;
+  } catch (const std::exception &e) {
+    return QStringLiteral("Login failed: ") + QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QStringLiteral("Login failed: unknown error");
+}
+
+// The rejection's message when `error` is a server rejection.
+std::optional<QString> rejectionMessage(const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ApiException &e) {
+    if (!e.networkError) return e.message;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> ErpStore::developmentBaseUrl() {
+  const QString url = qEnvironmentVariable(kDevelopmentBaseUrlVariable).trimmed();
+  if (url.isEmpty()) return std::nullopt;
+  return url;
+}
+
+// ---------------------------------------------------------------------------
+// Restore at start
+
+QCoro::Task<> ErpStore::initialize() {
+  m_isInitializing = true;
+  notify();
+  std::exception_ptr failure;
+  try {
+    if (const auto url = developmentBaseUrl()) m_api->configure(*url);
+
+    QCoro::Task<QList<OfflineQueueAction>> loadQueue = m_storage->loadPendingQueue();
+    const QList<OfflineQueueAction> queue = co_await std::move(loadQueue);
+    replaceQueue(queue);
+    if (m_storage->pendingQueueUnreadable())
+      emitAlert(QStringLiteral("Offline Queue Unreadable"),
+                QStringLiteral("The saved offline queue could not be read. It is kept aside and will not be sent."),
+                false, true);
+
+    QCoro::Task<std::optional<LabSession>> loadSession = m_storage->loadSession();
+    const std::optional<LabSession> saved = co_await std::move(loadSession);
+    if (saved) {
+      m_session = *saved;
+      m_staySignedIn = true; // it was kept on disk, so the user chose to stay
+      m_api->configure(saved->baseUrl, saved->lab.id, saved->token);
+      QCoro::Task<> apply = applyCachedDatabaseFor(saved->lab.id);
+      co_await std::move(apply);
+      setOffline(); // until the server answers
+      startHeartbeat();
+      Async::startDetached(refreshAfterRestore());
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  m_isInitializing = false;
+  notify();
+  if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ErpStore::refreshAfterRestore() {
+  // Each step handles its own failures; anything escaping ends the sequence.
+  try {
+    QCoro::Task<> beat = sendHeartbeat();
+    co_await std::move(beat);
+    QCoro::Task<> bootstrap = syncBootstrap();
+    co_await std::move(bootstrap);
+    QCoro::Task<> dashboard = refreshDashboard();
+    co_await std::move(dashboard);
+    QCoro::Task<> doctors = loadDoctorsAfterSignIn();
+    co_await std::move(doctors);
+    if (!m_pendingQueue.isEmpty()) {
+      QCoro::Task<> replay = syncPendingQueue();
+      co_await std::move(replay);
+    }
+  } catch (...) {
+  }
+}
+
+QCoro::Task<> ErpStore::loadDoctorsAfterSignIn() {
+  // The referral doctors fill the referrer choices of the first screens.
+  // (The doctors fetch joins here once the doctors domain provides it.)
+  co_return;
+}
+
+// ---------------------------------------------------------------------------
+// Sign-in
+
+QCoro::Task<bool> ErpStore::login(QString baseUrl, QString email, QString password, QString workstationName,
+                                  bool staySignedIn) {
+  const QString key = email.trimmed().toLower();
+  m_isInitializing = false;
+  m_isBusy = true;
+  m_errorMessage.reset();
+  notify();
+
+  std::exception_ptr failure;
+  bool signedIn = false;
+  try {
+    QCoro::Task<bool> online =
+        attemptOnlineLogin(baseUrl, key, password, m_limits.onlineLogin, workstationName, staySignedIn);
+    signedIn = co_await std::move(online);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) {
+    m_isBusy = false;
+    notify();
+    co_return signedIn;
+  }
+
+  if (isNetworkException(failure)) {
+    std::exception_ptr offlineFailure;
+    try {
+      QCoro::Task<bool> offline = tryOfflineLogin(baseUrl, key, password, workstationName, staySignedIn);
+      signedIn = co_await std::move(offline);
+    } catch (...) {
+      offlineFailure = std::current_exception();
+    }
+    if (offlineFailure) {
+      // A local file that cannot be written: reported like any unexpected
+      // sign-in error rather than escaping into the sign-in screen.
+      signedIn = false;
+      m_errorMessage = loginFailedText(offlineFailure);
+    }
+    m_isBusy = false;
+    notify();
+    co_return signedIn;
+  }
+
+  m_errorMessage = rejectionMessage(failure).value_or(loginFailedText(failure));
+  m_isBusy = false;
+  notify();
+  co_return false;
+}
+
+QCoro::Task<bool> ErpStore::attemptOnlineLogin(QString baseUrl, QString email, QString password,
+                                               std::chrono::milliseconds limit, QString workstationName,
+                                               bool staySignedIn) {
+  // The sign-in request carries neither the old token nor a lab id.
+  m_api->configure(baseUrl);
+  const QString workstation = workstationName.trimmed();
+  Json body = Json::object();
+  body["email"] = jsonText(email);
+  body["password"] = jsonText(password);
+  body["workstation_name"] = jsonText(workstation);
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/desktop/login"), body, limit);
+  const Json answer = co_await std::move(request);
+
+  LabSession session;
+  session.baseUrl = m_api->baseUrl();
+  session.token = asStr(jsonAt(answer, "token"));
+  session.workstationName = workstation;
+  session.user = UserInfo::fromJson(asMap(jsonAt(answer, "user")));
+  session.lab = LabInfo::fromJson(asMap(jsonAt(answer, "lab")));
+  session.lastSyncedAt = Clock::nowIso();
+  m_api->configure(session.baseUrl, session.lab.id, session.token);
+
+  const std::optional<LabSession> previous = m_session;
+  const bool previousStay = m_staySignedIn;
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<> complete = completeOnlineLogin(session, email, password, staySignedIn);
+    co_await std::move(complete);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return true;
+
+  // Roll back: whoever was signed in before (normally nobody) stays so.
+  stopHeartbeat();
+  m_session = previous;
+  m_staySignedIn = previousStay;
+  if (previous) {
+    m_api->configure(previous->baseUrl, previous->lab.id, previous->token);
+    QCoro::Task<> restore = m_storage->saveSession(*previous);
+    try {
+      co_await std::move(restore);
+    } catch (...) {
+    }
+  } else {
+    m_api->configure(session.baseUrl);
+    QCoro::Task<> clear = m_storage->clearSession();
+    try {
+      co_await std::move(clear);
+    } catch (...) {
+    }
+  }
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, QString password,
+                                            bool staySignedIn) {
+  if (staySignedIn) {
+    QCoro::Task<> save = m_storage->saveSession(session);
+    co_await std::move(save);
+  } else {
+    // Nothing of this sign-in may be restored at the next start.
+    QCoro::Task<> clear = m_storage->clearSession();
+    co_await std::move(clear);
+  }
+  QCoro::Task<> account = m_storage->saveOfflineAccount(email, workstationSalt(), password, session);
+  co_await std::move(account);
+  QCoro::Task<> lastEmail = m_storage->saveLastEmail(email);
+  co_await std::move(lastEmail);
+
+  // Another lab's records must not reach this lab's screens, not even until
+  // the first sync has replaced the lists it returns.
+  if (m_listsLabId != session.lab.id) clearCachedLists();
+  m_listsLabId = session.lab.id;
+  m_staySignedIn = staySignedIn;
+  m_session = session;
+  setOnline();
+
+  QCoro::Task<> bootstrap = syncBootstrap();
+  co_await std::move(bootstrap);
+  QCoro::Task<> dashboard = refreshDashboard();
+  co_await std::move(dashboard);
+  QCoro::Task<> doctors = loadDoctorsAfterSignIn();
+  try {
+    co_await std::move(doctors);
+  } catch (...) {
+  }
+  startHeartbeat();
+}
+
+QCoro::Task<bool> ErpStore::tryOfflineLogin(QString baseUrl, QString email, QString password,
+                                            QString workstationName, bool staySignedIn) {
+  QCoro::Task<std::optional<Json>> lookup = m_storage->getOfflineAccount(email);
+  const std::optional<Json> entry = co_await std::move(lookup);
+
+  if (!entry) {
+    // Never signed in here: one more, longer try at the server.
+    std::exception_ptr failure;
+    bool signedIn = false;
+    try {
+      QCoro::Task<bool> retry =
+          attemptOnlineLogin(baseUrl, email, password, m_limits.loginRetry, workstationName, staySignedIn);
+      signedIn = co_await std::move(retry);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (!failure) co_return signedIn;
+    if (const auto rejected = rejectionMessage(failure))
+      m_errorMessage = *rejected;
+    else if (isNetworkException(failure))
+      m_errorMessage = QStringLiteral("Offline Mode: No offline record found for \"") + email +
+                       QStringLiteral("\". Please connect to the internet for initial login.");
+    else
+      m_errorMessage = loginFailedText(failure);
+    co_return false;
+  }
+
+  if (!m_storage->verifyOfflinePassword(*entry, password)) {
+    m_errorMessage = QStringLiteral("Invalid password.");
+    co_return false;
+  }
+  const Json sessionMap = asMap(jsonAt(*entry, "session"));
+  if (sessionMap.empty()) {
+    m_errorMessage = QStringLiteral("Cached session corrupted. Please reconnect to the internet.");
+    co_return false;
+  }
+
+  const LabSession session = LabSession::fromJson(sessionMap);
+  m_api->configure(session.baseUrl, session.lab.id, session.token);
+  if (staySignedIn) {
+    QCoro::Task<> save = m_storage->saveSession(session);
+    co_await std::move(save);
+  } else {
+    QCoro::Task<> clear = m_storage->clearSession();
+    co_await std::move(clear);
+  }
+  QCoro::Task<> lastEmail = m_storage->saveLastEmail(email);
+  co_await std::move(lastEmail);
+
+  m_staySignedIn = staySignedIn;
+  m_session = session;
+  QCoro::Task<> apply = applyCachedDatabaseFor(session.lab.id);
+  co_await std::move(apply);
+  setOffline();
+  // No request and no refresh: the first heartbeat is the first contact.
+  startHeartbeat();
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sign-out
+
+QCoro::Task<> ErpStore::logout() {
+  stopHeartbeat();
+  if (m_session) {
+    // Best effort within a short limit; the request still carries the token.
+    QCoro::Task<Json> request = m_api->post(QStringLiteral("/desktop/logout"), std::nullopt, m_limits.logout);
+    QCoro::Task<ServerOutcome> told = attempt(std::move(request));
+    co_await std::move(told);
+  }
+  m_session.reset();
+  m_dashboard = DashboardData{};
+  QCoro::Task<> clear = m_storage->clearSession();
+  co_await std::move(clear);
+  notify();
+}
+
+// ---------------------------------------------------------------------------
+// Heartbeat
+
+void ErpStore::startHeartbeat() {
+  stopHeartbeat();
+  if (m_disposed) return;
+  auto *timer = new QTimer(this);
+  timer->setInterval(m_limits.heartbeatInterval);
+  connect(timer, &QTimer::timeout, this, [this] { Async::startDetached(sendHeartbeat()); });
+  timer->start();
+  m_heartbeatTimer = timer;
+}
+
+QCoro::Task<> ErpStore::sendHeartbeat() {
+  if (!m_session) co_return;
+  const QString token = m_session->token;
+  Json body = Json::object();
+  body["workstation_name"] = jsonText(m_session->workstationName);
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/desktop/heartbeat"), body, m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  // Signed out, or someone else signed in, while the beat was under way.
+  const bool sameSession = m_session && m_session->token == token;
+
+  if (r.answered()) {
+    setOnline();
+    if (sameSession) {
+      m_session = m_session->copyWith(std::nullopt, Clock::nowIso());
+      QCoro::Task<> save = saveSessionFile(*m_session);
+      try {
+        co_await std::move(save);
+      } catch (...) {
+      }
+    }
+    notify();
+    if (!m_pendingQueue.isEmpty()) Async::startDetached(syncPendingQueue());
+  } else if (r.unreachable()) {
+    setOffline();
+    notify();
+  } else if (r.rejected() && r.statusCode == 401) {
+    // The token is no longer accepted; the user stays signed in and sees why.
+    m_errorMessage = r.message;
+    notify();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Session file and cached lists
+
+QCoro::Task<> ErpStore::saveSessionFile(LabSession session) {
+  // Not for a session that has ended meanwhile (a save queued behind a
+  // sign-out must not bring session.json back), nor when the user chose not
+  // to stay signed in.
+  if (!m_staySignedIn || !m_session || m_session->token != session.token) co_return;
+  QCoro::Task<> save = m_storage->saveSession(std::move(session));
+  co_await std::move(save);
+}
+
+QCoro::Task<> ErpStore::applyCachedDatabaseFor(qint64 labId) {
+  if (m_listsLabId != labId) clearCachedLists();
+  m_listsLabId = labId;
+  // A database without a lab, or of another lab, is not this lab's.
+  QCoro::Task<> load = loadCachedBootstrap(labId);
+  co_await std::move(load);
+}
+
+void ErpStore::clearCachedLists() {
+  m_dashboard = DashboardData{};
+  m_branches.clear();
+  m_tests.clear();
+  m_doctors.clear();
+  m_commissions.clear();
+  m_dailySummary.clear();
+  m_monthlySummary.clear();
+  m_referredCases.clear();
+  m_periodLabel = QStringLiteral("All Dates");
+  m_patients.clear();
+  m_reports.clear();
+  m_reportsStats.reset();
+  m_samples.clear();
+  m_inventoryItems.clear();
+  m_stockLogs.clear();
+  m_expenses.clear();
+  m_incomes.clear();
+  m_financeSummary = FinanceSummary{};
+  m_testMasterCategories.clear();
+  m_staff.clear();
+  m_allStaff.clear();
+  m_staffStats = StaffStatsModel{};
+  m_doctorTransactions.clear();
+}

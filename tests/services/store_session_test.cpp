@@ -1,0 +1,555 @@
+// Sign-in, restore at start, heartbeat and sign-out against a loopback server.
+#include "support/store_fixture.h"
+
+#include "models/clock.h"
+#include "support/fake_secret_protector.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+using A = ErpStoreTestAccess;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kLogin = "/api/v1/desktop/login";
+const std::string kLogout = "/api/v1/desktop/logout";
+const std::string kHeartbeat = "/api/v1/desktop/heartbeat";
+const std::string kBootstrap = "/api/v1/sync/bootstrap";
+const std::string kDashboard = "/api/v1/dashboard";
+
+Json labJson(qint64 labId) {
+  return Json{{"id", labId}, {"name", "Lab " + std::to_string(labId)}, {"code", "L" + std::to_string(labId)}};
+}
+
+Json loginAnswer(qint64 labId, const std::string &token) {
+  return Json{{"token", token},
+              {"user", {{"id", labId * 10}, {"name", "Admin"}, {"email", "admin@demo.lab"}, {"lab_id", labId}}},
+              {"lab", labJson(labId)}};
+}
+
+Json patientJson(qint64 id, const std::string &name) { return Json{{"id", id}, {"name", name}}; }
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QList<qint64> patientIds(const ErpStore &s) {
+  QList<qint64> ids;
+  for (const PatientModel &p : s.patients()) ids << p.id;
+  return ids;
+}
+
+} // namespace
+
+class StoreSession : public StoreFixture {
+public:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    remakeStore(limits());
+  }
+
+  // The fixture's limits with a heartbeat that stays out of the way.
+  static ErpStoreLimits limits(std::chrono::milliseconds heartbeat = 60s) {
+    ErpStoreLimits l = fastLimits();
+    l.onlineLogin = 300ms;
+    l.loginRetry = 300ms;
+    l.heartbeatInterval = heartbeat;
+    return l;
+  }
+
+  // A new store on the same folder (as at the next start of the program).
+  void remakeStore(ErpStoreLimits l) {
+    if (store) store->dispose();
+    protector = std::make_shared<FakeSecretProtector>();
+    store = std::make_unique<ErpStore>(l, protector);
+    store->api().configure(server.baseUrl());
+    store->storage().setPasswordIterations(50);
+    notifications = 0;
+    QObject::connect(store.get(), &ErpStore::changed, store.get(), [this] { ++notifications; });
+  }
+
+  // The server of lab `labId`: sign-in, sync, dashboard, heartbeat, sign-out.
+  void serveLab(qint64 labId, const std::string &token, Json patients = Json::array()) {
+    server.on("POST", kLogin, TestServer::json(200, loginAnswer(labId, token)));
+    Json bootstrap{{"lab", labJson(labId)}};
+    if (!patients.is_null()) bootstrap["patients"] = patients;
+    server.on("GET", kBootstrap, TestServer::json(200, bootstrap));
+    server.on("GET", kDashboard, TestServer::json(200, Json::object()));
+    server.on("POST", kHeartbeat, TestServer::json(200, Json{{"ok", true}}));
+    server.on("POST", kLogout, TestServer::json(200, Json::object()));
+  }
+
+  // The login answers too late: the client gives up, as with no network.
+  void loginUnreachable() {
+    server.on("POST", kLogin, TestServer::json(200, loginAnswer(7, "late")).delayed(1500ms));
+  }
+
+  LabSession labSession(qint64 labId, const QString &token = QStringLiteral("tok-saved")) {
+    LabSession s = LabSession::fromJson(loginAnswer(labId, token.toStdString()));
+    s.baseUrl = server.baseUrl();
+    s.token = token;
+    s.workstationName = QStringLiteral("WIN11-PC");
+    s.user = UserInfo::fromJson(loginAnswer(labId, "").at("user"));
+    s.lab = LabInfo::fromJson(labJson(labId));
+    return s;
+  }
+
+  void seedAccount(const QString &email, const QString &password, const LabSession &session) {
+    testenv::run(store->storage().saveOfflineAccount(email, QString(), password, session));
+  }
+
+  // bootstrap_cache.json of lab `labId` (null: a database without a lab).
+  void seedCache(std::optional<qint64> labId, Json patients) {
+    Json cache{{"lab", labId ? labJson(*labId) : Json(nullptr)}, {"patients", patients}};
+    testenv::run(store->storage().saveBootstrapCache(cache));
+  }
+
+  bool login(const QString &email = QStringLiteral("admin@demo.lab"), const QString &password = QStringLiteral("pw"),
+             bool stay = true) {
+    return testenv::run(store->login(store->api().baseUrl(), email, password, QStringLiteral("WIN11-PC"), stay));
+  }
+
+  // The address of a server that has gone: every request fails at once.
+  QString deadServerUrl() {
+    if (!deadServer) {
+      deadServer = std::make_unique<TestServer>();
+      deadUrl = deadServer->baseUrl();
+      deadServer->stop();
+    }
+    return deadUrl;
+  }
+  std::unique_ptr<TestServer> deadServer;
+  QString deadUrl;
+
+  std::size_t loginRequests() const { return server.requests("POST", kLogin).size(); }
+
+  std::shared_ptr<FakeSecretProtector> protector;
+};
+
+// ---------------------------------------------------------------------------
+// Online sign-in
+
+TEST_F(StoreSession, OnlineSignInSendsCleanCredentialsThenSignsEveryLaterRequest) {
+  serveLab(7, "tok-1", Json::array({patientJson(5, "Asha")}));
+  std::vector<std::pair<bool, bool>> busyAndError;
+  QObject::connect(store.get(), &ErpStore::changed, store.get(),
+                   [&] { busyAndError.emplace_back(store->isBusy(), store->errorMessage().has_value()); });
+  A::setErrorMessage(*store, QStringLiteral("old message"));
+
+  ASSERT_TRUE(testenv::run(store->login(store->api().baseUrl(), QStringLiteral("  Admin@Demo.LAB "),
+                                        QStringLiteral(" pw 1"), QStringLiteral("  WIN11-PC "))));
+
+  const auto requests = server.requests();
+  ASSERT_GE(requests.size(), 3u);
+  const TestServer::Request &first = requests[0];
+  EXPECT_EQ(first.method + " " + first.path, "POST " + kLogin);
+  EXPECT_EQ(first.body, R"({"email":"admin@demo.lab","password":" pw 1","workstation_name":"WIN11-PC"})");
+  EXPECT_FALSE(first.hasHeader("Authorization"));
+  EXPECT_FALSE(first.hasHeader("X-Lab-Id"));
+  EXPECT_EQ(first.header("Content-Type"), "application/json");
+  EXPECT_EQ(requestLines(), (QStringList{"POST /desktop/login", "GET /sync/bootstrap", "GET /dashboard"}));
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    EXPECT_EQ(requests[i].header("Authorization"), "Bearer tok-1") << requests[i].line();
+    EXPECT_EQ(requests[i].header("X-Lab-Id"), "7") << requests[i].line();
+  }
+
+  ASSERT_TRUE(store->session());
+  EXPECT_EQ(store->session()->token, QStringLiteral("tok-1"));
+  EXPECT_EQ(store->session()->baseUrl, server.baseUrl());
+  EXPECT_EQ(store->session()->workstationName, QStringLiteral("WIN11-PC"));
+  EXPECT_EQ(store->session()->lab.id, 7);
+  EXPECT_EQ(patientIds(*store), QList<qint64>{5});
+  EXPECT_FALSE(store->isOffline());
+  EXPECT_FALSE(store->isBusy());
+  EXPECT_FALSE(store->isInitializing());
+  EXPECT_FALSE(store->errorMessage());
+  EXPECT_TRUE(store->hasHeartbeat());
+  ASSERT_FALSE(busyAndError.empty());
+  EXPECT_EQ(busyAndError.front(), std::make_pair(true, false)) << "busy and the old message cleared at once";
+
+  // The files: the token only in protected form, the account under the clean e-mail.
+  const QByteArray sessionText = fileBytes(localFile("session.json"));
+  EXPECT_FALSE(sessionText.contains("tok-1"));
+  EXPECT_TRUE(asStr(parseJson(sessionText)["token"]).startsWith(QLatin1String(SecretProtector::kProtectedMarker)));
+  const QByteArray authText = fileBytes(localFile("offline_auth.json"));
+  EXPECT_FALSE(authText.contains("tok-1"));
+  const Json auth = parseJson(authText);
+  ASSERT_TRUE(auth.contains("admin@demo.lab"));
+  EXPECT_TRUE(store->storage().verifyOfflinePassword(auth["admin@demo.lab"], QStringLiteral(" pw 1")));
+  EXPECT_EQ(localJson("last_user.json"), (Json{{"email", "admin@demo.lab"}}));
+}
+
+TEST_F(StoreSession, RejectedSignInShowsTheServerMessageAndNeverTriesTheOfflineAccount) {
+  seedAccount(QStringLiteral("admin@demo.lab"), QStringLiteral("pw"), labSession(7));
+  server.on("POST", kLogin, TestServer::json(401, Json{{"message", "Invalid email or password."}}));
+
+  EXPECT_FALSE(login());
+  EXPECT_EQ(store->errorMessage(), QStringLiteral("Invalid email or password."));
+  EXPECT_FALSE(store->session());
+  EXPECT_FALSE(store->isBusy());
+  EXPECT_EQ(requestLines(), QStringList{"POST /desktop/login"});
+  EXPECT_FALSE(QFile::exists(localFile("session.json")));
+}
+
+// A sign-in that fails after the server answered leaves nobody signed in.
+TEST_F(StoreSession, SignInFailingAfterTheAnswerIsRolledBack) {
+  struct Case {
+    const char *name;
+    std::function<void(StoreSession &)> breakIt;
+  };
+  const Case cases[] = {
+      {"the token cannot be protected", [](StoreSession &t) { t.protector->failProtect = true; }},
+      {"the first sync cannot save the local database",
+       [](StoreSession &t) { ASSERT_TRUE(QDir().mkpath(t.localFile("bootstrap_cache.json"))); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    remakeStore(limits());
+    QDir(localFile("")).removeRecursively();
+    serveLab(7, "tok-1");
+    c.breakIt(*this);
+
+    EXPECT_FALSE(login());
+    EXPECT_FALSE(store->session());
+    ASSERT_TRUE(store->errorMessage());
+    EXPECT_TRUE(store->errorMessage()->startsWith(QLatin1String("Login failed: "))) << store->errorMessage()->toStdString();
+    EXPECT_FALSE(store->isBusy());
+    EXPECT_FALSE(store->hasHeartbeat());
+    EXPECT_FALSE(store->api().token()) << "the client forgets the refused session's token";
+    EXPECT_FALSE(QFile::exists(localFile("session.json")));
+    protector->failProtect = false;
+    QDir(localFile("bootstrap_cache.json")).removeRecursively();
+
+    remakeStore(limits());
+    testenv::run(store->initialize());
+    EXPECT_FALSE(store->session()) << "nothing of the failed sign-in is restored";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Offline sign-in
+
+TEST_F(StoreSession, OfflineSignInUsesTheAccountAndSendsNothingMore) {
+  seedAccount(QStringLiteral("admin@demo.lab"), QStringLiteral("pw"), labSession(7));
+  seedCache(7, Json::array({patientJson(5, "Cached")}));
+  loginUnreachable();
+
+  ASSERT_TRUE(login(QStringLiteral(" ADMIN@demo.lab")));
+  EXPECT_EQ(loginRequests(), 1u);
+  EXPECT_EQ(requestLines(), QStringList{"POST /desktop/login"}) << "no request after the failed attempt";
+  ASSERT_TRUE(store->session());
+  EXPECT_EQ(store->session()->token, QStringLiteral("tok-saved"));
+  EXPECT_EQ(store->api().token(), QStringLiteral("tok-saved"));
+  EXPECT_EQ(store->api().labId(), 7);
+  EXPECT_TRUE(store->isOffline());
+  EXPECT_FALSE(store->isBusy());
+  EXPECT_FALSE(store->errorMessage());
+  EXPECT_TRUE(store->hasHeartbeat());
+  EXPECT_EQ(patientIds(*store), QList<qint64>{5});
+  EXPECT_FALSE(fileBytes(localFile("session.json")).contains("tok-saved"));
+  EXPECT_EQ(localJson("last_user.json"), (Json{{"email", "admin@demo.lab"}}));
+}
+
+TEST_F(StoreSession, OfflineSignInFailuresNameTheReason) {
+  struct Case {
+    const char *email;
+    const char *password;
+    bool corruptSession;
+    std::size_t loginAttempts;
+    QString message;
+  };
+  const Case cases[] = {
+      {"admin@demo.lab", "wrong", false, 1, QStringLiteral("Invalid password.")},
+      {"admin@demo.lab", "pw ", false, 1, QStringLiteral("Invalid password.")},
+      {" Nobody@Lab.Test", "pw", false, 2,
+       QStringLiteral("Offline Mode: No offline record found for \"nobody@lab.test\". Please connect to the "
+                      "internet for initial login.")},
+      {"admin@demo.lab", "pw", true, 1, QStringLiteral("Cached session corrupted. Please reconnect to the internet.")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.email + std::string(" / ") + c.password);
+    remakeStore(limits());
+    server.clearRequests();
+    seedAccount(QStringLiteral("admin@demo.lab"), QStringLiteral("pw"), labSession(7));
+    if (c.corruptSession) {
+      Json auth = localJson("offline_auth.json");
+      auth["admin@demo.lab"]["session"] = Json::object();
+      QFile f(localFile("offline_auth.json"));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(dumpJson(auth));
+    }
+    loginUnreachable();
+
+    EXPECT_FALSE(login(QString::fromUtf8(c.email), QString::fromUtf8(c.password)));
+    EXPECT_EQ(store->errorMessage(), c.message);
+    EXPECT_EQ(loginRequests(), c.loginAttempts);
+    EXPECT_FALSE(store->session());
+    EXPECT_FALSE(store->isBusy());
+    EXPECT_FALSE(store->hasHeartbeat());
+  }
+}
+
+TEST_F(StoreSession, SecondTryAnsweredSignsInOnline) {
+  server.once("POST", kLogin, TestServer::json(200, loginAnswer(7, "late")).delayed(1500ms));
+  serveLab(7, "tok-2");
+  ASSERT_TRUE(login(QStringLiteral("new@lab.test")));
+  EXPECT_EQ(loginRequests(), 2u);
+  EXPECT_EQ(store->session()->token, QStringLiteral("tok-2"));
+  EXPECT_FALSE(store->isOffline());
+}
+
+// ---------------------------------------------------------------------------
+// Sign-out
+
+TEST_F(StoreSession, SignOutWithTheServerGoneIsQuickAndKeepsQueueAndAccounts) {
+  serveLab(7, "tok-1", Json::array({patientJson(5, "Asha")}));
+  ASSERT_TRUE(login());
+  seedQueue({queued(QStringLiteral("save_patient"), Json{{"name", "Ravi"}})});
+  const QByteArray queueBefore = fileBytes(localFile("offline_queue.json"));
+  const QByteArray accountsBefore = fileBytes(localFile("offline_auth.json"));
+  ASSERT_FALSE(queueBefore.isEmpty());
+  ASSERT_FALSE(accountsBefore.isEmpty());
+  server.on("POST", kLogout, TestServer::hanging());
+  server.clearRequests();
+
+  QElapsedTimer clock;
+  clock.start();
+  testenv::run(store->logout());
+  EXPECT_LT(clock.elapsed(), 1500) << "the logout limit (here 300 ms) bounds the wait";
+
+  ASSERT_EQ(server.requests("POST", kLogout).size(), 1u);
+  EXPECT_EQ(server.requests("POST", kLogout)[0].header("Authorization"), "Bearer tok-1");
+  EXPECT_EQ(server.requests("POST", kLogout)[0].body, "{}");
+  EXPECT_FALSE(store->session());
+  EXPECT_FALSE(store->hasHeartbeat());
+  EXPECT_EQ(store->dashboard(), DashboardData{});
+  EXPECT_FALSE(QFile::exists(localFile("session.json")));
+  EXPECT_EQ(fileBytes(localFile("offline_queue.json")), queueBefore);
+  EXPECT_EQ(fileBytes(localFile("offline_auth.json")), accountsBefore);
+  EXPECT_EQ(store->pendingQueueCount(), 1);
+  EXPECT_EQ(patientIds(*store), QList<qint64>{5}) << "cached lists stay for the next user of this lab";
+}
+
+// ---------------------------------------------------------------------------
+// Heartbeat
+
+TEST_F(StoreSession, HeartbeatReportsPresenceAndFollowsTheServersAnswer) {
+  remakeStore(limits(100ms));
+  serveLab(7, "tok-1");
+  testenv::fixClock(QDateTime(QDate(2026, 3, 7), QTime(9, 30)));
+  ASSERT_TRUE(login());
+  testenv::fixClock(QDateTime(QDate(2026, 3, 7), QTime(9, 32)));
+
+  ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", kHeartbeat).empty(); }));
+  const TestServer::Request beat = server.requests("POST", kHeartbeat)[0];
+  EXPECT_EQ(beat.body, R"({"workstation_name":"WIN11-PC"})");
+  EXPECT_EQ(beat.header("Authorization"), "Bearer tok-1");
+  EXPECT_EQ(beat.header("X-Lab-Id"), "7");
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->session()->lastSyncedAt.startsWith("2026-03-07T09:32"); }));
+  EXPECT_TRUE(testenv::waitUntil(
+      [&] { return asStr(localJson("session.json")["last_synced_at"]).startsWith(QLatin1String("2026-03-07T09:32")); }));
+
+  // The server no longer takes the token: the user stays signed in and is told.
+  server.on("POST", kHeartbeat, TestServer::json(401, Json{{"message", "Session expired."}}));
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->errorMessage() == QStringLiteral("Session expired."); }));
+  EXPECT_TRUE(store->session());
+  EXPECT_FALSE(store->isOffline());
+
+  // Unreachable: offline; answered again: online.
+  server.on("POST", kHeartbeat, TestServer::json(200, Json::object()).delayed(1500ms));
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->isOffline(); }));
+  server.on("POST", kHeartbeat, TestServer::json(200, Json::object()));
+  ASSERT_TRUE(testenv::waitUntil([&] { return !store->isOffline(); }, 3000));
+  EXPECT_TRUE(store->session());
+}
+
+TEST_F(StoreSession, HeartbeatIsRestartedNeverDoubledAndStopsAtSignOut) {
+  serveLab(7, "tok-1");
+  ASSERT_TRUE(login());
+  ASSERT_TRUE(login());
+  QCoreApplication::processEvents();
+  auto running = [&] {
+    int n = 0;
+    for (QTimer *t : store->findChildren<QTimer *>())
+      if (t->isActive() && t->interval() == 60000) ++n;
+    return n;
+  };
+  EXPECT_EQ(running(), 1);
+  testenv::run(store->logout());
+  EXPECT_EQ(running(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Restore at start
+
+TEST_F(StoreSession, FirstStartWithoutFilesShowsTheSignInAndSendsNothing) {
+  std::vector<bool> initializing;
+  QObject::connect(store.get(), &ErpStore::changed, store.get(), [&] { initializing.push_back(store->isInitializing()); });
+  testenv::run(store->initialize());
+  EXPECT_EQ(initializing, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(store->session());
+  EXPECT_FALSE(store->hasHeartbeat());
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(StoreSession, RestoreShowsTheCacheOfflineThenSendsTheQueuedActionOnce) {
+  serveLab(7, "tok-saved", Json::array({patientJson(6, "From server")}));
+  server.on("POST", "/api/v1/patients", TestServer::json(201, Json{{"patient", patientJson(99, "Ravi")}}));
+  testenv::run(store->storage().saveSession(labSession(7)));
+  seedCache(7, Json::array({patientJson(5, "Cached")}));
+  testenv::run(store->storage().savePendingQueue({queued(QStringLiteral("save_patient"), Json{{"name", "Ravi"}})}));
+
+  testenv::run(store->initialize());
+  EXPECT_FALSE(store->isInitializing());
+  ASSERT_TRUE(store->session());
+  EXPECT_EQ(store->api().token(), QStringLiteral("tok-saved"));
+  EXPECT_EQ(store->api().labId(), 7);
+  EXPECT_TRUE(store->isOffline()) << "offline until the server answers";
+  EXPECT_EQ(patientIds(*store), QList<qint64>{5});
+  EXPECT_EQ(store->pendingQueueCount(), 1);
+  EXPECT_TRUE(store->hasHeartbeat());
+
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->pendingQueueCount() == 0 && !store->isReplaying(); }));
+  ASSERT_TRUE(testenv::waitUntil([&] { return patientIds(*store) == QList<qint64>{6}; }));
+  EXPECT_EQ(server.requests("POST", "/api/v1/patients").size(), 1u) << "exactly one copy of the queued request";
+  EXPECT_EQ(requestLines().first(), QStringLiteral("POST /desktop/heartbeat"));
+  EXPECT_TRUE(requestLines().contains(QStringLiteral("GET /dashboard")));
+  EXPECT_FALSE(store->isOffline());
+  EXPECT_TRUE(queueOnDisk().isEmpty());
+}
+
+TEST_F(StoreSession, RestoreWithoutNetworkKeepsTheCacheAndTheQueue) {
+  LabSession saved = labSession(7);
+  saved.baseUrl = deadServerUrl();
+  testenv::run(store->storage().saveSession(saved));
+  seedCache(7, Json::array({patientJson(5, "Cached")}));
+  testenv::run(store->storage().savePendingQueue({queued(QStringLiteral("save_patient"), Json{{"name", "Ravi"}})}));
+
+  testenv::run(store->initialize());
+  // Two for the start, then heartbeat, sync and dashboard each report the lost network.
+  ASSERT_TRUE(testenv::waitUntil([&] { return notifications >= 5; }));
+  EXPECT_TRUE(store->isOffline());
+  EXPECT_EQ(patientIds(*store), QList<qint64>{5});
+  EXPECT_EQ(queueOnDisk().size(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The cached lists belong to one lab
+
+TEST_F(StoreSession, CachedDatabaseIsAppliedOnlyForTheSameLab) {
+  struct Case {
+    const char *name;
+    std::optional<qint64> cacheLab;
+    QList<qint64> expected;
+  };
+  const Case cases[] = {
+      {"same lab", 7, {5}},
+      {"another lab", 9, {}},
+      {"no lab named", std::nullopt, {}},
+  };
+  for (const bool offlineSignIn : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(offlineSignIn ? "offline sign-in, " : "restore, ") + c.name);
+      remakeStore(limits());
+      QDir(localFile("")).removeRecursively();
+      seedCache(c.cacheLab, Json::array({patientJson(5, "Cached")}));
+      if (offlineSignIn) {
+        seedAccount(QStringLiteral("admin@demo.lab"), QStringLiteral("pw"), labSession(7));
+        loginUnreachable();
+        ASSERT_TRUE(login());
+      } else {
+        LabSession saved = labSession(7);
+        saved.baseUrl = deadServerUrl();
+        testenv::run(store->storage().saveSession(saved));
+        testenv::run(store->initialize());
+      }
+      ASSERT_TRUE(store->session());
+      EXPECT_EQ(patientIds(*store), c.expected);
+      EXPECT_EQ(store->session()->lab.name, QStringLiteral("Lab 7"));
+      if (!offlineSignIn) {
+        ASSERT_TRUE(testenv::waitUntil([&] { return notifications >= 5; })) << "the refresh ends";
+      }
+      server.clearAnswers();
+    }
+  }
+}
+
+TEST_F(StoreSession, AnotherLabsListsNeverReachTheNextUsersScreens) {
+  serveLab(9, "tok-9", Json::array({patientJson(90, "Lab nine patient")}));
+  ASSERT_TRUE(login());
+  testenv::run(store->logout());
+  ASSERT_EQ(patientIds(*store), QList<qint64>{90});
+
+  // Lab 7's sync returns no patient list at all.
+  serveLab(7, "tok-7", nullptr);
+  bool leaked = false;
+  QObject::connect(store.get(), &ErpStore::changed, store.get(), [&] {
+    if (store->session() && store->session()->lab.id == 7 && !store->patients().isEmpty()) leaked = true;
+  });
+  ASSERT_TRUE(login(QStringLiteral("other@lab.test")));
+  EXPECT_FALSE(leaked);
+  EXPECT_TRUE(store->patients().isEmpty());
+
+  // Offline, the local database (now lab 7's) is not applied for lab 9 either.
+  testenv::run(store->logout());
+  loginUnreachable();
+  ASSERT_TRUE(login());
+  EXPECT_EQ(store->session()->lab.id, 9);
+  EXPECT_TRUE(store->patients().isEmpty());
+}
+
+TEST_F(StoreSession, SameLabSignInKeepsTheListsTheSyncDoesNotReturn) {
+  serveLab(7, "tok-1", Json::array({patientJson(5, "Asha")}));
+  ASSERT_TRUE(login());
+  testenv::run(store->logout());
+  serveLab(7, "tok-2", nullptr);
+  ASSERT_TRUE(login(QStringLiteral("colleague@lab.test")));
+  EXPECT_EQ(patientIds(*store), QList<qint64>{5});
+}
+
+// ---------------------------------------------------------------------------
+// "Stay signed in on this workstation"
+
+TEST_F(StoreSession, StaySignedInDecidesWhetherTheNextStartRestores) {
+  for (const bool stay : {true, false}) {
+    SCOPED_TRACE(stay ? "stay signed in" : "not kept");
+    remakeStore(limits(100ms));
+    QDir(localFile("")).removeRecursively();
+    serveLab(7, "tok-1");
+    server.clearRequests();
+    ASSERT_TRUE(login(QStringLiteral("admin@demo.lab"), QStringLiteral("pw"), stay));
+    // A heartbeat and a local-database save also keep session.json current.
+    ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", kHeartbeat).empty(); }));
+    testenv::run(store->persistLocalDatabase());
+    EXPECT_EQ(QFile::exists(localFile("session.json")), stay);
+
+    remakeStore(limits());
+    testenv::run(store->initialize());
+    EXPECT_EQ(store->session().has_value(), stay);
+
+    // The offline account works either way.
+    if (store->session()) testenv::run(store->logout());
+    loginUnreachable();
+    EXPECT_TRUE(login());
+    EXPECT_TRUE(store->isOffline());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Development server address
+
+TEST_F(StoreSession, DevelopmentVariableChoosesTheServerAtStart) {
+  const QString before = store->api().baseUrl();
+  testenv::run(store->initialize());
+  EXPECT_EQ(store->api().baseUrl(), before);
+
+  qputenv(ErpStore::kDevelopmentBaseUrlVariable, " http://127.0.0.1:8787/ ");
+  remakeStore(limits());
+  testenv::run(store->initialize());
+  qunsetenv(ErpStore::kDevelopmentBaseUrlVariable);
+  EXPECT_EQ(store->api().baseUrl(), QStringLiteral("http://127.0.0.1:8787"));
+}
