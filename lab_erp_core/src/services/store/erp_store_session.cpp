@@ -199,6 +199,8 @@ QCoro::Task<bool> ErpStore::attemptOnlineLogin(QString baseUrl, QString email, Q
     failure = std::current_exception();
   }
   if (!failure) co_return true;
+  // A second sign-in (Enter pressed again) that went through meanwhile stays.
+  if (m_session && m_session->token != session.token) std::rethrow_exception(failure);
 
   // Roll back: whoever was signed in before (normally nobody) stays so.
   stopHeartbeat();
