@@ -61,7 +61,7 @@ body{background:#e5e7eb;color:#0f172a;font-family:"Calibri","Segoe UI","Arial","
 .patient-info-box table{width:100%;border-collapse:collapse;}
 .patient-info-box td{vertical-align:top;padding:6px 8px;font-size:11px;line-height:1.5;}
 .pib-qr{display:flex;gap:8px;align-items:flex-start;}
-.pib-qr-img{width:62px;text-align:center;font-size:7px;font-weight:700;color:#475569;}
+.pib-qr-img{width:62px;text-align:center;font-size:7px;white-space:nowrap;font-weight:700;color:#475569;}
 .pib-qr-img img{width:62px;height:62px;display:block;}
 .pib-name{font-size:14px;font-weight:800;margin:0 0 2px 0;}
 .pib-right{text-align:right;}
