@@ -100,3 +100,43 @@ TEST(ThemeStyle, ButtonKindsDrawTheirFillsAndPadding) {
 }
 
 } // namespace
+
+#include "theme/erp_data_table_scroll.h"
+
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardItemModel>
+
+namespace {
+
+TEST(ThemeStyle, DataTablesUseHeadingAndCellTexts) {
+  themetest::ensureTheme();
+  QStandardItemModel model(3, 12);
+  for (int c = 0; c < 12; ++c) model.setHorizontalHeaderItem(c, new QStandardItem(QStringLiteral("HEADING %1").arg(c)));
+  auto *table = new ErpDataTable;
+  table->setModel(&model);
+  ErpDataTableScroll scroll(table);
+  themetest::render(scroll, QSize(500, 300));
+  table->resizeColumnsToContents();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+
+  QFontInfo heading(table->horizontalHeader()->font());
+  EXPECT_EQ(heading.pixelSize(), 12);
+  EXPECT_EQ(table->horizontalHeader()->font().weight(), 800);
+  EXPECT_EQ(table->horizontalHeader()->palette().color(QPalette::ButtonText).rgba(), 0xFF334155u);
+  EXPECT_EQ(QFontInfo(table->font()).pixelSize(), 13);
+  EXPECT_EQ(table->palette().color(QPalette::Text).rgba(), 0xFF0F172Au);
+
+  // The table is as wide as its columns, so the scroller takes the overflow.
+  int viewport = scroll.findChild<QScrollArea *>()->viewport()->width();
+  EXPECT_EQ(table->width(), table->horizontalHeader()->length());
+  EXPECT_EQ(scroll.horizontalBar()->maximum(), table->horizontalHeader()->length() - viewport);
+  EXPECT_TRUE(scroll.hintVisible());
+  // And as high as its rows.
+  EXPECT_EQ(table->height(), table->horizontalHeader()->sizeHint().height() + table->verticalHeader()->length());
+}
+
+} // namespace
