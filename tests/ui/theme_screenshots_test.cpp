@@ -19,7 +19,10 @@
 #include "theme/web_tab_strip.h"
 
 #include <QDir>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -88,6 +91,13 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     filledIn->setText("reception@qorlab.in");
     filledIn->edit()->addAction(ErpIcons::glyph(ErpGlyph::mail, QColor::fromRgba(ErpColor::mutedText)), QLineEdit::LeadingPosition);
     auto *row2 = new QHBoxLayout;
+    auto *date = new QDateEdit(QDate(2026, 12, 15));
+    date->setCalendarPopup(true);
+    row2->addWidget(date);
+    row2->addWidget(new QSpinBox);
+    auto *combo = new QComboBox;
+    combo->addItems({"Cash", "UPI", "Card"});
+    row2->addWidget(combo);
     row2->addWidget(named);
     row2->addWidget(filledIn);
     page.layout->addLayout(row2);

@@ -12,6 +12,8 @@ class ErpDropdownCombo : public QComboBox {
 public:
   explicit ErpDropdownCombo(QWidget *parent) : QComboBox(parent) {
     setFrame(false);
+    // Drawn here, not by the theme's combo box look.
+    setProperty("erpNativeCombo", true);
     setFont(ErpTheme::font(13));
     setCursor(Qt::PointingHandCursor);
   }

@@ -64,6 +64,10 @@ public:
         edit->setTextMargins(int(pad.left()) - 4, int(pad.top()) - 3, int(pad.right()) - 4, int(pad.bottom()) - 3);
       }
       if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(13));
+    } else if (qobject_cast<QAbstractSpinBox *>(w) ||
+               (qobject_cast<QComboBox *>(w) && !w->property("erpNativeCombo").toBool())) {
+      w->setAttribute(Qt::WA_Hover);
+      if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(13));
     } else if (isTextArea(w)) {
       w->setAttribute(Qt::WA_Hover);
       if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(13));
@@ -124,6 +128,47 @@ public:
     QProxyStyle::drawControl(ce, opt, p, w);
   }
 
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex *opt, QPainter *p,
+                          const QWidget *w) const override {
+    // Spin boxes and date fields share the text fields' outline; Fusion draws
+    // only their arrows.
+    if (cc == CC_SpinBox) {
+      if (auto *spin = qstyleoption_cast<const QStyleOptionSpinBox *>(opt); spin && spin->frame) {
+        drawFieldBox(p, opt->rect, opt->state & State_HasFocus, opt->state & State_Enabled);
+        QStyleOptionSpinBox bare = *spin;
+        bare.frame = false;
+        bare.rect = opt->rect.adjusted(1, 1, -1, -1);
+        QProxyStyle::drawComplexControl(cc, &bare, p, w);
+        return;
+      }
+    }
+    if (cc == CC_ComboBox && !(w && w->property("erpNativeCombo").toBool())) {
+      if (auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(opt); combo && combo->frame) {
+        bool focus = (opt->state & State_HasFocus) || (opt->state & State_On);
+        drawFieldBox(p, opt->rect, focus, opt->state & State_Enabled);
+        QRect arrow = subControlRect(CC_ComboBox, opt, SC_ComboBoxArrow, w);
+        QSize glyph(16, 16);
+        QRect g(QPoint(arrow.center().x() - 7, arrow.center().y() - 7), glyph);
+        QColor c = QColor::fromRgba((opt->state & State_Enabled) ? ErpColor::mutedText : ErpColor::hint);
+        p->drawPixmap(g, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::chevronDown), glyph, c,
+                                          p->device()->devicePixelRatioF()));
+        return;
+      }
+    }
+    QProxyStyle::drawComplexControl(cc, opt, p, w);
+  }
+
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex *opt, SubControl sc,
+                       const QWidget *w) const override {
+    QRect r = QProxyStyle::subControlRect(cc, opt, sc, w);
+    // Text starts 12 px in, as in the text fields.
+    if ((cc == CC_SpinBox && sc == SC_SpinBoxEditField) || (cc == CC_ComboBox && sc == SC_ComboBoxEditField)) {
+      if (!(cc == CC_ComboBox && w && w->property("erpNativeCombo").toBool())) r.adjust(9, 0, 0, 0);
+    }
+    if (cc == CC_ComboBox && sc == SC_ComboBoxArrow) r.adjust(0, 0, -6, 0);
+    return r;
+  }
+
   QSize sizeFromContents(ContentsType ct, const QStyleOption *opt, const QSize &size, const QWidget *w) const override {
     if (ct == CT_PushButton && isThemedButton(w)) {
       auto *b = qstyleoption_cast<const QStyleOptionButton *>(opt);
@@ -132,6 +177,12 @@ public:
                           : m_theme.outlinedPadding;
       int extra = (b && !b->icon.isNull() && !b->text.isEmpty()) ? 4 : 0; // 8 between icon and text
       return QSize(size.width() + extra + int(pad.left() + pad.right()), size.height() + int(pad.top() + pad.bottom()));
+    }
+    if ((ct == CT_SpinBox || ct == CT_ComboBox) && !(w && w->property("erpNativeCombo").toBool())) {
+      // As tall as a text field: 13 px above and below the text.
+      QSize s = QProxyStyle::sizeFromContents(ct, opt, size, w);
+      int field = QFontMetrics(ErpTheme::font(13)).height() + 2 * int(m_theme.fieldPadding.top());
+      return QSize(s.width() + 15, qMax(s.height(), field));
     }
     return QProxyStyle::sizeFromContents(ct, opt, size, w);
   }
