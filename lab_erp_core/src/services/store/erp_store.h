@@ -194,10 +194,65 @@ public:
   static constexpr const char *kDevelopmentBaseUrlVariable = "QOR_LAB_ERP_BASE_URL";
 
   // ---- Patients and test entry ---------------------------------------------
-  // (declared by the patients domain)
+  // One page of 60 patients (5 s), searched when the trimmed text is not
+  // empty; the server's page replaces the cache. Never fails.
+  QCoro::Task<> fetchPatients(QString search = QString());
+  // The picker's search: the server's matches, or after any failure the
+  // first 20 cached patients whose name, phone or UHID contains the text.
+  QCoro::Task<QList<PatientModel>> searchPatientsQuick(QString text);
+  // Registers (no id) or edits a patient. True when saved online or kept
+  // offline and queued, false when the server refused.
+  QCoro::Task<bool> savePatient(Json form, std::optional<qint64> patientId = std::nullopt);
+  QCoro::Task<bool> deletePatient(qint64 patientId);
+  // Saves a registration with its bill. Gives the server's report; when the
+  // server is unreachable, a local report (negative id, offline number) with
+  // its patient; none when the server refused.
+  QCoro::Task<std::optional<DiagnosticReportModel>> createTestEntry(Json entry);
 
   // ---- Reports --------------------------------------------------------------
-  // (declared by the reports domain)
+  // The directory's filters; "all" (and for the date and doctor, empty)
+  // filters nothing.
+  struct ReportsQuery {
+    int page = 1;
+    QString status = QStringLiteral("all");
+    QString paymentStatus = QStringLiteral("all");
+    QString dateFilter = QStringLiteral("all");
+    QString doctor = QStringLiteral("all");
+    QString search{};
+  };
+  // The report preview's print switches; only those set are changed.
+  struct PrintSwitches {
+    std::optional<bool> printWithHeader{};
+    std::optional<bool> printWithFooter{};
+    std::optional<bool> printWithComments{};
+    std::optional<bool> printWithSignatures{};
+  };
+  // One directory page of 15 (5 s): the local pending reports stay first.
+  // Never fails.
+  QCoro::Task<> fetchReports(ReportsQuery query);
+  QCoro::Task<std::optional<DiagnosticReportModel>> fetchReportDetail(qint64 reportId);
+  // Creates a report for a registered patient; when the server cannot be
+  // reached the same order goes through createTestEntry.
+  QCoro::Task<std::optional<DiagnosticReportModel>> createReportForPatient(PatientModel patient, QString paymentMode,
+                                                                          std::optional<QString> referredBy,
+                                                                          QList<qint64> testIds, double discountAmount,
+                                                                          double paidAmount);
+  QCoro::Task<bool> deleteReport(qint64 reportId);
+  // Saves findings. `results` holds one map per line (`item_id` or `id`,
+  // `result_value`, `is_abnormal`, `remarks`); an unset status, notes or
+  // name keeps the report's. Goes straight to the local path while offline
+  // and for a report that exists only on this workstation.
+  QCoro::Task<std::optional<DiagnosticReportModel>> updateReportResults(qint64 reportId, std::optional<QString> status,
+                                                                       std::optional<QString> clinicalNotes,
+                                                                       std::optional<QString> verifiedByName,
+                                                                       QList<Json> results);
+  QCoro::Task<std::optional<DiagnosticReportModel>> addTestsToReport(qint64 reportId, QList<qint64> testIds);
+  QCoro::Task<std::optional<DiagnosticReportModel>> removeReportItem(qint64 reportId, qint64 itemId);
+  QCoro::Task<std::optional<DiagnosticReportModel>> recordReportPayment(qint64 reportId, double amount,
+                                                                       QString paymentMode);
+  // Applied locally first and kept even when the server refuses (false);
+  // true when sent or queued. Raises no alert.
+  QCoro::Task<bool> updatePrintPreferences(qint64 reportId, PrintSwitches switches);
 
   // ---- Samples and inventory -------------------------------------------------
 
@@ -308,6 +363,14 @@ private:
   // Steps 5 to 8 of the offline path: recompute the dashboard when asked,
   // save the local database, raise the "(Offline)" warning and notify.
   QCoro::Task<> finishOffline(QString title, QString message, bool recomputeDashboard);
+
+  // ---- Reports (erp_store_reports.cpp) -------------------------------------------
+  // Findings kept on this workstation and queued; none when the report is
+  // not cached.
+  QCoro::Task<std::optional<DiagnosticReportModel>> saveFindingsLocally(qint64 reportId, Json payload);
+  // Queues the print switches as the one waiting print-preference action of
+  // the signed-in lab, merged with the one already waiting.
+  QCoro::Task<bool> queuePrintPreferences(Json body);
 
   // ---- Replay internals (erp_store_queue.cpp) ------------------------------------
   QCoro::Task<> runReplay();

@@ -250,8 +250,8 @@ OfflineQueueAction ErpStore::withMappedIds(const OfflineQueueAction &action) con
       if (!r.is_object()) continue;
       if (r.contains("item_id") && !r["item_id"].is_null())
         mapLine(r["item_id"]);
-      else if (r.contains("id"))
-        mapLine(r["id"]);
+      // The findings editor names each line by both keys.
+      if (r.contains("id")) mapLine(r["id"]);
     }
   }
   return a;
@@ -282,6 +282,25 @@ QList<std::pair<QString, qint64>> ErpStore::localReferences(const OfflineQueueAc
 }
 
 void ErpStore::rememberCreatedIds(const OfflineQueueAction &action, const Json &answer) {
+  if (action.type == QLatin1String("add_tests") && action.localItemIds.is_object()) {
+    // Lines added offline: the answered report holds them under the server's
+    // ids; the newest line of each catalogue test is the one just added.
+    const auto reportId = integerValue(jsonAt(action.payload, "report_id"));
+    const Json &items = jsonAt(jsonAt(answer, "report"), "items");
+    if (reportId && items.is_array()) {
+      for (const auto &[catalogKey, localLine] : action.localItemIds.items()) {
+        const auto lineId = integerValue(localLine);
+        if (!lineId) continue;
+        for (const Json &item : items) {
+          const auto catalogId = integerValue(jsonAt(item, "test_catalog_id"));
+          const auto serverLine = integerValue(jsonAt(item, "id"));
+          if (catalogId && serverLine && QString::number(*catalogId).toStdString() == catalogKey)
+            m_serverLineIds[{*reportId, *lineId}] = *serverLine;
+        }
+      }
+    }
+    return;
+  }
   const auto created = createKindOf(action);
   if (!created || !action.localId) return;
   const qint64 localId = *action.localId;

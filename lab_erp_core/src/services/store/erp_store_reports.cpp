@@ -1,0 +1,630 @@
+// Report operations: the directory fetch, one report's detail, creating a
+// report for a patient, deleting, findings, adding and removing tests,
+// payments and the print switches.
+#include "services/store/erp_store.h"
+
+#include "models/clock.h"
+#include "services/async_util.h"
+
+#include <QSet>
+
+namespace {
+
+const QString kPrintPreferences = QStringLiteral("update_print_preferences");
+
+// Made on this workstation and not yet on the server.
+bool isLocalPending(const DiagnosticReportModel &r) { return r.isLocalPending || r.id < 0; }
+
+int indexOfReport(const QList<DiagnosticReportModel> &reports, qint64 id) {
+  for (qsizetype i = 0; i < reports.size(); ++i)
+    if (reports.at(i).id == id) return int(i);
+  return -1;
+}
+
+// Puts the server's copy in place of every cached report with its id; a
+// report the cache does not hold is not added.
+void replaceInPlace(QList<DiagnosticReportModel> &reports, const DiagnosticReportModel &fresh) {
+  for (DiagnosticReportModel &r : reports)
+    if (r.id == fresh.id) r = fresh;
+}
+
+DiagnosticReportModel reportOf(const Json &answer) { return DiagnosticReportModel::fromJson(asMap(jsonAt(answer, "report"))); }
+
+// Findings count as abnormal only for a real true or the integer 1.
+bool abnormalFlag(const Json &v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (jsonIsInteger(v)) return v.is_number_unsigned() ? v.get<quint64>() == 1u : v.get<qint64>() == 1;
+  return false;
+}
+
+// The line a findings element names: its `item_id`, or `id` without one.
+const Json &findingsLineId(const Json &element) {
+  const Json &item = jsonAt(element, "item_id");
+  return item.is_null() ? jsonAt(element, "id") : item;
+}
+
+// The catalogue test added offline for an id the cache does not know.
+TestCatalogItem placeholderTest(qint64 id) {
+  TestCatalogItem t;
+  t.id = id;
+  t.code = QStringLiteral("T%1").arg(id);
+  t.name = QStringLiteral("Investigation %1").arg(id);
+  t.category = QStringLiteral("General");
+  t.price = 0.0;
+  t.isActive = true;
+  t.isWidal = false;
+  return t;
+}
+
+// The four switches as the request names them, in the order they are sent.
+const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "print_with_comments", "print_with_signatures"};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
+  QueryParams query{{QStringLiteral("page"), QString::number(q.page)}, {QStringLiteral("per_page"), QStringLiteral("15")}};
+  const QString all = QStringLiteral("all");
+  if (q.status != all) query.append({QStringLiteral("status"), q.status});
+  if (q.paymentStatus != all) query.append({QStringLiteral("payment_status"), q.paymentStatus});
+  if (q.dateFilter != all && !q.dateFilter.isEmpty()) query.append({QStringLiteral("date_filter"), q.dateFilter});
+  if (q.doctor != all && !q.doctor.isEmpty()) query.append({QStringLiteral("doctor"), q.doctor});
+  const QString search = q.search.trimmed();
+  if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
+
+  QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports"), query, m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  if (r.unreachable()) {
+    setOffline();
+    notify();
+    co_return;
+  }
+  if (r.rejected()) {
+    m_errorMessage = r.message;
+    notify();
+    co_return;
+  }
+  if (r.failed()) {
+    m_errorMessage = QStringLiteral("Fetch reports error: ") + r.message;
+    notify();
+    co_return;
+  }
+
+  setOnline();
+  const Json &lab = jsonAt(r.answer, "lab");
+  if (lab.is_object() && m_session) {
+    m_session = m_session->copyWith(LabInfo::fromJson(lab), Clock::nowIso());
+    std::optional<QString> saveError;
+    try {
+      QCoro::Task<> save = m_storage->saveSession(*m_session);
+      co_await std::move(save);
+    } catch (const std::exception &e) {
+      saveError = QString::fromUtf8(e.what());
+    }
+    if (saveError) {
+      m_errorMessage = QStringLiteral("Fetch reports error: ") + *saveError;
+      notify();
+      co_return;
+    }
+  }
+
+  QList<DiagnosticReportModel> merged;
+  QSet<qint64> localIds;
+  for (const DiagnosticReportModel &cached : m_reports) {
+    if (!isLocalPending(cached)) continue;
+    merged.append(cached);
+    localIds.insert(cached.id);
+  }
+  const Json &page = jsonAt(r.answer, "reports");
+  if (page.is_array()) {
+    for (const Json &j : page) {
+      DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(j));
+      if (!localIds.contains(report.id)) merged.append(std::move(report));
+    }
+  }
+  m_reports = std::move(merged);
+
+  if (jsonAt(r.answer, "status_counts").is_object() || jsonAt(r.answer, "kpi").is_object() ||
+      jsonAt(r.answer, "pagination").is_object())
+    m_reportsStats = ReportsDirectoryStats::fromResponse(r.answer);
+  else
+    m_reportsStats.reset();
+
+  syncDashboardFromLocalState();
+  Async::startDetached(persistLocalDatabase());
+  notify();
+}
+
+QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qint64 reportId) {
+  QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports/%1").arg(reportId), {}, m_limits.request);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    const DiagnosticReportModel report = reportOf(r.answer);
+    replaceInPlace(m_reports, report);
+    notify();
+    co_return report;
+  }
+  if (r.failed()) r.rethrow();
+  // Rejected or unreachable alike: the editor shows why.
+  m_errorMessage = r.message;
+  notify();
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DiagnosticReportModel>>
+ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std::optional<QString> referredBy,
+                                 QList<qint64> testIds, double discountAmount, double paidAmount) {
+  m_isBusy = true;
+  m_errorMessage.reset();
+  notify();
+
+  Json ids = Json::array();
+  for (const qint64 id : testIds) ids.push_back(id);
+  Json body = Json::object();
+  body["patient_id"] = patient.id;
+  body["test_ids"] = ids;
+  body["referred_by"] = jsonNullableText(referredBy);
+  body["discount_amount"] = discountAmount;
+  body["paid_amount"] = paidAmount;
+  body["payment_mode"] = jsonText(paymentMode);
+  if (patient.branchId) body["branch_id"] = *patient.branchId;
+
+  QCoro::Task<Json> call = m_api->post(QStringLiteral("/reports"), body, m_limits.request);
+  const ServerOutcome r = co_await attempt(std::move(call));
+  if (r.answered()) {
+    setOnline();
+    const DiagnosticReportModel report = reportOf(r.answer);
+    QList<DiagnosticReportModel> reports{report};
+    for (const DiagnosticReportModel &cached : m_reports)
+      if (cached.id != report.id) reports.append(cached);
+    m_reports = std::move(reports);
+    recordSuccess(QStringLiteral("Report Created"), answerMessage(r.answer, QStringLiteral("Diagnostic report created.")));
+    Async::startDetached(refreshDashboard());
+    m_isBusy = false;
+    notify();
+    co_return report;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Save Failed"), r.message);
+    m_isBusy = false;
+    notify();
+    co_return std::nullopt;
+  }
+  if (r.failed()) {
+    m_isBusy = false;
+    notify();
+    r.rethrow();
+  }
+
+  // Unreachable: the same order goes through the test entry, which keeps it
+  // locally and queues it when that request fails too.
+  m_isBusy = false;
+  Json entry = Json::object();
+  entry["existing_patient_id"] = patient.id;
+  entry["patient_name"] = jsonText(patient.name);
+  entry["phone"] = jsonNullableText(patient.phone);
+  entry["age"] = patient.age;
+  entry["age_unit"] = jsonText(patient.ageUnit);
+  entry["gender"] = jsonText(patient.gender);
+  entry["referred_by"] = jsonNullableText(referredBy);
+  entry["test_ids"] = ids;
+  entry["discount_amount"] = discountAmount;
+  entry["paid_amount"] = paidAmount;
+  entry["payment_mode"] = jsonText(paymentMode);
+  if (patient.branchId) entry["branch_id"] = *patient.branchId;
+  QCoro::Task<std::optional<DiagnosticReportModel>> handedOver = createTestEntry(std::move(entry));
+  // The test entry has sent its request by now; the flag is clear while it waits.
+  m_isBusy = false;
+  notify();
+  const std::optional<DiagnosticReportModel> result = co_await std::move(handedOver);
+  co_return result;
+}
+
+QCoro::Task<bool> ErpStore::deleteReport(qint64 reportId) {
+  QCoro::Task<Json> call = m_api->del(QStringLiteral("/reports/%1").arg(reportId), m_limits.request);
+  const ServerOutcome r = co_await attempt(std::move(call));
+  if (r.answered()) {
+    setOnline();
+    m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
+    recordSuccess(QStringLiteral("Report Deleted"), answerMessage(r.answer, QStringLiteral("Report deleted.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Delete Failed"), r.message);
+    notify();
+    co_return false;
+  }
+  if (r.failed()) r.rethrow();
+
+  setOffline();
+  m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_report"), Json{{"report_id", reportId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish =
+      finishOffline(QStringLiteral("Report Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Findings
+
+QCoro::Task<std::optional<DiagnosticReportModel>>
+ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, std::optional<QString> clinicalNotes,
+                              std::optional<QString> verifiedByName, QList<Json> results) {
+  m_isBusy = true;
+  m_errorMessage.reset();
+  notify();
+
+  Json resultList = Json::array();
+  for (const Json &r : results) resultList.push_back(r);
+  Json payload = Json::object();
+  payload["report_id"] = reportId;
+  payload["status"] = jsonNullableText(status);
+  payload["clinical_notes"] = jsonNullableText(clinicalNotes);
+  payload["verified_by_name"] = jsonNullableText(verifiedByName);
+  payload["results"] = resultList;
+
+  const bool straightToLocal = reportId < 0 || m_isOffline;
+  ServerOutcome r;
+  if (!straightToLocal) {
+    Json body = payload;
+    body.erase("report_id");
+    QCoro::Task<Json> call = m_api->put(QStringLiteral("/reports/%1/results").arg(reportId), body, m_limits.shortRequest);
+    r = co_await attempt(std::move(call), OfflineWhen::networkLike);
+    if (r.answered()) {
+      setOnline();
+      const DiagnosticReportModel report = reportOf(r.answer);
+      replaceInPlace(m_reports, report);
+      recordSuccess(QStringLiteral("Findings Saved"), answerMessage(r.answer, QStringLiteral("Report results saved.")));
+      Async::startDetached(refreshDashboard());
+      Async::startDetached(persistLocalDatabase());
+      m_isBusy = false;
+      notify();
+      co_return report;
+    }
+    if (!r.unreachable()) {
+      // A rejection with the server's message; anything else with its text.
+      recordFailure(QStringLiteral("Save Failed"), r.message);
+      m_isBusy = false;
+      notify();
+      co_return std::nullopt;
+    }
+    setOffline();
+  }
+
+  std::optional<DiagnosticReportModel> local;
+  std::exception_ptr error;
+  try {
+    QCoro::Task<std::optional<DiagnosticReportModel>> save = saveFindingsLocally(reportId, std::move(payload));
+    local = co_await std::move(save);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  m_isBusy = false;
+  notify();
+  if (error) std::rethrow_exception(error);
+  co_return local;
+}
+
+QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(qint64 reportId, Json payload) {
+  const int index = indexOfReport(m_reports, reportId);
+  if (index < 0) co_return std::nullopt;
+
+  const Json &results = jsonAt(payload, "results");
+  const DiagnosticReportModel &cached = m_reports.at(index);
+  QList<DiagnosticReportItemModel> lines;
+  for (const DiagnosticReportItemModel &line : cached.items) {
+    const Json *match = nullptr;
+    if (results.is_array()) {
+      for (const Json &element : results) {
+        const Json &id = findingsLineId(element);
+        if (jsonIsInteger(id) && asInt(id) == line.id) {
+          match = &element;
+          break;
+        }
+      }
+    }
+    if (!match) {
+      lines.append(line);
+      continue;
+    }
+    // An empty text keeps the old value: a result cannot be cleared here.
+    lines.append(line.copyWith(abnormalFlag(jsonAt(*match, "is_abnormal")),
+                               asNullableStr(jsonAt(*match, "result_value")), asNullableStr(jsonAt(*match, "remarks"))));
+  }
+  ReportChanges changes;
+  changes.items = lines;
+  changes.status = asNullableStr(jsonAt(payload, "status"));
+  changes.clinicalNotes = asNullableStr(jsonAt(payload, "clinical_notes"));
+  changes.verifiedByName = asNullableStr(jsonAt(payload, "verified_by_name"));
+  const DiagnosticReportModel updated = cached.copyWith(changes);
+  m_reports[index] = updated;
+
+  // Also for a report made on this workstation: the replay sends the
+  // findings to the server's report once the test entry has created it.
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("update_findings"), std::move(payload));
+  co_await std::move(queue);
+  syncDashboardFromLocalState();
+  Async::startDetached(persistLocalDatabase());
+  recordSuccess(QStringLiteral("Findings Saved (Offline)"), QStringLiteral("Saved locally on computer. Queued for cloud sync."),
+                true);
+  co_return updated;
+}
+
+// ---------------------------------------------------------------------------
+// Lines and payments
+
+QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qint64 reportId, QList<qint64> testIds) {
+  Json ids = Json::array();
+  for (const qint64 id : testIds) ids.push_back(id);
+  QCoro::Task<Json> call =
+      m_api->post(QStringLiteral("/reports/%1/add-tests").arg(reportId), Json{{"test_ids", ids}}, m_limits.request);
+  const ServerOutcome r = co_await attempt(std::move(call));
+  if (r.answered()) {
+    setOnline();
+    const DiagnosticReportModel report = reportOf(r.answer);
+    replaceInPlace(m_reports, report);
+    recordSuccess(QStringLiteral("Tests Added"), answerMessage(r.answer, QStringLiteral("Tests added to report.")));
+    Async::startDetached(refreshDashboard());
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return report;
+  }
+  if (r.failed()) r.rethrow();
+  if (r.unreachable()) {
+    setOffline();
+    const int index = indexOfReport(m_reports, reportId);
+    if (index >= 0) {
+      const DiagnosticReportModel &cached = m_reports.at(index);
+      QList<DiagnosticReportItemModel> lines = cached.items;
+      QSet<QString> names;
+      for (const DiagnosticReportItemModel &line : lines) names.insert(line.testName.trimmed().toLower());
+      const qint64 base = Clock::nowMs() % 1000000;
+      int added = 0;
+      double addedPrice = 0.0;
+      Json localLines = Json::object(); // catalogue id -> line id, for the replay
+      for (const qint64 testId : testIds) {
+        const auto it = std::find_if(m_tests.cbegin(), m_tests.cend(), [testId](const TestCatalogItem &t) { return t.id == testId; });
+        const TestCatalogItem test = it != m_tests.cend() ? *it : placeholderTest(testId);
+        const QString key = test.name.trimmed().toLower();
+        if (names.contains(key)) continue;
+        DiagnosticReportItemModel line;
+        line.id = -(base + added);
+        line.diagnosticReportId = reportId;
+        line.testCatalogId = test.id;
+        line.testName = test.name;
+        line.testCode = test.code;
+        line.category = test.category;
+        line.sampleType = test.sampleType;
+        line.method = test.method;
+        line.price = test.price;
+        line.units = test.units;
+        line.referenceRange = test.normalRange;
+        line.isAbnormal = false;
+        lines.append(line);
+        names.insert(key);
+        localLines[QString::number(test.id).toStdString()] = line.id;
+        ++added;
+        addedPrice += test.price;
+      }
+      ReportChanges changes;
+      changes.items = lines;
+      changes.totalAmount = cached.totalAmount + addedPrice;
+      m_reports[index] = cached.copyWith(changes);
+      const DiagnosticReportModel updated = m_reports.at(index);
+
+      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("add_tests"), Json{{"report_id", reportId}, {"test_ids", ids}},
+                                               std::nullopt, std::move(localLines));
+      co_await std::move(queue);
+      QCoro::Task<> finish = finishOffline(QStringLiteral("Tests Added (Offline)"),
+                                           QStringLiteral("Added %1 test(s) locally. Queued for sync.").arg(added), false);
+      co_await std::move(finish);
+      co_return updated;
+    }
+  }
+  // Refused, or unreachable with a report this workstation does not hold.
+  recordFailure(QStringLiteral("Add Tests Failed"), r.message);
+  notify();
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(qint64 reportId, qint64 itemId) {
+  QCoro::Task<Json> call = m_api->del(QStringLiteral("/reports/%1/items/%2").arg(reportId).arg(itemId), m_limits.request);
+  const ServerOutcome r = co_await attempt(std::move(call));
+  if (r.answered()) {
+    setOnline();
+    const DiagnosticReportModel report = reportOf(r.answer);
+    replaceInPlace(m_reports, report);
+    recordSuccess(QStringLiteral("Item Removed"),
+                  answerMessage(r.answer, QStringLiteral("Investigation removed from report.")));
+    Async::startDetached(refreshDashboard());
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return report;
+  }
+  if (r.failed()) r.rethrow();
+  if (r.unreachable()) {
+    setOffline();
+    const int index = indexOfReport(m_reports, reportId);
+    // Only a line that is really there can be taken off: with no line of
+    // this id nothing changes, as for a report that is not cached.
+    const DiagnosticReportItemModel *line = nullptr;
+    if (index >= 0)
+      for (const DiagnosticReportItemModel &l : m_reports.at(index).items)
+        if (l.id == itemId) {
+          line = &l;
+          break;
+        }
+    if (line) {
+      const DiagnosticReportModel &cached = m_reports.at(index);
+      QList<DiagnosticReportItemModel> kept;
+      for (const DiagnosticReportItemModel &l : cached.items)
+        if (l.id != itemId) kept.append(l);
+      double total = cached.totalAmount - line->price;
+      if (total < 0.0) total = 0.0;
+      ReportChanges changes;
+      changes.items = kept;
+      changes.totalAmount = total;
+      m_reports[index] = cached.copyWith(changes);
+      const DiagnosticReportModel updated = m_reports.at(index);
+
+      QCoro::Task<> queue =
+          queueOfflineAction(QStringLiteral("remove_test"), Json{{"report_id", reportId}, {"item_id", itemId}});
+      co_await std::move(queue);
+      QCoro::Task<> finish = finishOffline(QStringLiteral("Item Removed (Offline)"),
+                                           QStringLiteral("Removed locally on computer. Queued for sync."), false);
+      co_await std::move(finish);
+      co_return updated;
+    }
+  }
+  recordFailure(QStringLiteral("Remove Item Failed"), r.message);
+  notify();
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(qint64 reportId, double amount,
+                                                                               QString paymentMode) {
+  QCoro::Task<Json> call = m_api->put(QStringLiteral("/reports/%1/payment").arg(reportId),
+                                      Json{{"amount", amount}, {"payment_mode", paymentMode.toStdString()}}, m_limits.request);
+  const ServerOutcome r = co_await attempt(std::move(call));
+  if (r.answered()) {
+    setOnline();
+    const DiagnosticReportModel report = reportOf(r.answer);
+    replaceInPlace(m_reports, report);
+    recordSuccess(QStringLiteral("Payment Recorded"), answerMessage(r.answer, QStringLiteral("Payment recorded.")));
+    Async::startDetached(refreshDashboard());
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return report;
+  }
+  if (r.failed()) r.rethrow();
+  if (r.unreachable()) {
+    setOffline();
+    const int index = indexOfReport(m_reports, reportId);
+    if (index >= 0) {
+      const DiagnosticReportModel &cached = m_reports.at(index);
+      const double paid = cached.paidAmount + amount;
+      double net = cached.totalAmount - cached.discountAmount + cached.surchargeAmount + cached.roundOffAmount;
+      if (net < 0.0) net = 0.0;
+      const double remaining = net - paid > 0.0 ? net - paid : 0.0;
+      ReportChanges changes;
+      changes.paidAmount = paid;
+      changes.paymentStatus = remaining > 0.0 ? QStringLiteral("partial") : QStringLiteral("paid");
+      changes.paymentMode = paymentMode;
+      m_reports[index] = cached.copyWith(changes);
+      const DiagnosticReportModel updated = m_reports.at(index);
+
+      QCoro::Task<> queue = queueOfflineAction(
+          QStringLiteral("record_payment"),
+          Json{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}});
+      co_await std::move(queue);
+      QCoro::Task<> finish = finishOffline(QStringLiteral("Payment Recorded (Offline)"),
+                                           QStringLiteral("Saved locally on computer. Queued for cloud sync."), false);
+      co_await std::move(finish);
+      co_return updated;
+    }
+  }
+  recordFailure(QStringLiteral("Payment Failed"), r.message);
+  notify();
+  co_return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Print switches
+
+QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitches switches) {
+  const std::optional<bool> given[] = {switches.printWithHeader, switches.printWithFooter, switches.printWithComments,
+                                       switches.printWithSignatures};
+  Json body = Json::object();
+  for (int i = 0; i < 4; ++i)
+    if (given[i]) body[kSwitchKeys[i]] = *given[i];
+  if (body.empty()) co_return true;
+  body["report_id"] = reportId;
+
+  // Applied here first, so the preview follows the switch at once.
+  if (m_session) {
+    Json settings = m_session->lab.settings.is_object() ? m_session->lab.settings : Json::object();
+    for (int i = 0; i < 4; ++i)
+      if (given[i]) settings[kSwitchKeys[i]] = *given[i];
+    m_session = m_session->copyWith(m_session->lab.copyWith(std::move(settings)));
+    QCoro::Task<> save = m_storage->saveSession(*m_session);
+    co_await std::move(save);
+  }
+  for (DiagnosticReportModel &r : m_reports) {
+    if (r.id != reportId) continue;
+    ReportChanges changes;
+    changes.showReportComments = switches.printWithComments;
+    changes.showReportSignatures = switches.printWithSignatures;
+    r = r.copyWith(changes);
+  }
+  notify();
+
+  if (m_isOffline) {
+    QCoro::Task<bool> queue = queuePrintPreferences(std::move(body));
+    const bool queued = co_await std::move(queue);
+    co_return queued;
+  }
+
+  QCoro::Task<Json> call = m_api->put(QStringLiteral("/settings/print-preferences"), body, m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(call), OfflineWhen::anyNonRejection);
+  if (r.answered()) {
+    setOnline();
+    if (m_session) {
+      const Json &lab = jsonAt(r.answer, "lab");
+      const Json &settings = jsonAt(r.answer, "settings");
+      if (lab.is_object())
+        m_session = m_session->copyWith(LabInfo::fromJson(lab));
+      else if (settings.is_object())
+        m_session = m_session->copyWith(m_session->lab.copyWith(settings));
+      QCoro::Task<> save = m_storage->saveSession(*m_session);
+      co_await std::move(save);
+    }
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (r.rejected()) {
+    // The switch stays applied here; the preview says nothing more.
+    co_await persistLocalDatabase();
+    co_return false;
+  }
+  QCoro::Task<bool> queue = queuePrintPreferences(std::move(body));
+  const bool queued = co_await std::move(queue);
+  co_return queued;
+}
+
+QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body) {
+  setOffline();
+  // One waiting action carries every switch changed since the last sync: the
+  // newest value of each, and the newest report id. Only the signed-in lab's
+  // actions are merged; another lab's wait for that lab.
+  const std::optional<qint64> labId = m_session ? std::optional<qint64>(m_session->lab.id) : std::nullopt;
+  Json merged = Json::object();
+  for (qsizetype i = m_pendingQueue.size() - 1; i >= 0; --i) {
+    const OfflineQueueAction &a = m_pendingQueue.at(i);
+    if (a.type != kPrintPreferences || (a.labId && a.labId != labId)) continue;
+    // Walking from the newest, a switch already taken is newer.
+    for (const char *key : kSwitchKeys)
+      if (!merged.contains(key) && jsonAt(a.payload, key).is_boolean()) merged[key] = jsonAt(a.payload, key);
+    m_pendingQueue.removeAt(i);
+    m_queueTokens.removeAt(i);
+  }
+  Json payload = Json::object();
+  for (const char *key : kSwitchKeys) {
+    if (body.contains(key))
+      payload[key] = body[key];
+    else if (merged.contains(key))
+      payload[key] = merged[key];
+  }
+  payload["report_id"] = body["report_id"];
+
+  QCoro::Task<> queue = queueOfflineAction(kPrintPreferences, std::move(payload));
+  co_await std::move(queue);
+  co_await persistLocalDatabase();
+  notify();
+  co_return true;
+}
