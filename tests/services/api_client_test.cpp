@@ -262,18 +262,18 @@ TEST_F(ApiClientTest, PerCallLimitOverridesTheDefault) {
 }
 
 TEST_F(ApiClientTest, TricklingBodyStillEndsAtTheLimit) {
-  // Headers arrive at once and a byte follows every 200 ms: the link is never
-  // silent, yet the call must end at its overall limit.
+  // Headers arrive at once and a byte follows every half second: the link is
+  // never silent, yet the call must end at its overall limit.
   server.on("GET", "/api/v1/trickle",
-            TestServer::json(200, {{"data", std::string(200, 'x')}}).trickled(200ms));
-  client.setDefaultTimeout(900ms);
+            TestServer::json(200, {{"data", std::string(200, 'x')}}).trickled(500ms));
+  client.setDefaultTimeout(1600ms);
   QElapsedTimer t;
   t.start();
   const ApiException e = failureOf(client.get(QStringLiteral("/trickle")));
   EXPECT_EQ(e.message, ApiException::kTimeoutMessage);
   EXPECT_TRUE(e.networkError);
   EXPECT_EQ(e.statusCode, 0);
-  EXPECT_GE(t.elapsed(), 880);
+  EXPECT_GE(t.elapsed(), 1580);
   EXPECT_LT(t.elapsed(), 5000);
 }
 

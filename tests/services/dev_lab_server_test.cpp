@@ -153,4 +153,26 @@ TEST_F(DevLabServerTest, MainRoadFromBootstrapToPayoutAndSignOut) {
   EXPECT_EQ(failure(client->post(QStringLiteral("/desktop/heartbeat"))).statusCode, 401);
 }
 
+TEST_F(DevLabServerTest, OtherPagesAnswerWithTheirLists) {
+  signIn();
+  struct Case {
+    const char *path, *listKey;
+  } cases[] = {{"/tests", "tests"},         {"/test-master", "categories"}, {"/samples", "samples"},
+               {"/inventory", "items"},     {"/expenses", "expenses"},      {"/staff", "staff"},
+               {"/doctors", "doctors"},     {"/patients", "patients"}};
+  for (const auto &c : cases) {
+    const Json answer = testenv::run(client->get(QString::fromUtf8(c.path)));
+    EXPECT_TRUE(jsonAt(answer, c.listKey).is_array() && !jsonAt(answer, c.listKey).empty()) << c.path;
+  }
+  EXPECT_EQ(StaffStatsModel::fromJson(jsonAt(testenv::run(client->get(QStringLiteral("/staff"))), "stats")).total, 2);
+
+  // A new catalogue test shows up in the next list; an unknown path names itself.
+  testenv::run(client->post(QStringLiteral("/tests"), Json{{"name", "ESR"}, {"price", 90}, {"category", "Haematology"}}));
+  const auto tests = recordio::lenientList<TestCatalogItem>(jsonAt(testenv::run(client->get(QStringLiteral("/tests"))), "tests"));
+  EXPECT_EQ(tests.front().name, QStringLiteral("ESR"));
+  const ApiException unknown = failure(client->get(QStringLiteral("/nowhere")));
+  EXPECT_EQ(unknown.statusCode, 404);
+  EXPECT_TRUE(unknown.message.contains(QStringLiteral("/nowhere")));
+}
+
 } // namespace

@@ -200,10 +200,13 @@ DevLab::DevLab() {
   m_staff.push_back({{"id", 2}, {"name", "Ravi Kumar"}, {"email", "ravi@demo.lab"}, {"phone", nullptr},
                      {"role", "Lab Technician"}, {"status", "active"}});
 
-  m_inventory.push_back({{"id", 1}, {"name", "EDTA Vacutainer"}, {"unit", "pcs"}, {"current_stock", 120},
-                         {"alert_level", 50}});
-  m_expenses.push_back({{"id", 1}, {"category", "Utilities"}, {"amount", 1800.0}, {"expense_date", today()},
-                        {"description", "Electricity bill"}, {"payment_mode", "Bank Transfer"}});
+  m_inventory.push_back({{"id", 1}, {"name", "EDTA Vacutainer"}, {"item_code", "INV-001"}, {"category", "Consumables"},
+                         {"unit", "pcs"}, {"pack_size", "100"}, {"current_stock", 120.0}, {"min_alert_stock", 50.0},
+                         {"storage_temperature", "Room temperature"}, {"supplier_name", "Demo Supplies"},
+                         {"is_active", true}});
+  m_expenses.push_back({{"id", 1}, {"category", "Utilities"}, {"title", "Electricity bill"}, {"amount", 1800.0},
+                        {"expense_date", today()}, {"payment_mode", "Bank Transfer"}, {"payee_name", "Power Co."},
+                        {"voucher_number", "EXP-0001"}, {"notes", nullptr}});
 
   // Two registrations so the lists and the dashboard are not empty.
   testEntry({{"title", "Mr."},
@@ -226,6 +229,20 @@ DevLab::DevLab() {
              {"test_ids", {6}},
              {"paid_amount", 200},
              {"payment_mode", "UPI"}});
+  const Json &first = m_reports.back();
+  m_samples.push_back({{"id", ++m_nextId},
+                       {"barcode", "SMP-" + std::to_string(m_nextId)},
+                       {"patient_id", jsonAt(first, "patient_id")},
+                       {"patient", *find(m_patients, integer(first, "patient_id"))},
+                       {"diagnostic_report_id", jsonAt(first, "id")},
+                       {"report", {{"report_number", jsonAt(first, "report_number")}}},
+                       {"sample_type", "Whole Blood (EDTA)"},
+                       {"container_type", "Lavender top"},
+                       {"collected_at", nowIso()},
+                       {"collected_by", "Ravi Kumar"},
+                       {"status", "collected"},
+                       {"temperature_notes", nullptr},
+                       {"notes", nullptr}});
 }
 
 // ---- dispatch ------------------------------------------------------------------
@@ -384,20 +401,210 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
   if (m == "POST" && is({"doctors", "#", "disburse"})) return disburseDoctor(idAt(1), r.body);
   if (m == "POST" && is({"doctors", "commissions", "#", "disburse"})) return disburseCommission(idAt(2), r.body);
 
+  // samples and inventory
+  if (m == "GET" && is({"samples"})) return ok({{"samples", array(m_samples)}});
+  if (m == "POST" && is({"samples"})) {
+    Json sample = {{"id", ++m_nextId}, {"barcode", "SMP-" + std::to_string(m_nextId)}};
+    for (const char *key : {"patient_id", "diagnostic_report_id"}) sample[key] = jsonHas(r.body, key) ? Json(integer(r.body, key)) : Json(nullptr);
+    if (const Json *p = find(m_patients, integer(r.body, "patient_id"))) sample["patient"] = *p;
+    for (const char *key : {"sample_type", "container_type", "collected_by", "temperature_notes", "notes"})
+      sample[key] = nullableText(r.body, key);
+    sample["collected_at"] = jsonHas(r.body, "collected_at") ? jsonAt(r.body, "collected_at") : Json(nowIso());
+    sample["status"] = jsonHas(r.body, "status") ? jsonAt(r.body, "status") : Json("collected");
+    m_samples.insert(m_samples.begin(), sample);
+    return created({{"message", "Sample logged."}, {"sample", sample}});
+  }
+  if (m == "PUT" && is({"samples", "#", "status"})) {
+    Json *sample = find(m_samples, idAt(1));
+    if (!sample) return fail(404, "Sample not found.");
+    if (str(r.body, "status").empty()) return invalid("status", "The status field is required.");
+    (*sample)["status"] = jsonAt(r.body, "status");
+    return ok({{"message", "Sample updated."}, {"sample", *sample}});
+  }
+  if (m == "GET" && is({"inventory"})) return ok({{"items", array(m_inventory)}, {"stock_logs", array(m_stockLogs)}});
+  if (m == "POST" && is({"inventory", "items"})) {
+    if (str(r.body, "name").empty()) return invalid("name", "The name field is required.");
+    Json item = {{"id", ++m_nextId}};
+    for (const char *key : {"name", "item_code", "category", "unit", "pack_size", "storage_temperature", "supplier_name"})
+      item[key] = nullableText(r.body, key);
+    item["current_stock"] = num(r.body, "current_stock");
+    item["min_alert_stock"] = num(r.body, "min_alert_stock");
+    item["is_active"] = true;
+    m_inventory.insert(m_inventory.begin(), item);
+    return created({{"message", "Inventory item added."}, {"item", item}});
+  }
+  if (m == "POST" && (is({"inventory", "stock-in"}) || is({"inventory", "stock-out"}))) {
+    const bool in = seg[1] == "stock-in";
+    Json *item = find(m_inventory, integer(r.body, "inventory_item_id"));
+    if (!item) return invalid("inventory_item_id", "Select an inventory item.");
+    const double qty = num(r.body, "quantity");
+    if (!(qty > 0)) return invalid("quantity", "The quantity must be greater than 0.");
+    if (!in && qty > num(*item, "current_stock")) return invalid("quantity", "Not enough stock.");
+    (*item)["current_stock"] = num(*item, "current_stock") + (in ? qty : -qty);
+    Json log = {{"id", ++m_nextId}, {"inventory_item_id", jsonAt(*item, "id")}, {"type", in ? "in" : "out"},
+                {"quantity", qty}, {"batch_number", nullableText(r.body, "batch_number")},
+                {"expiry_date", nullableText(r.body, "expiry_date")},
+                {"reason_or_notes", nullableText(r.body, "reason_or_notes")}, {"created_at", nowIso()}};
+    m_stockLogs.insert(m_stockLogs.begin(), log);
+    return ok({{"message", "Stock updated."}, {"item", *item}, {"log", log}});
+  }
+
+  // catalogue changes
+  if ((m == "POST" && is({"tests"})) || (m == "PUT" && is({"tests", "#"}))) {
+    Json *existing = seg.size() == 2 ? find(m_tests, idAt(1)) : nullptr;
+    if (seg.size() == 2 && !existing) return fail(404, "Test not found.");
+    if (existing && asBool(jsonAt(r.body, "toggle_active"))) {
+      (*existing)["is_active"] = !asBool(jsonAt(*existing, "is_active"));
+      return ok({{"message", "Test status updated."}, {"test", *existing}});
+    }
+    if (QString::fromStdString(str(r.body, "name")).trimmed().isEmpty()) return invalid("name", "The name field is required.");
+    Json t = existing ? *existing : Json{{"id", ++m_nextId}, {"is_active", true}, {"is_widal", false}};
+    for (const char *key : {"code", "name", "description", "low_description", "high_description", "category",
+                            "sub_category", "sample_type", "method", "units", "normal_range"})
+      if (r.body.contains(key) || !existing) t[key] = nullableText(r.body, key);
+    if (jsonHas(r.body, "price") || !existing) t["price"] = num(r.body, "price");
+    for (const char *key : {"is_active", "is_widal"})
+      if (jsonHas(r.body, key)) t[key] = asBool(jsonAt(r.body, key));
+    if (existing) {
+      *existing = t;
+      return ok({{"message", "Test catalog updated."}, {"test", t}});
+    }
+    m_tests.insert(m_tests.begin(), t);
+    return created({{"message", "Test catalog updated."}, {"test", t}});
+  }
+  if (m == "DELETE" && is({"tests", "#"})) {
+    if (!find(m_tests, idAt(1))) return fail(404, "Test not found.");
+    std::erase_if(m_tests, [&](const Json &t) { return integer(t, "id") == idAt(1); });
+    return ok({{"message", "Test deleted."}});
+  }
+  if ((m == "POST" && is({"test-master"})) || (m == "PUT" && is({"test-master", "#"}))) {
+    Json *existing = seg.size() == 2 ? find(m_categories, idAt(1)) : nullptr;
+    if (seg.size() == 2 && !existing) return fail(404, "Category not found.");
+    const std::string name = QString::fromStdString(str(r.body, "name")).trimmed().toStdString();
+    if (name.empty()) return invalid("name", "The name field is required.");
+    Json c = existing ? *existing : Json{{"id", ++m_nextId}, {"lab_id", jsonAt(m_lab, "id")}, {"tests_count", 0}};
+    c["name"] = name;
+    c["slug"] = lower(name);
+    c["description"] = nullableText(r.body, "description");
+    c["is_active"] = jsonHas(r.body, "is_active") ? asBool(jsonAt(r.body, "is_active")) : true;
+    if (existing) {
+      *existing = c;
+      return ok({{"message", "Category saved."}, {"category", c}});
+    }
+    m_categories.insert(m_categories.begin(), c);
+    return created({{"message", "Category saved."}, {"category", c}});
+  }
+  if (m == "DELETE" && is({"test-master", "#"})) {
+    if (!find(m_categories, idAt(1))) return fail(404, "Category not found.");
+    std::erase_if(m_categories, [&](const Json &c) { return integer(c, "id") == idAt(1); });
+    return ok({{"message", "Category deleted."}});
+  }
+
+  // expenses and incomes
+  if (m == "GET" && is({"expenses"}))
+    return ok({{"expenses", array(m_expenses)}, {"incomes", array(m_incomes)}, {"summary", financeSummary()}});
+  if (m == "POST" && (is({"expenses"}) || is({"incomes"}))) {
+    const bool expense = seg[0] == "expenses";
+    if (!(num(r.body, "amount") > 0)) return invalid("amount", "The amount must be greater than 0.");
+    Json e = {{"id", ++m_nextId}};
+    for (const char *key : {"category", "title", "payment_mode", "notes"}) e[key] = nullableText(r.body, key);
+    e["amount"] = num(r.body, "amount");
+    const char *dateKey = expense ? "expense_date" : "income_date";
+    e[dateKey] = jsonHas(r.body, dateKey) ? jsonAt(r.body, dateKey) : Json(today());
+    if (expense) {
+      e["payee_name"] = nullableText(r.body, "payee_name");
+      e["voucher_number"] = nullableText(r.body, "voucher_number");
+    }
+    auto &list = expense ? m_expenses : m_incomes;
+    list.insert(list.begin(), e);
+    return created({{"message", expense ? "Expense saved." : "Income saved."}, {expense ? "expense" : "income", e}});
+  }
+  if (m == "DELETE" && (is({"expenses", "#"}) || is({"incomes", "#"}))) {
+    auto &list = seg[0] == "expenses" ? m_expenses : m_incomes;
+    if (!find(list, idAt(1))) return fail(404, "Entry not found.");
+    std::erase_if(list, [&](const Json &e) { return integer(e, "id") == idAt(1); });
+    return ok({{"message", seg[0] == "expenses" ? "Expense deleted." : "Income entry deleted."}});
+  }
+
+  // staff and branches
+  if (m == "GET" && is({"staff"})) {
+    const std::string search = QString::fromStdString(r.param("search")).trimmed().toStdString();
+    const std::string role = QString::fromStdString(r.param("role")).trimmed().toStdString();
+    std::vector<Json> found;
+    for (const auto &s : m_staff)
+      if ((search.empty() || contains(str(s, "name"), search) || contains(str(s, "email"), search)) &&
+          (role.empty() || contains(str(s, "role"), role)))
+        found.push_back(s);
+    return ok({{"staff", array(found)}, {"stats", staffStats()}});
+  }
+  if (m == "POST" && is({"staff"})) {
+    if (str(r.body, "name").empty()) return invalid("name", "The name field is required.");
+    if (str(r.body, "email").empty()) return invalid("email", "The email field is required.");
+    Json s = {{"id", ++m_nextId}, {"name", jsonAt(r.body, "name")}, {"email", jsonAt(r.body, "email")},
+              {"phone", nullableText(r.body, "phone")},
+              {"role", jsonHas(r.body, "role") ? jsonAt(r.body, "role") : Json("Receptionist")}, {"status", "active"}};
+    m_staff.insert(m_staff.begin(), s);
+    return created({{"message", "Staff member created."}, {"staff", s}});
+  }
+  if (m == "PUT" && is({"staff", "#", "toggle-status"})) {
+    Json *s = find(m_staff, idAt(1));
+    if (!s) return fail(404, "Staff member not found.");
+    (*s)["status"] = lower(str(*s, "status")) == "active" ? "suspended" : "active";
+    return ok({{"message", "Staff status updated."}, {"staff", *s}});
+  }
+  if (m == "DELETE" && is({"staff", "#"})) {
+    if (!find(m_staff, idAt(1))) return fail(404, "Staff member not found.");
+    if (idAt(1) == integer(m_user, "id")) return fail(422, "You cannot delete your own account.");
+    std::erase_if(m_staff, [&](const Json &s) { return integer(s, "id") == idAt(1); });
+    return ok({{"message", "Staff deleted."}});
+  }
+  if (m == "POST" && is({"branches"})) {
+    if (str(r.body, "name").empty()) return invalid("name", "The name field is required.");
+    Json b = {{"id", ++m_nextId}};
+    for (const char *key : {"name", "code", "phone", "email", "address"}) b[key] = nullableText(r.body, key);
+    b["is_main"] = false;
+    b["is_active"] = true;
+    b["patients_count"] = 0;
+    b["reports_count"] = 0;
+    m_branches.push_back(b);
+    return created({{"message", "Branch added."}, {"branch", b}});
+  }
+
   return fail(404, "The development server does not serve " + m + " " + r.path + ".", "NOT_FOUND");
 }
 
 // ---- views -------------------------------------------------------------------
 
+Json DevLab::financeSummary() const {
+  double revenue = 0, other = 0, spent = 0;
+  for (const auto &rep : m_reports) revenue += num(rep, "paid_amount");
+  for (const auto &i : m_incomes) other += num(i, "amount");
+  for (const auto &e : m_expenses) spent += num(e, "amount");
+  return {{"total_patient_revenue", money(revenue)},
+          {"total_other_income", money(other)},
+          {"gross_revenue", money(revenue + other)},
+          {"total_expenses", money(spent)},
+          {"net_profit", money(revenue + other - spent)}};
+}
+
+Json DevLab::staffStats() const {
+  qint64 active = 0, pathologists = 0, technicians = 0, phlebotomists = 0, receptionists = 0;
+  for (const auto &s : m_staff) {
+    active += lower(str(s, "status")) == "active";
+    const std::string role = lower(str(s, "role"));
+    if (role.find("pathologist") != std::string::npos) ++pathologists;
+    else if (role.find("technician") != std::string::npos) ++technicians;
+    else if (role.find("phlebotomist") != std::string::npos) ++phlebotomists;
+    else if (role.find("receptionist") != std::string::npos || role.find("front desk") != std::string::npos) ++receptionists;
+  }
+  const qint64 total = static_cast<qint64>(m_staff.size());
+  return {{"total", total}, {"active", active}, {"suspended", total - active}, {"pathologists", pathologists},
+          {"technicians", technicians}, {"phlebotomists", phlebotomists}, {"receptionists", receptionists}};
+}
+
 Json DevLab::bootstrap() const {
   std::vector<Json> reports;
   for (const auto &rep : m_reports) reports.push_back(normalisedReport(rep));
-  double revenue = 0;
-  for (const auto &rep : m_reports) revenue += num(rep, "paid_amount");
-  double spent = 0;
-  for (const auto &e : m_expenses) spent += num(e, "amount");
-  qint64 active = 0;
-  for (const auto &s : m_staff) active += lower(str(s, "status")) == "active";
   return {{"lab", m_lab},
           {"branches", array(m_branches)},
           {"tests", array(m_tests)},
@@ -411,15 +618,10 @@ Json DevLab::bootstrap() const {
           {"stock_logs", array(m_stockLogs)},
           {"expenses", array(m_expenses)},
           {"incomes", array(m_incomes)},
-          {"finance_summary",
-           {{"total_patient_revenue", money(revenue)},
-            {"total_other_income", 0.0},
-            {"gross_revenue", money(revenue)},
-            {"total_expenses", money(spent)},
-            {"net_profit", money(revenue - spent)}}},
+          {"finance_summary", financeSummary()},
           {"test_master_categories", array(m_categories)},
           {"staff_members", array(m_staff)},
-          {"staff_stats", {{"total", m_staff.size()}, {"active", active}}},
+          {"staff_stats", staffStats()},
           {"dashboard", dashboard()}};
 }
 
@@ -459,7 +661,7 @@ Json DevLab::dashboard() const {
   for (std::size_t i = 0; i < m_reports.size() && i < 10; ++i) recentReports.push_back(normalisedReport(m_reports[i]));
   for (std::size_t i = 0; i < m_patients.size() && i < 10; ++i) recentPatients.push_back(m_patients[i]);
   qint64 lowStock = 0;
-  for (const auto &item : m_inventory) lowStock += num(item, "current_stock") <= num(item, "alert_level");
+  for (const auto &item : m_inventory) lowStock += num(item, "current_stock") <= num(item, "min_alert_stock");
   return {{"kpis",
            {{"branch_count", m_branches.size()},
             {"test_count", m_tests.size()},

@@ -51,6 +51,8 @@ private:
   Json reportsPage(const Request &r) const;
   Json commissionsAnswer(const Request &r) const;
   Json transactionsAnswer(const Request &r) const;
+  Json financeSummary() const;
+  Json staffStats() const;
 
   // changes
   Answer savePatient(const Json &form, qint64 id);
