@@ -1,41 +1,18 @@
-// The workstation's local files: where they live, their exact form, protected
-// tokens, offline accounts, unreadable files and overlapping saves.
+// The workstation's local files: where they live, their exact form, the
+// protected token, unreadable files and overlapping saves.
 #include "services/local_storage_service.h"
 
+#include "storage_test_util.h"
 #include "support/fake_secret_protector.h"
-#include "support/test_env.h"
 
-#include <QDir>
-#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
+using namespace storagetest;
+
 namespace {
-
-QString storageDir() { return testenv::appDataDir() + QStringLiteral("/Qor_Lab_ERP/windows11"); }
-
-QByteArray readBytes(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-LabSession sampleSession(const QString &token = QStringLiteral("tok-SECRET-123")) {
-  LabSession s;
-  s.baseUrl = QStringLiteral("https://lab.example");
-  s.token = token;
-  s.workstationName = QStringLiteral("WIN11-FRONT");
-  s.user.id = 7;
-  s.user.email = QStringLiteral("ana@lab.example");
-  s.lab.id = 3;
-  s.lastSyncedAt = QStringLiteral("2026-12-15T09:30:00.000");
-  return s;
-}
 
 class LocalStorageTest : public ::testing::Test {
 protected:
@@ -43,9 +20,120 @@ protected:
   LocalStorageService storage{QStringLiteral("windows11"), fake};
 };
 
+// --- where the files live ---------------------------------------------------
+
+TEST_F(LocalStorageTest, RootFollowsAppDataThenUserProfileThenTheUsersFolders) {
+  QTemporaryDir elsewhere;
+  const QString config = elsewhere.path() + QStringLiteral("/config");
+  const QString home = elsewhere.path() + QStringLiteral("/home");
+  const QString cwd = elsewhere.path() + QStringLiteral("/cwd");
+  QDir().mkpath(cwd);
+  const QString previousCwd = QDir::currentPath();
+  QDir::setCurrent(cwd);
+
+  struct Case {
+    const char *what;
+    bool appData, userProfile, xdg, homeSet;
+    QString expectedBase;
+  };
+  const Case cases[] = {
+      {"APPDATA wins", true, true, true, true, testenv::appDataDir()},
+      {"USERPROFILE without APPDATA", false, true, true, true, testenv::userProfileDir()},
+      {"configuration folder without either", false, false, true, true, config},
+      {"~/.config without XDG_CONFIG_HOME", false, false, false, true, home + QStringLiteral("/.config")},
+      {"current folder when nothing is known", false, false, false, false, cwd},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv a("APPDATA", c.appData ? std::optional(testenv::appDataDir().toUtf8()) : std::nullopt);
+    ScopedEnv u("USERPROFILE", c.userProfile ? std::optional(testenv::userProfileDir().toUtf8()) : std::nullopt);
+    ScopedEnv x("XDG_CONFIG_HOME", c.xdg ? std::optional(config.toUtf8()) : std::nullopt);
+    ScopedEnv h("HOME", c.homeSet ? std::optional(home.toUtf8()) : std::optional(QByteArray()));
+    const QString expected = QDir(c.expectedBase).absolutePath() + QStringLiteral("/Qor_Lab_ERP/windows11/last_user.json");
+    testenv::run(storage.saveLastEmail(QStringLiteral("a@b.c")));
+    EXPECT_TRUE(QFile::exists(expected)) << expected.toStdString();
+    QFile::remove(expected);
+  }
+  QDir::setCurrent(previousCwd);
+}
+
+TEST_F(LocalStorageTest, DeletedFolderIsMadeAgainAndMissingFilesReadEmpty) {
+  testenv::run(storage.saveLastEmail(QStringLiteral("a@b.c")));
+  ASSERT_TRUE(QDir(storageDir()).removeRecursively());
+  EXPECT_FALSE(testenv::run(storage.loadSession()));
+  EXPECT_FALSE(testenv::run(storage.loadBootstrapCache()));
+  EXPECT_FALSE(testenv::run(storage.loadLastEmail()));
+  EXPECT_TRUE(testenv::run(storage.loadPendingQueue()).isEmpty());
+  EXPECT_TRUE(testenv::run(storage.loadOfflineAuthStore()).empty());
+  EXPECT_FALSE(testenv::run(storage.getOfflineAccount(QStringLiteral("a@b.c"))));
+  EXPECT_FALSE(storage.pendingQueueUnreadable());
+  testenv::run(storage.saveSession(sampleSession()));
+  EXPECT_TRUE(QFile::exists(storageFile(QStringLiteral("session.json"))));
+}
+
+// --- exact file forms -------------------------------------------------------
+
+TEST_F(LocalStorageTest, FilesAreCompactJsonWithTheirKeysInOrder) {
+  OfflineQueueAction action{QStringLiteral("Q-1765791000000"), QStringLiteral("create_patient"),
+                            Json::parse(R"({"z":1,"a":{"y":2.0,"b":null}})"), QStringLiteral("2026-12-15T09:30:00.000")};
+  testenv::run(storage.savePendingQueue({action, action}));
+  EXPECT_EQ(readBytes(storageFile(QStringLiteral("offline_queue.json"))),
+            QByteArray(R"([{"id":"Q-1765791000000","type":"create_patient","payload":{"z":1,"a":{"y":2.0,"b":null}},)"
+                       R"("created_at":"2026-12-15T09:30:00.000"},{"id":"Q-1765791000000","type":"create_patient",)"
+                       R"("payload":{"z":1,"a":{"y":2.0,"b":null}},"created_at":"2026-12-15T09:30:00.000"}])"));
+
+  testenv::run(storage.saveLastEmail(QStringLiteral("  Ana.Rao@Lab.Example \t")));
+  EXPECT_EQ(readBytes(storageFile(QStringLiteral("last_user.json"))), QByteArray(R"({"email":"ana.rao@lab.example"})"));
+  EXPECT_EQ(testenv::run(storage.loadLastEmail()), QStringLiteral("ana.rao@lab.example"));
+
+  const Json cache = Json::parse(R"({"patients":[{"id":-5}],"lab":{"name":"X"},"amount":12.50,"count":3})");
+  testenv::run(storage.saveBootstrapCache(cache));
+  EXPECT_EQ(readBytes(storageFile(QStringLiteral("bootstrap_cache.json"))), dumpJson(cache));
+  EXPECT_EQ(testenv::run(storage.loadBootstrapCache()), cache);
+
+  testenv::run(storage.saveSession(sampleSession()));
+  const Json session = parseJson(readBytes(storageFile(QStringLiteral("session.json"))));
+  EXPECT_EQ(keysOf(session), keysOf(sampleSession().toJson()));
+}
+
+TEST_F(LocalStorageTest, QueueReadsObjectsInOrderAndSkipsOthers) {
+  writeBytes(storageFile(QStringLiteral("offline_queue.json")),
+             R"([{"id":"Q-1","type":"a","payload":{"k":1},"created_at":"t1"},42,{"id":"Q-2","type":"b","payload":[1]}])");
+  const QList<OfflineQueueAction> actions = testenv::run(storage.loadPendingQueue());
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[0], (OfflineQueueAction{"Q-1", "a", Json::parse(R"({"k":1})"), "t1"}));
+  EXPECT_EQ(actions[1], (OfflineQueueAction{"Q-2", "b", Json::object(), ""}));
+  EXPECT_FALSE(storage.pendingQueueUnreadable());
+}
+
+TEST_F(LocalStorageTest, EmptyOrMissingValuesReadAsNothing) {
+  struct Case {
+    const char *file;
+    QByteArray content;
+  };
+  const Case sessions[] = {
+      {"session.json", dumpJson(sampleSession(QString()).toJson())},
+      {"session.json", R"({"base_url":"https://lab.example","user":{}})"},
+      {"session.json", "  \n"},
+      {"session.json", "[1,2]"},
+      {"session.json", "{\"token\":\"t\xff\"}"},
+  };
+  for (const Case &c : sessions) {
+    SCOPED_TRACE(c.content.toStdString());
+    writeBytes(storageFile(QString::fromLatin1(c.file)), c.content);
+    EXPECT_FALSE(testenv::run(storage.loadSession()));
+  }
+  writeBytes(storageFile(QStringLiteral("last_user.json")), R"({"email":""})");
+  EXPECT_FALSE(testenv::run(storage.loadLastEmail()));
+  writeBytes(storageFile(QStringLiteral("bootstrap_cache.json")), "not json");
+  EXPECT_FALSE(testenv::run(storage.loadBootstrapCache()));
+}
+
+// --- the token on disk ------------------------------------------------------
+
 TEST_F(LocalStorageTest, SessionRoundTripKeepsTokenOutOfFile) {
   testenv::run(storage.saveSession(sampleSession()));
-  const QByteArray text = readBytes(storageDir() + QStringLiteral("/session.json"));
+  const QByteArray text = readBytes(storageFile(QStringLiteral("session.json")));
   EXPECT_FALSE(text.contains("tok-SECRET-123"));
   EXPECT_TRUE(text.contains("qsec1:fake:"));
   const std::optional<LabSession> back = testenv::run(storage.loadSession());
@@ -53,17 +141,164 @@ TEST_F(LocalStorageTest, SessionRoundTripKeepsTokenOutOfFile) {
   EXPECT_EQ(*back, sampleSession());
 }
 
-} // namespace
-
-namespace {
 TEST_F(LocalStorageTest, PlainTokenWrittenEarlierLoadsAndIsProtectedAtNextSave) {
-  Json j = sampleSession(QStringLiteral("plain-token-42")).toJson();
-  writeBytes(storageDir() + QStringLiteral("/session.json"), dumpJson(j));
+  writeBytes(storageFile(QStringLiteral("session.json")), dumpJson(sampleSession(QStringLiteral("plain-token-42")).toJson()));
   const std::optional<LabSession> loaded = testenv::run(storage.loadSession());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->token, QStringLiteral("plain-token-42"));
   testenv::run(storage.saveSession(*loaded));
-  EXPECT_FALSE(readBytes(storageDir() + QStringLiteral("/session.json")).contains("plain-token-42"));
+  EXPECT_FALSE(readBytes(storageFile(QStringLiteral("session.json"))).contains("plain-token-42"));
   EXPECT_EQ(testenv::run(storage.loadSession())->token, QStringLiteral("plain-token-42"));
 }
+
+TEST_F(LocalStorageTest, TokenThatCannotBeTurnedBackCountsAsNoSession) {
+  Json j = sampleSession().toJson();
+  j["token"] = "qsec1:dpapi:AAAA"; // protected on another system
+  writeBytes(storageFile(QStringLiteral("session.json")), dumpJson(j));
+  EXPECT_FALSE(testenv::run(storage.loadSession()));
+}
+
+TEST_F(LocalStorageTest, FailedProtectionFailsTheSaveAndKeepsTheOldFile) {
+  testenv::run(storage.saveSession(sampleSession(QStringLiteral("first"))));
+  const QByteArray before = readBytes(storageFile(QStringLiteral("session.json")));
+  fake->failProtect = true;
+  EXPECT_NE(failureOf(storage.saveSession(sampleSession(QStringLiteral("second")))), "");
+  EXPECT_EQ(readBytes(storageFile(QStringLiteral("session.json"))), before);
+  EXPECT_FALSE(readBytes(storageFile(QStringLiteral("session.json"))).contains("second"));
+}
+
+TEST_F(LocalStorageTest, ClearSessionDeletesTheFileAfterEarlierSaves) {
+  auto save = storage.saveSession(sampleSession());
+  auto clear = storage.clearSession();
+  testenv::run(std::move(save));
+  testenv::run(std::move(clear));
+  EXPECT_FALSE(QFile::exists(storageFile(QStringLiteral("session.json"))));
+  EXPECT_FALSE(testenv::run(storage.loadSession()));
+  testenv::run(storage.clearSession()); // nothing to delete is fine
+}
+
+TEST_F(LocalStorageTest, WriteErrorsReachTheCaller) {
+  // A folder where the file should be: the rename over it fails.
+  QDir().mkpath(storageFile(QStringLiteral("last_user.json")) + QStringLiteral("/blocker"));
+  const std::string failure = failureOf(storage.saveLastEmail(QStringLiteral("a@b.c")));
+  EXPECT_NE(failure.find("last_user.json"), std::string::npos) << failure;
+}
+
+// --- unreadable queue file --------------------------------------------------
+
+TEST_F(LocalStorageTest, UnreadableQueueFileIsMovedAsideBeforeTheNextSave) {
+  testenv::fixClock(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 5, 120)));
+  const QByteArray broken[] = {R"([{"id":"Q-1","type":"a","payload":{})", R"({"id":"Q-1"})", "\xff\xfe[]"};
+  for (const QByteArray &content : broken) {
+    SCOPED_TRACE(content.toStdString());
+    writeBytes(storageFile(QStringLiteral("offline_queue.json")), content);
+    EXPECT_TRUE(testenv::run(storage.loadPendingQueue()).isEmpty());
+    EXPECT_TRUE(storage.pendingQueueUnreadable());
+
+    const OfflineQueueAction fresh{QStringLiteral("Q-9"), QStringLiteral("b"), Json::object(), QStringLiteral("t")};
+    testenv::run(storage.savePendingQueue({fresh}));
+    EXPECT_FALSE(storage.pendingQueueUnreadable());
+    ASSERT_FALSE(storage.setAsidePaths().isEmpty());
+    const QString aside = storage.setAsidePaths().last();
+    EXPECT_TRUE(aside.startsWith(storageFile(QStringLiteral("offline_queue.unreadable-20261215-093005-120"))))
+        << aside.toStdString();
+    EXPECT_EQ(readBytes(aside), content);
+    EXPECT_EQ(testenv::run(storage.loadPendingQueue()), QList<OfflineQueueAction>{fresh});
+  }
+  const QStringList aside = storage.setAsidePaths();
+  EXPECT_EQ(QSet<QString>(aside.begin(), aside.end()).size(), 3);
+}
+
+TEST_F(LocalStorageTest, QueueFileThatReadsWellAgainIsOverwrittenNormally) {
+  writeBytes(storageFile(QStringLiteral("offline_queue.json")), "[");
+  testenv::run(storage.loadPendingQueue());
+  writeBytes(storageFile(QStringLiteral("offline_queue.json")), "[]"); // mended by hand
+  testenv::run(storage.loadPendingQueue());
+  EXPECT_FALSE(storage.pendingQueueUnreadable());
+  testenv::run(storage.savePendingQueue({}));
+  EXPECT_TRUE(storage.setAsidePaths().isEmpty());
+}
+
+// --- overlapping saves ------------------------------------------------------
+
+// Holds the writer thread until released, so saves pile up behind it.
+struct WriterGate {
+  std::atomic<bool> open{false};
+  std::atomic<bool> entered{false};
+  void block(LocalStorageService &storage, std::optional<QCoro::Task<>> &task) {
+    task.emplace(storage.writeAtomicAsync(storageFile(QStringLiteral("gate.bin")), [this] {
+      entered = true;
+      while (!open) QThread::yieldCurrentThread();
+      return QByteArray("gate");
+    }));
+    ASSERT_TRUE(testenv::waitUntil([this] { return entered.load(); }));
+  }
+};
+
+TEST_F(LocalStorageTest, LaterStartedSaveWinsAndSupersededProducersNeverRun) {
+  WriterGate gate;
+  std::optional<QCoro::Task<>> gateTask;
+  gate.block(storage, gateTask);
+
+  std::atomic<int> produced{0};
+  QThread *producerThread = nullptr;
+  auto saveOf = [&](int n) {
+    return storage.saveBootstrapCache(std::function<Json()>([&, n] {
+      ++produced;
+      producerThread = QThread::currentThread();
+      return Json{{"version", n}};
+    }));
+  };
+  auto first = saveOf(1);
+  auto second = saveOf(2);
+  auto third = saveOf(3);
+  gate.open = true;
+  testenv::run(std::move(*gateTask));
+  testenv::run(std::move(first));
+  testenv::run(std::move(second));
+  testenv::run(std::move(third));
+
+  EXPECT_EQ(readBytes(storageFile(QStringLiteral("bootstrap_cache.json"))), QByteArray(R"({"version":3})"));
+  EXPECT_EQ(produced.load(), 1);
+  EXPECT_NE(producerThread, QThread::currentThread()); // serialised off the caller's thread
+}
+
+TEST_F(LocalStorageTest, SupersededSaveSharesTheOutcomeOfTheSaveThatReplacedIt) {
+  WriterGate gate;
+  std::optional<QCoro::Task<>> gateTask;
+  gate.block(storage, gateTask);
+  auto first = storage.saveBootstrapCache(Json{{"version", 1}});
+  auto second = storage.saveBootstrapCache(std::function<Json()>([]() -> Json { throw std::runtime_error("disk full"); }));
+  gate.open = true;
+  testenv::run(std::move(*gateTask));
+  EXPECT_EQ(failureOf(std::move(first)), "disk full");
+  EXPECT_EQ(failureOf(std::move(second)), "disk full");
+}
+
+TEST_F(LocalStorageTest, ReadsSeeTheSavesStartedBeforeThem) {
+  const OfflineQueueAction action{QStringLiteral("Q-1"), QStringLiteral("a"), Json::object(), QStringLiteral("t")};
+  for (int round = 0; round < 20; ++round) {
+    auto save = storage.savePendingQueue(QList<OfflineQueueAction>(round % 3, action));
+    const QList<OfflineQueueAction> loaded = testenv::run(storage.loadPendingQueue());
+    EXPECT_EQ(loaded.size(), round % 3);
+    testenv::run(std::move(save));
+  }
+}
+
+TEST_F(LocalStorageTest, OverlappingSavesNeverLeaveHalfAFileOrTemporaries) {
+  std::vector<QCoro::Task<>> saves;
+  for (int n = 0; n < 40; ++n) {
+    Json big = Json::object();
+    big["n"] = n;
+    big["rows"] = Json::array();
+    for (int i = 0; i < 2000; ++i) big["rows"].push_back(Json{{"id", i}, {"name", "patient name"}});
+    saves.push_back(storage.saveBootstrapCache(big));
+  }
+  for (auto &s : saves) testenv::run(std::move(s));
+  const std::optional<Json> last = testenv::run(storage.loadBootstrapCache());
+  ASSERT_TRUE(last);
+  EXPECT_EQ(asInt(jsonAt(*last, "n")), 39);
+  EXPECT_EQ(QDir(storageDir()).entryList(QDir::Files), QStringList{QStringLiteral("bootstrap_cache.json")});
+}
+
 } // namespace
