@@ -14,6 +14,15 @@ using namespace storagetest;
 
 namespace {
 
+OfflineQueueAction queued(QString id, QString type, Json payload, QString createdAt) {
+  OfflineQueueAction a;
+  a.id = std::move(id);
+  a.type = std::move(type);
+  a.payload = std::move(payload);
+  a.createdAt = std::move(createdAt);
+  return a;
+}
+
 class LocalStorageTest : public ::testing::Test {
 protected:
   std::shared_ptr<FakeSecretProtector> fake = std::make_shared<FakeSecretProtector>();
@@ -74,8 +83,8 @@ TEST_F(LocalStorageTest, DeletedFolderIsMadeAgainAndMissingFilesReadEmpty) {
 // --- exact file forms -------------------------------------------------------
 
 TEST_F(LocalStorageTest, FilesAreCompactJsonWithTheirKeysInOrder) {
-  OfflineQueueAction action{QStringLiteral("Q-1765791000000"), QStringLiteral("create_patient"),
-                            Json::parse(R"({"z":1,"a":{"y":2.0,"b":null}})"), QStringLiteral("2026-12-15T09:30:00.000")};
+  const OfflineQueueAction action = queued(QStringLiteral("Q-1765791000000"), QStringLiteral("create_patient"),
+                                           Json::parse(R"({"z":1,"a":{"y":2.0,"b":null}})"), QStringLiteral("2026-12-15T09:30:00.000"));
   testenv::run(storage.savePendingQueue({action, action}));
   EXPECT_EQ(readBytes(storageFile(QStringLiteral("offline_queue.json"))),
             QByteArray(R"([{"id":"Q-1765791000000","type":"create_patient","payload":{"z":1,"a":{"y":2.0,"b":null}},)"
@@ -101,8 +110,8 @@ TEST_F(LocalStorageTest, QueueReadsObjectsInOrderAndSkipsOthers) {
              R"([{"id":"Q-1","type":"a","payload":{"k":1},"created_at":"t1"},42,{"id":"Q-2","type":"b","payload":[1]}])");
   const QList<OfflineQueueAction> actions = testenv::run(storage.loadPendingQueue());
   ASSERT_EQ(actions.size(), 2);
-  EXPECT_EQ(actions[0], (OfflineQueueAction{"Q-1", "a", Json::parse(R"({"k":1})"), "t1"}));
-  EXPECT_EQ(actions[1], (OfflineQueueAction{"Q-2", "b", Json::object(), ""}));
+  EXPECT_EQ(actions[0], queued("Q-1", "a", Json::parse(R"({"k":1})"), "t1"));
+  EXPECT_EQ(actions[1], queued("Q-2", "b", Json::object(), ""));
   EXPECT_FALSE(storage.pendingQueueUnreadable());
 }
 
@@ -195,7 +204,7 @@ TEST_F(LocalStorageTest, UnreadableQueueFileIsMovedAsideBeforeTheNextSave) {
     EXPECT_TRUE(testenv::run(storage.loadPendingQueue()).isEmpty());
     EXPECT_TRUE(storage.pendingQueueUnreadable());
 
-    const OfflineQueueAction fresh{QStringLiteral("Q-9"), QStringLiteral("b"), Json::object(), QStringLiteral("t")};
+    const OfflineQueueAction fresh = queued(QStringLiteral("Q-9"), QStringLiteral("b"), Json::object(), QStringLiteral("t"));
     testenv::run(storage.savePendingQueue({fresh}));
     EXPECT_FALSE(storage.pendingQueueUnreadable());
     ASSERT_FALSE(storage.setAsidePaths().isEmpty());
@@ -276,7 +285,7 @@ TEST_F(LocalStorageTest, SupersededSaveSharesTheOutcomeOfTheSaveThatReplacedIt) 
 }
 
 TEST_F(LocalStorageTest, ReadsSeeTheSavesStartedBeforeThem) {
-  const OfflineQueueAction action{QStringLiteral("Q-1"), QStringLiteral("a"), Json::object(), QStringLiteral("t")};
+  const OfflineQueueAction action = queued(QStringLiteral("Q-1"), QStringLiteral("a"), Json::object(), QStringLiteral("t"));
   for (int round = 0; round < 20; ++round) {
     auto save = storage.savePendingQueue(QList<OfflineQueueAction>(round % 3, action));
     const QList<OfflineQueueAction> loaded = testenv::run(storage.loadPendingQueue());
