@@ -509,8 +509,11 @@ QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const Pr
 
   const QString dash = QStringLiteral("-");
   html += QStringLiteral("<div class=\"patient-info-box\"><table><tr>\n<td style=\"width:36%;\"><div class=\"pib-qr\">"
-                         "<div class=\"pib-qr-img\"><img src=\"") +
-          esc(qr) + QStringLiteral("\" alt=\"QR\" data-verify-url=\"") + esc(verifyUrl) +
+                         "<div class=\"pib-qr-img\"><img src=\"");
+  // The QR data URI is the largest piece of the page: appended on its own so
+  // the rest of the chain does not copy it again for every term.
+  html += esc(qr);
+  html += QStringLiteral("\" alt=\"QR\" data-verify-url=\"") + esc(verifyUrl) +
           QStringLiteral("\"><div>SCAN TO VERIFY</div></div><div><h3 class=\"pib-name\">") +
           esc(patient ? patient->displayName() : QStringLiteral("N/A")) + QStringLiteral("</h3>") +
           QStringLiteral("<div>Age : ") + esc(patient ? patient->ageDisplay() : dash) + QStringLiteral("</div>") +
