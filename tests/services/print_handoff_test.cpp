@@ -7,7 +7,12 @@
 #include "support/qt_printers.h"
 #include "support/test_env.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -190,4 +195,19 @@ TEST(PrintHandoff, OpenRevealAndClipboardReachTheHandoff) {
 
   fake->clipboardSucceeds = false;
   EXPECT_FALSE(testenv::run(DesktopPrintService::copyFileToClipboard(file)));
+}
+
+TEST(LinuxHandoff, ClipboardHoldsTheFilesAsUrls) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("Report O'Neil.pdf");
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  auto handoff = SystemHandoff::createPlatformHandoff();
+  const QStringList paths{file};
+  ASSERT_TRUE(testenv::run(handoff->copyFilesToClipboard(paths, 5000ms)));
+  const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(mime, nullptr);
+  EXPECT_EQ(mime->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+  EXPECT_EQ(mime->data("x-special/gnome-copied-files"), "copy\n" + QUrl::fromLocalFile(file).toEncoded());
 }
