@@ -1,11 +1,14 @@
+#include "config/windows_profile.h"
+#include "qor_lab_erp_app.h"
+#include "services/store/erp_store.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle(QStringLiteral("Qor Pathology Lab ERP (Win11)"));
-  window.resize(1366, 768);
-  window.show();
+  QApplication::setApplicationName(QStringLiteral("Qor Lab ERP"));
+  QorLabErpApp root(WindowsAppProfile::instance());
+  root.resize(1366, 768);
+  root.show();
   return app.exec();
 }
