@@ -396,6 +396,20 @@ TEST_F(StoreSession, FirstStartWithoutFilesShowsTheSignInAndSendsNothing) {
   EXPECT_EQ(server.requestCount(), 0u);
 }
 
+TEST_F(StoreSession, UnreadableQueueAtStartIsReportedNotEmptiedSilently) {
+  ASSERT_TRUE(QDir().mkpath(localFile("")));
+  QFile f(localFile("offline_queue.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[{\"id\":\"Q-1\",");
+  f.close();
+  testenv::run(store->initialize());
+  EXPECT_EQ(store->pendingQueueCount(), 0);
+  ASSERT_TRUE(store->lastAlert());
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Offline Queue Unreadable"));
+  EXPECT_TRUE(store->lastAlert()->isWarning);
+  EXPECT_EQ(fileBytes(localFile("offline_queue.json")), QByteArray("[{\"id\":\"Q-1\","));
+}
+
 TEST_F(StoreSession, RestoreShowsTheCacheOfflineThenSendsTheQueuedActionOnce) {
   serveLab(7, "tok-saved", Json::array({patientJson(6, "From server")}));
   server.on("POST", "/api/v1/patients", TestServer::json(201, Json{{"patient", patientJson(99, "Ravi")}}));
