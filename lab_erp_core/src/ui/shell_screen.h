@@ -1,0 +1,146 @@
+#pragma once
+// ErpShellScreen: the main window after sign-in. A dark sidebar with the page
+// table, a top bar (sidebar toggle, search, sync pill, notifications, date,
+// help, user menu), the error banner, one page at a time and a footer. It
+// owns the choice of page and the values pages hand to each other, the page
+// shortcuts (one application-wide event filter) and the store's alert dialogs.
+//
+// Split by concern:
+//   shell_screen.cpp     frame, page table, navigation
+//   shell_shortcuts.cpp  keyboard shortcuts
+//   shell_alerts.cpp     alert dialogs, error banner, notifications, help
+#include "models/patient_records.h"
+#include "services/store/erp_alert_event.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+#include <qcorotask.h>
+
+class ErpStore;
+class ErpTextLabel;
+class QDialog;
+class QFrame;
+class QHBoxLayout;
+class QKeyEvent;
+class QLineEdit;
+class QVariantAnimation;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+class ErpShellScreen : public QWidget {
+  Q_OBJECT
+public:
+  explicit ErpShellScreen(ErpStore &store, QWidget *parent = nullptr);
+  ~ErpShellScreen() override;
+
+  // One row of the page table.
+  struct PageEntry {
+    QString label;
+    QString shortcutLabel;
+  };
+  static const QList<PageEntry> &pageTable();
+  static int pageCount();
+  // The sidebar's name of the lab.
+  static QString labDisplayName(const QString &labName);
+  // "Super Admin", the first role, or "Administrator".
+  static QString roleLabel(bool isSuperAdmin, const QStringList &roles);
+  static QString avatarLetter(const QString &name);
+  // The page for a key: logical key (Qt::Key), physical key as its USB HID
+  // usage (0 when unknown) and the modifiers held.
+  static std::optional<int> resolveShortcut(int logicalKey, int physicalUsage, bool alt, bool control, bool shift);
+  // The USB HID usage of the key the event came from (0 when unknown).
+  static int physicalUsage(const QKeyEvent &event);
+
+  int selectedIndex() const { return m_selectedIndex; }
+  bool sidebarCollapsed() const { return m_sidebarCollapsed; }
+  const std::optional<PatientModel> &entryPatient() const { return m_entryPatient; }
+  const std::optional<DiagnosticReportModel> &openReport() const { return m_openReport; }
+  const QString &searchQuery() const { return m_searchQuery; }
+  QWidget *currentPage() const { return m_page; }
+  QLineEdit *searchField() const { return m_search; }
+  QWidget *focusFrame() const { return m_focusFrame; }
+  int notificationBadge() const;
+  QString syncPillText() const; // empty while the pill is hidden
+  QString dateText() const;
+
+  // The guarded switch used by the sidebar, menus, pages and keys.
+  void navigateTo(int index);
+  // The direct switches.
+  void submitSearch(const QString &text);
+  void newReportFor(const PatientModel &patient);
+  void entrySaved(const DiagnosticReportModel &report);
+  void openReportFromDashboard(const DiagnosticReportModel &report);
+  void toggleSidebar();
+  void tapSyncPill();
+  void chooseUserMenu(const QString &value);
+
+  void showNotificationsMenu();
+  void showHelpDialog();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+
+private:
+  // Frame (shell_screen.cpp).
+  QWidget *buildSidebar();
+  QWidget *buildTopBar();
+  QWidget *buildFooter();
+  void rebuildSidebarEntries();
+  void refreshFrame();
+  void buildCurrentScreen();
+  void setSidebarWidth();
+  void focusShell();
+  void onStoreChanged();
+
+  // Keyboard (shell_shortcuts.cpp).
+  bool handleKeyEvent(QKeyEvent *event);
+
+  // Alerts (shell_alerts.cpp).
+  void onStoreAlertChanged();
+  QCoro::Task<> drainAlertQueue();
+  QCoro::Task<> showGlobalAlertDialog(ErpAlertEvent alert);
+  void refreshBanner();
+
+  ErpStore &m_store;
+  int m_selectedIndex = 0;
+  bool m_sidebarCollapsed = false;
+  std::optional<PatientModel> m_entryPatient;
+  std::optional<DiagnosticReportModel> m_openReport;
+  QString m_searchQuery;
+  qint64 m_lastAlertId = 0;
+  bool m_alertDialogOpen = false;
+  std::optional<ErpAlertEvent> m_pendingAlert;
+  qint64 m_lastNavigationMs = 0;
+  int m_lastNavigationIndex = -1;
+  bool m_alive = true;
+
+  // Widgets.
+  QWidget *m_focusFrame = nullptr;
+  QWidget *m_sidebar = nullptr;
+  QVariantAnimation *m_sidebarAnimation = nullptr;
+  QWidget *m_sidebarHeaderText = nullptr;
+  ErpTextLabel *m_labName = nullptr;
+  QVBoxLayout *m_entryColumn = nullptr;
+  QList<QPushButton *> m_entries;
+  QWidget *m_sidebarFooter = nullptr;
+  QLineEdit *m_search = nullptr;
+  QPushButton *m_syncPill = nullptr;
+  QToolButton *m_bell = nullptr;
+  ErpTextLabel *m_badge = nullptr;
+  ErpTextLabel *m_date = nullptr;
+  QToolButton *m_userButton = nullptr;
+  ErpTextLabel *m_avatar = nullptr;
+  ErpTextLabel *m_userName = nullptr;
+  ErpTextLabel *m_userRole = nullptr;
+  QFrame *m_banner = nullptr;
+  ErpTextLabel *m_bannerText = nullptr;
+  QVBoxLayout *m_pageHost = nullptr;
+  QWidget *m_page = nullptr;
+  int m_pageKind = -1;
+  ErpTextLabel *m_tenant = nullptr;
+};

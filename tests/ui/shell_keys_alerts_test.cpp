@@ -1,0 +1,183 @@
+// Page shortcuts, alert dialogs and the notifications of the shell.
+#include "shell_fixture.h"
+#include "ui/reports_screen.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+struct ResolveCase {
+  const char *name;
+  int key;
+  int usage;
+  bool alt, control, shift;
+  int expected; // -1: none
+};
+
+class ShortcutResolve : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ShortcutResolve, MapsToPage) {
+  const ResolveCase &c = GetParam();
+  const std::optional<int> got = ErpShellScreen::resolveShortcut(c.key, c.usage, c.alt, c.control, c.shift);
+  EXPECT_EQ(got.value_or(-1), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShortcutResolve,
+    ::testing::Values(ResolveCase{"F1", Qt::Key_F1, 0, false, false, false, 0},
+                      ResolveCase{"ShiftF1", Qt::Key_F1, 0, false, false, true, 0},
+                      ResolveCase{"AltF4", Qt::Key_F4, 0, true, false, false, 3},
+                      ResolveCase{"F10", Qt::Key_F10, 0, false, false, false, 9},
+                      ResolveCase{"ShiftF10", Qt::Key_F10, 0, false, false, true, -1},
+                      ResolveCase{"F11", Qt::Key_F11, 0, false, false, false, 10},
+                      ResolveCase{"AltF11", Qt::Key_F11, 0, true, false, false, 10},
+                      ResolveCase{"ShiftF11", Qt::Key_F11, 0, false, false, true, 11},
+                      ResolveCase{"F12", Qt::Key_F12, 0, false, false, false, 12},
+                      ResolveCase{"CtrlShiftF1", Qt::Key_F1, 0, false, true, true, 0},
+                      ResolveCase{"Alt1", Qt::Key_1, 0, true, false, false, 0},
+                      ResolveCase{"Alt0", Qt::Key_0, 0, true, false, false, 9},
+                      ResolveCase{"AltShift3ByPosition", Qt::Key_NumberSign, 0x20, true, false, true, 2},
+                      ResolveCase{"AltI", Qt::Key_I, 0, true, false, false, 10},
+                      ResolveCase{"AltT", Qt::Key_T, 0, true, false, false, 9},
+                      ResolveCase{"AltCyrillicOnI", 0x0448, 0x0C, true, false, false, 10},
+                      ResolveCase{"AltX", Qt::Key_X, 0, true, false, false, -1},
+                      ResolveCase{"Ctrl3", Qt::Key_3, 0, false, true, false, 2},
+                      ResolveCase{"Ctrl0", Qt::Key_0, 0, false, true, false, -1},
+                      ResolveCase{"AltCtrl1", Qt::Key_1, 0, true, true, false, -1},
+                      ResolveCase{"CtrlShift1", Qt::Key_1, 0, false, true, true, -1},
+                      ResolveCase{"Plain3", Qt::Key_3, 0, false, false, false, -1},
+                      ResolveCase{"F5ByPosition", Qt::Key_unknown, 0x3E, false, false, false, 4}),
+    [](const ::testing::TestParamInfo<ResolveCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+class ShellKeys : public ShellFixture {
+protected:
+  // Sends one key press to the focused widget, as the window system would.
+  bool press(QWidget *target, int key, Qt::KeyboardModifiers mods, quint32 scanCode = 0) {
+    QKeyEvent event(QEvent::KeyPress, key, mods, scanCode, 0, 0);
+    QApplication::sendEvent(target, &event);
+    advance(200);
+    return event.isAccepted();
+  }
+};
+
+TEST_F(ShellKeys, TextFieldTakesOnlyFunctionKeysAndPlainAlt) {
+  ErpShellScreen &s = openShell();
+  QLineEdit *search = s.searchField();
+  search->setFocus();
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int expected;
+  };
+  const Case cases[] = {
+      {Qt::Key_3, Qt::ControlModifier, 0},                 // Ctrl+3 types nothing else
+      {Qt::Key_F3, Qt::NoModifier, 2},                     // F3 works in the field
+      {Qt::Key_4, Qt::AltModifier, 3},                     // Alt+4 works there
+      {Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, 3}, // Alt+Shift does not
+  };
+  for (const Case &c : cases) {
+    search->setFocus();
+    press(search, c.key, c.mods);
+    EXPECT_EQ(s.selectedIndex(), c.expected) << c.key;
+  }
+  // Outside a text field Alt+Shift and Ctrl with a digit work.
+  s.focusFrame()->setFocus();
+  press(s.focusFrame(), Qt::Key_NumberSign, Qt::AltModifier | Qt::ShiftModifier, 0x04 + 8); // evdev code of 3, plus 8
+  EXPECT_EQ(s.selectedIndex(), 2);
+  press(s.focusFrame(), Qt::Key_6, Qt::ControlModifier);
+  EXPECT_EQ(s.selectedIndex(), 5);
+}
+
+TEST_F(ShellKeys, NoShortcutWhileDialogOpenAndOnePressSwitchesOnce) {
+  ErpShellScreen &s = openShell();
+  s.showHelpDialog();
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::activeModalWidget(), nullptr);
+  auto *help = QApplication::activeModalWidget();
+  EXPECT_EQ(help->findChildren<QLabel *>(QStringLiteral("helpShortcutKey")).size(), 13);
+  press(help, Qt::Key_F2, Qt::NoModifier);
+  EXPECT_EQ(s.selectedIndex(), 0);
+  help->close();
+  QApplication::processEvents();
+
+  s.openReportFromDashboard(DiagnosticReportModel{});
+  ReportsScreen *reports = qobject_cast<ReportsScreen *>(s.currentPage());
+  ASSERT_NE(reports, nullptr);
+  // One press is delivered to the shell more than once; it switches once.
+  QKeyEvent first(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+  QApplication::sendEvent(s.focusFrame(), &first);
+  EXPECT_FALSE(reports->editorReport().has_value());
+  reports->openEditor(DiagnosticReportModel{});
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+  QApplication::sendEvent(s.focusFrame(), &again);
+  EXPECT_TRUE(reports->editorReport().has_value());
+}
+
+TEST_F(ShellFixture, AlertSlotShowsOnlyNewestAndNothingFromBefore) {
+  ErpStoreTestAccess::emitAlert(*store, QStringLiteral("Signed In"), QString());
+  ErpStoreTestAccess::notify(*store);
+  ErpShellScreen &s = openShell();
+  QApplication::processEvents();
+  EXPECT_EQ(s.findChildren<QDialog *>().size(), 0);
+
+  ErpStoreTestAccess::emitAlert(*store, QStringLiteral("First"), QStringLiteral("m1"));
+  ErpStoreTestAccess::notify(*store);
+  ASSERT_TRUE(testenv::waitUntil([&] { return s.findChild<QDialog *>(QStringLiteral("erp-global-alert-2")); }));
+  for (int i = 0; i < 3; ++i) {
+    ErpStoreTestAccess::emitAlert(*store, QStringLiteral("Next %1").arg(i), QString(), true, true);
+    ErpStoreTestAccess::notify(*store);
+  }
+  ErpStoreTestAccess::notify(*store); // a notification without a new alert opens nothing
+  s.findChild<QDialog *>(QStringLiteral("erp-global-alert-2"))->findChild<QPushButton *>(QStringLiteral("alertOk"))->click();
+  ASSERT_TRUE(testenv::waitUntil([&] { return s.findChild<QDialog *>(QStringLiteral("erp-global-alert-5")); }));
+  QDialog *last = s.findChild<QDialog *>(QStringLiteral("erp-global-alert-5"));
+  EXPECT_EQ(last->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Next 2"));
+  EXPECT_TRUE(last->findChild<QPushButton *>(QStringLiteral("alertOk"))->styleSheet().contains(QStringLiteral("#dc2626")));
+  EXPECT_EQ(s.findChild<QDialog *>(QStringLiteral("erp-global-alert-3")), nullptr);
+  EXPECT_EQ(s.findChild<QDialog *>(QStringLiteral("erp-global-alert-4")), nullptr);
+  last->findChild<QPushButton *>(QStringLiteral("alertOk"))->click();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  for (QDialog *d : s.findChildren<QDialog *>()) EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
+}
+
+TEST_F(ShellFixture, NotificationsBadgeDialogAndBanner) {
+  DashboardData d;
+  d.pendingReportsCount = 4;
+  d.lowStockCount = 2;
+  ErpStoreTestAccess::setDashboard(*store, d);
+  ErpShellScreen &s = openShell();
+  EXPECT_EQ(s.notificationBadge(), 2);
+  s.showNotificationsMenu();
+  QDialog *menu = s.findChild<QDialog *>(QStringLiteral("erp-notifications"));
+  ASSERT_NE(menu, nullptr);
+  const QList<QPushButton *> links = menu->findChildren<QPushButton *>(QStringLiteral("notificationLink"));
+  ASSERT_EQ(links.size(), 2);
+  EXPECT_EQ(links[0]->text(), QStringLiteral("4 Diagnostic report(s) pending results"));
+  EXPECT_EQ(links[1]->text(), QStringLiteral("2 Low reagent stock alert(s)"));
+  links[1]->click();
+  EXPECT_EQ(s.selectedIndex(), 10);
+
+  ErpStoreTestAccess::setDashboard(*store, DashboardData{});
+  EXPECT_EQ(s.notificationBadge(), 0);
+  s.showNotificationsMenu();
+  QApplication::processEvents();
+  auto *clear = s.findChild<QLabel *>(QStringLiteral("notificationsClear"));
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(clear->text(), QStringLiteral("All lab operations are up to date"));
+  QApplication::activeModalWidget()->close();
+
+  ErpStoreTestAccess::setErrorMessage(*store, QStringLiteral("Server said no"));
+  ErpStoreTestAccess::notify(*store);
+  auto *banner = s.findChild<QWidget *>(QStringLiteral("errorBanner"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return banner->isVisible(); }));
+  EXPECT_EQ(s.findChild<QLabel *>(QStringLiteral("errorBannerText"))->text(), QStringLiteral("Server said no"));
+  store->clearMessages();
+  EXPECT_FALSE(banner->isVisible());
+}
