@@ -555,7 +555,7 @@ void DashboardBarChart::paintEvent(QPaintEvent *) {
     y -= qMax(testsHeight, reportsHeight) + 4;
     p.setFont(valueFont);
     p.setPen(argb(0xFF0066FF));
-    p.drawText(QRectF(x0, y - valueHeight, columnWidth, valueHeight), Qt::AlignCenter, NumberText::shortest(c.tests));
+    p.drawText(QRectF(x0, y - valueHeight, columnWidth, valueHeight), Qt::AlignCenter, QString::number(qRound64(c.tests)));
   }
 }
 

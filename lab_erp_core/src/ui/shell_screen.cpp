@@ -280,7 +280,7 @@ void ErpShellScreen::rebuildSidebarEntries() {
     entry->setAccessibleName(table[i].label);
     entry->setCursor(Qt::PointingHandCursor);
     entry->setFocusPolicy(Qt::NoFocus);
-    entry->setCheckable(false);
+    entry->setMinimumHeight(40);
     entry->setProperty("selected", selected);
     entry->setStyleSheet(
         selected ? QStringLiteral("QPushButton{border-radius:8px;border:1px solid #7DD3FC;"
