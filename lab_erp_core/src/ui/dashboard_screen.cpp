@@ -44,7 +44,7 @@ public:
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(16);
     for (const auto &[widget, stretch] : parts) {
-      widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+      if (stretch > 0) widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
       m_layout->addWidget(widget, stretch, Qt::AlignTop);
       m_stretches.append(stretch);
     }
