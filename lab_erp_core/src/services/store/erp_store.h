@@ -263,6 +263,21 @@ public:
   // ---- Expenses and income ----------------------------------------------------
 
   // ---- Staff, branches and settings -------------------------------------------
+  // These seven calls are cut off after the short limit (5 s); every failure
+  // that is not a server rejection takes the offline path.
+  // The server's members for the query; after any failure the local filter
+  // over the cached members. Never fails.
+  QCoro::Task<> fetchStaff(QString search = QString(), QString role = QString());
+  // True when saved online or kept offline and queued, false when refused.
+  // A queued account's password is kept only in protected form.
+  QCoro::Task<bool> createStaff(Json form);
+  QCoro::Task<bool> toggleStaffStatus(qint64 staffId);
+  QCoro::Task<bool> deleteStaff(qint64 staffId);
+  QCoro::Task<bool> createBranch(Json form);
+  // The lab record and branches; an answered lab starts the print-asset
+  // warm-up. `silent` keeps a rejection out of the error message. Never fails.
+  QCoro::Task<> fetchSettings(bool silent = false);
+  QCoro::Task<bool> updateLabSettings(Json settings);
 
 signals:
   // After every change; never once the store is disposed.
@@ -371,6 +386,14 @@ private:
   // Queues the print switches as the one waiting print-preference action of
   // the signed-in lab, merged with the one already waiting.
   QCoro::Task<bool> queuePrintPreferences(Json body);
+
+  // ---- Staff, branches and settings (erp_store_settings.cpp) ---------------------
+  void applyLocalStaffFilter(const QString &role, const QString &search);
+  QCoro::Task<bool> createStaffOffline(Json form);
+  QCoro::Task<bool> toggleStaffStatusOffline(qint64 staffId);
+  QCoro::Task<bool> deleteStaffOffline(qint64 staffId);
+  QCoro::Task<bool> createBranchOffline(Json form);
+  QCoro::Task<bool> updateLabSettingsOffline(Json settings);
 
   // ---- Replay internals (erp_store_queue.cpp) ------------------------------------
   QCoro::Task<> runReplay();

@@ -1,0 +1,356 @@
+// Staff accounts, branches and the lab's settings. Every request here is cut
+// off after the short limit so the staff and settings pages fall back to the
+// cached data quickly; every failure that is not a rejection by the server
+// (the cut-off included) takes the offline path.
+#include "services/store/erp_store.h"
+
+#include "services/async_util.h"
+#include "services/print/print_service.h"
+#include "services/secret_protector.h"
+
+namespace {
+
+QList<StaffMemberModel> staffListOf(const Json &list) {
+  QList<StaffMemberModel> out;
+  if (list.is_array())
+    for (const Json &m : list) out.append(StaffMemberModel::fromJson(asMap(m)));
+  return out;
+}
+
+// Replaces the first member with `id` by the same member with its status
+// flipped between "active" and "suspended".
+void flipFirst(QList<StaffMemberModel> &list, qint64 id) {
+  for (StaffMemberModel &m : list) {
+    if (m.id != id) continue;
+    m = m.copyWith(m.status.toLower() == QLatin1String("active") ? QStringLiteral("suspended")
+                                                                  : QStringLiteral("active"));
+    return;
+  }
+}
+
+void removeAll(QList<StaffMemberModel> &list, qint64 id) {
+  list.removeIf([id](const StaffMemberModel &m) { return m.id == id; });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Staff
+
+QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
+  QueryParams query;
+  const QString s = search.trimmed();
+  const QString r = role.trimmed();
+  if (!s.isEmpty()) query.append({QStringLiteral("search"), s});
+  if (!r.isEmpty()) query.append({QStringLiteral("role"), r});
+  QCoro::Task<Json> request = m_api->get(QStringLiteral("/staff"), query, m_limits.shortRequest);
+  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (out.answered()) {
+    setOnline();
+    m_staff = staffListOf(jsonAt(out.answer, "staff"));
+    m_allStaff = m_staff;
+    m_staffStats = StaffStatsModel::fromJson(asMap(jsonAt(out.answer, "stats")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return;
+  }
+  if (out.rejected())
+    m_errorMessage = out.message;
+  else
+    setOffline();
+  applyLocalStaffFilter(role, search);
+  notify();
+}
+
+void ErpStore::applyLocalStaffFilter(const QString &role, const QString &search) {
+  if (m_allStaff.isEmpty() && !m_staff.isEmpty()) m_allStaff = m_staff;
+  QList<StaffMemberModel> result = m_allStaff;
+  const QString q = search.trimmed().toLower();
+  if (!q.isEmpty()) {
+    result.removeIf([&q](const StaffMemberModel &m) {
+      return !(m.name.toLower().contains(q) || m.email.toLower().contains(q) ||
+               m.phone.value_or(QString()).toLower().contains(q) || m.role.toLower().contains(q));
+    });
+  }
+  const QString wanted = role.trimmed().toLower();
+  if (!wanted.isEmpty())
+    result.removeIf([&wanted](const StaffMemberModel &m) { return m.role.toLower() != wanted; });
+  m_staff = std::move(result);
+  recalculateStaffStats();
+}
+
+QCoro::Task<bool> ErpStore::createStaff(Json form) {
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/staff"), form, m_limits.shortRequest);
+  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (out.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Staff Member Saved"), answerMessage(out.answer, QStringLiteral("Staff member created.")));
+    QCoro::Task<> refetch = fetchStaff();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (out.rejected()) {
+    recordFailure(QStringLiteral("Save Failed"), out.message);
+    notify();
+    co_return false;
+  }
+  QCoro::Task<bool> offline = createStaffOffline(std::move(form));
+  co_return co_await std::move(offline);
+}
+
+QCoro::Task<bool> ErpStore::createStaffOffline(Json form) {
+  // The initial password waits in the queue only in protected form; without
+  // protection the account is not kept rather than written out readable.
+  Json payload = form.is_object() ? form : Json::object();
+  if (payload.contains("password") && payload["password"].is_string()) {
+    const auto guarded = m_storage->secrets().protect(asStr(payload["password"]));
+    if (!guarded) {
+      recordFailure(QStringLiteral("Save Failed"),
+                    QStringLiteral("The password could not be protected on this computer. Try again when online."));
+      notify();
+      co_return false;
+    }
+    payload["password"] = jsonText(*guarded);
+  }
+  setOffline();
+  StaffMemberModel m;
+  m.id = newLocalId();
+  m.name = asStr(jsonAt(form, "name"));
+  m.email = asStr(jsonAt(form, "email"));
+  m.phone = asNullableStr(jsonAt(form, "phone"));
+  m.role = asStr(jsonAt(form, "role"), QStringLiteral("Staff"));
+  m.status = QStringLiteral("active");
+  m_staff.prepend(m);
+  m_allStaff.prepend(m);
+  recalculateStaffStats();
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_staff"), std::move(payload), m.id);
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Member Saved (Offline)"),
+                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::toggleStaffStatus(qint64 staffId) {
+  QCoro::Task<Json> request =
+      m_api->put(QStringLiteral("/staff/%1/toggle-status").arg(staffId), std::nullopt, m_limits.shortRequest);
+  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (out.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Staff Status Updated"),
+                  answerMessage(out.answer, QStringLiteral("Staff status updated.")));
+    QCoro::Task<> refetch = fetchStaff();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (out.rejected()) {
+    recordFailure(QStringLiteral("Update Failed"), out.message);
+    notify();
+    co_return false;
+  }
+  QCoro::Task<bool> offline = toggleStaffStatusOffline(staffId);
+  co_return co_await std::move(offline);
+}
+
+QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId) {
+  setOffline();
+  flipFirst(m_staff, staffId);
+  flipFirst(m_allStaff, staffId);
+  recalculateStaffStats();
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Status Updated (Offline)"),
+                                       QStringLiteral("Saved locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::deleteStaff(qint64 staffId) {
+  QCoro::Task<Json> request = m_api->del(QStringLiteral("/staff/%1").arg(staffId), m_limits.shortRequest);
+  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (out.answered()) {
+    setOnline();
+    removeAll(m_staff, staffId);
+    removeAll(m_allStaff, staffId);
+    recalculateStaffStats();
+    recordSuccess(QStringLiteral("Staff Deleted"), answerMessage(out.answer, QStringLiteral("Staff deleted.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (out.rejected()) {
+    recordFailure(QStringLiteral("Delete Failed"), out.message);
+    notify();
+    co_return false;
+  }
+  QCoro::Task<bool> offline = deleteStaffOffline(staffId);
+  co_return co_await std::move(offline);
+}
+
+QCoro::Task<bool> ErpStore::deleteStaffOffline(qint64 staffId) {
+  setOffline();
+  removeAll(m_staff, staffId);
+  removeAll(m_allStaff, staffId);
+  recalculateStaffStats();
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_staff"), Json{{"staff_id", staffId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish =
+      finishOffline(QStringLiteral("Staff Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Branches
+
+QCoro::Task<bool> ErpStore::createBranch(Json form) {
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/branches"), form, m_limits.shortRequest);
+  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (out.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Branch Created"), answerMessage(out.answer, QStringLiteral("Branch added.")));
+    QCoro::Task<> refetch = fetchSettings(false);
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (out.rejected()) {
+    recordFailure(QStringLiteral("Save Failed"), out.message);
+    notify();
+    co_return false;
+  }
+  QCoro::Task<bool> offline = createBranchOffline(std::move(form));
+  co_return co_await std::move(offline);
+}
+
+QCoro::Task<bool> ErpStore::createBranchOffline(Json form) {
+  setOffline();
+  BranchModel b;
+  b.id = newLocalId();
+  b.name = asStr(jsonAt(form, "name"));
+  b.code = asStr(jsonAt(form, "code"), QStringLiteral("BR") + QString::number(b.id));
+  b.phone = asNullableStr(jsonAt(form, "phone"));
+  b.email = asNullableStr(jsonAt(form, "email"));
+  b.address = asNullableStr(jsonAt(form, "address"));
+  b.isMain = false;
+  b.isActive = true;
+  b.patientsCount = 0;
+  b.reportsCount = 0;
+  QList<BranchModel> next = m_branches;
+  next.append(b);
+  m_branches = std::move(next);
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_branch"), form, b.id);
+  co_await std::move(queue);
+  Async::startDetached(persistLocalDatabase());
+  recordSuccess(QStringLiteral("Branch Created (Offline)"), QStringLiteral("Saved locally on computer. Queued for sync."),
+                true);
+  notify();
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+QCoro::Task<> ErpStore::fetchSettings(bool silent) {
+  QCoro::Task<Json> request = m_api->get(QStringLiteral("/settings"), {}, m_limits.shortRequest);
+  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (out.answered()) {
+    setOnline();
+    const Json &lab = jsonAt(out.answer, "lab");
+    bool saved = true;
+    if (lab.is_object() && m_session) {
+      const LabSession next = m_session->copyWith(LabInfo::fromJson(lab));
+      m_session = next;
+      try {
+        QCoro::Task<> save = saveSessionFile(next);
+        co_await std::move(save);
+      } catch (...) {
+        saved = false;
+      }
+      if (saved) Async::startDetached(DesktopPrintService::warmPrintAssets(next.lab, m_api->baseUrl()));
+    }
+    if (!saved) {
+      // A session file that cannot be written fails the fetch like any
+      // error that is not a rejection.
+      setOffline();
+      notify();
+      co_return;
+    }
+    const Json &branches = jsonAt(out.answer, "branches");
+    if (branches.is_array()) {
+      QList<BranchModel> fresh;
+      for (const Json &b : branches) fresh.append(BranchModel::fromJson(asMap(b)));
+      m_branches = std::move(fresh);
+    }
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return;
+  }
+  if (out.rejected()) {
+    if (!silent) m_errorMessage = out.message;
+  } else {
+    setOffline();
+  }
+  notify();
+}
+
+QCoro::Task<bool> ErpStore::updateLabSettings(Json settings) {
+  QCoro::Task<Json> request = m_api->put(QStringLiteral("/settings"), settings, m_limits.shortRequest);
+  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (out.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Settings Saved"),
+                  answerMessage(out.answer, QStringLiteral("Laboratory settings saved.")));
+    QCoro::Task<> refetch = fetchSettings(false);
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (out.rejected()) {
+    recordFailure(QStringLiteral("Save Failed"), out.message);
+    notify();
+    co_return false;
+  }
+  QCoro::Task<bool> offline = updateLabSettingsOffline(std::move(settings));
+  co_return co_await std::move(offline);
+}
+
+QCoro::Task<bool> ErpStore::updateLabSettingsOffline(Json settings) {
+  setOffline();
+  if (!settings.is_object()) settings = Json::object();
+  if (m_session) {
+    const LabInfo &cached = m_session->lab;
+    Json merged = cached.settings.is_object() ? cached.settings : Json::object();
+    for (const auto &[key, value] : settings.items()) merged[key] = value;
+
+    const Json &nameValue = jsonAt(settings, "name").is_null() ? jsonAt(settings, "lab_name") : jsonAt(settings, "name");
+    LabInfoChanges c;
+    c.name = asStr(nameValue, cached.name);
+    // An empty or missing text keeps the cached value.
+    auto keep = [&settings](const char *key, const std::optional<QString> &old) -> std::optional<QString> {
+      const auto given = asNullableStr(jsonAt(settings, key));
+      return given ? given : old;
+    };
+    c.email = keep("email", cached.email);
+    c.phone = keep("phone", cached.phone);
+    c.address = keep("address", cached.address);
+    c.city = keep("city", cached.city);
+    c.state = keep("state", cached.state);
+    c.pincode = keep("pincode", cached.pincode);
+    c.nablLicenseNumber = keep("nabl_license_number", cached.nablLicenseNumber);
+    c.gstNumber = keep("gst_number", cached.gstNumber);
+    m_session = m_session->copyWith(cached.copyWith(std::move(merged), c));
+  }
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_settings"), settings);
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Settings Saved (Offline)"),
+                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
