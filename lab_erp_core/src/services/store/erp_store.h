@@ -259,6 +259,29 @@ public:
   // ---- Catalogue --------------------------------------------------------------
 
   // ---- Referral doctors and payouts -------------------------------------------
+  // The directory's and the ledger's filters; empty texts (and "all") filter nothing.
+  struct DoctorsQuery {
+    QString search{};
+    std::optional<QString> commissionSearch{}, commissionStatus{}, dateFilter{}, date{}, month{}, dateFrom{}, dateTo{};
+    std::optional<qint64> doctorId{};
+  };
+  // GET /doctors then GET /doctors/commissions (5 s each); doctors made
+  // offline stay first. Never fails.
+  QCoro::Task<> fetchDoctors(DoctorsQuery query);
+  QCoro::Task<> fetchDoctors(); // no filters
+  QCoro::Task<bool> saveDoctor(Json form, std::optional<qint64> doctorId = std::nullopt);
+  QCoro::Task<bool> deleteDoctor(qint64 doctorId);
+  QCoro::Task<bool> toggleDoctorStatus(qint64 doctorId);
+  // Pays a doctor's balance; offline the amount is spread over the doctor's
+  // cached commissions in list order.
+  QCoro::Task<bool> disburseDoctorCommission(qint64 doctorId, double amount, QString paymentMode,
+                                             QString paymentReference, QString notes);
+  QCoro::Task<bool> disburseSingleCommission(qint64 commissionId, double amount, QString paymentMode,
+                                             QString paymentReference, QString notes);
+  // The payout ledger; offline (or unreachable) the history built from the
+  // cache and the queued payouts. Never fails.
+  QCoro::Task<DoctorTransactionData> fetchDoctorTransactions(std::optional<qint64> commissionId = std::nullopt,
+                                                             std::optional<qint64> doctorId = std::nullopt);
 
   // ---- Expenses and income ----------------------------------------------------
 
@@ -386,6 +409,10 @@ private:
   // Queues the print switches as the one waiting print-preference action of
   // the signed-in lab, merged with the one already waiting.
   QCoro::Task<bool> queuePrintPreferences(Json body);
+
+  // ---- Referral doctors (erp_store_doctors.cpp) ----------------------------------
+  DoctorTransactionData offlineDoctorHistory(std::optional<qint64> commissionId, std::optional<qint64> doctorId) const;
+  QString recorderName() const;
 
   // ---- Staff, branches and settings (erp_store_settings.cpp) ---------------------
   void applyLocalStaffFilter(const QString &role, const QString &search);

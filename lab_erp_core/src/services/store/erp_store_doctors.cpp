@@ -1,0 +1,577 @@
+// Referral doctors, their commissions and payouts: the directory and ledger
+// fetch, doctor changes, the two payouts with their offline spread, and the
+// payout history (online merge, offline history from cache and queue).
+#include "services/store/erp_store.h"
+
+#include "models/clock.h"
+#include "models/number_text.h"
+#include "services/async_util.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+// Items of a list answer; a value that is not a list counts as empty.
+template <typename T> QList<T> listOf(const Json &list) {
+  QList<T> out;
+  if (list.is_array())
+    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
+  return out;
+}
+
+// Records made offline (negative ids) that the server's list lacks go first,
+// the last cached one foremost.
+template <typename T> void keepLocalFirst(QList<T> &fresh, const QList<T> &cached) {
+  QSet<qint64> ids;
+  for (const T &r : fresh) ids.insert(r.id);
+  for (const T &r : cached) {
+    if (r.id >= 0 || ids.contains(r.id)) continue;
+    fresh.prepend(r);
+    ids.insert(r.id);
+  }
+}
+
+Json payoutBody(double amount, const QString &mode, const QString &reference, const QString &notes) {
+  Json b = Json::object();
+  b["paid_amount"] = amount;
+  b["payment_mode"] = jsonText(mode);
+  b["payment_reference"] = jsonText(reference);
+  if (!notes.isEmpty()) b["notes"] = jsonText(notes);
+  return b;
+}
+
+Json historyEntry(double amount, const QString &mode, const QString &reference, const QString &notes) {
+  Json e = Json::object();
+  e["amount"] = amount;
+  e["payment_mode"] = jsonText(mode);
+  e["payment_reference"] = jsonText(reference);
+  e["notes"] = jsonText(notes);
+  e["paid_at"] = jsonText(Clock::nowIso());
+  return e;
+}
+
+DoctorCommissionModel paidCopy(const DoctorCommissionModel &c, double part, const QString &mode,
+                               const QString &reference, const QString &notes) {
+  DoctorCommissionModel n = c;
+  n.paidAmount = c.paidAmount + part;
+  n.status = c.commissionAmount <= n.paidAmount ? QStringLiteral("paid") : QStringLiteral("partial");
+  n.paidAt = Clock::nowIso();
+  n.paymentReference = reference;
+  n.notes = notes;
+  n.paymentHistory.append(historyEntry(part, mode, reference, notes));
+  return n;
+}
+
+void payDoctor(QList<ReferralDoctorModel> &doctors, qint64 id, double amount) {
+  for (ReferralDoctorModel &d : doctors) {
+    if (d.id != id) continue;
+    ReferralDoctorModel n = d;
+    n.paidPayout = d.paidPayout + amount;
+    n.pendingPayout = std::max(0.0, d.pendingPayout - amount);
+    d = n;
+    return;
+  }
+}
+
+// An integer from a queued payload: a number truncated, a text parsed.
+qint64 payloadInt(const Json &v) {
+  if (v.is_number()) return v.is_number_float() ? qint64(std::trunc(v.get<double>())) : v.get<qint64>();
+  if (v.is_string()) {
+    bool ok = false;
+    const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
+    return ok ? n : 0;
+  }
+  return 0;
+}
+
+double payloadDecimal(const Json &v) {
+  if (v.is_number()) return v.get<double>();
+  if (v.is_string()) return NumberText::parseFinite(QString::fromStdString(v.get<std::string>())).value_or(0.0);
+  return 0.0;
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString> &v) {
+  if (v && !v->isEmpty()) return v;
+  return std::nullopt;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Directory and ledger
+
+QCoro::Task<> ErpStore::fetchDoctors() {
+  QCoro::Task<> all = fetchDoctors(DoctorsQuery{});
+  co_await std::move(all);
+}
+
+QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
+  QueryParams period;
+  if (q.dateFilter && !q.dateFilter->isEmpty() && *q.dateFilter != QLatin1String("all"))
+    period.append({QStringLiteral("date_filter"), *q.dateFilter});
+  auto addTrimmed = [](QueryParams &to, const char *key, const std::optional<QString> &v) {
+    if (!v) return;
+    const QString t = v->trimmed();
+    if (!t.isEmpty()) to.append({QString::fromLatin1(key), t});
+  };
+  addTrimmed(period, "date", q.date);
+  addTrimmed(period, "month", q.month);
+  addTrimmed(period, "date_from", q.dateFrom);
+  addTrimmed(period, "date_to", q.dateTo);
+
+  QueryParams doctorQuery;
+  addTrimmed(doctorQuery, "search", q.search);
+  doctorQuery.append(period);
+  QCoro::Task<Json> first = m_api->get(QStringLiteral("/doctors"), doctorQuery, m_limits.shortRequest);
+  const ServerOutcome a = co_await attempt(std::move(first), OfflineWhen::anyNonRejection);
+  if (!a.answered()) {
+    if (a.rejected()) m_errorMessage = a.message;
+    else setOffline();
+    notify();
+    co_return;
+  }
+  QList<ReferralDoctorModel> doctors = listOf<ReferralDoctorModel>(jsonAt(a.answer, "doctors"));
+  keepLocalFirst(doctors, m_doctors);
+  m_doctors = std::move(doctors);
+
+  QueryParams commissionQuery = period;
+  if (q.doctorId) commissionQuery.append({QStringLiteral("doctor_id"), QString::number(*q.doctorId)});
+  if (q.commissionStatus && *q.commissionStatus != QLatin1String("all"))
+    commissionQuery.append({QStringLiteral("status"), *q.commissionStatus});
+  addTrimmed(commissionQuery, "search", q.commissionSearch);
+  QCoro::Task<Json> second =
+      m_api->get(QStringLiteral("/doctors/commissions"), commissionQuery, m_limits.shortRequest);
+  const ServerOutcome b = co_await attempt(std::move(second), OfflineWhen::anyNonRejection);
+  if (!b.answered()) {
+    if (b.rejected()) m_errorMessage = b.message;
+    else setOffline();
+    notify();
+    co_return;
+  }
+  QList<DoctorCommissionModel> commissions = listOf<DoctorCommissionModel>(jsonAt(b.answer, "commissions"));
+  keepLocalFirst(commissions, m_commissions);
+  m_commissions = std::move(commissions);
+  auto maps = [](const Json &list) {
+    QList<Json> out;
+    if (list.is_array())
+      for (const Json &e : list) out.append(asMap(e));
+    return out;
+  };
+  m_dailySummary = maps(jsonAt(b.answer, "daily_summary"));
+  m_monthlySummary = maps(jsonAt(b.answer, "monthly_summary"));
+  m_referredCases = maps(jsonAt(b.answer, "referred_cases"));
+  const auto label = asNullableStr(jsonAt(asMap(jsonAt(b.answer, "period")), "label"));
+  m_periodLabel = label ? *label : QStringLiteral("All Dates");
+  setOnline();
+  Async::startDetached(persistLocalDatabase());
+  notify();
+}
+
+// ---------------------------------------------------------------------------
+// Doctor changes
+
+QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId) {
+  if (!form.is_object()) form = Json::object();
+  QCoro::Task<Json> request = doctorId ? m_api->put(QStringLiteral("/doctors/%1").arg(*doctorId), form)
+                                       : m_api->post(QStringLiteral("/doctors"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    recordSuccess(doctorId ? QStringLiteral("Doctor Updated") : QStringLiteral("Doctor Added"),
+                  answerMessage(r.answer, QStringLiteral("Doctor saved.")));
+    QCoro::Task<> refetch = fetchDoctors();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Save Failed"), r.message);
+    notify();
+    co_return false;
+  }
+  if (r.failed()) r.rethrow();
+  setOffline();
+  Json payload;
+  std::optional<qint64> localId;
+  if (!doctorId) {
+    ReferralDoctorModel d;
+    d.id = newLocalId();
+    d.name = asStr(jsonAt(form, "name"));
+    d.clinicHospitalName = asNullableStr(jsonAt(form, "clinic_hospital_name"));
+    d.phone = asNullableStr(jsonAt(form, "phone"));
+    d.email = asNullableStr(jsonAt(form, "email"));
+    d.specialization = asNullableStr(jsonAt(form, "specialization"));
+    d.bankUpiDetails = asNullableStr(jsonAt(form, "bank_upi_details"));
+    d.commissionType = asStr(jsonAt(form, "commission_type"), QStringLiteral("percentage"));
+    d.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"));
+    d.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"));
+    d.isActive = true;
+    m_doctors.prepend(d);
+    payload = form;
+    localId = d.id;
+  } else {
+    for (ReferralDoctorModel &d : m_doctors) {
+      if (d.id != *doctorId) continue;
+      ReferralDoctorModel n = d;
+      n.name = asStr(jsonAt(form, "name"), d.name);
+      auto keep = [&form](const char *key, const std::optional<QString> &old) {
+        const auto given = asNullableStr(jsonAt(form, key));
+        return given ? given : old;
+      };
+      n.clinicHospitalName = keep("clinic_hospital_name", d.clinicHospitalName);
+      n.phone = keep("phone", d.phone);
+      n.email = keep("email", d.email);
+      n.specialization = keep("specialization", d.specialization);
+      n.bankUpiDetails = keep("bank_upi_details", d.bankUpiDetails);
+      n.commissionType = asStr(jsonAt(form, "commission_type"), d.commissionType);
+      n.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"), d.commissionPercentage);
+      n.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"), d.fixedRatePerTest);
+      d = n;
+      break;
+    }
+    payload = Json::object();
+    payload["id"] = *doctorId;
+    for (const auto &[k, v] : form.items())
+      if (k != "id") payload[k] = v;
+  }
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_doctor"), std::move(payload), localId);
+  co_await std::move(queue);
+  QCoro::Task<> finish =
+      finishOffline(doctorId ? QStringLiteral("Doctor Updated (Offline)") : QStringLiteral("Doctor Added (Offline)"),
+                    QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
+  QCoro::Task<Json> request = m_api->del(QStringLiteral("/doctors/%1").arg(doctorId));
+  const ServerOutcome r = co_await attempt(std::move(request));
+  auto drop = [this, doctorId] {
+    m_doctors.removeIf([doctorId](const ReferralDoctorModel &d) { return d.id == doctorId; });
+  };
+  if (r.answered()) {
+    setOnline();
+    drop();
+    recordSuccess(QStringLiteral("Doctor Deleted"), answerMessage(r.answer, QStringLiteral("Referral doctor deleted.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Delete Failed"), r.message);
+    notify();
+    co_return false;
+  }
+  if (r.failed()) r.rethrow();
+  setOffline();
+  drop();
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish =
+      finishOffline(QStringLiteral("Doctor Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/%1/toggle-status").arg(doctorId));
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Doctor Status Updated"),
+                  answerMessage(r.answer, QStringLiteral("Doctor status updated.")));
+    QCoro::Task<> refetch = fetchDoctors();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Status Update Failed"), r.message);
+    notify();
+    co_return false;
+  }
+  if (r.failed()) r.rethrow();
+  setOffline();
+  for (ReferralDoctorModel &d : m_doctors) {
+    if (d.id != doctorId) continue;
+    ReferralDoctorModel n = d;
+    n.isActive = !d.isActive;
+    d = n;
+    break;
+  }
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("toggle_doctor_status"), Json{{"doctor_id", doctorId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Status Updated (Offline)"),
+                                       QStringLiteral("Saved locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Payouts
+
+QString ErpStore::recorderName() const {
+  return m_session ? m_session->user.name : QStringLiteral("Administrator");
+}
+
+QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amount, QString paymentMode,
+                                                     QString paymentReference, QString notes) {
+  const Json body = payoutBody(amount, paymentMode, paymentReference, notes);
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/%1/disburse").arg(doctorId), body);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Commission Payout Saved"),
+                  answerMessage(r.answer, QStringLiteral("Commission payout recorded.")));
+    QCoro::Task<> refetch = fetchDoctors();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Save Failed"), r.message);
+    notify();
+    co_return false;
+  }
+  if (r.failed()) r.rethrow();
+  setOffline();
+  QString doctorName = QStringLiteral("Referral Doctor");
+  std::optional<QString> clinic;
+  for (const ReferralDoctorModel &d : m_doctors) {
+    if (d.id != doctorId) continue;
+    doctorName = d.name;
+    clinic = d.clinicHospitalName;
+    break;
+  }
+  payDoctor(m_doctors, doctorId, amount);
+  // Oldest listed commission first, each up to its unpaid part; a surplus
+  // is applied nowhere.
+  double remaining = amount;
+  for (DoctorCommissionModel &c : m_commissions) {
+    if (c.referralDoctorId != doctorId) continue;
+    const double unpaid = std::max(0.0, c.commissionAmount - c.paidAmount);
+    if (unpaid <= 0 || remaining <= 0) continue;
+    const double part = std::min(remaining, unpaid);
+    c = paidCopy(c, part, paymentMode, paymentReference, notes);
+    remaining -= part;
+  }
+  DoctorTransactionModel row;
+  row.commissionId = 0;
+  row.doctorId = doctorId;
+  row.doctorName = doctorName;
+  row.clinic = clinic;
+  row.patientName = QStringLiteral("Disbursed (Offline)");
+  row.commissionStatus = QStringLiteral("PENDING");
+  row.amount = amount;
+  row.paymentMode = paymentMode;
+  row.paymentReference = paymentReference;
+  row.notes = notes;
+  row.recordedBy = recorderName();
+  row.paidAtFormatted = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  m_doctorTransactions.prepend(row);
+  Json payload = Json::object();
+  payload["doctor_id"] = doctorId;
+  for (const auto &[k, v] : body.items()) payload[k] = v;
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("disburse_doctor"), std::move(payload));
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Commission Payout Saved (Offline)"),
+                                       QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double amount, QString paymentMode,
+                                                     QString paymentReference, QString notes) {
+  const Json body = payoutBody(amount, paymentMode, paymentReference, notes);
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/commissions/%1/disburse").arg(commissionId), body);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Commission Payment Recorded"),
+                  answerMessage(r.answer, QStringLiteral("Commission payment recorded.")));
+    QCoro::Task<> refetch = fetchDoctors();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Payment Failed"), r.message);
+    notify();
+    co_return false;
+  }
+  if (r.failed()) r.rethrow();
+  setOffline();
+  DoctorTransactionModel row;
+  row.commissionId = commissionId;
+  row.doctorId = 0;
+  row.doctorName = QStringLiteral("Referral Doctor");
+  row.patientName = QStringLiteral("Patient");
+  std::optional<qint64> doctorId;
+  for (DoctorCommissionModel &c : m_commissions) {
+    if (c.id != commissionId) continue;
+    row.doctorId = c.referralDoctorId;
+    row.doctorName = nonEmpty(c.doctorName).value_or(QStringLiteral("Referral Doctor"));
+    row.clinic = c.doctorClinicHospitalName;
+    row.patientName = nonEmpty(c.patientName).value_or(QStringLiteral("Patient"));
+    row.reportNumber = c.reportNumber;
+    doctorId = c.referralDoctorId;
+    c = paidCopy(c, amount, paymentMode, paymentReference, notes); // not capped
+    break;
+  }
+  if (doctorId) payDoctor(m_doctors, *doctorId, amount);
+  row.commissionStatus = QStringLiteral("PENDING");
+  row.amount = amount;
+  row.paymentMode = paymentMode;
+  row.paymentReference = paymentReference;
+  row.notes = notes;
+  row.recordedBy = recorderName();
+  row.paidAtFormatted = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  m_doctorTransactions.prepend(row);
+  Json payload = Json::object();
+  payload["commission_id"] = commissionId;
+  for (const auto &[k, v] : body.items()) payload[k] = v;
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("disburse_single_commission"), std::move(payload));
+  co_await std::move(queue);
+  QCoro::Task<> finish =
+      finishOffline(QStringLiteral("Commission Payment Recorded (Offline)"),
+                    QStringLiteral("Payment recorded locally on computer. Queued for cloud sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Payout history
+
+QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::optional<qint64> commissionId,
+                                                                     std::optional<qint64> doctorId) {
+  if (!m_isOffline) {
+    QueryParams query;
+    if (doctorId) query.append({QStringLiteral("doctor_id"), QString::number(*doctorId)});
+    if (commissionId) query.append({QStringLiteral("commission_id"), QString::number(*commissionId)});
+    QCoro::Task<Json> request = m_api->get(QStringLiteral("/doctors/transactions"), query);
+    const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+    if (r.answered()) {
+      const DoctorTransactionData data = DoctorTransactionData::fromJson(r.answer);
+      auto keyOf = [](const DoctorTransactionModel &t) {
+        return QStringLiteral("%1|%2|%3").arg(t.commissionId).arg(t.paidAtFormatted, NumberText::shortest(t.amount));
+      };
+      QSet<QString> known;
+      for (const DoctorTransactionModel &t : m_doctorTransactions) known.insert(keyOf(t));
+      for (const DoctorTransactionModel &t : data.transactions) {
+        const QString k = keyOf(t);
+        if (known.contains(k)) continue;
+        known.insert(k);
+        m_doctorTransactions.append(t);
+      }
+      Async::startDetached(persistLocalDatabase());
+      co_return data;
+    }
+    if (r.rejected()) {
+      recordFailure(QStringLiteral("Load Transactions Failed"), r.message);
+      notify();
+      DoctorTransactionData empty;
+      empty.scopeName = QStringLiteral("Error loading transactions");
+      co_return empty;
+    }
+    setOffline();
+  }
+  co_return offlineDoctorHistory(commissionId, doctorId);
+}
+
+DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commissionId,
+                                                     std::optional<qint64> doctorId) const {
+  QList<DoctorTransactionModel> cached;
+  for (const DoctorTransactionModel &t : m_doctorTransactions) {
+    if (doctorId && t.doctorId != *doctorId) continue;
+    if (commissionId && t.commissionId != *commissionId) continue;
+    cached.append(t);
+  }
+  auto doctorById = [this](qint64 id) -> const ReferralDoctorModel * {
+    for (const ReferralDoctorModel &d : m_doctors)
+      if (d.id == id) return &d;
+    return nullptr;
+  };
+  auto commissionById = [this](qint64 id) -> const DoctorCommissionModel * {
+    for (const DoctorCommissionModel &c : m_commissions)
+      if (c.id == id) return &c;
+    return nullptr;
+  };
+
+  QList<DoctorTransactionModel> queued;
+  for (const OfflineQueueAction &a : m_pendingQueue) {
+    const Json &p = a.payload;
+    DoctorTransactionModel row;
+    if (a.type == QLatin1String("disburse_doctor")) {
+      const qint64 id = payloadInt(jsonAt(p, "doctor_id"));
+      if (doctorId && *doctorId != id) continue;
+      row.commissionId = 0;
+      row.doctorId = id;
+      const ReferralDoctorModel *d = doctorById(id);
+      row.doctorName = d ? d->name : QStringLiteral("Referral Doctor");
+      row.clinic = d ? d->clinicHospitalName : std::nullopt;
+      row.patientName = QStringLiteral("Offline Disbursed");
+    } else if (a.type == QLatin1String("disburse_single_commission")) {
+      const qint64 id = payloadInt(jsonAt(p, "commission_id"));
+      if (commissionId && *commissionId != id) continue;
+      row.commissionId = id;
+      const DoctorCommissionModel *c = commissionById(id);
+      row.doctorId = c ? c->referralDoctorId : 0;
+      row.doctorName = c ? nonEmpty(c->doctorName).value_or(QStringLiteral("Referral Doctor"))
+                         : QStringLiteral("Referral Doctor");
+      row.clinic = c ? c->doctorClinicHospitalName : std::nullopt;
+      row.patientName = c ? nonEmpty(c->patientName).value_or(QStringLiteral("N/A")) : QStringLiteral("N/A");
+      row.reportNumber = c ? c->reportNumber : std::nullopt;
+    } else {
+      continue;
+    }
+    row.commissionStatus = QStringLiteral("PENDING");
+    row.amount = payloadDecimal(jsonAt(p, "paid_amount"));
+    row.paymentMode = jsonAt(p, "payment_mode").is_null() ? QStringLiteral("Cash") : asStr(jsonAt(p, "payment_mode"));
+    row.paymentReference = nonEmpty(asNullableStr(jsonAt(p, "payment_reference")))
+                               .value_or(QStringLiteral("OFFLINE-QUEUED"));
+    row.notes = nonEmpty(asNullableStr(jsonAt(p, "notes")));
+    row.recordedBy = recorderName();
+    row.paidAtFormatted = a.createdAt.left(16);
+    queued.prepend(row);
+
+    // The ledger row the offline payout left in the cache stands for the
+    // same payment: the queued row replaces it so the payment counts once.
+    for (qsizetype i = 0; i < cached.size(); ++i) {
+      const DoctorTransactionModel &t = cached.at(i);
+      if (t.commissionStatus == QLatin1String("PENDING") && t.commissionId == row.commissionId &&
+          t.doctorId == row.doctorId && t.amount == row.amount &&
+          t.paidAtFormatted == QString(row.paidAtFormatted).replace(QLatin1Char('T'), QLatin1Char(' '))) {
+        cached.removeAt(i);
+        break;
+      }
+    }
+  }
+
+  DoctorTransactionData out;
+  if (doctorId) {
+    const ReferralDoctorModel *d = doctorById(*doctorId);
+    out.scopeName = d ? d->name + QStringLiteral(" (Offline History)") : QStringLiteral("Doctor #%1").arg(*doctorId);
+  } else if (commissionId) {
+    out.scopeName = QStringLiteral("Commission #%1 (Offline History)").arg(*commissionId);
+  } else {
+    out.scopeName = QStringLiteral("All Referral Doctors (Offline Local Storage)");
+  }
+  out.doctorId = doctorId;
+  out.commissionId = commissionId;
+  out.transactions = queued + cached;
+  double total = 0;
+  for (const DoctorCommissionModel &c : m_commissions)
+    if (!doctorId || c.referralDoctorId == *doctorId) total += c.commissionAmount;
+  double paid = 0;
+  for (const DoctorTransactionModel &t : out.transactions) paid += t.amount;
+  out.totalCommission = total;
+  out.totalPaid = paid;
+  out.totalUnpaid = total - paid > 0 ? total - paid : 0.0;
+  out.transactionCount = out.transactions.size();
+  return out;
+}

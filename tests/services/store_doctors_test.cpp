@@ -1,0 +1,186 @@
+// Referral doctors and payouts: the two directory requests and their
+// queries, local doctors kept first, the offline payout spread and the
+// offline payout history.
+#include "support/store_fixture.h"
+
+#include "models/clock.h"
+
+using A = ErpStoreTestAccess;
+
+namespace {
+
+DoctorCommissionModel commission(qint64 id, qint64 doctorId, double amount, double paid) {
+  return DoctorCommissionModel::fromJson({{"id", id},
+                                          {"referral_doctor_id", doctorId},
+                                          {"doctor_name", "Dr Rao"},
+                                          {"patient_name", "Asha"},
+                                          {"commission_amount", amount},
+                                          {"paid_amount", paid},
+                                          {"status", "pending"}});
+}
+
+ReferralDoctorModel doctor(qint64 id, const char *name, double pending = 0) {
+  return ReferralDoctorModel::fromJson({{"id", id}, {"name", name}, {"pending_payout", pending}});
+}
+
+} // namespace
+
+class StoreDoctors : public StoreFixture {
+protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+  }
+  void TearDown() override {
+    if (store) {
+      testenv::run(store->storage().loadBootstrapCacheText());
+      testenv::run(store->storage().loadBootstrapCacheText());
+    }
+    StoreFixture::TearDown();
+  }
+  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
+};
+
+TEST_F(StoreDoctors, FetchSendsBothQueriesInOrder) {
+  signIn();
+  server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array()}}));
+  server.on("GET", "/api/v1/doctors/commissions",
+            TestServer::json(200, {{"commissions", Json::array()}, {"period", {{"label", "March 2026"}}}}));
+  struct Case {
+    const char *name;
+    ErpStore::DoctorsQuery q;
+    const char *doctorsQuery, *commissionsQuery;
+  };
+  ErpStore::DoctorsQuery all;
+  all.dateFilter = QStringLiteral("all");
+  all.commissionStatus = QStringLiteral("all");
+  all.search = QStringLiteral("  ");
+  all.date = QStringLiteral(" ");
+  ErpStore::DoctorsQuery full;
+  full.search = QStringLiteral(" rao ");
+  full.dateFilter = QStringLiteral("month");
+  full.month = QStringLiteral(" 2026-03 ");
+  full.doctorId = 4;
+  full.commissionStatus = QStringLiteral("paid");
+  full.commissionSearch = QStringLiteral(" asha ");
+  const std::vector<Case> cases = {
+      {"nothing to filter", all, "", ""},
+      {"every filter", full, "search=rao&date_filter=month&month=2026-03",
+       "date_filter=month&month=2026-03&doctor_id=4&status=paid&search=asha"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    server.clearRequests();
+    testenv::run(store->fetchDoctors(c.q));
+    const auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 2u);
+    EXPECT_EQ(reqs[0].path, "/api/v1/doctors");
+    EXPECT_EQ(reqs[0].rawQuery, c.doctorsQuery);
+    EXPECT_EQ(reqs[1].path, "/api/v1/doctors/commissions");
+    EXPECT_EQ(reqs[1].rawQuery, c.commissionsQuery);
+  }
+  EXPECT_EQ(store->periodLabel(), QStringLiteral("March 2026"));
+}
+
+TEST_F(StoreDoctors, LocalDoctorsStayFirstAndARejectedLedgerKeepsTheCache) {
+  signIn();
+  goOffline();
+  EXPECT_TRUE(testenv::run(store->saveDoctor({{"name", "A"}})));
+  testenv::fixClock(Clock::now().addMSecs(5));
+  EXPECT_TRUE(testenv::run(store->saveDoctor({{"name", "B"}})));
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Doctor Added (Offline)"));
+  server.setFallback({});
+  server.clearAnswers();
+  server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array({{{"id", 9}, {"name", "S"}}})}}));
+  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(403, {{"message", "Ledger locked"}}));
+  A::setOffline(*store, false);
+  testenv::run(store->fetchDoctors());
+  QStringList names;
+  for (const ReferralDoctorModel &d : store->doctors()) names << d.name;
+  EXPECT_EQ(names, (QStringList{"B", "A", "S"}));
+  EXPECT_EQ(store->errorMessage(), QStringLiteral("Ledger locked"));
+  EXPECT_FALSE(store->isOffline());
+  EXPECT_EQ(store->periodLabel(), QStringLiteral("All Dates"));
+}
+
+TEST_F(StoreDoctors, OfflinePayoutSpreadsOverTheDoctorsCommissionsInOrder) {
+  signIn();
+  goOffline();
+  ErpStoreTestAccess::applyBootstrapMap(
+      *store, {{"doctors", Json::array({doctor(4, "Dr Rao", 1200).toJson()})},
+               {"commissions", Json::array({commission(1, 4, 300, 0).toJson(), commission(2, 4, 100, 100).toJson(),
+                                            commission(9, 5, 700, 0).toJson(), commission(3, 4, 500, 0).toJson(),
+                                            commission(4, 4, 400, 0).toJson()})}});
+  ASSERT_EQ(store->commissions().size(), 5);
+  EXPECT_TRUE(testenv::run(store->disburseDoctorCommission(4, 1000, "UPI", "TX1", "")));
+  struct Expect {
+    qint64 id;
+    double paid;
+    const char *status;
+    int history;
+  };
+  for (const Expect &e : {Expect{1, 300, "paid", 1}, Expect{2, 100, "pending", 0}, Expect{9, 0, "pending", 0},
+                          Expect{3, 500, "paid", 1}, Expect{4, 200, "partial", 1}}) {
+    SCOPED_TRACE(e.id);
+    const auto &list = store->commissions();
+    const auto it = std::find_if(list.begin(), list.end(), [&](const DoctorCommissionModel &c) { return c.id == e.id; });
+    ASSERT_NE(it, list.end());
+    EXPECT_DOUBLE_EQ(it->paidAmount, e.paid);
+    EXPECT_EQ(it->status, QString::fromUtf8(e.status));
+    ASSERT_EQ(it->paymentHistory.size(), e.history);
+    if (e.history) {
+      EXPECT_EQ(jsonAt(it->paymentHistory[0], "notes"), "");
+      EXPECT_DOUBLE_EQ(asDouble(jsonAt(it->paymentHistory[0], "amount")), e.paid);
+    }
+  }
+  EXPECT_DOUBLE_EQ(store->doctors()[0].paidPayout, 1000);
+  EXPECT_DOUBLE_EQ(store->doctors()[0].pendingPayout, 200);
+  ASSERT_EQ(store->pendingQueue().size(), 1);
+  EXPECT_EQ(dumpJson(store->pendingQueue()[0].payload),
+            dumpJson(Json{{"doctor_id", 4}, {"paid_amount", 1000.0}, {"payment_mode", "UPI"}, {"payment_reference", "TX1"}}));
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Commission Payout Saved (Offline)"));
+
+  // The history counts the queued payout once.
+  const DoctorTransactionData h = testenv::run(store->fetchDoctorTransactions(std::nullopt, 4));
+  EXPECT_EQ(h.scopeName, QStringLiteral("Dr Rao (Offline History)"));
+  ASSERT_EQ(h.transactions.size(), 1);
+  EXPECT_DOUBLE_EQ(h.totalPaid, 1000);
+  EXPECT_DOUBLE_EQ(h.totalCommission, 1300);
+  EXPECT_DOUBLE_EQ(h.totalUnpaid, 300);
+}
+
+TEST_F(StoreDoctors, OfflineHistoryScopeNames) {
+  signIn();
+  ErpStoreTestAccess::applyBootstrapMap(*store, {{"doctors", Json::array({doctor(4, "Dr Rao").toJson()})}});
+  A::setOffline(*store, true);
+  struct Case {
+    std::optional<qint64> commissionId, doctorId;
+    const char *scope;
+  };
+  for (const Case &c : {Case{std::nullopt, 4, "Dr Rao (Offline History)"}, Case{std::nullopt, 8, "Doctor #8"},
+                        Case{12, std::nullopt, "Commission #12 (Offline History)"},
+                        Case{std::nullopt, std::nullopt, "All Referral Doctors (Offline Local Storage)"}}) {
+    SCOPED_TRACE(c.scope);
+    EXPECT_EQ(testenv::run(store->fetchDoctorTransactions(c.commissionId, c.doctorId)).scopeName,
+              QString::fromUtf8(c.scope));
+  }
+  EXPECT_EQ(server.requestCount(), 0u); // offline: no request at all
+}
+
+TEST_F(StoreDoctors, ChangesRejectedOrAnswered) {
+  signIn();
+  server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array()}}));
+  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, Json::object()));
+  server.on("POST", "/api/v1/doctors/4/disburse", TestServer::json(422, {{"message", "Too much"}}));
+  server.on("POST", "/api/v1/doctors/commissions/3/disburse", TestServer::json(200, Json::object()));
+  EXPECT_FALSE(testenv::run(store->disburseDoctorCommission(4, 10, "Cash", "", "n")));
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
+  EXPECT_EQ(store->errorMessage(), QStringLiteral("Too much"));
+  server.clearRequests();
+  EXPECT_TRUE(testenv::run(store->disburseSingleCommission(3, 10, "Cash", "R", "n")));
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Commission Payment Recorded"));
+  EXPECT_EQ(requestLines(), (QStringList{"POST /doctors/commissions/3/disburse", "GET /doctors", "GET /doctors/commissions"}));
+  EXPECT_EQ(dumpJson(server.requests()[0].json()),
+            dumpJson(Json{{"paid_amount", 10.0}, {"payment_mode", "Cash"}, {"payment_reference", "R"}, {"notes", "n"}}));
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
