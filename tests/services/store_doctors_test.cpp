@@ -97,7 +97,9 @@ TEST_F(StoreDoctors, LocalDoctorsStayFirstAndARejectedLedgerKeepsTheCache) {
   testenv::run(store->fetchDoctors());
   QStringList names;
   for (const ReferralDoctorModel &d : store->doctors()) names << d.name;
-  EXPECT_EQ(names, (QStringList{"B", "A", "S"}));
+  // Each offline add goes to the front (cache B, A); the fetch then puts each
+  // local doctor at the front in cached order, which restores A, B.
+  EXPECT_EQ(names, (QStringList{"A", "B", "S"}));
   EXPECT_EQ(store->errorMessage(), QStringLiteral("Ledger locked"));
   EXPECT_FALSE(store->isOffline());
   EXPECT_EQ(store->periodLabel(), QStringLiteral("All Dates"));
