@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -111,7 +112,8 @@ LoginScreen::LoginScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_
   connect(&m_store, &ErpStore::changed, this, &LoginScreen::refreshFromStore);
   refreshFromStore();
   applyLayoutForWidth(1366);
-  m_email->setFocus();
+  // Focus once the window is shown (setFocus before that is lost).
+  QTimer::singleShot(0, m_email, [e = m_email] { e->setFocus(); });
   loadSavedEmail();
 }
 

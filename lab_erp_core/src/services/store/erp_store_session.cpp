@@ -112,8 +112,8 @@ QCoro::Task<> ErpStore::refreshAfterRestore() {
 
 QCoro::Task<> ErpStore::loadDoctorsAfterSignIn() {
   // The referral doctors fill the referrer choices of the first screens.
-  // (The doctors fetch joins here once the doctors domain provides it.)
-  co_return;
+  QCoro::Task<> fetch = fetchDoctors();
+  co_await std::move(fetch);
 }
 
 // ---------------------------------------------------------------------------
