@@ -81,6 +81,8 @@ public:
     server.on("GET", kDashboard, TestServer::json(200, Json::object()));
     server.on("POST", kHeartbeat, TestServer::json(200, Json{{"ok", true}}));
     server.on("POST", kLogout, TestServer::json(200, Json::object()));
+    server.on("GET", "/api/v1/doctors", TestServer::json(200, Json{{"doctors", Json::array()}}));
+    server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, Json{{"commissions", Json::array()}}));
   }
 
   // The login answers too late: the client gives up, as with no network.
@@ -151,7 +153,8 @@ TEST_F(StoreSession, OnlineSignInSendsCleanCredentialsThenSignsEveryLaterRequest
   EXPECT_FALSE(first.hasHeader("Authorization"));
   EXPECT_FALSE(first.hasHeader("X-Lab-Id"));
   EXPECT_EQ(first.header("Content-Type"), "application/json");
-  EXPECT_EQ(requestLines(), (QStringList{"POST /desktop/login", "GET /sync/bootstrap", "GET /dashboard"}));
+  EXPECT_EQ(requestLines(), (QStringList{"POST /desktop/login", "GET /sync/bootstrap", "GET /dashboard",
+                                         "GET /doctors", "GET /doctors/commissions"}));
   for (std::size_t i = 1; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].header("Authorization"), "Bearer tok-1") << requests[i].line();
     EXPECT_EQ(requests[i].header("X-Lab-Id"), "7") << requests[i].line();
