@@ -8,7 +8,7 @@ QString environmentFolder(const char *name) { return qEnvironmentVariable(name);
 
 QString appDataFallback() {
   const QString xdg = environmentFolder("XDG_CONFIG_HOME");
-  // The base directory specification asks to ignore relative values.
+  // XDG base directories must be absolute paths; a relative value is ignored.
   if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
   const QString home = userProfileFallback();
   return home.isEmpty() ? QString() : home + QStringLiteral("/.config");
