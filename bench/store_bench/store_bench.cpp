@@ -127,6 +127,7 @@ int loadOnly(const QString &folder) {
               (long long)store.patients().size());
   std::printf("load (read+parse+apply): %.1f ms\n", loadTime);
   std::printf("resident memory loaded : %.1f MB (%.1f MB before the load)\n", after / 1024.0, before / 1024.0);
+
   return store.reports().isEmpty() ? 1 : 0;
 }
 
@@ -186,15 +187,15 @@ int main(int argc, char **argv) {
       tb.restart();
       const QByteArray ser = ErpStoreBenchAccess::serialise(store);
       const double serial = ms(tb);
-      if (round == 0) std::printf("  (tree build %.1f ms, our serialise %.1f ms)\n", build, serial);
+      if (round == 0) std::printf("  (whole tree from the records %.1f ms; our parallel serialise %.1f ms)\n", build, serial);
       if (round == 0) {
         tb.restart();
         const Json parsed = parseJson(ser);
-        std::printf("  (nlohmann parse %.1f ms)\n", ms(tb));
+        std::printf("  (nlohmann parse of the whole text, one thread %.1f ms)\n", ms(tb));
         tb.restart();
         ErpStore other;
         ErpStoreBenchAccess::apply(other, parsed);
-        std::printf("  (apply %.1f ms)\n", ms(tb));
+        std::printf("  (applying that parsed tree %.1f ms)\n", ms(tb));
       }
       QElapsedTimer t;
       t.start();

@@ -281,6 +281,49 @@ struct ErpStore::BootstrapParts {
 
 namespace {
 
+// Report lines repeat the same catalogue texts (names, categories, units,
+// ranges) thousands of times; one shared copy of each text per chunk keeps a
+// large database's memory in check.
+class TextPool {
+public:
+  void intern(QString &s) {
+    if (s.isEmpty()) return;
+    const auto it = m_pool.constFind(s);
+    if (it != m_pool.cend())
+      s = *it;
+    else
+      m_pool.insert(s);
+  }
+  void intern(std::optional<QString> &s) {
+    if (s) intern(*s);
+  }
+  void internLines(DiagnosticReportModel &r) {
+    if (r.items.isEmpty()) return;
+    QList<DiagnosticReportItemModel> items = r.items;
+    for (DiagnosticReportItemModel &it : items) {
+      intern(it.testName);
+      intern(it.testCode);
+      intern(it.category);
+      intern(it.catalogName);
+      intern(it.catalogCode);
+      intern(it.catalogCategory);
+      intern(it.catalogDescription);
+      intern(it.catalogLowDescription);
+      intern(it.catalogHighDescription);
+      intern(it.sampleType);
+      intern(it.method);
+      intern(it.units);
+      intern(it.referenceRange);
+      intern(it.resultValue);
+      intern(it.remarks);
+    }
+    r.items = items;
+  }
+
+private:
+  QSet<QString> m_pool;
+};
+
 // Keys and lists of an already parsed object.
 struct JsonSource {
   const Json &map;
@@ -320,9 +363,12 @@ public:
         QtConcurrent::blockingMapped(ranges, [this, &elements](const std::pair<qsizetype, qsizetype> &r) {
           QList<T> part;
           part.reserve(r.second - r.first);
+          TextPool pool;
           for (qsizetype i = r.first; i < r.second; ++i) {
             const Json e = parse(elements[size_t(i)]);
-            part.append(T::fromJson(e.is_object() ? e : Json::object()));
+            T record = T::fromJson(e.is_object() ? e : Json::object());
+            if constexpr (std::is_same_v<T, DiagnosticReportModel>) pool.internLines(record);
+            part.append(std::move(record));
           }
           return part;
         });
