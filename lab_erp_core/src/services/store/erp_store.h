@@ -381,6 +381,10 @@ private:
                                             OfflineWhen policy = OfflineWhen::clientNetworkError);
   // The answer's "message" text when present, else the fallback.
   static QString answerMessage(const Json &answer, const QString &fallback);
+  // The common end of a change the server did not take: a rejection raises
+  // the failure alert under `title`, notifies and gives true (the caller
+  // returns false); any other failure is rethrown; otherwise false.
+  bool endedByRejection(const ServerOutcome &r, const QString &title);
   // A new id for a record made offline: minus the milliseconds since the epoch.
   static qint64 newLocalId();
   void setOnline() { m_isOffline = false; }

@@ -186,12 +186,7 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
     co_await std::move(persist);
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), r.message);
-    notify();
-    co_return false;
-  }
-  if (r.failed()) r.rethrow();
+  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
   Json payload;
   std::optional<qint64> localId;
@@ -259,12 +254,7 @@ QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
     notify();
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Delete Failed"), r.message);
-    notify();
-    co_return false;
-  }
-  if (r.failed()) r.rethrow();
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
   setOffline();
   drop();
   QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}});
@@ -288,12 +278,7 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
     co_await std::move(persist);
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Status Update Failed"), r.message);
-    notify();
-    co_return false;
-  }
-  if (r.failed()) r.rethrow();
+  if (endedByRejection(r, QStringLiteral("Status Update Failed"))) co_return false;
   setOffline();
   for (ReferralDoctorModel &d : m_doctors) {
     if (d.id != doctorId) continue;
@@ -332,12 +317,7 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
     co_await std::move(persist);
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), r.message);
-    notify();
-    co_return false;
-  }
-  if (r.failed()) r.rethrow();
+  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
   QString doctorName = QStringLiteral("Referral Doctor");
   std::optional<QString> clinic;
@@ -399,12 +379,7 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
     co_await std::move(persist);
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Payment Failed"), r.message);
-    notify();
-    co_return false;
-  }
-  if (r.failed()) r.rethrow();
+  if (endedByRejection(r, QStringLiteral("Payment Failed"))) co_return false;
   setOffline();
   DoctorTransactionModel row;
   row.commissionId = commissionId;

@@ -275,12 +275,7 @@ QCoro::Task<bool> ErpStore::deletePatient(qint64 patientId) {
     notify();
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Delete Failed"), r.message);
-    notify();
-    co_return false;
-  }
-  if (r.failed()) r.rethrow();
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
 
   setOffline();
   m_patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });

@@ -596,3 +596,11 @@ QCoro::Task<> ErpStore::runReplay() {
 }
 
 #include "erp_store_queue.moc"
+
+bool ErpStore::endedByRejection(const ServerOutcome &r, const QString &title) {
+  if (r.failed()) r.rethrow();
+  if (!r.rejected()) return false;
+  recordFailure(title, r.message);
+  notify();
+  return true;
+}

@@ -232,12 +232,7 @@ QCoro::Task<bool> ErpStore::deleteReport(qint64 reportId) {
     notify();
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Delete Failed"), r.message);
-    notify();
-    co_return false;
-  }
-  if (r.failed()) r.rethrow();
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
 
   setOffline();
   m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
