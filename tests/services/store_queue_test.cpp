@@ -302,6 +302,21 @@ TEST_F(StoreQueueIds, PaymentsAndFindingsOnAnOfflineEntryReachTheServersReport) 
             }));
 }
 
+TEST_F(StoreQueueIds, LinesAddedOfflineAreFoundOnTheServersReport) {
+  server.on("POST", "/api/v1/reports/40/add-tests",
+            TestServer::json(200, {{"report", {{"id", 40}, {"items", {{{"id", 1}, {"test_catalog_id", 5}}, {{"id", 77}, {"test_catalog_id", 6}}}}}}}));
+  OfflineQueueAction add = queued("add_tests", {{"report_id", 40}, {"test_ids", {6}}}, 7);
+  add.localItemIds = {{"6", -123456}};
+  seedQueue({add,
+             queued("update_findings", {{"report_id", 40}, {"results", {{{"item_id", -123456}, {"result_value", "7"}}}}}, 7),
+             queued("remove_test", {{"report_id", 40}, {"item_id", -123456}}, 7)});
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(withoutFollowUps(sentRequests(server)),
+            (QList<Sent>{{"POST", "/reports/40/add-tests", {{"test_ids", {6}}}},
+                         {"PUT", "/reports/40/results", {{"report_id", 40}, {"results", {{{"item_id", 77}, {"result_value", "7"}}}}}},
+                         {"DELETE", "/reports/40/items/77", nullptr}}));
+}
+
 TEST_F(StoreQueueIds, AnEditWaitsWithItsCreateWhenTheCreateCannotGoYet) {
   server.on("POST", "/api/v1/patients", TestServer::json(503, {{"message", "busy"}}));
   seedQueue({queued("save_patient", {{"name", "Asha"}}, 7, local),

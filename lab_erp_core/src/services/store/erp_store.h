@@ -441,7 +441,7 @@ private:
   };
   QueuedRequest requestFor(const OfflineQueueAction &action) const;
   QCoro::Task<ServerOutcome> send(QueuedRequest request);
-  void rememberCreatedIds(const OfflineQueueAction &action, const Json &answer);
+  void rememberCreatedIds(const OfflineQueueAction &original, const OfflineQueueAction &sent, const Json &answer);
   OfflineQueueAction withMappedIds(const OfflineQueueAction &action) const;
   QList<std::pair<QString, qint64>> localReferences(const OfflineQueueAction &action) const;
   qint64 queueToken(int index) const { return m_queueTokens.value(index); }

@@ -281,23 +281,29 @@ QList<std::pair<QString, qint64>> ErpStore::localReferences(const OfflineQueueAc
   return refs;
 }
 
-void ErpStore::rememberCreatedIds(const OfflineQueueAction &action, const Json &answer) {
+void ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const OfflineQueueAction &action,
+                                  const Json &answer) {
+  // Lines added offline to a report: each local line id becomes the id of
+  // the server's line for the same catalogue test (the newest such line).
   if (action.type == QLatin1String("add_tests") && action.localItemIds.is_object()) {
-    // Lines added offline: the answered report holds them under the server's
-    // ids; the newest line of each catalogue test is the one just added.
-    const auto reportId = integerValue(jsonAt(action.payload, "report_id"));
     const Json &items = jsonAt(jsonAt(answer, "report"), "items");
-    if (reportId && items.is_array()) {
-      for (const auto &[catalogKey, localLine] : action.localItemIds.items()) {
-        const auto lineId = integerValue(localLine);
-        if (!lineId) continue;
-        for (const Json &item : items) {
-          const auto catalogId = integerValue(jsonAt(item, "test_catalog_id"));
-          const auto serverLine = integerValue(jsonAt(item, "id"));
-          if (catalogId && serverLine && QString::number(*catalogId).toStdString() == catalogKey)
-            m_serverLineIds[{*reportId, *lineId}] = *serverLine;
-        }
+    const auto writtenReport = integerValue(jsonAt(original.payload, "report_id"));
+    const auto sentReport = integerValue(jsonAt(action.payload, "report_id"));
+    for (const auto &[testKey, localLine] : action.localItemIds.items()) {
+      bool ok = false;
+      qint64 testId = QString::fromStdString(testKey).toLongLong(&ok);
+      const auto lineId = integerValue(localLine);
+      if (!ok || !lineId || !items.is_array()) continue;
+      if (testId < 0) {
+        const auto it = m_serverIds.find({kTest, testId});
+        if (it != m_serverIds.end()) testId = it->second;
       }
+      std::optional<qint64> serverLine;
+      for (const Json &item : items)
+        if (integerValue(jsonAt(item, "test_catalog_id")) == testId) serverLine = integerValue(jsonAt(item, "id"));
+      if (!serverLine) continue;
+      for (const auto &report : {writtenReport, sentReport})
+        if (report) m_serverLineIds[{*report, *lineId}] = *serverLine;
     }
     return;
   }
@@ -543,7 +549,7 @@ QCoro::Task<> ErpStore::runReplay() {
       bool stop = false;
       if (known && outcome.answered()) {
         ++sent;
-        rememberCreatedIds(action, outcome.answer);
+        rememberCreatedIds(original, action, outcome.answer);
       } else if (known && outcome.unreachable()) {
         keep = true;
       } else if (known && outcome.rejected() && keepsAfterRejection(outcome.statusCode)) {
