@@ -45,7 +45,8 @@
 // A create made offline passes the local record's id to queueOfflineAction
 // (`localId`), so the replay can map it to the server's id and rewrite the
 // later actions that refer to it (edits, deletes, payments, findings).
-// A fetch: `attempt(request, OfflineWhen::networkLike)`; answered: merge and
+// A fetch: `attempt(request, OfflineWhen::networkLike)`; answered: merge (the
+// rules of services/store/store_merge.h) and
 // persist; unreachable: setOffline(); rejected: m_errorMessage = r.message.
 #include "config/windows_profile.h"
 #include "models/catalog_records.h"
