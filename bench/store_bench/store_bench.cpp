@@ -187,7 +187,13 @@ int main(int argc, char **argv) {
       tb.restart();
       const QByteArray ser = ErpStoreBenchAccess::serialise(store);
       const double serial = ms(tb);
-      if (round == 0) std::printf("  (whole tree from the records %.1f ms; our parallel serialise %.1f ms)\n", build, serial);
+      if (round == 0) {
+        std::printf("  (whole tree from the records %.1f ms; our parallel serialise %.1f ms)\n", build, serial);
+        tb.restart();
+        QCoro::waitFor(store.storage().writeAtomicAsync(dir.path() + QStringLiteral("/ready.json"), [ser] { return ser; }));
+        std::printf("  (storage writer with the text ready %.1f ms)\n", ms(tb));
+        QFile::remove(dir.path() + QStringLiteral("/ready.json"));
+      }
       if (round == 0) {
         tb.restart();
         const Json parsed = parseJson(ser);
