@@ -285,6 +285,15 @@ public:
                                                              std::optional<qint64> doctorId = std::nullopt);
 
   // ---- Expenses and income ----------------------------------------------------
+  // GET /expenses (short limit): expenses, other income and the profit-and-loss
+  // totals; entries made offline stay first, in cached order. Never fails.
+  QCoro::Task<> fetchExpenses();
+  // Each is true when saved online or kept offline and queued, false when the
+  // server refused. Offline, the totals are recomputed from the cached lists.
+  QCoro::Task<bool> createExpense(Json form);
+  QCoro::Task<bool> deleteExpense(qint64 expenseId);
+  QCoro::Task<bool> createIncome(Json form);
+  QCoro::Task<bool> deleteIncome(qint64 incomeId);
 
   // ---- Staff, branches and settings -------------------------------------------
   // These seven calls are cut off after the short limit (5 s); every failure
@@ -418,6 +427,11 @@ private:
   // ---- Referral doctors (erp_store_doctors.cpp) ----------------------------------
   DoctorTransactionData offlineDoctorHistory(std::optional<qint64> commissionId, std::optional<qint64> doctorId) const;
   QString recorderName() const;
+
+  // ---- Expenses and income (erp_store_finance.cpp) -------------------------------
+  // The end of an answered change: the success alert, then the fetch (which
+  // notifies) and the local database, both awaited.
+  QCoro::Task<> finishFinanceAnswer(QString title, QString message);
 
   // ---- Staff, branches and settings (erp_store_settings.cpp) ---------------------
   void applyLocalStaffFilter(const QString &role, const QString &search);

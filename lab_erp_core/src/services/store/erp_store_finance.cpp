@@ -1,0 +1,204 @@
+// Expenses and other income: the page's fetch with the profit-and-loss
+// totals, and the four changes with their offline paths, which recompute the
+// totals from whatever the caches hold.
+#include "services/store/erp_store.h"
+
+#include "models/clock.h"
+#include "services/async_util.h"
+
+#include <QSet>
+
+namespace {
+
+// Items of a list answer; a value that is not a list counts as empty.
+template <typename T> QList<T> listOf(const Json &list) {
+  QList<T> out;
+  if (list.is_array())
+    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
+  return out;
+}
+
+// The cached entries made offline (negative ids) first, in cached order,
+// then the server's entries whose id is not among them.
+template <typename T> QList<T> localFirst(const QList<T> &cached, const QList<T> &server) {
+  QList<T> out;
+  QSet<qint64> localIds;
+  for (const T &r : cached) {
+    if (r.id >= 0) continue;
+    out.append(r);
+    localIds.insert(r.id);
+  }
+  for (const T &r : server)
+    if (!localIds.contains(r.id)) out.append(r);
+  return out;
+}
+
+// The date of an entry saved without one: today's local date as yyyy-MM-dd.
+QString todayText() { return Clock::nowIso().left(10); }
+
+// An expense change keeps the cached gross revenue and recomputes only the
+// expenses and the net profit.
+FinanceSummary withExpenses(const FinanceSummary &cached, const QList<ExpenseModel> &expenses) {
+  double spent = 0.0;
+  for (const ExpenseModel &e : expenses) spent += e.amount;
+  FinanceSummary s = cached;
+  s.totalExpenses = spent;
+  s.netProfit = cached.grossRevenue - spent;
+  return s;
+}
+
+// An income change rebuilds the gross revenue from the patient revenue and
+// the new other income, and the net profit with the cached expenses.
+FinanceSummary withIncomes(const FinanceSummary &cached, const QList<IncomeModel> &incomes) {
+  double other = 0.0;
+  for (const IncomeModel &i : incomes) other += i.amount;
+  FinanceSummary s = cached;
+  s.totalOtherIncome = other;
+  s.grossRevenue = cached.totalPatientRevenue + other;
+  s.netProfit = s.grossRevenue - cached.totalExpenses;
+  return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The page's fetch
+
+QCoro::Task<> ErpStore::fetchExpenses() {
+  QCoro::Task<Json> request = m_api->get(QStringLiteral("/expenses"), {}, m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  if (r.answered()) {
+    setOnline();
+    m_expenses = localFirst(m_expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
+    m_incomes = localFirst(m_incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
+    m_financeSummary = FinanceSummary::fromJson(asMap(jsonAt(r.answer, "summary")));
+    Async::startDetached(persistLocalDatabase());
+  } else if (r.unreachable()) {
+    setOffline();
+  } else if (r.rejected()) {
+    m_errorMessage = r.message;
+  } else {
+    m_errorMessage = QStringLiteral("Fetch expenses error: ") + r.message;
+  }
+  notify();
+}
+
+QCoro::Task<> ErpStore::finishFinanceAnswer(QString title, QString message) {
+  setOnline();
+  recordSuccess(title, message);
+  QCoro::Task<> refetch = fetchExpenses();
+  co_await std::move(refetch);
+  QCoro::Task<> persist = persistLocalDatabase();
+  co_await std::move(persist);
+}
+
+// ---------------------------------------------------------------------------
+// Expenses
+
+QCoro::Task<bool> ErpStore::createExpense(Json form) {
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/expenses"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    // The list comes from the fetch; the answer's record is not read.
+    QCoro::Task<> finish =
+        finishFinanceAnswer(QStringLiteral("Expense Recorded"), answerMessage(r.answer, QStringLiteral("Expense saved.")));
+    co_await std::move(finish);
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
+  setOffline();
+  ExpenseModel e;
+  e.id = newLocalId();
+  e.category = asStr(jsonAt(form, "category"), QStringLiteral("Operational"));
+  e.title = asStr(jsonAt(form, "title"));
+  e.amount = asDouble(jsonAt(form, "amount"));
+  e.expenseDate = asStr(jsonAt(form, "expense_date"), todayText());
+  e.paymentMode = asStr(jsonAt(form, "payment_mode"), QStringLiteral("Cash"));
+  e.payeeName = asNullableStr(jsonAt(form, "payee_name"));
+  e.voucherNumber = asNullableStr(jsonAt(form, "voucher_number"));
+  e.notes = asNullableStr(jsonAt(form, "notes"));
+  m_expenses.prepend(e);
+  m_financeSummary = withExpenses(m_financeSummary, m_expenses);
+  // The local id lets the replay map later actions on this entry (a delete)
+  // onto the id the server gives it.
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_expense"), std::move(form), e.id);
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Recorded (Offline)"),
+                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::deleteExpense(qint64 expenseId) {
+  QCoro::Task<Json> request = m_api->del(QStringLiteral("/expenses/%1").arg(expenseId));
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    QCoro::Task<> finish = finishFinanceAnswer(QStringLiteral("Expense Deleted"),
+                                               answerMessage(r.answer, QStringLiteral("Expense deleted.")));
+    co_await std::move(finish);
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
+  setOffline();
+  m_expenses.removeIf([expenseId](const ExpenseModel &e) { return e.id == expenseId; });
+  m_financeSummary = withExpenses(m_financeSummary, m_expenses);
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_expense"), Json{{"expense_id", expenseId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Deleted (Offline)"),
+                                       QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Other income
+
+QCoro::Task<bool> ErpStore::createIncome(Json form) {
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/incomes"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    QCoro::Task<> finish =
+        finishFinanceAnswer(QStringLiteral("Income Recorded"), answerMessage(r.answer, QStringLiteral("Income saved.")));
+    co_await std::move(finish);
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
+  setOffline();
+  IncomeModel i;
+  i.id = newLocalId();
+  i.category = asStr(jsonAt(form, "category"), QStringLiteral("Other Income"));
+  i.title = asStr(jsonAt(form, "title"));
+  i.amount = asDouble(jsonAt(form, "amount"));
+  i.incomeDate = asStr(jsonAt(form, "income_date"), todayText());
+  i.paymentMode = asStr(jsonAt(form, "payment_mode"), QStringLiteral("Bank Transfer"));
+  i.notes = asNullableStr(jsonAt(form, "notes"));
+  m_incomes.prepend(i);
+  m_financeSummary = withIncomes(m_financeSummary, m_incomes);
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_income"), std::move(form), i.id);
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Income Recorded (Offline)"),
+                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::deleteIncome(qint64 incomeId) {
+  QCoro::Task<Json> request = m_api->del(QStringLiteral("/incomes/%1").arg(incomeId));
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    QCoro::Task<> finish = finishFinanceAnswer(QStringLiteral("Income Deleted"),
+                                               answerMessage(r.answer, QStringLiteral("Income entry deleted.")));
+    co_await std::move(finish);
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
+  setOffline();
+  m_incomes.removeIf([incomeId](const IncomeModel &i) { return i.id == incomeId; });
+  m_financeSummary = withIncomes(m_financeSummary, m_incomes);
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_income"), Json{{"income_id", incomeId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Income Deleted (Offline)"),
+                                       QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
