@@ -5,8 +5,7 @@
 
 #include "models/clock.h"
 #include "services/async_util.h"
-
-#include <QSet>
+#include "services/store/store_merge.h"
 
 namespace {
 
@@ -15,21 +14,6 @@ template <typename T> QList<T> listOf(const Json &list) {
   QList<T> out;
   if (list.is_array())
     for (const Json &e : list) out.append(T::fromJson(asMap(e)));
-  return out;
-}
-
-// The cached entries made offline (negative ids) first, in cached order,
-// then the server's entries whose id is not among them.
-template <typename T> QList<T> localFirst(const QList<T> &cached, const QList<T> &server) {
-  QList<T> out;
-  QSet<qint64> localIds;
-  for (const T &r : cached) {
-    if (r.id >= 0) continue;
-    out.append(r);
-    localIds.insert(r.id);
-  }
-  for (const T &r : server)
-    if (!localIds.contains(r.id)) out.append(r);
   return out;
 }
 
@@ -69,8 +53,8 @@ QCoro::Task<> ErpStore::fetchExpenses() {
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (r.answered()) {
     setOnline();
-    m_expenses = localFirst(m_expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
-    m_incomes = localFirst(m_incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
+    m_expenses = StoreMerge::localFirst(m_expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
+    m_incomes = StoreMerge::localFirst(m_incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
     m_financeSummary = FinanceSummary::fromJson(asMap(jsonAt(r.answer, "summary")));
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
