@@ -1,5 +1,6 @@
 #include "ui/catalog_screen.h"
 
+#include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
 #include "ui/page_placeholder.h"
@@ -46,4 +47,10 @@ void CatalogScreen::setMode(CatalogViewMode mode) {
 QString CatalogScreen::searchText() const { return m_search->text(); }
 void CatalogScreen::setSearchText(const QString &text) { m_search->setText(text); }
 
-void CatalogScreen::load() { ++m_loads; }
+// The master view lists categories; the list and category views work on the
+// whole catalogue. Not awaited: the page redraws when the store notifies.
+void CatalogScreen::load() {
+  ++m_loads;
+  if (m_mode == CatalogViewMode::master) Async::startDetached(m_store.fetchTestMaster());
+  else Async::startDetached(m_store.fetchTests());
+}

@@ -258,6 +258,23 @@ public:
   // ---- Samples and inventory -------------------------------------------------
 
   // ---- Catalogue --------------------------------------------------------------
+  // The whole catalogue (5 s); tests made offline stay on top. A rejection
+  // changes nothing, not even the error message. Never fails.
+  QCoro::Task<> fetchTests();
+  // Adds (no id) or edits a test. True when saved online or kept offline and
+  // queued, false when the server refused. Offline, an edit never changes the
+  // active flag: only toggleTestActive does.
+  QCoro::Task<bool> saveTest(Json form, std::optional<qint64> testId = std::nullopt);
+  // Asks the server to flip the test's active flag.
+  QCoro::Task<bool> toggleTestActive(qint64 testId);
+  QCoro::Task<bool> deleteTest(qint64 testId);
+  // The test categories (5 s); categories made offline stay on top. A
+  // rejection sets only the error message. Never fails.
+  QCoro::Task<> fetchTestMaster();
+  // Adds (no id) or edits a category; answered, the categories are fetched again.
+  QCoro::Task<bool> saveTestMaster(Json form, std::optional<qint64> categoryId = std::nullopt);
+  // The tests of a deleted category keep their category text.
+  QCoro::Task<bool> deleteTestMaster(qint64 categoryId);
 
   // ---- Referral doctors and payouts -------------------------------------------
   // The directory's and the ledger's filters; empty texts (and "all") filter nothing.

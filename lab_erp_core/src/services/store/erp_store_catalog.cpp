@@ -1,0 +1,346 @@
+// The test catalogue and its categories: the two fetches (records made
+// offline kept on top), saving, toggling and deleting tests, and saving and
+// deleting categories, each with its offline path.
+#include "services/store/erp_store.h"
+
+#include "services/async_util.h"
+
+#include <QSet>
+
+namespace {
+
+// Items of a list answer; a value that is not a list counts as empty.
+template <typename T> QList<T> listOf(const Json &list) {
+  QList<T> out;
+  if (list.is_array())
+    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
+  return out;
+}
+
+// The server's list; then each cached record made offline (negative id) that
+// the list lacks is put at the front, one after the other in cached order, so
+// the local records stand first, in the reverse of their cached order.
+template <typename T> QList<T> withLocalOnTop(QList<T> fresh, const QList<T> &cached) {
+  QSet<qint64> ids;
+  for (const T &r : fresh) ids.insert(r.id);
+  for (const T &r : cached) {
+    if (r.id >= 0 || ids.contains(r.id)) continue;
+    fresh.prepend(r);
+    ids.insert(r.id);
+  }
+  return fresh;
+}
+
+// `id` first, then the form's entries (a form's own "id" would contradict it).
+Json withIdFirst(qint64 id, const Json &form) {
+  Json payload = Json::object();
+  payload["id"] = id;
+  for (const auto &[key, value] : form.items())
+    if (key != "id") payload[key] = value;
+  return payload;
+}
+
+// A test as the server would make it from the form, under a local id.
+TestCatalogItem newLocalTest(const Json &form, qint64 localId) {
+  TestCatalogItem t;
+  t.id = localId;
+  t.code = asStr(jsonAt(form, "code"), QStringLiteral("T") + QString::number(localId));
+  t.name = asStr(jsonAt(form, "name"));
+  t.description = asNullableStr(jsonAt(form, "description"));
+  t.lowDescription = asNullableStr(jsonAt(form, "low_description"));
+  t.highDescription = asNullableStr(jsonAt(form, "high_description"));
+  t.category = asStr(jsonAt(form, "category"), QStringLiteral("General"));
+  t.subCategory = asNullableStr(jsonAt(form, "sub_category"));
+  t.price = asDouble(jsonAt(form, "price"));
+  t.sampleType = asNullableStr(jsonAt(form, "sample_type"));
+  t.method = asNullableStr(jsonAt(form, "method"));
+  t.units = asNullableStr(jsonAt(form, "units"));
+  t.normalRange = asNullableStr(jsonAt(form, "normal_range"));
+  t.isActive = true;
+  t.isWidal = false;
+  return t;
+}
+
+// A cached test with an offline edit applied. Three kinds of field:
+//  - code, name, category: a present text replaces (also an empty one);
+//  - the three report descriptions: a key that is present replaces, so an
+//    empty text clears the description;
+//  - sub-category, specimen, method, units, range: only a non-empty text
+//    replaces.
+// The id, the active flag and the Widal flag stay as cached.
+TestCatalogItem editedTest(const TestCatalogItem &cached, const Json &form) {
+  TestCatalogItem t = cached;
+  t.code = asStr(jsonAt(form, "code"), cached.code);
+  t.name = asStr(jsonAt(form, "name"), cached.name);
+  t.category = asStr(jsonAt(form, "category"), cached.category);
+  auto cleared = [&form](const char *key, const std::optional<QString> &old) {
+    return form.contains(key) ? asNullableStr(jsonAt(form, key)) : old;
+  };
+  t.description = cleared("description", cached.description);
+  t.lowDescription = cleared("low_description", cached.lowDescription);
+  t.highDescription = cleared("high_description", cached.highDescription);
+  auto kept = [&form](const char *key, const std::optional<QString> &old) {
+    const auto given = asNullableStr(jsonAt(form, key));
+    return given ? given : old;
+  };
+  t.subCategory = kept("sub_category", cached.subCategory);
+  t.sampleType = kept("sample_type", cached.sampleType);
+  t.method = kept("method", cached.method);
+  t.units = kept("units", cached.units);
+  t.normalRange = kept("normal_range", cached.normalRange);
+  t.price = asDouble(jsonAt(form, "price"), cached.price);
+  return t;
+}
+
+// Every cached test with the returned test's id, replaced where it stands.
+QList<TestCatalogItem> withReturnedTest(const QList<TestCatalogItem> &cached, const TestCatalogItem &returned) {
+  QList<TestCatalogItem> out = cached;
+  for (TestCatalogItem &t : out)
+    if (t.id == returned.id) t = returned;
+  return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Fetches
+
+QCoro::Task<> ErpStore::fetchTests() {
+  QCoro::Task<Json> request =
+      m_api->get(QStringLiteral("/tests"), QueryParams{{QStringLiteral("all"), QStringLiteral("1")}}, m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (r.answered()) {
+    setOnline();
+    m_tests = withLocalOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_tests);
+    Async::startDetached(persistLocalDatabase());
+  } else if (r.unreachable()) {
+    setOffline();
+  }
+  // A rejection changes nothing here.
+  notify();
+}
+
+QCoro::Task<> ErpStore::fetchTestMaster() {
+  QCoro::Task<Json> request = m_api->get(QStringLiteral("/test-master"), {}, m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (r.answered()) {
+    setOnline();
+    m_testMasterCategories =
+        withLocalOnTop(listOf<TestMasterCategoryModel>(jsonAt(r.answer, "categories")), m_testMasterCategories);
+    Async::startDetached(persistLocalDatabase());
+  } else if (r.unreachable()) {
+    setOffline();
+  } else {
+    m_errorMessage = r.message;
+  }
+  notify();
+}
+
+// ---------------------------------------------------------------------------
+// Tests
+
+QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
+  m_isBusy = true;
+  m_errorMessage.reset();
+  notify();
+  if (!form.is_object()) form = Json::object();
+
+  const bool editing = testId.has_value();
+  QCoro::Task<Json> request = editing ? m_api->put(QStringLiteral("/tests/%1").arg(*testId), form)
+                                      : m_api->post(QStringLiteral("/tests"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+
+  if (r.answered()) {
+    setOnline();
+    const TestCatalogItem saved = TestCatalogItem::fromJson(asMap(jsonAt(r.answer, "test")));
+    if (editing) m_tests = withReturnedTest(m_tests, saved);
+    else m_tests.prepend(saved);
+    recordSuccess(editing ? QStringLiteral("Test Updated") : QStringLiteral("Test Created"),
+                  answerMessage(r.answer, QStringLiteral("Test catalog updated.")));
+    Async::startDetached(persistLocalDatabase());
+    m_isBusy = false;
+    notify();
+    co_return true;
+  }
+  if (r.rejected()) {
+    recordFailure(QStringLiteral("Save Failed"), r.message);
+    m_isBusy = false;
+    notify();
+    co_return false;
+  }
+  if (r.failed()) {
+    m_isBusy = false;
+    notify();
+    r.rethrow();
+  }
+
+  // Unreachable: keep the change here and queue it.
+  setOffline();
+  std::exception_ptr error;
+  try {
+    if (!editing) {
+      const TestCatalogItem t = newLocalTest(form, newLocalId());
+      m_tests.prepend(t);
+      // The local id lets the replay send later changes to the server's id.
+      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test"), form, t.id);
+      co_await std::move(queue);
+    } else {
+      for (TestCatalogItem &cached : m_tests) {
+        if (cached.id != *testId) continue;
+        cached = editedTest(cached, form);
+        break;
+      }
+      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test"), withIdFirst(*testId, form));
+      co_await std::move(queue);
+    }
+    QCoro::Task<> finish =
+        finishOffline(editing ? QStringLiteral("Test Updated (Offline)") : QStringLiteral("Test Created (Offline)"),
+                      QStringLiteral("Saved locally on computer. Queued for sync."), true);
+    co_await std::move(finish);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  m_isBusy = false;
+  notify();
+  if (error) std::rethrow_exception(error);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
+  QCoro::Task<Json> request = m_api->put(QStringLiteral("/tests/%1").arg(testId), Json{{"toggle_active", true}});
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    m_tests = withReturnedTest(m_tests, TestCatalogItem::fromJson(asMap(jsonAt(r.answer, "test"))));
+    recordSuccess(QStringLiteral("Test Updated"), answerMessage(r.answer, QStringLiteral("Test status updated.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
+
+  setOffline();
+  for (TestCatalogItem &cached : m_tests) {
+    if (cached.id != testId) continue;
+    TestCatalogItem t = cached;
+    t.isActive = !cached.isActive;
+    cached = t;
+    break;
+  }
+  QCoro::Task<> queue =
+      queueOfflineAction(QStringLiteral("save_test"), Json{{"id", testId}, {"toggle_active", true}});
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Test Status Updated (Offline)"),
+                                       QStringLiteral("Saved locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::deleteTest(qint64 testId) {
+  QCoro::Task<Json> request = m_api->del(QStringLiteral("/tests/%1").arg(testId));
+  const ServerOutcome r = co_await attempt(std::move(request));
+  auto drop = [this, testId] {
+    QList<TestCatalogItem> rest = m_tests;
+    rest.removeIf([testId](const TestCatalogItem &t) { return t.id == testId; });
+    m_tests = std::move(rest);
+  };
+  if (r.answered()) {
+    setOnline();
+    drop();
+    recordSuccess(QStringLiteral("Test Deleted"), answerMessage(r.answer, QStringLiteral("Test deleted.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
+
+  setOffline();
+  drop();
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_test"), Json{{"test_id", testId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish =
+      finishOffline(QStringLiteral("Test Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Categories
+
+QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> categoryId) {
+  if (!form.is_object()) form = Json::object();
+  const bool editing = categoryId.has_value();
+  QCoro::Task<Json> request = editing ? m_api->put(QStringLiteral("/test-master/%1").arg(*categoryId), form)
+                                      : m_api->post(QStringLiteral("/test-master"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    recordSuccess(editing ? QStringLiteral("Category Updated") : QStringLiteral("Category Created"),
+                  answerMessage(r.answer, QStringLiteral("Category saved.")));
+    QCoro::Task<> refetch = fetchTestMaster(); // notifies
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
+
+  setOffline();
+  if (!editing) {
+    TestMasterCategoryModel c;
+    c.id = newLocalId();
+    if (m_session) c.labId = m_session->lab.id;
+    c.name = asStr(jsonAt(form, "name"));
+    c.slug = asNullableStr(jsonAt(form, "slug"));
+    c.description = asNullableStr(jsonAt(form, "description"));
+    c.isActive = true;
+    c.testsCount = 0;
+    m_testMasterCategories.prepend(c);
+    QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test_master"), form, c.id);
+    co_await std::move(queue);
+  } else {
+    for (TestMasterCategoryModel &cached : m_testMasterCategories) {
+      if (cached.id != *categoryId) continue;
+      // Unset slug or description keep the cached ones.
+      cached = cached.copyWith(asStr(jsonAt(form, "name"), cached.name), asNullableStr(jsonAt(form, "slug")),
+                               asNullableStr(jsonAt(form, "description")));
+      break;
+    }
+    QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test_master"), withIdFirst(*categoryId, form));
+    co_await std::move(queue);
+  }
+  QCoro::Task<> finish =
+      finishOffline(editing ? QStringLiteral("Category Updated (Offline)") : QStringLiteral("Category Created (Offline)"),
+                    QStringLiteral("Saved locally on computer. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::deleteTestMaster(qint64 categoryId) {
+  QCoro::Task<Json> request = m_api->del(QStringLiteral("/test-master/%1").arg(categoryId));
+  const ServerOutcome r = co_await attempt(std::move(request));
+  auto drop = [this, categoryId] {
+    QList<TestMasterCategoryModel> rest = m_testMasterCategories;
+    rest.removeIf([categoryId](const TestMasterCategoryModel &c) { return c.id == categoryId; });
+    m_testMasterCategories = std::move(rest);
+  };
+  if (r.answered()) {
+    setOnline();
+    drop();
+    recordSuccess(QStringLiteral("Category Deleted"), answerMessage(r.answer, QStringLiteral("Category deleted.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
+
+  setOffline();
+  drop();
+  QCoro::Task<> queue =
+      queueOfflineAction(QStringLiteral("delete_test_master"), Json{{"category_id", categoryId}});
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Category Deleted (Offline)"),
+                                       QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
