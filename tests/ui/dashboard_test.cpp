@@ -1,4 +1,5 @@
-// The dashboard's figures, rows, chart and breakpoints.
+// The dashboard's figures, rows, chart and breakpoints, from a store that
+// fetched them from the loopback server.
 #include "support/store_fixture.h"
 #include "theme/erp_components.h"
 #include "ui/dashboard_screen.h"
@@ -55,8 +56,14 @@ protected:
     shelltest::ensureTheme();
     signIn();
   }
-  DashboardScreen &open(const DashboardData &data, int width = 1200) {
-    ErpStoreTestAccess::setDashboard(*store, data);
+  // Serves `answer` as the lab's dashboard, lets the store fetch it and opens
+  // the screen on what the store then holds.
+  DashboardScreen &open(const Json &answer, int width = 1200) {
+    server.on("GET", "/api/v1/dashboard", TestServer::json(200, answer));
+    server.clearRequests();
+    testenv::run(store->refreshDashboard());
+    EXPECT_EQ(requestLines(), QStringList{QStringLiteral("GET /dashboard")});
+    screen.reset();
     screen = std::make_unique<DashboardScreen>(
         *store, [this](int i) { navigated.append(i); },
         [this](const DiagnosticReportModel &r) { opened.append(r.id); });
@@ -64,6 +71,11 @@ protected:
     screen->show();
     for (int i = 0; i < 4; ++i) QApplication::processEvents();
     return *screen;
+  }
+  QStringList tileValues() const {
+    QStringList out;
+    for (auto *tile : screen->findChildren<WebGradientKpiCard *>()) out << tile->value();
+    return out;
   }
   QStringList texts(const QString &name) const {
     QStringList out;
@@ -78,10 +90,8 @@ protected:
 } // namespace
 
 TEST_F(DashboardTest, TilesAnnouncementAndRecentRows) {
-  DashboardScreen &s = open(DashboardData::fromJson(dashboardJson()));
-  QStringList tiles;
-  for (auto *tile : s.findChildren<WebGradientKpiCard *>()) tiles << tile->value();
-  EXPECT_EQ(tiles, (QStringList{"120", "230", "61", QStringLiteral("₹1235")}));
+  DashboardScreen &s = open(dashboardJson());
+  EXPECT_EQ(tileValues(), (QStringList{"120", "230", "61", QStringLiteral("₹1235")}));
   EXPECT_EQ(texts(QStringLiteral("announcementText")), QStringList{QStringLiteral("Announcement: Server upgrade tonight")});
   // Seven of ten patients; the matched report shows its first two tests.
   const QStringList tests = texts(QStringLiteral("recentTests"));
@@ -98,15 +108,27 @@ TEST_F(DashboardTest, TilesAnnouncementAndRecentRows) {
   EXPECT_EQ(actions[3]->toolTip(), QStringLiteral("New Test Entry"));
   actions[3]->click();
   EXPECT_EQ(navigated, QList<int>{1});
+
+  // "View All" and "Our Services" show their label first, then the arrow.
+  navigated.clear();
+  for (const char *name : {"recentViewAll", "ourServices"}) {
+    auto *button = s.findChild<QPushButton *>(QLatin1String(name));
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_LT(button->findChild<QWidget *>(QStringLiteral("buttonLabel"))->x(),
+              button->findChild<QWidget *>(QStringLiteral("buttonGlyph"))->x())
+        << name;
+    button->click();
+  }
+  EXPECT_EQ(navigated, (QList<int>{2, 8}));
 }
 
 TEST_F(DashboardTest, ReportsTableWhenNoPatientsAndEmptyTexts) {
   Json j = dashboardJson();
   j["recent_patients"] = Json::array();
-  DashboardScreen &s = open(DashboardData::fromJson(j));
+  DashboardScreen &s = open(j);
   EXPECT_EQ(s.findChildren<QPushButton *>(QStringLiteral("recentView")).size(), 2);
 
-  open(DashboardData{});
+  open(Json::object());
   EXPECT_EQ(texts(QStringLiteral("recentEmpty")), QStringList{QStringLiteral("No recent patients registered yet.")});
   EXPECT_EQ(screen->findChildren<QLabel *>(QStringLiteral("announcementText")).size(), 0);
   EXPECT_EQ(texts(QStringLiteral("chartEmpty")).size(), 1);
@@ -114,7 +136,7 @@ TEST_F(DashboardTest, ReportsTableWhenNoPatientsAndEmptyTexts) {
 }
 
 TEST_F(DashboardTest, ChartBarsAndOverviewSegments) {
-  DashboardScreen &s = open(DashboardData::fromJson(dashboardJson()));
+  DashboardScreen &s = open(dashboardJson());
   auto *chart = s.findChild<DashboardBarChart *>(QStringLiteral("testChart"));
   ASSERT_NE(chart, nullptr);
   ASSERT_EQ(chart->columns().size(), 7);
@@ -124,7 +146,7 @@ TEST_F(DashboardTest, ChartBarsAndOverviewSegments) {
   EXPECT_DOUBLE_EQ(DashboardScreen::barHeight(0, chart->scale()), 5);
   EXPECT_DOUBLE_EQ(DashboardScreen::barHeight(0, 1), 5);
 
-  const auto segments = DashboardScreen::overviewSegments(DashboardData::fromJson(dashboardJson()).labOverviewChart);
+  const auto segments = DashboardScreen::overviewSegments(store->dashboard().labOverviewChart);
   ASSERT_EQ(segments.size(), 3);
   EXPECT_EQ(segments[0].color, QColor::fromRgba(0xFF10B981)); // palette position 1
   EXPECT_EQ(segments[1].color, QColor::fromRgba(0xFF1E90FF));
@@ -145,11 +167,16 @@ TEST_F(DashboardTest, BreakpointsAndScrollKeptOnRefresh) {
   EXPECT_EQ(DashboardScreen::tileColumns(979), 2);
   EXPECT_EQ(DashboardScreen::tileColumns(560), 2);
   EXPECT_EQ(DashboardScreen::tileColumns(559), 1);
-  DashboardScreen &s = open(DashboardData::fromJson(dashboardJson()), 1000);
+  DashboardScreen &s = open(dashboardJson(), 1000);
   s.resize(1000, 300);
   QApplication::processEvents();
   s.scrollArea()->verticalScrollBar()->setValue(120);
-  ErpStoreTestAccess::notify(*store);
+  // "Refresh" fetches again; the new figures are drawn in place.
+  Json next = dashboardJson();
+  next["kpis"]["patient_count"] = 121;
+  server.on("GET", "/api/v1/dashboard", TestServer::json(200, next));
+  s.findChild<QPushButton *>(QStringLiteral("welcomeRefresh"))->click();
+  ASSERT_TRUE(testenv::waitUntil([&] { return !tileValues().isEmpty() && tileValues().first() == "121"; }));
   QApplication::processEvents();
   EXPECT_EQ(s.scrollArea()->verticalScrollBar()->value(), 120);
 }

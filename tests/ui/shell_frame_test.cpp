@@ -155,6 +155,26 @@ TEST_F(ShellFixture, ReportsAndSettingsCallbacksSwitchPages) {
   EXPECT_EQ(s.selectedIndex(), 2);
 }
 
+TEST_F(ShellFixture, DoctorsAndStaffPagesFetchEachTimeTheyAreEntered) {
+  server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"data", Json::array()}}));
+  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"data", Json::array()}}));
+  server.on("GET", "/api/v1/staff", TestServer::json(200, {{"data", Json::array()}}));
+  ErpShellScreen &s = openShell();
+  const auto waitFor = [this](const QStringList &lines) {
+    return testenv::waitUntil([&] { return requestLines() == lines; });
+  };
+  server.clearRequests();
+  s.navigateTo(5);
+  EXPECT_TRUE(waitFor({QStringLiteral("GET /doctors"), QStringLiteral("GET /doctors/commissions")}))
+      << requestLines().join(QLatin1Char(',')).toStdString();
+  server.clearRequests();
+  s.navigateTo(11);
+  EXPECT_TRUE(waitFor({QStringLiteral("GET /staff")})) << requestLines().join(QLatin1Char(',')).toStdString();
+  server.clearRequests();
+  s.navigateTo(5);
+  EXPECT_TRUE(waitFor({QStringLiteral("GET /doctors"), QStringLiteral("GET /doctors/commissions")}));
+}
+
 TEST_F(ShellFixture, CollapsedSidebarShowsIconsWithTooltips) {
   ErpShellScreen &s = openShell();
   s.toggleSidebar();

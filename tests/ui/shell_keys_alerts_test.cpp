@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -145,6 +147,37 @@ TEST_F(ShellFixture, AlertSlotShowsOnlyNewestAndNothingFromBefore) {
   QApplication::processEvents();
   QApplication::processEvents();
   for (QDialog *d : s.findChildren<QDialog *>()) EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
+}
+
+TEST_F(ShellFixture, AlertClosesOnAClickOutsideItOrEscapeButNotOnAClickInside) {
+  ErpShellScreen &s = openShell();
+  const auto raise = [&](const QString &title) -> QDialog * {
+    ErpStoreTestAccess::emitAlert(*store, title, QStringLiteral("m"));
+    ErpStoreTestAccess::notify(*store);
+    const QString name = QStringLiteral("erp-global-alert-%1").arg(store->lastAlert()->id);
+    if (!testenv::waitUntil([&] {
+          auto *d = s.findChild<QDialog *>(name);
+          return d && d->isVisible();
+        }))
+      return nullptr;
+    return s.findChild<QDialog *>(name);
+  };
+  QPointer<QDialog> first = raise(QStringLiteral("Saved"));
+  ASSERT_NE(first, nullptr);
+  // The barrier covers the whole window; the card sits in its middle.
+  EXPECT_EQ(first->geometry(), QRect(s.mapToGlobal(QPoint(0, 0)), s.size()));
+  QWidget *card = first->findChild<QWidget *>(QStringLiteral("alertCard"));
+  ASSERT_NE(card, nullptr);
+  QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 8));
+  QApplication::processEvents();
+  EXPECT_TRUE(first->isVisible());
+  QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(4, 4));
+  EXPECT_TRUE(testenv::waitUntil([&] { return !first || !first->isVisible(); }));
+
+  QPointer<QDialog> second = raise(QStringLiteral("Again"));
+  ASSERT_NE(second, nullptr);
+  QTest::keyClick(second, Qt::Key_Escape);
+  EXPECT_TRUE(testenv::waitUntil([&] { return !second || !second->isVisible(); }));
 }
 
 TEST_F(ShellFixture, NotificationsBadgeDialogAndBanner) {

@@ -677,16 +677,54 @@ Json DevLab::dashboard() const {
             {"total_revenue", money(totalRevenue)},
             {"total_due", money(totalDue)}}},
           {"test_stats_chart", {{"labels", labels}, {"tests", tests}, {"reports", reports}}},
-          {"lab_overview_chart",
-           {{{"label", "Patients"}, {"value", m_patients.size()}},
-            {{"label", "Reports"}, {"value", m_reports.size()}},
-            {{"label", "Doctors"}, {"value", m_doctors.size()}}}},
+          {"lab_overview_chart", labOverview()},
           {"recent_reports", recentReports},
           {"recent_patients", recentPatients},
           {"announcements",
            {{{"title", "Development server"},
              {"message", "You are connected to the bundled demo lab. Data lives in memory only."},
              {"created_at", day}}}}};
+}
+
+// The tests performed by catalogue category, as whole percentages that add
+// up to 100 (largest remainders take the rounding), most frequent first.
+Json DevLab::labOverview() const {
+  std::vector<std::pair<std::string, qint64>> counts;
+  qint64 total = 0;
+  for (const auto &rep : m_reports) {
+    const Json items = jsonAt(rep, "items");
+    if (!items.is_array()) continue;
+    for (const auto &item : items) {
+      std::string category = str(item, "category");
+      if (category.empty()) category = "Other";
+      auto it = std::find_if(counts.begin(), counts.end(), [&](const auto &c) { return c.first == category; });
+      if (it == counts.end())
+        counts.emplace_back(category, 1);
+      else
+        ++it->second;
+      ++total;
+    }
+  }
+  std::stable_sort(counts.begin(), counts.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+  std::vector<qint64> pct(counts.size());
+  std::vector<std::pair<double, std::size_t>> remainders;
+  qint64 given = 0;
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const double exact = 100.0 * double(counts[i].second) / double(total);
+    pct[i] = qint64(std::floor(exact));
+    given += pct[i];
+    remainders.emplace_back(exact - double(pct[i]), i);
+  }
+  std::stable_sort(remainders.begin(), remainders.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  for (std::size_t k = 0; k < remainders.size() && given < 100; ++k, ++given) ++pct[remainders[k].second];
+  static const char *colours[] = {"#0066FF", "#10B981", "#6D28D9", "#FF8800", "#0EA5E9", "#E11D48"};
+  Json chart = Json::array();
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    chart.push_back({{"label", counts[i].first},
+                     {"value", counts[i].second},
+                     {"pct", pct[i]},
+                     {"color", colours[i % (sizeof colours / sizeof *colours)]}});
+  return chart;
 }
 
 Json DevLab::reportsPage(const Request &r) const {

@@ -48,6 +48,7 @@ private:
   // views
   Json bootstrap() const;
   Json dashboard() const;
+  Json labOverview() const;
   Json reportsPage(const Request &r) const;
   Json commissionsAnswer(const Request &r) const;
   Json transactionsAnswer(const Request &r) const;

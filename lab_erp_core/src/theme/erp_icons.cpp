@@ -98,6 +98,24 @@ const char *glyphBody(ErpGlyph g) {
   case ErpGlyph::report: return "<path d='M6 2.5h8.5L19 7v14.5H6z'/><path d='M14 2.5V7.5h5M9 12h7M9 16h7'/>";
   case ErpGlyph::science: return "<path d='M9 3h6M10 3v6l-5 9a2 2 0 0 0 1.7 3h10.6a2 2 0 0 0 1.7-3l-5-9V3'/>";
   case ErpGlyph::phone: return "<path d='M5 3.5h3.5l1.7 4.5-2.2 1.4a11 11 0 0 0 6.6 6.6l1.4-2.2 4.5 1.7V19a1.5 1.5 0 0 1-1.6 1.5C10.6 20 4 13.4 3.5 5.1A1.5 1.5 0 0 1 5 3.5z'/>";
+  case ErpGlyph::bell: return "<path d='M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 2H4.5z'/><path d='M10 20.5a2.2 2.2 0 0 0 4 0'/>";
+  case ErpGlyph::megaphone: return "<path d='M3.5 10v4h3l8 4.5v-13l-8 4.5z'/><path d='M6.5 14l1.5 6h2.5l-1-5.5M18 9.5a3.5 3.5 0 0 1 0 5'/>";
+  case ErpGlyph::headset: return "<path d='M4.5 14v-2a7.5 7.5 0 0 1 15 0v2'/><rect x='3.5' y='13' width='4' height='6' rx='1.5'/><rect x='16.5' y='13' width='4' height='6' rx='1.5'/><path d='M18.5 19v.5a2 2 0 0 1-2 2H13'/>";
+  case ErpGlyph::keyboard: return "<rect x='2.5' y='6' width='19' height='12' rx='2'/><path d='M6 10h.5M9.5 10h.5M13 10h.5M16.5 10h1.5M6 14h.5M8.5 14h7M17.5 14h.5'/>";
+  case ErpGlyph::arrowForward: return "<path d='M4.5 12h14.5M13.5 6.5 19 12l-5.5 5.5'/>";
+  case ErpGlyph::microscope: return "<path d='M9.5 3.5l3 1.5-3.5 7-3-1.5z'/><path d='M11 8.5a5.5 5.5 0 0 1 3.5 10M4 20.5h16M7 17.5h8'/>";
+  case ErpGlyph::checkCircle: return "<circle cx='12' cy='12' r='9'/><path d='M8 12.3l2.8 2.8L16.2 9.5'/>";
+  case ErpGlyph::pieChart: return "<path d='M12 3.5A8.5 8.5 0 1 0 20.5 12H12z'/><path d='M15 3.8A8.5 8.5 0 0 1 20.2 9H15z'/>";
+  case ErpGlyph::personAdd: return "<circle cx='10' cy='8' r='4'/><path d='M3 20.5c.7-4 3.5-6 7-6 1.6 0 3 .4 4.2 1.2M18.5 13.5v6M15.5 16.5h6'/>";
+  case ErpGlyph::addBox: return "<rect x='4' y='4' width='16' height='16' rx='2.5'/><path d='M12 8.5v7M8.5 12h7'/>";
+  case ErpGlyph::addCircle: return "<circle cx='12' cy='12' r='9'/><path d='M12 8v8M8 12h8'/>";
+  case ErpGlyph::medicalCase: return "<rect x='3' y='7' width='18' height='13' rx='2'/><path d='M9 7V4.5h6V7M12 10.5v6M9 13.5h6'/>";
+  case ErpGlyph::hub: return "<circle cx='12' cy='12' r='2.5'/><circle cx='12' cy='4' r='1.5'/><circle cx='19' cy='16' r='1.5'/><circle cx='5' cy='16' r='1.5'/><path d='M12 5.5v4M17.7 15.2l-3.5-2M6.3 15.2l3.5-2'/>";
+  case ErpGlyph::tag: return "<path d='M3.5 12.5V4.5a1 1 0 0 1 1-1h8l8 8-9 9z'/><circle cx='8' cy='8' r='1.5'/>";
+  case ErpGlyph::listCheck: return "<path d='M10.5 6.5h10M10.5 12h10M10.5 17.5h10'/><path d='M3.5 6.5l1.5 1.5 2.5-3M3.5 12l1.5 1.5 2.5-3M3.5 17.5l1.5 1.5 2.5-3'/>";
+  case ErpGlyph::box: return "<path d='M3.5 7.5 12 3.5l8.5 4v9L12 20.5l-8.5-4z'/><path d='M3.5 7.5 12 11.5l8.5-4M12 11.5v9'/>";
+  case ErpGlyph::help: return "<circle cx='12' cy='12' r='9'/><path d='M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7M12 16.8v.4'/>";
+  case ErpGlyph::personGear: return "<circle cx='10' cy='8' r='4'/><path d='M3 20.5c.7-4 3.5-6 7-6 1 0 1.9.2 2.7.5'/><circle cx='18' cy='17.5' r='2'/><path d='M18 13.5v1.5M18 20v1.5M14 17.5h1.5M20.5 17.5H22'/>";
   }
   return "";
 }

@@ -12,6 +12,8 @@ enum class ErpGlyph {
   home, chevronLeft, chevronRight, chevronDown, search, add, edit, trash, print, refresh, close, check,
   person, people, download, upload, filter, calendar, eye, eyeOff, lock, mail, flask, bolt, qrScanner,
   receipt, wallet, chart, settings, info, warning, error, cloud, cloudOff, logout, report, science, phone,
+  bell, megaphone, headset, keyboard, arrowForward, microscope, checkCircle, pieChart, personAdd, addBox,
+  addCircle, medicalCase, hub, tag, listCheck, box, personGear, help,
 };
 
 namespace ErpIcons {

@@ -146,6 +146,27 @@ QWidget *quickActionTile(ErpGlyph glyph, const QString &label, const QColor &bac
   return tile;
 }
 
+// A button whose label is followed by a glyph. QPushButton always draws its
+// icon before the text, so the two are laid out inside the button instead.
+QPushButton *labelThenGlyphButton(const QString &text, double px, const QColor &color, ErpGlyph glyph,
+                                  int glyphSize, const QMargins &padding) {
+  auto *button = new QPushButton;
+  button->setAccessibleName(text);
+  button->setCursor(Qt::PointingHandCursor);
+  auto *row = new QHBoxLayout(button);
+  row->setContentsMargins(padding);
+  row->setSpacing(6);
+  auto *label = new ErpTextLabel(text, px, 700, color);
+  label->setObjectName(QStringLiteral("buttonLabel"));
+  row->addWidget(label);
+  auto *icon = new ErpIconView(ErpIcons::glyph(glyph), glyphSize, color);
+  icon->setObjectName(QStringLiteral("buttonGlyph"));
+  row->addWidget(icon);
+  for (QWidget *child : button->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  button->setFixedSize(row->sizeHint());
+  return button;
+}
+
 QPushButton *textButton(const QString &text, std::function<void()> onTap) {
   auto *button = new QPushButton(text);
   ErpTheme::setButtonKind(button, ErpButtonKind::text);
@@ -252,7 +273,7 @@ QWidget *DashboardScreen::buildContent() {
     auto *row = new QHBoxLayout(banner);
     row->setContentsMargins(14, 10, 14, 10);
     row->setSpacing(10);
-    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::info), 20, argb(0xFF0066FF)));
+    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::megaphone), 20, argb(0xFF0066FF)));
     QLabel *text = wrapped(announcementText(d.announcements.first()), 12.5, 500, argb(0xFF334155), 2);
     text->setObjectName(QStringLiteral("announcementText"));
     row->addWidget(text, 1);
@@ -279,7 +300,7 @@ QWidget *DashboardScreen::buildContent() {
                                QStringLiteral(" efficiently — track patient entries, sample pipelines, diagnostic "
                                               "reports, and accounts."),
                            13, 400, argb(0xFF334155), 2));
-  auto *newEntry = new QPushButton(ErpIcons::glyph(ErpGlyph::add, Qt::white), QStringLiteral("New Test Entry"));
+  auto *newEntry = new QPushButton(ErpIcons::glyph(ErpGlyph::addCircle, Qt::white), QStringLiteral("New Test Entry"));
   newEntry->setObjectName(QStringLiteral("welcomeNewEntry"));
   ErpTheme::setButtonKind(newEntry, ErpButtonKind::filled);
   connect(newEntry, &QPushButton::clicked, this, [this] { m_onNavigate(1); });
@@ -310,11 +331,11 @@ QWidget *DashboardScreen::buildContent() {
                              [this] { m_onNavigate(2); }),
       new WebGradientKpiCard(QStringLiteral("Tests Performed"), QString::number(d.testsPerformedCount),
                              QStringLiteral("Reports: ") + QString::number(d.reportCount),
-                             ErpIcons::glyph(ErpGlyph::science), {argb(0xFF10B981), argb(0xFF059669)},
+                             ErpIcons::glyph(ErpGlyph::microscope), {argb(0xFF10B981), argb(0xFF059669)},
                              [this] { m_onNavigate(3); }),
       new WebGradientKpiCard(QStringLiteral("Reports Ready"), QString::number(d.reportsReadyCount),
                              QStringLiteral("Pending: ") + QString::number(d.pendingReportsCount),
-                             ErpIcons::glyph(ErpGlyph::check), {argb(0xFF6D28D9), argb(0xFF7C3AED)},
+                             ErpIcons::glyph(ErpGlyph::checkCircle), {argb(0xFF6D28D9), argb(0xFF7C3AED)},
                              [this] { m_onNavigate(3); }),
       new WebGradientKpiCard(QStringLiteral("Today's Revenue"), money(d.todayRevenue),
                              QStringLiteral("Total: ") + money(d.totalRevenue) + QStringLiteral(" · Due: ") +
@@ -352,11 +373,11 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto *viewAll = new QPushButton(QStringLiteral("View All"));
+  QPushButton *viewAll = labelThenGlyphButton(QStringLiteral("View All"), 13, argb(0xFF0066FF), ErpGlyph::arrowForward,
+                                              15, QMargins(10, 6, 10, 6));
   viewAll->setObjectName(QStringLiteral("recentViewAll"));
-  viewAll->setIcon(ErpIcons::glyph(ErpGlyph::chevronRight, argb(0xFF0066FF)));
-  viewAll->setLayoutDirection(Qt::RightToLeft);
-  ErpTheme::setButtonKind(viewAll, ErpButtonKind::text);
+  viewAll->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;border-radius:8px;}"
+                                        "QPushButton:hover{background:#EFF6FF;}"));
   connect(viewAll, &QPushButton::clicked, this, [this] { m_onNavigate(2); });
   auto *header = new QWidget;
   auto *headerLayout = new QVBoxLayout(header);
@@ -468,7 +489,7 @@ QWidget *DashboardScreen::recentPatientRow(int number, const PatientModel &patie
                                                 [this, opened] { m_onOpenReport(opened); }));
   } else {
     layout->addWidget(new StatusPill(QStringLiteral("REGISTERED"), argb(0xFF0066FF)));
-    layout->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::add), argb(0xFF0066FF),
+    layout->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), argb(0xFF0066FF),
                                                 QStringLiteral("New Test Entry"), [this] { m_onNavigate(1); }));
   }
   return row;
@@ -569,10 +590,10 @@ QWidget *DashboardScreen::buildQuickActionsCard() {
   column->addWidget(cardHeader(ErpGlyph::bolt, 18, 6, QStringLiteral("Quick Actions")));
   auto *grid = new QGridLayout;
   grid->setSpacing(10);
-  grid->addWidget(quickActionTile(ErpGlyph::person, QStringLiteral("Add Patient"), argb(0xFFEFF6FF), argb(0xFF0066FF),
+  grid->addWidget(quickActionTile(ErpGlyph::personAdd, QStringLiteral("Add Patient"), argb(0xFFEFF6FF), argb(0xFF0066FF),
                                   [this] { m_onNavigate(2); }),
                   0, 0);
-  grid->addWidget(quickActionTile(ErpGlyph::add, QStringLiteral("New Test"), argb(0xFFECFDF5), argb(0xFF059669),
+  grid->addWidget(quickActionTile(ErpGlyph::addBox, QStringLiteral("New Test"), argb(0xFFECFDF5), argb(0xFF059669),
                                   [this] { m_onNavigate(1); }),
                   0, 1);
   grid->addWidget(quickActionTile(ErpGlyph::report, QStringLiteral("View Reports"), argb(0xFFF5F3FF),
@@ -595,7 +616,7 @@ QWidget *DashboardScreen::buildLabOverviewCard() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(cardHeader(ErpGlyph::chart, 18, 6, QStringLiteral("Lab Overview")));
+  column->addWidget(cardHeader(ErpGlyph::pieChart, 18, 6, QStringLiteral("Lab Overview")));
   column->addSpacing(14);
   const QList<OverviewSegment> segments = overviewSegments(d.labOverviewChart);
   if (segments.isEmpty()) {
@@ -694,13 +715,13 @@ QWidget *DashboardScreen::buildPromoCard() {
                                            "NABL-ready patient reports effortlessly."),
                             12.5, 400, argb(0xFF334155)));
   column->addSpacing(16);
-  auto *services = new QPushButton(QStringLiteral("Our Services"));
+  QPushButton *services = labelThenGlyphButton(QStringLiteral("Our Services"), 13, Qt::white, ErpGlyph::arrowForward,
+                                               16, QMargins(20, 10, 18, 10));
   services->setObjectName(QStringLiteral("ourServices"));
-  services->setIcon(ErpIcons::glyph(ErpGlyph::chevronRight, Qt::white));
-  services->setLayoutDirection(Qt::RightToLeft);
-  services->setCursor(Qt::PointingHandCursor);
-  services->setStyleSheet(QStringLiteral("QPushButton{background:#0F172A;color:white;border:none;border-radius:18px;"
-                                         "padding:9px 18px;font-weight:700;}"));
+  // Fully rounded: the radius is half the height.
+  services->setStyleSheet(QStringLiteral("QPushButton{background:#0F172A;border:none;border-radius:%1px;}"
+                                         "QPushButton:hover{background:#1E293B;}")
+                              .arg(services->height() / 2));
   connect(services, &QPushButton::clicked, this, [this] { m_onNavigate(8); });
   column->addWidget(services, 0, Qt::AlignLeft);
   return card;

@@ -12,6 +12,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFrame>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,7 +36,7 @@ struct AlertLook {
 AlertLook alertLook(const ErpAlertEvent &alert) {
   if (alert.isError) return {argb(0xFFDC2626), argb(0xFFFEE2E2), ErpGlyph::error};
   if (alert.isWarning) return {argb(0xFFD97706), argb(0xFFFEF3C7), ErpGlyph::warning};
-  return {argb(0xFF059669), argb(0xFFD1FAE5), ErpGlyph::check};
+  return {argb(0xFF059669), argb(0xFFD1FAE5), ErpGlyph::checkCircle};
 }
 
 QLabel *wrappedText(const QString &text, double px, int weight, const QColor &color) {
@@ -51,6 +55,54 @@ QLabel *selectableText(const QString &text) {
   label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   return label;
 }
+
+// The alert dialog: a dimmed barrier over the whole window with the white
+// card in its middle. Being modal, it receives every click on the window, so
+// a click on the barrier (outside the card) closes it, as Escape does.
+class AlertBarrierDialog : public QDialog {
+public:
+  explicit AlertBarrierDialog(QWidget *shell) : QDialog(shell), m_host(shell->window()) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    m_card = new QWidget(this);
+    m_card->setObjectName(QStringLiteral("alertCard"));
+    m_card->setAttribute(Qt::WA_StyledBackground, true);
+    m_card->setStyleSheet(QStringLiteral("#alertCard{background:white;border-radius:14px;}"));
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(16, 16, 16, 16);
+    grid->addWidget(m_card, 0, 0, Qt::AlignCenter);
+    coverHost();
+    m_host->installEventFilter(this);
+  }
+  QWidget *card() const { return m_card; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) coverHost();
+    return QDialog::eventFilter(watched, event);
+  }
+  void mousePressEvent(QMouseEvent *event) override {
+    if (event->button() == Qt::LeftButton && !m_card->geometry().contains(event->position().toPoint())) {
+      reject();
+      return;
+    }
+    QDialog::mousePressEvent(event);
+  }
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+  }
+
+private:
+  void coverHost() {
+    if (!m_host) return;
+    setGeometry(QRect(m_host->mapToGlobal(QPoint(0, 0)), m_host->size()));
+  }
+
+  QPointer<QWidget> m_host;
+  QWidget *m_card;
+};
 
 } // namespace
 
@@ -83,13 +135,11 @@ QCoro::Task<> ErpShellScreen::drainAlertQueue() {
 
 QCoro::Task<> ErpShellScreen::showGlobalAlertDialog(ErpAlertEvent alert) {
   const AlertLook look = alertLook(alert);
-  auto *dialog = new QDialog(this);
+  auto *dialog = new AlertBarrierDialog(this);
   dialog->setObjectName(QStringLiteral("erp-global-alert-%1").arg(alert.id));
   dialog->setWindowTitle(alert.title);
-  dialog->setModal(true);
-  dialog->setAttribute(Qt::WA_StyledBackground, true);
-  dialog->setStyleSheet(QStringLiteral("QDialog{background:white;border-radius:14px;}"));
-  auto *column = new QVBoxLayout(dialog);
+  QWidget *card = dialog->card();
+  auto *column = new QVBoxLayout(card);
   column->setContentsMargins(24, 24, 24, 20);
   column->setSpacing(0);
 
@@ -130,6 +180,7 @@ QCoro::Task<> ErpShellScreen::showGlobalAlertDialog(ErpAlertEvent alert) {
   column->addWidget(ok);
 
   dialog->open();
+  ok->setFocus(Qt::OtherFocusReason);
   co_await qCoro(dialog, &QDialog::finished);
   dialog->deleteLater();
 }
@@ -184,7 +235,7 @@ void ErpShellScreen::showNotificationsMenu() {
   }
   if (pending <= 0 && lowStock <= 0) {
     auto *row = new QHBoxLayout;
-    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::check), 18, argb(0xFF059669)));
+    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, argb(0xFF059669)));
     auto *text = new ErpTextLabel(QStringLiteral("All lab operations are up to date"), 13, 500, argb(0xFF334155));
     text->setObjectName(QStringLiteral("notificationsClear"));
     row->addWidget(text, 1);
@@ -213,7 +264,7 @@ void ErpShellScreen::showHelpDialog() {
 
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 22, argb(0xFF6D28D9)));
+  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::headset), 22, argb(0xFF6D28D9)));
   titleRow->addWidget(new ErpTextLabel(QStringLiteral("QOR Diagnostic Support & Shortcuts"), 16, 800,
                                        argb(0xFF0F172A)), 1);
   column->addLayout(titleRow);
@@ -251,7 +302,7 @@ void ErpShellScreen::showHelpDialog() {
   body->addSpacing(12);
   auto *keysRow = new QHBoxLayout;
   keysRow->setSpacing(6);
-  keysRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::bolt), 16, argb(0xFF0066FF)));
+  keysRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::keyboard), 16, argb(0xFF0066FF)));
   keysRow->addWidget(new ErpTextLabel(QStringLiteral("Page Navigation Shortcuts (Alt or Shift / F1 - F12)"), 13,
                                       700, argb(0xFF0F172A)), 1);
   body->addLayout(keysRow);

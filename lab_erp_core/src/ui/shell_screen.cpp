@@ -40,14 +40,16 @@ constexpr int kCollapsedWidth = 72;
 constexpr int kSidebarAnimationMs = 180;
 constexpr qint64 kRepeatWindowMs = 120;
 constexpr int kMaxRoutesClosed = 5;
+constexpr int kChipHeight = 34;
+constexpr int kUserNamesMaxWidth = 125;
 
 QColor argb(quint32 v) { return QColor::fromRgba(v); }
 
 ErpGlyph pageGlyph(int index) {
   static const ErpGlyph glyphs[] = {
-      ErpGlyph::home,   ErpGlyph::add,    ErpGlyph::people,   ErpGlyph::report,    ErpGlyph::receipt,
-      ErpGlyph::person, ErpGlyph::science, ErpGlyph::filter,  ErpGlyph::check,     ErpGlyph::qrScanner,
-      ErpGlyph::flask,  ErpGlyph::settings, ErpGlyph::settings,
+      ErpGlyph::home,        ErpGlyph::addCircle, ErpGlyph::people,    ErpGlyph::report, ErpGlyph::receipt,
+      ErpGlyph::medicalCase, ErpGlyph::hub,       ErpGlyph::tag,       ErpGlyph::listCheck, ErpGlyph::qrScanner,
+      ErpGlyph::box,         ErpGlyph::personGear, ErpGlyph::settings,
   };
   return glyphs[index];
 }
@@ -382,7 +384,7 @@ QWidget *ErpShellScreen::buildTopBar() {
 
   m_bell = new QToolButton;
   m_bell->setObjectName(QStringLiteral("notificationsBell"));
-  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::info, argb(0xFF334155)));
+  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::bell, argb(0xFF334155)));
   m_bell->setIconSize(QSize(24, 24));
   m_bell->setToolTip(QStringLiteral("Notifications"));
   m_bell->setAccessibleName(QStringLiteral("Notifications"));
@@ -409,16 +411,19 @@ QWidget *ErpShellScreen::buildTopBar() {
   m_date = new ErpTextLabel(QString(), 12, 700, argb(0xFF334155));
   m_date->setObjectName(QStringLiteral("dateText"));
   dateRow->addWidget(m_date);
-  row->addWidget(dateChip);
+  // A chip as tall as the Help chip beside it, centred in the bar.
+  dateChip->setFixedHeight(kChipHeight);
+  row->addWidget(dateChip, 0, Qt::AlignVCenter);
   row->addSpacing(10);
 
-  auto *help = new QPushButton(ErpIcons::glyph(ErpGlyph::info, argb(0xFF6D28D9)), QStringLiteral("Help"));
+  auto *help = new QPushButton(ErpIcons::glyph(ErpGlyph::help, argb(0xFF6D28D9)), QStringLiteral("Help"));
   help->setObjectName(QStringLiteral("helpChip"));
   help->setCursor(Qt::PointingHandCursor);
   help->setStyleSheet(QStringLiteral("QPushButton{background:#F5F3FF;color:#6D28D9;border:1px solid #DDD6FE;"
                                      "border-radius:8px;padding:6px 12px;font-weight:700;}"));
+  help->setFixedHeight(kChipHeight);
   connect(help, &QPushButton::clicked, this, &ErpShellScreen::showHelpDialog);
-  row->addWidget(help);
+  row->addWidget(help, 0, Qt::AlignVCenter);
   row->addSpacing(12);
 
   m_userButton = new QToolButton;
@@ -435,8 +440,9 @@ QWidget *ErpShellScreen::buildTopBar() {
   m_avatar->setAlignment(Qt::AlignCenter);
   m_avatar->setFixedSize(34, 34);
   userRow->addWidget(m_avatar);
-  auto *names = new QWidget;
-  names->setMaximumWidth(125);
+  m_userNames = new QWidget;
+  QWidget *names = m_userNames;
+  names->setMaximumWidth(kUserNamesMaxWidth);
   auto *nameColumn = new QVBoxLayout(names);
   nameColumn->setContentsMargins(0, 0, 0, 0);
   nameColumn->setSpacing(0);
@@ -449,7 +455,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   userRow->addWidget(names);
   userRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chevronDown), 16, argb(0xFF64748B)));
   for (QWidget *w : m_userButton->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_userButton->setMinimumWidth(34 + 8 + 60 + 8 + 16 + 8);
+
   connect(m_userButton, &QToolButton::clicked, this, [this] {
     const UserInfo &user = m_store.session()->user;
     auto *menu = new QMenu(this);
@@ -465,7 +471,7 @@ QWidget *ErpShellScreen::buildTopBar() {
     header->setEnabled(false);
     menu->addAction(header);
     menu->addSeparator();
-    menu->addAction(ErpIcons::glyph(ErpGlyph::refresh), QStringLiteral("Sync & Refresh Cloud"))
+    menu->addAction(ErpIcons::glyph(ErpGlyph::refresh), QStringLiteral("Sync && Refresh Cloud"))
         ->setData(QStringLiteral("refresh"));
     menu->addAction(ErpIcons::glyph(ErpGlyph::settings), QStringLiteral("Lab Settings"))
         ->setData(QStringLiteral("settings"));
@@ -543,6 +549,11 @@ void ErpShellScreen::refreshFrame() {
   m_avatar->setText(avatarLetter(session.user.name));
   m_userName->setText(session.user.name);
   m_userRole->setText(roleLabel(session.user.isSuperAdmin, session.user.roles));
+  // The button lays its parts out itself, so it takes its width from them:
+  // the name and role as wide as they need, up to the limit.
+  const int namesWidth = qMin(kUserNamesMaxWidth, qMax(m_userName->sizeHint().width(), m_userRole->sizeHint().width()));
+  m_userNames->setFixedWidth(namesWidth);
+  m_userButton->setFixedWidth(4 + 34 + 8 + namesWidth + 8 + 16 + 4);
   m_tenant->setText(QStringLiteral("Tenant: #%1 • Code: %2").arg(session.lab.id).arg(session.lab.code));
   m_date->setText(dateText());
   const QString pill = syncPillText();

@@ -137,6 +137,7 @@ private:
   ErpTextLabel *m_avatar = nullptr;
   ErpTextLabel *m_userName = nullptr;
   ErpTextLabel *m_userRole = nullptr;
+  QWidget *m_userNames = nullptr;
   QFrame *m_banner = nullptr;
   ErpTextLabel *m_bannerText = nullptr;
   QVBoxLayout *m_pageHost = nullptr;
