@@ -175,4 +175,28 @@ TEST_F(DevLabServerTest, OtherPagesAnswerWithTheirLists) {
   EXPECT_TRUE(unknown.message.contains(QStringLiteral("/nowhere")));
 }
 
+TEST_F(DevLabServerTest, SamplesAndStockMovementsAnswerInTheFormsTheStoreReads) {
+  signIn();
+  const Json logged = testenv::run(client->post(QStringLiteral("/samples"), Json{{"barcode", "BC-9"}, {"notes", "n"}}));
+  const SampleTrackingModel sample = SampleTrackingModel::fromJson(asMap(jsonAt(logged, "sample")));
+  EXPECT_EQ(sample.barcode, QStringLiteral("BC-9"));
+  EXPECT_EQ(sample.collectedBy, QStringLiteral("Demo Administrator"));
+  const Json moved = testenv::run(client->put(QStringLiteral("/samples/%1/status").arg(sample.id), Json{{"status", "received"}}));
+  EXPECT_EQ(SampleTrackingModel::fromJson(asMap(jsonAt(moved, "sample"))).status, QStringLiteral("received"));
+
+  const auto items =
+      recordio::lenientList<InventoryItemModel>(jsonAt(testenv::run(client->get(QStringLiteral("/inventory"))), "items"));
+  ASSERT_FALSE(items.isEmpty());
+  testenv::run(client->post(QStringLiteral("/inventory/stock-out"),
+                            Json{{"inventory_item_id", items.front().id}, {"quantity", 2}, {"reason_or_notes", "used"}}));
+  const Json inventory = testenv::run(client->get(QStringLiteral("/inventory")));
+  const auto logs = recordio::lenientList<InventoryStockLogModel>(jsonAt(inventory, "stock_logs"));
+  ASSERT_FALSE(logs.isEmpty());
+  EXPECT_EQ(logs.front().type, QStringLiteral("stock_out"));
+  EXPECT_EQ(logs.front().itemName, items.front().name);
+  EXPECT_EQ(logs.front().userName, QStringLiteral("Demo Administrator"));
+  EXPECT_DOUBLE_EQ(recordio::lenientList<InventoryItemModel>(jsonAt(inventory, "items")).front().currentStock,
+                   items.front().currentStock - 2);
+}
+
 } // namespace

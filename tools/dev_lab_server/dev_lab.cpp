@@ -404,11 +404,13 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
   // samples and inventory
   if (m == "GET" && is({"samples"})) return ok({{"samples", array(m_samples)}});
   if (m == "POST" && is({"samples"})) {
-    Json sample = {{"id", ++m_nextId}, {"barcode", "SMP-" + std::to_string(m_nextId)}};
+    Json sample = {{"id", ++m_nextId}};
+    sample["barcode"] = str(r.body, "barcode").empty() ? Json("SMP-" + std::to_string(m_nextId)) : jsonAt(r.body, "barcode");
     for (const char *key : {"patient_id", "diagnostic_report_id"}) sample[key] = jsonHas(r.body, key) ? Json(integer(r.body, key)) : Json(nullptr);
     if (const Json *p = find(m_patients, integer(r.body, "patient_id"))) sample["patient"] = *p;
     for (const char *key : {"sample_type", "container_type", "collected_by", "temperature_notes", "notes"})
       sample[key] = nullableText(r.body, key);
+    if (sample["collected_by"].is_null()) sample["collected_by"] = jsonAt(m_user, "name");
     sample["collected_at"] = jsonHas(r.body, "collected_at") ? jsonAt(r.body, "collected_at") : Json(nowIso());
     sample["status"] = jsonHas(r.body, "status") ? jsonAt(r.body, "status") : Json("collected");
     m_samples.insert(m_samples.begin(), sample);
@@ -441,10 +443,13 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
     if (!(qty > 0)) return invalid("quantity", "The quantity must be greater than 0.");
     if (!in && qty > num(*item, "current_stock")) return invalid("quantity", "Not enough stock.");
     (*item)["current_stock"] = num(*item, "current_stock") + (in ? qty : -qty);
-    Json log = {{"id", ++m_nextId}, {"inventory_item_id", jsonAt(*item, "id")}, {"type", in ? "in" : "out"},
-                {"quantity", qty}, {"batch_number", nullableText(r.body, "batch_number")},
+    Json log = {{"id", ++m_nextId}, {"inventory_item_id", jsonAt(*item, "id")},
+                {"item", {{"name", jsonAt(*item, "name")}, {"unit", jsonAt(*item, "unit")}}},
+                {"type", in ? "stock_in" : "stock_out"}, {"quantity", qty},
+                {"batch_number", nullableText(r.body, "batch_number")},
                 {"expiry_date", nullableText(r.body, "expiry_date")},
-                {"reason_or_notes", nullableText(r.body, "reason_or_notes")}, {"created_at", nowIso()}};
+                {"reason_or_notes", nullableText(r.body, "reason_or_notes")},
+                {"user", {{"name", jsonAt(m_user, "name")}}}, {"created_at", nowIso()}};
     m_stockLogs.insert(m_stockLogs.begin(), log);
     return ok({{"message", "Stock updated."}, {"item", *item}, {"log", log}});
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Inventory page.
+#include <QString>
 #include <QWidget>
 
 class ErpStore;
@@ -9,6 +10,10 @@ class InventoryScreen : public QWidget {
 public:
   explicit InventoryScreen(ErpStore &store, QWidget *parent = nullptr);
 
+  // Which list the page shows: "items" (stock items) or "logs" (movements).
+  const QString &view() const { return m_view; }
+
 private:
   ErpStore &m_store;
+  QString m_view = QStringLiteral("items");
 };

@@ -1,5 +1,6 @@
 #pragma once
 // Sample Tracking page.
+#include <QString>
 #include <QWidget>
 
 class ErpStore;
@@ -9,6 +10,10 @@ class SamplesScreen : public QWidget {
 public:
   explicit SamplesScreen(ErpStore &store, QWidget *parent = nullptr);
 
+  // The pipeline stage the page lists; "all" lists every sample.
+  const QString &statusView() const { return m_statusView; }
+
 private:
   ErpStore &m_store;
+  QString m_statusView = QStringLiteral("all");
 };

@@ -256,6 +256,21 @@ public:
   QCoro::Task<bool> updatePrintPreferences(qint64 reportId, PrintSwitches switches);
 
   // ---- Samples and inventory -------------------------------------------------
+  // One page of 60 samples (5 s); samples made offline stay on top. Never
+  // fails; a rejection leaves the error message alone.
+  QCoro::Task<> fetchSamples();
+  // Logs a collected sample ({patient_id, sample_type, notes, ...}, sent as
+  // given). True when saved online or kept offline and queued, false when the
+  // server refused.
+  QCoro::Task<bool> createSample(Json form);
+  QCoro::Task<bool> updateSampleStatus(qint64 sampleId, QString status);
+  // Stock items and movements (5 s); records made offline stay on top. Never
+  // fails; a rejection sets the error message.
+  QCoro::Task<> fetchInventory();
+  QCoro::Task<bool> createInventoryItem(Json form);
+  // A movement in (`stockIn`) or out; offline, the cached stock moves but
+  // never below 0.
+  QCoro::Task<bool> recordStockMovement(Json form, bool stockIn);
 
   // ---- Catalogue --------------------------------------------------------------
   // The whole catalogue (5 s); tests made offline stay on top. A rejection

@@ -1,0 +1,240 @@
+// Sample tracking and the reagent inventory: the two fetches, logging a
+// sample and moving it along its pipeline, adding a stock item and recording
+// a movement of stock in or out, each with its offline path.
+#include "services/store/erp_store.h"
+
+#include "models/clock.h"
+#include "services/async_util.h"
+
+#include <QSet>
+
+namespace {
+
+// Items of a list answer; a value that is not a list counts as empty.
+template <typename T> QList<T> listOf(const Json &list) {
+  QList<T> out;
+  if (list.is_array())
+    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
+  return out;
+}
+
+// The server's list with each cached record made offline (negative id) that
+// it lacks inserted at the top, one after the other: the local records end up
+// first, the last cached one foremost.
+template <typename T> QList<T> withLocalOnTop(QList<T> fresh, const QList<T> &cached) {
+  QSet<qint64> ids;
+  for (const T &r : fresh) ids.insert(r.id);
+  for (const T &r : cached) {
+    if (r.id >= 0 || ids.contains(r.id)) continue;
+    fresh.prepend(r);
+    ids.insert(r.id);
+  }
+  return fresh;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Samples
+
+QCoro::Task<> ErpStore::fetchSamples() {
+  QCoro::Task<Json> request =
+      m_api->get(QStringLiteral("/samples"), QueryParams{{QStringLiteral("per_page"), QStringLiteral("60")}},
+                 m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (r.answered()) {
+    setOnline();
+    m_samples = withLocalOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_samples);
+    Async::startDetached(persistLocalDatabase());
+  } else if (r.unreachable()) {
+    setOffline();
+  }
+  // A rejection changes nothing here, not even the error message.
+  notify();
+}
+
+QCoro::Task<bool> ErpStore::createSample(Json form) {
+  if (!form.is_object()) form = Json::object();
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/samples"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    QList<SampleTrackingModel> samples = m_samples;
+    samples.prepend(SampleTrackingModel::fromJson(asMap(jsonAt(r.answer, "sample"))));
+    m_samples = std::move(samples);
+    recordSuccess(QStringLiteral("Sample Logged"), answerMessage(r.answer, QStringLiteral("Sample logged.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
+  setOffline();
+  SampleTrackingModel s;
+  s.id = newLocalId();
+  // The offline code keeps the id's minus sign: "SMP--1765...".
+  s.barcode = asStr(jsonAt(form, "barcode"), QStringLiteral("SMP-") + QString::number(s.id));
+  s.patientId = asNullableInt(jsonAt(form, "patient_id"));
+  s.diagnosticReportId = asNullableInt(jsonAt(form, "diagnostic_report_id"));
+  s.sampleType = asStr(jsonAt(form, "sample_type"), QStringLiteral("Blood EDTA"));
+  s.containerType = asNullableStr(jsonAt(form, "container_type"));
+  s.notes = asNullableStr(jsonAt(form, "notes"));
+  s.collectedAt = Clock::nowIso();
+  s.collectedBy = recorderName();
+  s.status = QStringLiteral("collected");
+  QList<SampleTrackingModel> samples = m_samples;
+  samples.prepend(s);
+  m_samples = std::move(samples);
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_sample"), form, s.id);
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Logged (Offline)"),
+                                       QStringLiteral("Logged locally on computer. Queued for sync."), false);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) {
+  Json body = Json::object();
+  body["status"] = jsonText(status);
+  QCoro::Task<Json> request = m_api->put(QStringLiteral("/samples/%1/status").arg(sampleId), body);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    const SampleTrackingModel updated = SampleTrackingModel::fromJson(asMap(jsonAt(r.answer, "sample")));
+    QList<SampleTrackingModel> samples = m_samples;
+    for (SampleTrackingModel &s : samples)
+      if (s.id == updated.id) s = updated;
+    m_samples = std::move(samples);
+    recordSuccess(QStringLiteral("Sample Updated"), answerMessage(r.answer, QStringLiteral("Sample updated.")));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
+  setOffline();
+  QList<SampleTrackingModel> samples = m_samples;
+  for (SampleTrackingModel &s : samples)
+    if (s.id == sampleId) s = s.copyWith(status);
+  m_samples = std::move(samples);
+  // A sample made offline is named by its local id; the replay maps it to
+  // the server's id once its create has gone.
+  Json payload = Json::object();
+  payload["sample_id"] = sampleId;
+  payload["status"] = jsonText(status);
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("update_sample_status"), std::move(payload));
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Updated (Offline)"),
+                                       QStringLiteral("Updated locally on computer. Queued for sync."), false);
+  co_await std::move(finish);
+  co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Inventory
+
+QCoro::Task<> ErpStore::fetchInventory() {
+  QCoro::Task<Json> request = m_api->get(QStringLiteral("/inventory"), {}, m_limits.shortRequest);
+  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (r.answered()) {
+    setOnline();
+    m_inventoryItems = withLocalOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_inventoryItems);
+    m_stockLogs = withLocalOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_stockLogs);
+    Async::startDetached(persistLocalDatabase());
+  } else if (r.rejected()) {
+    m_errorMessage = r.message;
+  } else {
+    setOffline();
+  }
+  notify();
+}
+
+QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
+  if (!form.is_object()) form = Json::object();
+  QCoro::Task<Json> request = m_api->post(QStringLiteral("/inventory/items"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Inventory Item Saved"),
+                  answerMessage(r.answer, QStringLiteral("Inventory item added.")));
+    QCoro::Task<> refetch = fetchInventory();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
+  setOffline();
+  InventoryItemModel item;
+  item.id = newLocalId();
+  item.name = asStr(jsonAt(form, "name"));
+  item.itemCode = asNullableStr(jsonAt(form, "item_code"));
+  item.category = asStr(jsonAt(form, "category"), QStringLiteral("Reagents"));
+  item.unit = asStr(jsonAt(form, "unit"), QStringLiteral("Packs"));
+  item.packSize = asNullableStr(jsonAt(form, "pack_size"));
+  item.currentStock = asDouble(jsonAt(form, "current_stock"));
+  item.minAlertStock = asDouble(jsonAt(form, "min_alert_stock"), 5.0);
+  item.storageTemperature = asNullableStr(jsonAt(form, "storage_temperature"));
+  item.supplierName = asNullableStr(jsonAt(form, "supplier_name"));
+  item.isActive = true;
+  m_inventoryItems.prepend(item);
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_inventory_item"), form, item.id);
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Inventory Item Saved (Offline)"),
+                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}
+
+QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
+  if (!form.is_object()) form = Json::object();
+  QCoro::Task<Json> request =
+      m_api->post(stockIn ? QStringLiteral("/inventory/stock-in") : QStringLiteral("/inventory/stock-out"), form);
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    recordSuccess(QStringLiteral("Stock Updated"), answerMessage(r.answer, QStringLiteral("Stock updated.")));
+    QCoro::Task<> refetch = fetchInventory();
+    co_await std::move(refetch);
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
+  setOffline();
+  const qint64 itemId = asInt(jsonAt(form, "inventory_item_id"));
+  const double quantity = asDouble(jsonAt(form, "quantity"));
+
+  InventoryStockLogModel log;
+  log.id = newLocalId();
+  log.inventoryItemId = itemId;
+  for (InventoryItemModel &item : m_inventoryItems) {
+    if (item.id != itemId) continue;
+    // The cached level never goes below nothing; the server's figure
+    // replaces it at the next fetch.
+    const double level = stockIn ? item.currentStock + quantity : item.currentStock - quantity;
+    InventoryItemModel moved = item;
+    moved.currentStock = level > 0 ? level : 0.0;
+    log.itemName = item.name;
+    log.itemUnit = item.unit;
+    item = moved;
+    break;
+  }
+  log.type = stockIn ? QStringLiteral("stock_in") : QStringLiteral("stock_out");
+  log.quantity = quantity;
+  log.batchNumber = asNullableStr(jsonAt(form, "batch_number"));
+  log.expiryDate = asNullableStr(jsonAt(form, "expiry_date"));
+  log.reasonOrNotes = asNullableStr(jsonAt(form, "reason_or_notes"));
+  log.userName = recorderName();
+  log.createdAt = Clock::nowIso();
+  m_stockLogs.prepend(log);
+
+  Json payload = Json::object();
+  payload["is_stock_in"] = stockIn;
+  for (const auto &[key, value] : form.items())
+    if (key != "is_stock_in") payload[key] = value;
+  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("stock_movement"), std::move(payload));
+  co_await std::move(queue);
+  QCoro::Task<> finish = finishOffline(QStringLiteral("Stock Updated (Offline)"),
+                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
+}

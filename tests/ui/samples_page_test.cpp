@@ -1,0 +1,28 @@
+// The Sample Tracking and Inventory pages load their lists when opened.
+#include "shell_fixture.h"
+#include "ui/inventory_screen.h"
+#include "ui/samples_screen.h"
+
+TEST_F(ShellFixture, SamplesAndInventoryPagesFetchWhenOpened) {
+  server.on("GET", "/api/v1/samples",
+            TestServer::json(200, {{"samples", Json::array({{{"id", 5}, {"barcode", "SMP-5"}}})}}));
+  server.on("GET", "/api/v1/inventory",
+            TestServer::json(200, {{"items", Json::array({{{"id", 3}, {"name", "Saline"}}})}}));
+  ErpShellScreen &s = openShell();
+
+  s.navigateTo(9);
+  ASSERT_NE(page<SamplesScreen>(), nullptr);
+  EXPECT_EQ(page<SamplesScreen>()->statusView(), QStringLiteral("all"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return store->samples().size() == 1; }));
+  const auto samples = server.requests("GET", "/api/v1/samples");
+  ASSERT_EQ(samples.size(), 1u);
+  EXPECT_EQ(samples[0].rawQuery, "per_page=60");
+
+  s.navigateTo(10);
+  ASSERT_NE(page<InventoryScreen>(), nullptr);
+  EXPECT_EQ(page<InventoryScreen>()->view(), QStringLiteral("items"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return store->inventoryItems().size() == 1; }));
+  EXPECT_EQ(server.requests("GET", "/api/v1/inventory").size(), 1u);
+  // A store notification keeps the page and fetches nothing more.
+  EXPECT_EQ(server.requests("GET", "/api/v1/samples").size(), 1u);
+}
