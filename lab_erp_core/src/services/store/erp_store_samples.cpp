@@ -5,8 +5,7 @@
 
 #include "models/clock.h"
 #include "services/async_util.h"
-
-#include <QSet>
+#include "services/store/store_merge.h"
 
 namespace {
 
@@ -16,20 +15,6 @@ template <typename T> QList<T> listOf(const Json &list) {
   if (list.is_array())
     for (const Json &e : list) out.append(T::fromJson(asMap(e)));
   return out;
-}
-
-// The server's list with each cached record made offline (negative id) that
-// it lacks inserted at the top, one after the other: the local records end up
-// first, the last cached one foremost.
-template <typename T> QList<T> withLocalOnTop(QList<T> fresh, const QList<T> &cached) {
-  QSet<qint64> ids;
-  for (const T &r : fresh) ids.insert(r.id);
-  for (const T &r : cached) {
-    if (r.id >= 0 || ids.contains(r.id)) continue;
-    fresh.prepend(r);
-    ids.insert(r.id);
-  }
-  return fresh;
 }
 
 } // namespace
@@ -44,7 +29,7 @@ QCoro::Task<> ErpStore::fetchSamples() {
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
-    m_samples = withLocalOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_samples);
+    m_samples = StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_samples);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -136,8 +121,8 @@ QCoro::Task<> ErpStore::fetchInventory() {
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
-    m_inventoryItems = withLocalOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_inventoryItems);
-    m_stockLogs = withLocalOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_stockLogs);
+    m_inventoryItems = StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_inventoryItems);
+    m_stockLogs = StoreMerge::localOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_stockLogs);
     Async::startDetached(persistLocalDatabase());
   } else if (r.rejected()) {
     m_errorMessage = r.message;
