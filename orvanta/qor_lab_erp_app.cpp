@@ -80,8 +80,12 @@ QorLabErpApp::QorLabErpApp(const WindowsAppProfile &profile, std::unique_ptr<Erp
 
 QorLabErpApp::~QorLabErpApp() {
   m_rebuildTimer.stop();
+  // Views go first: nothing on screen may outlive the store it shows.
   delete m_view.data();
   m_store->dispose();
+  // Freed here rather than as a member, so the store ends its running
+  // operations while the root is still whole.
+  m_store.reset();
 }
 
 void QorLabErpApp::scheduleRebuild() {

@@ -316,6 +316,54 @@ TEST(ApiClientNetwork, UnusableAddressIsAConnectionError) {
   EXPECT_TRUE(e.networkError);
 }
 
+// ---- shutting down -------------------------------------------------------------
+
+// Awaits a request the way the store does and keeps how it ended.
+QCoro::Task<> awaitEnd(QCoro::Task<Json> request, std::optional<ApiException> &failure, bool &ended) {
+  try {
+    co_await std::move(request);
+  } catch (const ApiException &e) {
+    failure = e;
+  }
+  ended = true;
+}
+
+TEST_F(ApiClientTest, ShutDownOrDestructionEndsAHangingRequestWithATransportFailure) {
+  server.on("GET", "/api/v1/dashboard", TestServer::hanging());
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "shut down");
+    server.clearRequests();
+    auto own = std::make_unique<ErpApiClient>(QStringLiteral("Qor-Lab-Win11"), server.baseUrl());
+    own->setDefaultTimeout(60s);
+    std::optional<ApiException> failure;
+    bool ended = false;
+    QCoro::Task<Json> request = own->get(QStringLiteral("/dashboard"));
+    QCoro::Task<> waiting = awaitEnd(std::move(request), failure, ended);
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(own->requestsInFlight(), 1);
+
+    if (destroy) {
+      own.reset();
+    } else {
+      own->shutDown();
+    }
+    // Resumed before the call returned: nothing is left to wake up later.
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->networkError);
+    EXPECT_EQ(failure->statusCode, 0);
+    EXPECT_EQ(failure->message, ApiException::kCancelledMessage);
+    if (destroy) continue;
+
+    EXPECT_EQ(own->requestsInFlight(), 0);
+    // A shut-down client refuses at once, without reaching the server.
+    const ApiException later = failureOf(own->post(QStringLiteral("/patients"), Json::object()));
+    EXPECT_EQ(later.message, ApiException::kCancelledMessage);
+    EXPECT_TRUE(later.networkError);
+    EXPECT_EQ(server.requestCount(), 1u);
+  }
+}
+
 TEST_F(ApiClientTest, ConfigureDuringARequestAffectsOnlyLaterOnes) {
   server.once("GET", "/api/v1/a", TestServer::json(200, Json::object()).delayed(300ms));
   server.on("GET", "/api/v1/b", TestServer::json(200, Json::object()));

@@ -9,9 +9,11 @@
 #include <QTimer>
 #include <QUrl>
 #include <QCoro/QCoroNetworkReply>
+#include <QScopeGuard>
 
 const QString ApiException::kUnreachableMessage = QStringLiteral("Unable to reach server. Offline mode active.");
 const QString ApiException::kTimeoutMessage = QStringLiteral("Connection timed out while contacting server.");
+const QString ApiException::kCancelledMessage = QStringLiteral("Network error: Operation canceled");
 
 ApiException::ApiException(int statusCode_, QString message_, std::optional<QString> errorCode_, bool networkError_,
                            std::optional<Json> errors_)
@@ -112,14 +114,36 @@ struct ReplyDeleter {
 
 } // namespace
 
+struct ErpApiClient::InFlight {
+  QList<QPointer<QNetworkReply>> replies;
+  bool shutDown = false;
+};
+
 ErpApiClient::ErpApiClient(QString appId, const QString &baseUrl)
-    : m_http(std::make_unique<QNetworkAccessManager>()), m_appId(std::move(appId)),
-      m_baseUrl(normalizeBaseUrl(baseUrl)) {
+    : m_http(std::make_unique<QNetworkAccessManager>()), m_inFlight(std::make_shared<InFlight>()),
+      m_appId(std::move(appId)), m_baseUrl(normalizeBaseUrl(baseUrl)) {
   // Replies are owned by the coroutine that waits for them.
   m_http->setAutoDeleteReplies(false);
 }
 
-ErpApiClient::~ErpApiClient() = default;
+ErpApiClient::~ErpApiClient() {
+  // Deleting the manager deletes its replies; a coroutine still waiting on
+  // one would then never resume and its frames would never be freed.
+  shutDown();
+}
+
+void ErpApiClient::shutDown() {
+  m_inFlight->shutDown = true;
+  // abort() reports the reply finished at once, which resumes its coroutine
+  // here; that coroutine leaves the list, hence the copy.
+  const QList<QPointer<QNetworkReply>> replies = m_inFlight->replies;
+  for (const QPointer<QNetworkReply> &reply : replies)
+    if (reply && !reply->isFinished()) reply->abort();
+}
+
+bool ErpApiClient::isShutDown() const { return m_inFlight->shutDown; }
+
+int ErpApiClient::requestsInFlight() const { return int(m_inFlight->replies.size()); }
 
 void ErpApiClient::configure(const QString &baseUrl, std::optional<qint64> labId, std::optional<QString> token) {
   m_baseUrl = normalizeBaseUrl(baseUrl);
@@ -175,6 +199,7 @@ QCoro::Task<Json> ErpApiClient::del(QString path, std::optional<std::chrono::mil
 
 QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
                                      std::optional<std::chrono::milliseconds> timeout) {
+  if (m_inFlight->shutDown) throw ApiException::network(ApiException::kCancelledMessage);
   // Address and headers are fixed here, before the first wait, so a later
   // configure() affects only later requests.
   const QByteArray address = uri(path, query);
@@ -197,6 +222,13 @@ QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query,
   case Verb::del: started = m_http->deleteResource(request); break;
   }
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(started);
+  // Listed until this coroutine resumes, so that shutDown() can end it. The
+  // list is shared: leaving it never needs the client itself.
+  const std::shared_ptr<InFlight> inFlight = m_inFlight;
+  inFlight->replies.append(QPointer<QNetworkReply>(reply.get()));
+  const auto leave = qScopeGuard([inFlight, r = reply.get()] {
+    inFlight->replies.removeIf([r](const QPointer<QNetworkReply> &p) { return p.isNull() || p.data() == r; });
+  });
 
   // One overall deadline for connecting, sending and the whole body; a
   // transfer time-out would only measure silence, and a trickling body is
@@ -217,6 +249,8 @@ QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query,
   deadline.stop();
 
   if (timedOut) throw ApiException::network(ApiException::kTimeoutMessage);
+  if (inFlight->shutDown && reply->error() == QNetworkReply::OperationCanceledError)
+    throw ApiException::network(ApiException::kCancelledMessage);
 
   const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;

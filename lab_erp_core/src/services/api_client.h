@@ -41,6 +41,8 @@ public:
   // The fixed texts of the transport failures.
   static const QString kUnreachableMessage;
   static const QString kTimeoutMessage;
+  // A request ended (or refused) because the client was shut down.
+  static const QString kCancelledMessage;
 
 private:
   std::string m_what;
@@ -60,6 +62,8 @@ public:
   static constexpr std::chrono::milliseconds kDefaultTimeout{25000};
 
   ErpApiClient(QString appId, const QString &baseUrl);
+  // Shuts the client down first, so no coroutine is left waiting on a reply
+  // that is about to be deleted.
   ~ErpApiClient();
   ErpApiClient(const ErpApiClient &) = delete;
   ErpApiClient &operator=(const ErpApiClient &) = delete;
@@ -89,6 +93,14 @@ public:
   // DELETE without a body; the default limit unless the caller gives its own.
   QCoro::Task<Json> del(QString path, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+  // Ends every request in flight with a transport failure and refuses later
+  // ones the same way, for good. Each awaiting coroutine is resumed before
+  // this returns, so whatever it touches afterwards must still exist.
+  void shutDown();
+  bool isShutDown() const;
+  // Requests started and not yet handed back to their awaiting coroutine.
+  int requestsInFlight() const;
+
   // Trimmed, one trailing "/" dropped, "https://" put in front unless the
   // text already names http or https (in any letter case).
   static QString normalizeBaseUrl(const QString &text);
@@ -101,7 +113,11 @@ private:
   QList<std::pair<QByteArray, QByteArray>> headers() const;
   QByteArray uri(const QString &path, const QueryParams &query) const;
 
+  struct InFlight;
+
   std::unique_ptr<QNetworkAccessManager> m_http;
+  // Shared with the running requests, which leave it when they resume.
+  std::shared_ptr<InFlight> m_inFlight;
   QString m_appId;
   QString m_baseUrl;
   std::optional<QString> m_token;

@@ -2,7 +2,15 @@
 // Starting a coroutine without waiting for it. QCoro tasks start at once; the
 // task object is dropped here and any exception it ends with is swallowed, so
 // a background step can never take the program down.
+//
+// Also the two pieces an owner needs to end its running coroutines before it
+// goes away: a count of the operations it has in flight, and a bounded wait
+// that turns the event loop until that count is zero.
 #include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <utility>
 
 namespace Async {
@@ -17,5 +25,39 @@ template <typename T> QCoro::Task<> swallow(QCoro::Task<T> task) {
 } // namespace detail
 
 template <typename T> void startDetached(QCoro::Task<T> task) { detail::swallow(std::move(task)); }
+
+// Operations in flight, counted on the user-interface thread. A coroutine
+// holds a Scope from its start to its end; the Scope shares the count, so it
+// stays safe even if the counter's owner were gone first.
+class ActivityCount {
+public:
+  class Scope {
+  public:
+    Scope(Scope &&other) noexcept : m_count(std::move(other.m_count)) {}
+    Scope(const Scope &) = delete;
+    Scope &operator=(const Scope &) = delete;
+    Scope &operator=(Scope &&) = delete;
+    ~Scope() {
+      if (m_count) --*m_count;
+    }
+
+  private:
+    friend class ActivityCount;
+    explicit Scope(std::shared_ptr<int> count) : m_count(std::move(count)) { ++*m_count; }
+    std::shared_ptr<int> m_count;
+  };
+
+  [[nodiscard]] Scope scope() const { return Scope(m_count); }
+  int value() const { return *m_count; }
+
+private:
+  std::shared_ptr<int> m_count = std::make_shared<int>(0);
+};
+
+// Turns the event loop (user input excluded) until `done` holds or `limit`
+// passes, then frees the objects that the resumed coroutines handed to
+// deleteLater. True when `done` held. Meant for teardown, where no outer
+// event loop may run again to deliver what is still pending.
+bool drainUntil(const std::function<bool()> &done, std::chrono::milliseconds limit);
 
 } // namespace Async

@@ -122,6 +122,7 @@ QString LocalStorageService::rootDir() const {
 QString LocalStorageService::filePath(const QString &name) const { return rootDir() + QLatin1Char('/') + name; }
 
 QCoro::Task<> LocalStorageService::writeAtomicAsync(QString path, std::function<QByteArray()> produce) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   QFuture<QString> done = m_writer->write(path, [produce = std::move(produce)]() -> std::optional<QByteArray> { return produce(); });
   const QString failure = co_await done;
   if (!failure.isEmpty()) throw StorageError(failure.toStdString());
@@ -132,6 +133,7 @@ QCoro::Task<> LocalStorageService::writeJson(QString name, std::function<Json()>
 }
 
 QCoro::Task<std::optional<Json>> LocalStorageService::readJsonMap(QString name) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(name);
   QFuture<std::optional<Json>> pending = m_writer->run<std::optional<Json>>([path]() -> std::optional<Json> {
     ReadResult r = readFile(path);
@@ -166,6 +168,7 @@ QCoro::Task<> LocalStorageService::saveSession(LabSession session) {
 }
 
 QCoro::Task<std::optional<LabSession>> LocalStorageService::loadSession() {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kSessionFile);
   std::shared_ptr<SecretProtector> secrets = m_secrets;
   QFuture<std::optional<LabSession>> pending = m_writer->run<std::optional<LabSession>>([path, secrets]() -> std::optional<LabSession> {
@@ -182,6 +185,7 @@ QCoro::Task<std::optional<LabSession>> LocalStorageService::loadSession() {
 }
 
 QCoro::Task<> LocalStorageService::clearSession() {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   QFuture<QString> done = m_writer->write(filePath(kSessionFile), [] { return std::optional<QByteArray>(); });
   const QString failure = co_await done;
   if (!failure.isEmpty()) throw StorageError(failure.toStdString());
@@ -204,6 +208,7 @@ QCoro::Task<> LocalStorageService::saveBootstrapCacheText(std::function<QByteArr
 QCoro::Task<std::optional<Json>> LocalStorageService::loadBootstrapCache() { return readJsonMap(kBootstrapFile); }
 
 QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheText() {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kBootstrapFile);
   QFuture<std::optional<QByteArray>> pending = m_writer->run<std::optional<QByteArray>>([path]() -> std::optional<QByteArray> {
     QFile file(path);
@@ -227,6 +232,7 @@ QCoro::Task<> LocalStorageService::savePendingQueue(QList<OfflineQueueAction> ac
 }
 
 QCoro::Task<QList<OfflineQueueAction>> LocalStorageService::loadPendingQueue() {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kQueueFile);
   SerialFileWriter *writer = m_writer.get();
   QFuture<QList<OfflineQueueAction>> pending = m_writer->run<QList<OfflineQueueAction>>([path, writer] {
@@ -279,6 +285,7 @@ Json readAuthStore(const QString &path, SerialFileWriter *writer) {
 } // namespace
 
 QCoro::Task<Json> LocalStorageService::loadOfflineAuthStore() {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kOfflineAuthFile);
   SerialFileWriter *writer = m_writer.get();
   QFuture<Json> pending = m_writer->run<Json>([path, writer] { return readAuthStore(path, writer); });
@@ -287,6 +294,7 @@ QCoro::Task<Json> LocalStorageService::loadOfflineAuthStore() {
 }
 
 QCoro::Task<std::optional<Json>> LocalStorageService::getOfflineAccount(QString email) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kOfflineAuthFile);
   const std::string key = normalisedEmail(email).toStdString();
   SerialFileWriter *writer = m_writer.get();
@@ -305,6 +313,7 @@ QCoro::Task<std::optional<Json>> LocalStorageService::getOfflineAccount(QString 
 }
 
 QCoro::Task<> LocalStorageService::saveOfflineAccount(QString email, QString salt, QString password, LabSession session) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kOfflineAuthFile);
   const QString key = normalisedEmail(email);
   const QString workstationSalt = salt.isEmpty() ? BuildSettings::defaultOfflineSalt() : salt;

@@ -13,6 +13,7 @@
 // Writers report failure by throwing StorageError; readers never fail.
 #include "models/json.h"
 #include "models/session.h"
+#include "services/async_util.h"
 #include "services/secret_protector.h"
 
 #include <QCoro/QCoroTask>
@@ -145,6 +146,10 @@ public:
   // StorageError on failure.
   QCoro::Task<> writeAtomicAsync(QString path, std::function<QByteArray()> produce);
 
+  // Calls still waiting for the writer thread (counted until the caller has
+  // been resumed), so an owner can let them end before it goes away.
+  int operationsInFlight() const { return m_activity.value(); }
+
 private:
   QString rootDir() const;
   QString filePath(const QString &name) const; // creates the root folder
@@ -156,6 +161,7 @@ private:
   QString m_profileKey;
   std::shared_ptr<SecretProtector> m_secrets;
   int m_passwordIterations = kDefaultPasswordIterations;
+  Async::ActivityCount m_activity;
   // Declared last so it is destroyed first: its destructor finishes the
   // writes already started while everything they use still exists.
   std::unique_ptr<SerialFileWriter> m_writer;

@@ -2,6 +2,7 @@
 #include "services/store/erp_store.h"
 
 #include "config/build_settings.h"
+#include "services/async_util.h"
 
 #include <QTimer>
 
@@ -19,6 +20,17 @@ ErpStore::ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> prote
 ErpStore::~ErpStore() {
   m_disposed = true;
   stopHeartbeat();
+  finishRunningOperations();
+}
+
+void ErpStore::finishRunningOperations() {
+  // This runs while every member still exists: a resumed operation sees an
+  // ordinary transport failure and takes its usual path, so a change cut off
+  // here still reaches the queue file. Left waiting, the coroutines would
+  // never be freed, or would wake later on a store that is gone.
+  m_api->shutDown();
+  Async::drainUntil([this] { return m_api->requestsInFlight() == 0 && m_storage->operationsInFlight() == 0; },
+                    m_limits.teardown);
 }
 
 void ErpStore::notify() {

@@ -87,6 +87,9 @@ struct ErpStoreLimits {
   std::chrono::milliseconds onlineLogin{15000};
   std::chrono::milliseconds loginRetry{20000};
   std::chrono::milliseconds heartbeatInterval{120000};
+  // How long destroying the store waits for its running operations to end
+  // once their requests are cut off (file writes still finishing).
+  std::chrono::milliseconds teardown{10000};
 };
 
 class ErpStore : public QObject {
@@ -97,6 +100,9 @@ public:
   // `protector` guards the secrets kept on disk (token, queued passwords);
   // null uses the platform's protection.
   ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> protector, QObject *parent = nullptr);
+  // Cuts off every request in flight and lets the operations waiting on the
+  // network or the disk run to their end (bounded by `limits().teardown`)
+  // before anything is freed; they notify nobody.
   ~ErpStore() override;
 
   // ---- State read by the screens -------------------------------------------
@@ -359,6 +365,9 @@ private:
   void recordSuccess(const QString &title, const QString &message, bool warning = false);
   void recordFailure(const QString &title, const QString &message);
   void stopHeartbeat();
+  // The destructor's wait: ends the requests, then turns the event loop
+  // until no request or file operation of the store is left.
+  void finishRunningOperations();
 
   // ---- Sign-in (erp_store_session.cpp) ------------------------------------------
   QCoro::Task<bool> attemptOnlineLogin(QString baseUrl, QString email, QString password,
