@@ -55,9 +55,9 @@ private:
 };
 
 // Turns the event loop (user input excluded) until `done` holds or `limit`
-// passes, then frees the objects that the resumed coroutines handed to
-// deleteLater. True when `done` held. Meant for teardown, where no outer
-// event loop may run again to deliver what is still pending.
+// passes; when it had to wait, it then frees the objects handed to
+// deleteLater meanwhile. True when `done` held. Meant for teardown, where no
+// outer event loop may run again to deliver what is still pending.
 bool drainUntil(const std::function<bool()> &done, std::chrono::milliseconds limit);
 
 } // namespace Async
