@@ -4,8 +4,7 @@
 #include "services/store/erp_store.h"
 
 #include "services/async_util.h"
-
-#include <QSet>
+#include "services/store/store_merge.h"
 
 namespace {
 
@@ -15,20 +14,6 @@ template <typename T> QList<T> listOf(const Json &list) {
   if (list.is_array())
     for (const Json &e : list) out.append(T::fromJson(asMap(e)));
   return out;
-}
-
-// The server's list; then each cached record made offline (negative id) that
-// the list lacks is put at the front, one after the other in cached order, so
-// the local records stand first, in the reverse of their cached order.
-template <typename T> QList<T> withLocalOnTop(QList<T> fresh, const QList<T> &cached) {
-  QSet<qint64> ids;
-  for (const T &r : fresh) ids.insert(r.id);
-  for (const T &r : cached) {
-    if (r.id >= 0 || ids.contains(r.id)) continue;
-    fresh.prepend(r);
-    ids.insert(r.id);
-  }
-  return fresh;
 }
 
 // `id` first, then the form's entries (a form's own "id" would contradict it).
@@ -111,7 +96,7 @@ QCoro::Task<> ErpStore::fetchTests() {
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
-    m_tests = withLocalOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_tests);
+    m_tests = StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_tests);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -126,7 +111,7 @@ QCoro::Task<> ErpStore::fetchTestMaster() {
   if (r.answered()) {
     setOnline();
     m_testMasterCategories =
-        withLocalOnTop(listOf<TestMasterCategoryModel>(jsonAt(r.answer, "categories")), m_testMasterCategories);
+        StoreMerge::localOnTop(listOf<TestMasterCategoryModel>(jsonAt(r.answer, "categories")), m_testMasterCategories);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
