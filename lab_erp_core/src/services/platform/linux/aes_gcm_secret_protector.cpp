@@ -74,6 +74,12 @@ QByteArray AesGcmSecretProtector::key(bool create) {
   QByteArray key = readKeyFile(path);
   if (!key.isEmpty() || !create) return key;
   if (QFile::exists(path)) {
+    // Another instance may have linked its new key in since the read above;
+    // that key is whole (it appears complete or not at all), so read again
+    // before calling the file damaged: moving it aside would lose every
+    // secret sealed with it.
+    key = readKeyFile(path);
+    if (!key.isEmpty()) return key;
     // A damaged key opens nothing any more; keep it for inspection and start
     // a new one so new secrets can still be saved.
     const QString aside = path + QStringLiteral(".unreadable-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
