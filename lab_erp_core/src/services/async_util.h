@@ -4,11 +4,10 @@
 // a background step can never take the program down.
 //
 // Also the two pieces an owner needs to end its running coroutines before it
-// goes away: a count of the operations it has in flight, and a bounded wait
-// that turns the event loop until that count is zero.
+// goes away: a count of the operations it has in flight, and a wait that
+// turns the event loop until that count is zero.
 #include <QCoro/QCoroTask>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -54,10 +53,11 @@ private:
   std::shared_ptr<int> m_count = std::make_shared<int>(0);
 };
 
-// Turns the event loop (user input excluded) until `done` holds or `limit`
-// passes; when it had to wait, it then frees the objects handed to
-// deleteLater meanwhile. True when `done` held. Meant for teardown, where no
-// outer event loop may run again to deliver what is still pending.
-bool drainUntil(const std::function<bool()> &done, std::chrono::milliseconds limit);
+// Turns the event loop (user input excluded) until `done` holds; when it had
+// to wait, it then frees the objects handed to deleteLater meanwhile. Meant
+// for teardown, where no outer event loop may run again to deliver what is
+// still pending. `done` must become true by itself: wait only for work that
+// is sure to end (a cut-off request, a file operation already started).
+void drainUntil(const std::function<bool()> &done);
 
 } // namespace Async

@@ -29,8 +29,11 @@ void ErpStore::finishRunningOperations() {
   // here still reaches the queue file. Left waiting, the coroutines would
   // never be freed, or would wake later on a store that is gone.
   m_api->shutDown();
-  Async::drainUntil([this] { return m_api->requestsInFlight() == 0 && m_storage->operationsInFlight() == 0; },
-                    m_limits.teardown);
+  // The requests end inside shutDown(). File operations are not cut short
+  // and need no limit here: each one ends, the writer waits for them on its
+  // way out anyway, and a caller woken after the store is gone would use
+  // freed memory.
+  Async::drainUntil([this] { return m_api->requestsInFlight() == 0 && m_storage->operationsInFlight() == 0; });
 }
 
 void ErpStore::notify() {

@@ -87,9 +87,6 @@ struct ErpStoreLimits {
   std::chrono::milliseconds onlineLogin{15000};
   std::chrono::milliseconds loginRetry{20000};
   std::chrono::milliseconds heartbeatInterval{120000};
-  // How long destroying the store waits for its running operations to end
-  // once their requests are cut off (file writes still finishing).
-  std::chrono::milliseconds teardown{10000};
 };
 
 class ErpStore : public QObject {
@@ -101,8 +98,8 @@ public:
   // null uses the platform's protection.
   ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> protector, QObject *parent = nullptr);
   // Cuts off every request in flight and lets the operations waiting on the
-  // network or the disk run to their end (bounded by `limits().teardown`)
-  // before anything is freed; they notify nobody.
+  // network or the disk run to their end before anything is freed; they
+  // notify nobody.
   ~ErpStore() override;
 
   // ---- State read by the screens -------------------------------------------
