@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -176,8 +177,11 @@ TEST_F(ShellFixture, AlertClosesOnAClickOutsideItOrEscapeButNotOnAClickInside) {
 
   QPointer<QDialog> second = raise(QStringLiteral("Again"));
   ASSERT_NE(second, nullptr);
+  QSignalSpy finished(second.data(), &QDialog::finished);
   QTest::keyClick(second, Qt::Key_Escape);
+  second->reject(); // a second close before the drain has resumed
   EXPECT_TRUE(testenv::waitUntil([&] { return !second || !second->isVisible(); }));
+  EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(ShellFixture, NotificationsBadgeDialogAndBanner) {

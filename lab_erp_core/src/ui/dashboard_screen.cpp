@@ -417,10 +417,12 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
         auto *rowLayout = static_cast<QHBoxLayout *>(row->layout());
         int c = 0;
         while (rowLayout->count() > 0) {
-          QWidget *cell = rowLayout->takeAt(0)->widget();
-          grid->addWidget(cell, i + 1, c++, Qt::AlignLeft | Qt::AlignVCenter);
+          // takeAt hands over the layout item itself; only its widget moves.
+          QLayoutItem *item = rowLayout->takeAt(0);
+          grid->addWidget(item->widget(), i + 1, c++, Qt::AlignLeft | Qt::AlignVCenter);
+          delete item;
         }
-        row->deleteLater();
+        delete row; // empty now: every cell belongs to the table
       }
     } else {
       for (int i = 0; i < qMin(7, int(d.recentReports.size())); ++i) {

@@ -76,6 +76,13 @@ public:
     m_host->installEventFilter(this);
   }
   QWidget *card() const { return m_card; }
+  // Finishes once: the drain awaits `finished` through a queued call, and a
+  // second emission before that call runs would reach a finished waiter.
+  void done(int result) override {
+    if (m_finished) return;
+    m_finished = true;
+    QDialog::done(result);
+  }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
@@ -102,6 +109,7 @@ private:
 
   QPointer<QWidget> m_host;
   QWidget *m_card;
+  bool m_finished = false;
 };
 
 } // namespace

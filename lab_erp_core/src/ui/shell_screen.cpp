@@ -176,7 +176,16 @@ ErpShellScreen::~ErpShellScreen() {
   m_alive = false;
   qApp->removeEventFilter(this);
   // Ends a running drain: its dialog finishes and the drain sees the shell gone.
-  for (QDialog *dialog : findChildren<QDialog *>()) dialog->done(0);
+  for (QDialog *dialog : findChildren<QDialog *>()) {
+    dialog->done(0);
+    // The drain waiting on an alert resumes through a queued call to that
+    // dialog, which would be dropped if the dialog died with the shell; the
+    // dialog stays until that call has run, so the waiting frames are freed.
+    if (dialog->objectName().startsWith(QLatin1String("erp-global-alert-"))) {
+      dialog->setParent(nullptr);
+      dialog->deleteLater();
+    }
+  }
 }
 
 void ErpShellScreen::showEvent(QShowEvent *event) {
