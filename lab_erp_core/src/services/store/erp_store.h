@@ -433,6 +433,17 @@ private:
   // the failure alert under `title`, notifies and gives true (the caller
   // returns false); any other failure is rethrown; otherwise false.
   bool endedByRejection(const ServerOutcome &r, const QString &title);
+  // A delete of a cached record: `drop` takes it out of the cache once the
+  // server answered ("<title>", the answer's message or `message`) or when it
+  // is kept offline and the action queued ("<title> (Offline)"). False only
+  // when the server refused.
+  struct CachedDelete {
+    QString title;
+    QString message;
+    QString queueType;
+    Json queuePayload;
+  };
+  QCoro::Task<bool> deleteCached(QCoro::Task<Json> request, CachedDelete what, std::function<void()> drop);
   // A new id for a record made offline: minus the milliseconds since the epoch.
   static qint64 newLocalId();
   void setOnline() { m_isOffline = false; }

@@ -223,30 +223,11 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
 
 QCoro::Task<bool> ErpStore::deleteTest(qint64 testId) {
   QCoro::Task<Json> request = m_api->del(QStringLiteral("/tests/%1").arg(testId));
-  const ServerOutcome r = co_await attempt(std::move(request));
-  auto drop = [this, testId] {
-    QList<TestCatalogItem> rest = m_tests;
-    rest.removeIf([testId](const TestCatalogItem &t) { return t.id == testId; });
-    m_tests = std::move(rest);
-  };
-  if (r.answered()) {
-    setOnline();
-    drop();
-    recordSuccess(QStringLiteral("Test Deleted"), answerMessage(r.answer, QStringLiteral("Test deleted.")));
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return true;
-  }
-  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
-
-  setOffline();
-  drop();
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_test"), Json{{"test_id", testId}});
-  co_await std::move(queue);
-  QCoro::Task<> finish =
-      finishOffline(QStringLiteral("Test Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> deleted = deleteCached(
+      std::move(request),
+      {QStringLiteral("Test Deleted"), QStringLiteral("Test deleted."), QStringLiteral("delete_test"), Json{{"test_id", testId}}},
+      [this, testId] { m_tests.removeIf([testId](const TestCatalogItem &t) { return t.id == testId; }); });
+  co_return co_await std::move(deleted);
 }
 
 // ---------------------------------------------------------------------------
@@ -303,29 +284,13 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
 
 QCoro::Task<bool> ErpStore::deleteTestMaster(qint64 categoryId) {
   QCoro::Task<Json> request = m_api->del(QStringLiteral("/test-master/%1").arg(categoryId));
-  const ServerOutcome r = co_await attempt(std::move(request));
-  auto drop = [this, categoryId] {
-    QList<TestMasterCategoryModel> rest = m_testMasterCategories;
-    rest.removeIf([categoryId](const TestMasterCategoryModel &c) { return c.id == categoryId; });
-    m_testMasterCategories = std::move(rest);
-  };
-  if (r.answered()) {
-    setOnline();
-    drop();
-    recordSuccess(QStringLiteral("Category Deleted"), answerMessage(r.answer, QStringLiteral("Category deleted.")));
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return true;
-  }
-  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
-
-  setOffline();
-  drop();
-  QCoro::Task<> queue =
-      queueOfflineAction(QStringLiteral("delete_test_master"), Json{{"category_id", categoryId}});
-  co_await std::move(queue);
-  QCoro::Task<> finish = finishOffline(QStringLiteral("Category Deleted (Offline)"),
-                                       QStringLiteral("Deleted locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> deleted = deleteCached(std::move(request),
+                                           {QStringLiteral("Category Deleted"), QStringLiteral("Category deleted."),
+                                            QStringLiteral("delete_test_master"), Json{{"category_id", categoryId}}},
+                                           [this, categoryId] {
+                                             m_testMasterCategories.removeIf([categoryId](const TestMasterCategoryModel &c) {
+                                               return c.id == categoryId;
+                                             });
+                                           });
+  co_return co_await std::move(deleted);
 }

@@ -242,27 +242,13 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
 
 QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
   QCoro::Task<Json> request = m_api->del(QStringLiteral("/doctors/%1").arg(doctorId));
-  const ServerOutcome r = co_await attempt(std::move(request));
-  auto drop = [this, doctorId] {
-    m_doctors.removeIf([doctorId](const ReferralDoctorModel &d) { return d.id == doctorId; });
-  };
-  if (r.answered()) {
-    setOnline();
-    drop();
-    recordSuccess(QStringLiteral("Doctor Deleted"), answerMessage(r.answer, QStringLiteral("Referral doctor deleted.")));
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return true;
-  }
-  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
-  setOffline();
-  drop();
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}});
-  co_await std::move(queue);
-  QCoro::Task<> finish =
-      finishOffline(QStringLiteral("Doctor Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> deleted = deleteCached(std::move(request),
+                                           {QStringLiteral("Doctor Deleted"), QStringLiteral("Referral doctor deleted."),
+                                            QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}}},
+                                           [this, doctorId] {
+                                             m_doctors.removeIf([doctorId](const ReferralDoctorModel &d) { return d.id == doctorId; });
+                                           });
+  co_return co_await std::move(deleted);
 }
 
 QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {

@@ -266,25 +266,13 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
 
 QCoro::Task<bool> ErpStore::deletePatient(qint64 patientId) {
   QCoro::Task<Json> call = m_api->del(QStringLiteral("/patients/%1").arg(patientId), m_limits.request);
-  const ServerOutcome r = co_await attempt(std::move(call));
-  if (r.answered()) {
-    setOnline();
-    m_patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });
-    recordSuccess(QStringLiteral("Patient Deleted"), answerMessage(r.answer, QStringLiteral("Patient deleted.")));
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return true;
-  }
-  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
-
-  setOffline();
-  m_patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_patient"), Json{{"patient_id", patientId}});
-  co_await std::move(queue);
-  QCoro::Task<> finish =
-      finishOffline(QStringLiteral("Patient Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> deleted = deleteCached(std::move(call),
+                                           {QStringLiteral("Patient Deleted"), QStringLiteral("Patient deleted."),
+                                            QStringLiteral("delete_patient"), Json{{"patient_id", patientId}}},
+                                           [this, patientId] {
+                                             m_patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });
+                                           });
+  co_return co_await std::move(deleted);
 }
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json entry) {

@@ -2,6 +2,7 @@
 #include "services/store/erp_store.h"
 
 #include "models/clock.h"
+#include "services/async_util.h"
 
 #include <QCoro/QCoroSignal>
 #include <QTimer>
@@ -609,4 +610,26 @@ bool ErpStore::endedByRejection(const ServerOutcome &r, const QString &title) {
   recordFailure(title, r.message);
   notify();
   return true;
+}
+
+QCoro::Task<bool> ErpStore::deleteCached(QCoro::Task<Json> request, CachedDelete what, std::function<void()> drop) {
+  const ServerOutcome r = co_await attempt(std::move(request));
+  if (r.answered()) {
+    setOnline();
+    drop();
+    recordSuccess(what.title, answerMessage(r.answer, what.message));
+    Async::startDetached(persistLocalDatabase());
+    notify();
+    co_return true;
+  }
+  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
+
+  setOffline();
+  drop();
+  QCoro::Task<> queue = queueOfflineAction(what.queueType, std::move(what.queuePayload));
+  co_await std::move(queue);
+  QCoro::Task<> finish =
+      finishOffline(what.title + QStringLiteral(" (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
+  co_await std::move(finish);
+  co_return true;
 }

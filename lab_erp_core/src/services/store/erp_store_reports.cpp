@@ -223,25 +223,13 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
 
 QCoro::Task<bool> ErpStore::deleteReport(qint64 reportId) {
   QCoro::Task<Json> call = m_api->del(QStringLiteral("/reports/%1").arg(reportId), m_limits.request);
-  const ServerOutcome r = co_await attempt(std::move(call));
-  if (r.answered()) {
-    setOnline();
-    m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
-    recordSuccess(QStringLiteral("Report Deleted"), answerMessage(r.answer, QStringLiteral("Report deleted.")));
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return true;
-  }
-  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
-
-  setOffline();
-  m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_report"), Json{{"report_id", reportId}});
-  co_await std::move(queue);
-  QCoro::Task<> finish =
-      finishOffline(QStringLiteral("Report Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> deleted = deleteCached(std::move(call),
+                                           {QStringLiteral("Report Deleted"), QStringLiteral("Report deleted."),
+                                            QStringLiteral("delete_report"), Json{{"report_id", reportId}}},
+                                           [this, reportId] {
+                                             m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
+                                           });
+  co_return co_await std::move(deleted);
 }
 
 // ---------------------------------------------------------------------------
