@@ -54,22 +54,12 @@ QStringList namesOf(const QList<TestMasterCategoryModel> &list) {
 
 } // namespace
 
-class StoreCatalog : public StoreFixture {
+class StoreCatalog : public StoreOpsFixture {
 protected:
   void SetUp() override {
-    StoreFixture::SetUp();
+    StoreOpsFixture::SetUp();
     testenv::fixClock(kNow);
-    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
   }
-  void TearDown() override {
-    if (store) {
-      // Let detached local-database saves finish before the folders go.
-      testenv::run(store->storage().loadBootstrapCacheText());
-      testenv::run(store->storage().loadBootstrapCacheText());
-    }
-    StoreFixture::TearDown();
-  }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
   void seedCategories(const Json &list) { A::applyBootstrapMap(*store, {{"test_master_categories", list}}); }
   // isBusy as each notification saw it.
   void watchBusy() {

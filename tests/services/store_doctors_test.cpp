@@ -25,20 +25,8 @@ ReferralDoctorModel doctor(qint64 id, const char *name, double pending = 0) {
 
 } // namespace
 
-class StoreDoctors : public StoreFixture {
+class StoreDoctors : public StoreOpsFixture {
 protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
-  }
-  void TearDown() override {
-    if (store) {
-      testenv::run(store->storage().loadBootstrapCacheText());
-      testenv::run(store->storage().loadBootstrapCacheText());
-    }
-    StoreFixture::TearDown();
-  }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
 };
 
 TEST_F(StoreDoctors, FetchSendsBothQueriesInOrder) {

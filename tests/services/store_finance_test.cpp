@@ -36,21 +36,8 @@ template <typename T> QStringList titlesOf(const QList<T> &list) {
 
 } // namespace
 
-class StoreFinance : public StoreFixture {
+class StoreFinance : public StoreOpsFixture {
 protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
-  }
-  void TearDown() override {
-    if (store) {
-      // Let detached local-database saves finish before the folders go.
-      testenv::run(store->storage().loadBootstrapCacheText());
-      testenv::run(store->storage().loadBootstrapCacheText());
-    }
-    StoreFixture::TearDown();
-  }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
   // One cached expense of 300 and one cached income of 200, with the totals
   // the server last gave.
   void seedCache(const Json &summary = summaryJson(1000, 200, 1200, 300, 900)) {

@@ -44,21 +44,8 @@ const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
 
 } // namespace
 
-class StorePatients : public StoreFixture {
+class StorePatients : public StoreOpsFixture {
 protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
-  }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
-  // Detached follow-ups (local database saves) end before the store goes.
-  void TearDown() override {
-    if (store) {
-      testenv::run(store->storage().loadBootstrapCacheText());
-      testenv::run(store->storage().loadBootstrapCacheText());
-    }
-    StoreFixture::TearDown();
-  }
   static qint64 nowMs() { return kNow.toMSecsSinceEpoch(); }
   static QString fiveDigits() { return QStringLiteral("%1").arg(nowMs() % 100000, 5, 10, QLatin1Char('0')); }
 };

@@ -47,20 +47,8 @@ const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
 
 } // namespace
 
-class StoreReports : public StoreFixture {
+class StoreReports : public StoreOpsFixture {
 protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
-  }
-  void TearDown() override {
-    if (store) {
-      testenv::run(store->storage().loadBootstrapCacheText());
-      testenv::run(store->storage().loadBootstrapCacheText());
-    }
-    StoreFixture::TearDown();
-  }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
   QStringList queuedTypes() const {
     QStringList t;
     for (const OfflineQueueAction &a : store->pendingQueue()) t << a.type;

@@ -48,22 +48,8 @@ QStringList sentLines(const TestServer &server) {
 
 } // namespace
 
-class StoreSamples : public StoreFixture {
+class StoreSamples : public StoreOpsFixture {
 protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
-  }
-  void TearDown() override {
-    if (store) {
-      // The detached local-database saves are done once the writer has
-      // served two reads.
-      testenv::run(store->storage().loadBootstrapCacheText());
-      testenv::run(store->storage().loadBootstrapCacheText());
-    }
-    StoreFixture::TearDown();
-  }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
   void seed(const QList<SampleTrackingModel> &samples, const QList<InventoryItemModel> &items = {},
             const QList<InventoryStockLogModel> &logs = {}) {
     A::applyBootstrapMap(*store, {{"samples", arrayOf(samples)},

@@ -42,20 +42,8 @@ QStringList filesContaining(const QString &dir, const QByteArray &needle) {
 
 } // namespace
 
-class StoreSettings : public StoreFixture {
+class StoreSettings : public StoreOpsFixture {
 protected:
-  void SetUp() override {
-    StoreFixture::SetUp();
-    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
-  }
-  void TearDown() override {
-    if (store) {
-      testenv::run(store->storage().loadBootstrapCacheText());
-      testenv::run(store->storage().loadBootstrapCacheText());
-    }
-    StoreFixture::TearDown();
-  }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
   void seedStaff() {
     const QList<StaffMemberModel> all = {member(1, "Asha", "Pathologist", "active", "98450"),
                                          member(2, "Ravi", "Lab Technician", "suspended"),

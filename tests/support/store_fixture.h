@@ -77,3 +77,23 @@ protected:
   std::unique_ptr<ErpStore> store;
   int notifications = 0;
 };
+
+// The fixture of the domain operations: the dashboard answers (answered
+// changes refresh it), the store's detached local-database saves end before
+// the folders go (the writer has served two reads by then), and goOffline()
+// makes every request not answered otherwise fail as an unreachable server.
+class StoreOpsFixture : public StoreFixture {
+protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+  }
+  void TearDown() override {
+    if (store) {
+      testenv::run(store->storage().loadBootstrapCacheText());
+      testenv::run(store->storage().loadBootstrapCacheText());
+    }
+    StoreFixture::TearDown();
+  }
+  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
+};
