@@ -8,13 +8,7 @@
 
 namespace {
 
-// Items of a list answer; a value that is not a list counts as empty.
-template <typename T> QList<T> listOf(const Json &list) {
-  QList<T> out;
-  if (list.is_array())
-    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
-  return out;
-}
+using StoreMerge::listOf;
 
 // `id` first, then the form's entries (a form's own "id" would contradict it).
 Json withIdFirst(qint64 id, const Json &form) {

@@ -2,6 +2,7 @@
 // fetch, doctor changes, the two payouts with their offline spread, and the
 // payout history (online merge, offline history from cache and queue).
 #include "services/store/erp_store.h"
+#include "services/store/store_merge.h"
 
 #include "models/clock.h"
 #include "models/number_text.h"
@@ -12,13 +13,7 @@
 
 namespace {
 
-// Items of a list answer; a value that is not a list counts as empty.
-template <typename T> QList<T> listOf(const Json &list) {
-  QList<T> out;
-  if (list.is_array())
-    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
-  return out;
-}
+using StoreMerge::listOf;
 
 // Records made offline (negative ids) that the server's list lacks go first,
 // the last cached one foremost.

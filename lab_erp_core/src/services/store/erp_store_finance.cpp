@@ -9,13 +9,7 @@
 
 namespace {
 
-// Items of a list answer; a value that is not a list counts as empty.
-template <typename T> QList<T> listOf(const Json &list) {
-  QList<T> out;
-  if (list.is_array())
-    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
-  return out;
-}
+using StoreMerge::listOf;
 
 // The date of an entry saved without one: today's local date as yyyy-MM-dd.
 QString todayText() { return Clock::nowIso().left(10); }

@@ -4,10 +4,20 @@
 //   replaced    - the server's list as it is (patients, staff, branches, bootstrap);
 //   localFirst  - reports, expenses, incomes;
 //   localOnTop  - tests, categories, doctors, commissions, samples, inventory, stock logs.
+#include "models/json.h"
+
 #include <QList>
 #include <QSet>
 
 namespace StoreMerge {
+
+// The records of a list answer; a value that is not a list counts as empty.
+template <typename T> QList<T> listOf(const Json &list) {
+  QList<T> out;
+  if (list.is_array())
+    for (const Json &e : list) out.append(T::fromJson(asMap(e)));
+  return out;
+}
 
 // The cached records that `isLocal` accepts, first and in cached order, then
 // the server's records whose id is not among them, in the server's order.
