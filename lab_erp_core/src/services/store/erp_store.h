@@ -444,6 +444,10 @@ private:
     Json queuePayload;
   };
   QCoro::Task<bool> deleteCached(QCoro::Task<Json> request, CachedDelete what, std::function<void()> drop);
+  // The end of a change the server took that a fetch brings into the cache:
+  // the success alert, then `refetch` (which notifies) and the local
+  // database, both awaited. Gives true.
+  QCoro::Task<bool> endAnswered(QString title, QString message, std::function<QCoro::Task<>()> refetch);
   // A new id for a record made offline: minus the milliseconds since the epoch.
   static qint64 newLocalId();
   void setOnline() { m_isOffline = false; }
@@ -476,11 +480,6 @@ private:
   // ---- Referral doctors (erp_store_doctors.cpp) ----------------------------------
   DoctorTransactionData offlineDoctorHistory(std::optional<qint64> commissionId, std::optional<qint64> doctorId) const;
   QString recorderName() const;
-
-  // ---- Expenses and income (erp_store_finance.cpp) -------------------------------
-  // The end of an answered change: the success alert, then the fetch (which
-  // notifies) and the local database, both awaited.
-  QCoro::Task<> finishFinanceAnswer(QString title, QString message);
 
   // ---- Staff, branches and settings (erp_store_settings.cpp) ---------------------
   void applyLocalStaffFilter(const QString &role, const QString &search);

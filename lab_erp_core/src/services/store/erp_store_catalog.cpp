@@ -234,14 +234,11 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
                                       : m_api->post(QStringLiteral("/test-master"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    setOnline();
-    recordSuccess(editing ? QStringLiteral("Category Updated") : QStringLiteral("Category Created"),
-                  answerMessage(r.answer, QStringLiteral("Category saved.")));
-    QCoro::Task<> refetch = fetchTestMaster(); // notifies
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        editing ? QStringLiteral("Category Updated") : QStringLiteral("Category Created"),
+        answerMessage(r.answer, QStringLiteral("Category saved.")),
+        [this] { return fetchTestMaster(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
 

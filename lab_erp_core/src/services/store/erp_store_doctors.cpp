@@ -172,14 +172,11 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
                                        : m_api->post(QStringLiteral("/doctors"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    setOnline();
-    recordSuccess(doctorId ? QStringLiteral("Doctor Updated") : QStringLiteral("Doctor Added"),
-                  answerMessage(r.answer, QStringLiteral("Doctor saved.")));
-    QCoro::Task<> refetch = fetchDoctors();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        doctorId ? QStringLiteral("Doctor Updated") : QStringLiteral("Doctor Added"),
+        answerMessage(r.answer, QStringLiteral("Doctor saved.")),
+        [this] { return fetchDoctors(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
@@ -250,14 +247,10 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/%1/toggle-status").arg(doctorId));
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Doctor Status Updated"),
-                  answerMessage(r.answer, QStringLiteral("Doctor status updated.")));
-    QCoro::Task<> refetch = fetchDoctors();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Doctor Status Updated"), answerMessage(r.answer, QStringLiteral("Doctor status updated.")),
+        [this] { return fetchDoctors(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Status Update Failed"))) co_return false;
   setOffline();
@@ -289,14 +282,11 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/%1/disburse").arg(doctorId), body);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Commission Payout Saved"),
-                  answerMessage(r.answer, QStringLiteral("Commission payout recorded.")));
-    QCoro::Task<> refetch = fetchDoctors();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Commission Payout Saved"),
+        answerMessage(r.answer, QStringLiteral("Commission payout recorded.")),
+        [this] { return fetchDoctors(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
@@ -351,14 +341,11 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/commissions/%1/disburse").arg(commissionId), body);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Commission Payment Recorded"),
-                  answerMessage(r.answer, QStringLiteral("Commission payment recorded.")));
-    QCoro::Task<> refetch = fetchDoctors();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Commission Payment Recorded"),
+        answerMessage(r.answer, QStringLiteral("Commission payment recorded.")),
+        [this] { return fetchDoctors(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Payment Failed"))) co_return false;
   setOffline();

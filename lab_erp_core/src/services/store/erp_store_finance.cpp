@@ -61,15 +61,6 @@ QCoro::Task<> ErpStore::fetchExpenses() {
   notify();
 }
 
-QCoro::Task<> ErpStore::finishFinanceAnswer(QString title, QString message) {
-  setOnline();
-  recordSuccess(title, message);
-  QCoro::Task<> refetch = fetchExpenses();
-  co_await std::move(refetch);
-  QCoro::Task<> persist = persistLocalDatabase();
-  co_await std::move(persist);
-}
-
 // ---------------------------------------------------------------------------
 // Expenses
 
@@ -78,10 +69,10 @@ QCoro::Task<bool> ErpStore::createExpense(Json form) {
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     // The list comes from the fetch; the answer's record is not read.
-    QCoro::Task<> finish =
-        finishFinanceAnswer(QStringLiteral("Expense Recorded"), answerMessage(r.answer, QStringLiteral("Expense saved.")));
-    co_await std::move(finish);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(QStringLiteral("Expense Recorded"),
+                                         answerMessage(r.answer, QStringLiteral("Expense saved.")),
+                                         [this] { return fetchExpenses(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
@@ -111,10 +102,10 @@ QCoro::Task<bool> ErpStore::deleteExpense(qint64 expenseId) {
   QCoro::Task<Json> request = m_api->del(QStringLiteral("/expenses/%1").arg(expenseId));
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    QCoro::Task<> finish = finishFinanceAnswer(QStringLiteral("Expense Deleted"),
-                                               answerMessage(r.answer, QStringLiteral("Expense deleted.")));
-    co_await std::move(finish);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(QStringLiteral("Expense Deleted"),
+                                         answerMessage(r.answer, QStringLiteral("Expense deleted.")),
+                                         [this] { return fetchExpenses(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
   setOffline();
@@ -135,10 +126,10 @@ QCoro::Task<bool> ErpStore::createIncome(Json form) {
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/incomes"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    QCoro::Task<> finish =
-        finishFinanceAnswer(QStringLiteral("Income Recorded"), answerMessage(r.answer, QStringLiteral("Income saved.")));
-    co_await std::move(finish);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(QStringLiteral("Income Recorded"),
+                                         answerMessage(r.answer, QStringLiteral("Income saved.")),
+                                         [this] { return fetchExpenses(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
@@ -164,10 +155,10 @@ QCoro::Task<bool> ErpStore::deleteIncome(qint64 incomeId) {
   QCoro::Task<Json> request = m_api->del(QStringLiteral("/incomes/%1").arg(incomeId));
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    QCoro::Task<> finish = finishFinanceAnswer(QStringLiteral("Income Deleted"),
-                                               answerMessage(r.answer, QStringLiteral("Income entry deleted.")));
-    co_await std::move(finish);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(QStringLiteral("Income Deleted"),
+                                         answerMessage(r.answer, QStringLiteral("Income entry deleted.")),
+                                         [this] { return fetchExpenses(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
   setOffline();

@@ -612,6 +612,16 @@ bool ErpStore::endedByRejection(const ServerOutcome &r, const QString &title) {
   return true;
 }
 
+QCoro::Task<bool> ErpStore::endAnswered(QString title, QString message, std::function<QCoro::Task<>()> refetch) {
+  setOnline();
+  recordSuccess(title, message);
+  QCoro::Task<> fetched = refetch();
+  co_await std::move(fetched);
+  QCoro::Task<> persist = persistLocalDatabase();
+  co_await std::move(persist);
+  co_return true;
+}
+
 QCoro::Task<bool> ErpStore::deleteCached(QCoro::Task<Json> request, CachedDelete what, std::function<void()> drop) {
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {

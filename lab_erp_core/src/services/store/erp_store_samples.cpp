@@ -131,14 +131,10 @@ QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/inventory/items"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Inventory Item Saved"),
-                  answerMessage(r.answer, QStringLiteral("Inventory item added.")));
-    QCoro::Task<> refetch = fetchInventory();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Inventory Item Saved"), answerMessage(r.answer, QStringLiteral("Inventory item added.")),
+        [this] { return fetchInventory(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
@@ -169,13 +165,10 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
       m_api->post(stockIn ? QStringLiteral("/inventory/stock-in") : QStringLiteral("/inventory/stock-out"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Stock Updated"), answerMessage(r.answer, QStringLiteral("Stock updated.")));
-    QCoro::Task<> refetch = fetchInventory();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Stock Updated"), answerMessage(r.answer, QStringLiteral("Stock updated.")),
+        [this] { return fetchInventory(); });
+    co_return co_await std::move(done);
   }
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
   setOffline();

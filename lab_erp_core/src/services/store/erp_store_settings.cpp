@@ -83,13 +83,10 @@ QCoro::Task<bool> ErpStore::createStaff(Json form) {
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/staff"), form, m_limits.shortRequest);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Staff Member Saved"), answerMessage(out.answer, QStringLiteral("Staff member created.")));
-    QCoro::Task<> refetch = fetchStaff();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Staff Member Saved"), answerMessage(out.answer, QStringLiteral("Staff member created.")),
+        [this] { return fetchStaff(); });
+    co_return co_await std::move(done);
   }
   if (out.rejected()) {
     recordFailure(QStringLiteral("Save Failed"), out.message);
@@ -138,14 +135,10 @@ QCoro::Task<bool> ErpStore::toggleStaffStatus(qint64 staffId) {
       m_api->put(QStringLiteral("/staff/%1/toggle-status").arg(staffId), std::nullopt, m_limits.shortRequest);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Staff Status Updated"),
-                  answerMessage(out.answer, QStringLiteral("Staff status updated.")));
-    QCoro::Task<> refetch = fetchStaff();
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Staff Status Updated"), answerMessage(out.answer, QStringLiteral("Staff status updated.")),
+        [this] { return fetchStaff(); });
+    co_return co_await std::move(done);
   }
   if (out.rejected()) {
     recordFailure(QStringLiteral("Update Failed"), out.message);
@@ -211,13 +204,10 @@ QCoro::Task<bool> ErpStore::createBranch(Json form) {
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/branches"), form, m_limits.shortRequest);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Branch Created"), answerMessage(out.answer, QStringLiteral("Branch added.")));
-    QCoro::Task<> refetch = fetchSettings(false);
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Branch Created"), answerMessage(out.answer, QStringLiteral("Branch added.")),
+        [this] { return fetchSettings(false); });
+    co_return co_await std::move(done);
   }
   if (out.rejected()) {
     recordFailure(QStringLiteral("Save Failed"), out.message);
@@ -303,14 +293,10 @@ QCoro::Task<bool> ErpStore::updateLabSettings(Json settings) {
   QCoro::Task<Json> request = m_api->put(QStringLiteral("/settings"), settings, m_limits.shortRequest);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
-    setOnline();
-    recordSuccess(QStringLiteral("Settings Saved"),
-                  answerMessage(out.answer, QStringLiteral("Laboratory settings saved.")));
-    QCoro::Task<> refetch = fetchSettings(false);
-    co_await std::move(refetch);
-    QCoro::Task<> persist = persistLocalDatabase();
-    co_await std::move(persist);
-    co_return true;
+    QCoro::Task<bool> done = endAnswered(
+        QStringLiteral("Settings Saved"), answerMessage(out.answer, QStringLiteral("Laboratory settings saved.")),
+        [this] { return fetchSettings(false); });
+    co_return co_await std::move(done);
   }
   if (out.rejected()) {
     recordFailure(QStringLiteral("Save Failed"), out.message);
