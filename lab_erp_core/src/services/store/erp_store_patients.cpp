@@ -2,6 +2,7 @@
 // editing and deleting patients, and saving a test entry with its offline
 // report and patient.
 #include "services/store/erp_store.h"
+#include "services/store/store_merge.h"
 
 #include "models/clock.h"
 #include "services/async_util.h"
@@ -287,17 +288,11 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(jsonAt(r.answer, "report")));
-    QList<DiagnosticReportModel> reports{report};
-    for (const DiagnosticReportModel &cached : m_reports)
-      if (cached.id != report.id) reports.append(cached);
-    m_reports = std::move(reports);
+    m_reports = StoreMerge::putFirst(report, m_reports);
     const Json &patientJson = jsonAt(r.answer, "patient");
     if (patientJson.is_object()) {
       const PatientModel patient = PatientModel::fromJson(patientJson);
-      QList<PatientModel> patients{patient};
-      for (const PatientModel &cached : m_patients)
-        if (cached.id != patient.id) patients.append(cached);
-      m_patients = std::move(patients);
+      m_patients = StoreMerge::putFirst(patient, m_patients);
     }
     recordSuccess(QStringLiteral("Test Entry Saved"), answerMessage(r.answer, QStringLiteral("Test entry created.")));
     Async::startDetached(refreshDashboard());
@@ -395,10 +390,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     for (const TestCatalogItem &t : selected) report.items.append(entryLine(t, stamp.localId));
 
     m_reports.prepend(report);
-    QList<PatientModel> patients{patient};
-    for (const PatientModel &cached : m_patients)
-      if (cached.id != patient.id) patients.append(cached);
-    m_patients = std::move(patients);
+    m_patients = StoreMerge::putFirst(patient, m_patients);
 
     syncDashboardFromLocalState();
     co_await persistLocalDatabase();

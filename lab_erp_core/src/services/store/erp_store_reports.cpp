@@ -2,6 +2,7 @@
 // report for a patient, deleting, findings, adding and removing tests,
 // payments and the print switches.
 #include "services/store/erp_store.h"
+#include "services/store/store_merge.h"
 
 #include "models/clock.h"
 #include "services/async_util.h"
@@ -175,10 +176,7 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
-    QList<DiagnosticReportModel> reports{report};
-    for (const DiagnosticReportModel &cached : m_reports)
-      if (cached.id != report.id) reports.append(cached);
-    m_reports = std::move(reports);
+    m_reports = StoreMerge::putFirst(report, m_reports);
     recordSuccess(QStringLiteral("Report Created"), answerMessage(r.answer, QStringLiteral("Diagnostic report created.")));
     Async::startDetached(refreshDashboard());
     m_isBusy = false;

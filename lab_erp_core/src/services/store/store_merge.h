@@ -4,6 +4,7 @@
 //   replaced    - the server's list as it is (patients, staff, branches, bootstrap);
 //   localFirst  - reports, expenses, incomes;
 //   localOnTop  - tests, categories, doctors, commissions, samples, inventory, stock logs.
+// An answered save puts its record first (putFirst).
 #include "models/json.h"
 
 #include <QList>
@@ -16,6 +17,14 @@ template <typename T> QList<T> listOf(const Json &list) {
   QList<T> out;
   if (list.is_array())
     for (const Json &e : list) out.append(T::fromJson(asMap(e)));
+  return out;
+}
+
+// `record` first, then every cached record with another id, in cached order.
+template <typename T> QList<T> putFirst(const T &record, const QList<T> &cached) {
+  QList<T> out{record};
+  for (const T &r : cached)
+    if (r.id != record.id) out.append(r);
   return out;
 }
 
