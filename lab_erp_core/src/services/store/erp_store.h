@@ -442,6 +442,7 @@ private:
     QString message;
     QString queueType;
     Json queuePayload;
+    OfflineWhen policy = OfflineWhen::clientNetworkError;
   };
   QCoro::Task<bool> deleteCached(QCoro::Task<Json> request, CachedDelete what, std::function<void()> drop);
   // The end of a change the server took that a fetch brings into the cache:
@@ -485,7 +486,6 @@ private:
   void applyLocalStaffFilter(const QString &role, const QString &search);
   QCoro::Task<bool> createStaffOffline(Json form);
   QCoro::Task<bool> toggleStaffStatusOffline(qint64 staffId);
-  QCoro::Task<bool> deleteStaffOffline(qint64 staffId);
   QCoro::Task<bool> createBranchOffline(Json form);
   QCoro::Task<bool> updateLabSettingsOffline(Json settings);
 

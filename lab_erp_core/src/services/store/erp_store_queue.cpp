@@ -623,7 +623,7 @@ QCoro::Task<bool> ErpStore::endAnswered(QString title, QString message, std::fun
 }
 
 QCoro::Task<bool> ErpStore::deleteCached(QCoro::Task<Json> request, CachedDelete what, std::function<void()> drop) {
-  const ServerOutcome r = co_await attempt(std::move(request));
+  const ServerOutcome r = co_await attempt(std::move(request), what.policy);
   if (r.answered()) {
     setOnline();
     drop();

@@ -164,37 +164,16 @@ QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId) {
 
 QCoro::Task<bool> ErpStore::deleteStaff(qint64 staffId) {
   QCoro::Task<Json> request = m_api->del(QStringLiteral("/staff/%1").arg(staffId), m_limits.shortRequest);
-  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
-  if (out.answered()) {
-    setOnline();
-    removeAll(m_staff, staffId);
-    removeAll(m_allStaff, staffId);
-    recalculateStaffStats();
-    recordSuccess(QStringLiteral("Staff Deleted"), answerMessage(out.answer, QStringLiteral("Staff deleted.")));
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return true;
-  }
-  if (out.rejected()) {
-    recordFailure(QStringLiteral("Delete Failed"), out.message);
-    notify();
-    co_return false;
-  }
-  QCoro::Task<bool> offline = deleteStaffOffline(staffId);
-  co_return co_await std::move(offline);
-}
-
-QCoro::Task<bool> ErpStore::deleteStaffOffline(qint64 staffId) {
-  setOffline();
-  removeAll(m_staff, staffId);
-  removeAll(m_allStaff, staffId);
-  recalculateStaffStats();
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_staff"), Json{{"staff_id", staffId}});
-  co_await std::move(queue);
-  QCoro::Task<> finish =
-      finishOffline(QStringLiteral("Staff Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> deleted = deleteCached(std::move(request),
+                                           {QStringLiteral("Staff Deleted"), QStringLiteral("Staff deleted."),
+                                            QStringLiteral("delete_staff"), Json{{"staff_id", staffId}},
+                                            OfflineWhen::anyNonRejection},
+                                           [this, staffId] {
+                                             removeAll(m_staff, staffId);
+                                             removeAll(m_allStaff, staffId);
+                                             recalculateStaffStats();
+                                           });
+  co_return co_await std::move(deleted);
 }
 
 // ---------------------------------------------------------------------------
