@@ -433,6 +433,9 @@ private:
   // the failure alert under `title`, notifies and gives true (the caller
   // returns false); any other failure is rethrown; otherwise false.
   bool endedByRejection(const ServerOutcome &r, const QString &title);
+  // endedByRejection for an operation that set isBusy: a rejection or a
+  // failure clears it first, and a rethrown failure notifies too.
+  bool endedBusyByRejection(const ServerOutcome &r, const QString &title);
   // A delete of a cached record: `drop` takes it out of the cache once the
   // server answered ("<title>", the answer's message or `message`) or when it
   // is kept offline and the action queued ("<title> (Offline)"). False only

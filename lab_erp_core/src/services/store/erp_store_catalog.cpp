@@ -141,17 +141,7 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
     notify();
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), r.message);
-    m_isBusy = false;
-    notify();
-    co_return false;
-  }
-  if (r.failed()) {
-    m_isBusy = false;
-    notify();
-    r.rethrow();
-  }
+  if (endedBusyByRejection(r, QStringLiteral("Save Failed"))) co_return false;
 
   // Unreachable: keep the change here and queue it.
   setOffline();

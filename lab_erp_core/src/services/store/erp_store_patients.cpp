@@ -194,17 +194,7 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
     notify();
     co_return true;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), r.message);
-    m_isBusy = false;
-    notify();
-    co_return false;
-  }
-  if (r.failed()) {
-    m_isBusy = false;
-    notify();
-    r.rethrow();
-  }
+  if (endedBusyByRejection(r, QStringLiteral("Save Failed"))) co_return false;
 
   // Unreachable: keep the change here and queue it.
   setOffline();
@@ -300,17 +290,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     notify();
     co_return report;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), r.message);
-    m_isBusy = false;
-    notify();
-    co_return std::nullopt;
-  }
-  if (r.failed()) {
-    m_isBusy = false;
-    notify();
-    r.rethrow();
-  }
+  if (endedBusyByRejection(r, QStringLiteral("Save Failed"))) co_return std::nullopt;
 
   setOffline();
   std::optional<DiagnosticReportModel> local;

@@ -612,6 +612,18 @@ bool ErpStore::endedByRejection(const ServerOutcome &r, const QString &title) {
   return true;
 }
 
+bool ErpStore::endedBusyByRejection(const ServerOutcome &r, const QString &title) {
+  if (!r.rejected() && !r.failed()) return false;
+  m_isBusy = false;
+  if (r.failed()) {
+    notify();
+    r.rethrow();
+  }
+  recordFailure(title, r.message);
+  notify();
+  return true;
+}
+
 QCoro::Task<bool> ErpStore::endAnswered(QString title, QString message, std::function<QCoro::Task<>()> refetch) {
   setOnline();
   recordSuccess(title, message);

@@ -183,17 +183,7 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
     notify();
     co_return report;
   }
-  if (r.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), r.message);
-    m_isBusy = false;
-    notify();
-    co_return std::nullopt;
-  }
-  if (r.failed()) {
-    m_isBusy = false;
-    notify();
-    r.rethrow();
-  }
+  if (endedBusyByRejection(r, QStringLiteral("Save Failed"))) co_return std::nullopt;
 
   // Unreachable: the same order goes through the test entry, which keeps it
   // locally and queues it when that request fails too.
