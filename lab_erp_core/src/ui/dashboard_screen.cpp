@@ -412,17 +412,8 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
     }
     if (patients) {
       for (int i = 0; i < qMin(7, int(d.recentPatients.size())); ++i) {
-        QWidget *row = recentPatientRow(i + 1, d.recentPatients[i]);
-        // The row's cells are laid into the table's columns.
-        auto *rowLayout = static_cast<QHBoxLayout *>(row->layout());
-        int c = 0;
-        while (rowLayout->count() > 0) {
-          // takeAt hands over the layout item itself; only its widget moves.
-          QLayoutItem *item = rowLayout->takeAt(0);
-          grid->addWidget(item->widget(), i + 1, c++, Qt::AlignLeft | Qt::AlignVCenter);
-          delete item;
-        }
-        delete row; // empty now: every cell belongs to the table
+        const QList<QWidget *> cells = recentPatientCells(i + 1, d.recentPatients[i]);
+        for (int c = 0; c < cells.size(); ++c) grid->addWidget(cells[c], i + 1, c, Qt::AlignLeft | Qt::AlignVCenter);
       }
     } else {
       for (int i = 0; i < qMin(7, int(d.recentReports.size())); ++i) {
@@ -446,7 +437,7 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
   return card;
 }
 
-QWidget *DashboardScreen::recentPatientRow(int number, const PatientModel &patient) {
+QList<QWidget *> DashboardScreen::recentPatientCells(int number, const PatientModel &patient) {
   const DashboardData &d = m_store.dashboard();
   std::optional<DiagnosticReportModel> report;
   for (const DiagnosticReportModel &r : d.recentReports) {
@@ -455,9 +446,8 @@ QWidget *DashboardScreen::recentPatientRow(int number, const PatientModel &patie
       break;
     }
   }
-  auto *row = new QWidget;
-  auto *layout = new QHBoxLayout(row);
-  layout->addWidget(new ErpTextLabel(QString::number(number), 13, 500, argb(0xFF0F172A)));
+  QList<QWidget *> cells;
+  cells.append(new ErpTextLabel(QString::number(number), 13, 500, argb(0xFF0F172A)));
   auto *name = new QWidget;
   name->setObjectName(QStringLiteral("recentName"));
   auto *nameColumn = new QVBoxLayout(name);
@@ -465,10 +455,10 @@ QWidget *DashboardScreen::recentPatientRow(int number, const PatientModel &patie
   nameColumn->setSpacing(1);
   nameColumn->addWidget(new ErpTextLabel(patient.name, 13, 700, argb(0xFF0F172A)));
   nameColumn->addWidget(new ErpTextLabel(patient.patientId, 11, 500, argb(0xFF64748B)));
-  layout->addWidget(name);
+  cells.append(name);
   auto *phone = new ErpTextLabel(patient.phone.value_or(QStringLiteral("—")), 13, 500, argb(0xFF0F172A));
   phone->setObjectName(QStringLiteral("recentPhone"));
-  layout->addWidget(phone);
+  cells.append(phone);
   QString tests;
   if (report && !report->items.isEmpty()) {
     QStringList names;
@@ -482,19 +472,19 @@ QWidget *DashboardScreen::recentPatientRow(int number, const PatientModel &patie
   auto *testsLabel = new ErpTextLabel(tests, 13, 500, argb(0xFF334155));
   testsLabel->setObjectName(QStringLiteral("recentTests"));
   testsLabel->setMaximumWidth(220);
-  layout->addWidget(testsLabel);
+  cells.append(testsLabel);
   if (report) {
-    layout->addWidget(StatusPill::forReportStatus(report->status));
+    cells.append(StatusPill::forReportStatus(report->status));
     const DiagnosticReportModel opened = *report;
-    layout->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), argb(0xFF0066FF),
-                                                QStringLiteral("Open Report"),
-                                                [this, opened] { m_onOpenReport(opened); }));
+    cells.append(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), argb(0xFF0066FF),
+                                           QStringLiteral("Open Report"),
+                                           [this, opened] { m_onOpenReport(opened); }));
   } else {
-    layout->addWidget(new StatusPill(QStringLiteral("REGISTERED"), argb(0xFF0066FF)));
-    layout->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), argb(0xFF0066FF),
-                                                QStringLiteral("New Test Entry"), [this] { m_onNavigate(1); }));
+    cells.append(new StatusPill(QStringLiteral("REGISTERED"), argb(0xFF0066FF)));
+    cells.append(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), argb(0xFF0066FF),
+                                           QStringLiteral("New Test Entry"), [this] { m_onNavigate(1); }));
   }
-  return row;
+  return cells;
 }
 
 // ---- Test statistics -------------------------------------------------------------------

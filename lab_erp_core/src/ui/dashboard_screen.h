@@ -46,7 +46,8 @@ public:
 private:
   QWidget *buildContent();
   QWidget *buildRecentPatientsCard();
-  QWidget *recentPatientRow(int number, const PatientModel &patient);
+  // The cells of one recent-patient row, in column order.
+  QList<QWidget *> recentPatientCells(int number, const PatientModel &patient);
   QWidget *buildTestStatisticsCard();
   QWidget *buildQuickActionsCard();
   QWidget *buildLabOverviewCard();
