@@ -88,11 +88,7 @@ QCoro::Task<bool> ErpStore::createStaff(Json form) {
         [this] { return fetchStaff(); });
     co_return co_await std::move(done);
   }
-  if (out.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), out.message);
-    notify();
-    co_return false;
-  }
+  if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
   QCoro::Task<bool> offline = createStaffOffline(std::move(form));
   co_return co_await std::move(offline);
 }
@@ -140,11 +136,7 @@ QCoro::Task<bool> ErpStore::toggleStaffStatus(qint64 staffId) {
         [this] { return fetchStaff(); });
     co_return co_await std::move(done);
   }
-  if (out.rejected()) {
-    recordFailure(QStringLiteral("Update Failed"), out.message);
-    notify();
-    co_return false;
-  }
+  if (endedByRejection(out, QStringLiteral("Update Failed"))) co_return false;
   QCoro::Task<bool> offline = toggleStaffStatusOffline(staffId);
   co_return co_await std::move(offline);
 }
@@ -188,11 +180,7 @@ QCoro::Task<bool> ErpStore::createBranch(Json form) {
         [this] { return fetchSettings(false); });
     co_return co_await std::move(done);
   }
-  if (out.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), out.message);
-    notify();
-    co_return false;
-  }
+  if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
   QCoro::Task<bool> offline = createBranchOffline(std::move(form));
   co_return co_await std::move(offline);
 }
@@ -277,11 +265,7 @@ QCoro::Task<bool> ErpStore::updateLabSettings(Json settings) {
         [this] { return fetchSettings(false); });
     co_return co_await std::move(done);
   }
-  if (out.rejected()) {
-    recordFailure(QStringLiteral("Save Failed"), out.message);
-    notify();
-    co_return false;
-  }
+  if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
   QCoro::Task<bool> offline = updateLabSettingsOffline(std::move(settings));
   co_return co_await std::move(offline);
 }
