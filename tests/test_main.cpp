@@ -1,11 +1,23 @@
-// One QApplication per test binary, offscreen; every test gets fresh APPDATA
-// and USERPROFILE folders and the real clock back.
+// One application object per test binary: a QCoreApplication for the models
+// and the page logic (no display at all), a QGuiApplication for the services
+// (fonts for PDF pages), a QApplication for the widgets, each offscreen. Every
+// test gets fresh APPDATA and USERPROFILE folders and the real clock back.
+// ERP_TEST_APP picks the kind: 0 core, 1 gui, 2 widgets.
 #include "support/test_env.h"
 
 #include "models/clock.h"
 #include "support/fake_handoff.h"
 
+#if ERP_TEST_APP == 2
 #include <QApplication>
+using TestApplication = QApplication;
+#elif ERP_TEST_APP == 1
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -52,7 +64,7 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv(testenv::kTestRunVariable, "1");
   qunsetenv("COMPUTERNAME");
-  QApplication app(argc, argv);
+  TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestEnvironment);
   return RUN_ALL_TESTS();
