@@ -53,7 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolveCase{"AltCtrl1", Qt::Key_1, 0, true, true, false, -1},
                       ResolveCase{"CtrlShift1", Qt::Key_1, 0, false, true, true, -1},
                       ResolveCase{"Plain3", Qt::Key_3, 0, false, false, false, -1},
-                      ResolveCase{"F5ByPosition", Qt::Key_unknown, 0x3E, false, false, false, 4}),
+                      ResolveCase{"F5ByPosition", Qt::Key_unknown, 0x3E, false, false, false, 4},
+                      // Control+Alt turns F-keys into other symbols under X11.
+                      ResolveCase{"CtrlAltF5ByPosition", Qt::Key_unknown, 0x3E, true, true, false, 4},
+                      // Keypad digits type characters with Alt (Alt+0176 is "°").
+                      ResolveCase{"AltKeypad0", Qt::Key_0, 0x62, true, false, false, -1},
+                      ResolveCase{"AltKeypad1", Qt::Key_1, 0x59, true, false, false, -1},
+                      ResolveCase{"AltShiftKeypad7", Qt::Key_7, 0x5F, true, false, true, -1},
+                      ResolveCase{"CtrlKeypad3", Qt::Key_3, 0x5B, false, true, false, -1}),
     [](const ::testing::TestParamInfo<ResolveCase> &info) { return std::string(info.param.name); });
 
 } // namespace
@@ -74,27 +81,41 @@ TEST_F(ShellKeys, TextFieldTakesOnlyFunctionKeysAndPlainAlt) {
   QLineEdit *search = s.searchField();
   search->setFocus();
   struct Case {
+    const char *name;
     int key;
     Qt::KeyboardModifiers mods;
     int expected;
+    quint32 scanCode = 0; // evdev code plus 8, as X11 reports it
   };
+  const Qt::KeyboardModifiers keypadAlt = Qt::AltModifier | Qt::KeypadModifier;
   const Case cases[] = {
-      {Qt::Key_3, Qt::ControlModifier, 0},                 // Ctrl+3 types nothing else
-      {Qt::Key_F3, Qt::NoModifier, 2},                     // F3 works in the field
-      {Qt::Key_4, Qt::AltModifier, 3},                     // Alt+4 works there
-      {Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, 3}, // Alt+Shift does not
+      {"Ctrl+3 types nothing else", Qt::Key_3, Qt::ControlModifier, 0},
+      {"F3 works in the field", Qt::Key_F3, Qt::NoModifier, 2},
+      {"Alt+4 works there", Qt::Key_4, Qt::AltModifier, 3},
+      {"Alt+Shift does not", Qt::Key_1, Qt::AltModifier | Qt::ShiftModifier, 3},
+      {"Alt+keypad 0 types", Qt::Key_0, keypadAlt, 3, 82 + 8},
+      {"Alt+keypad 1 types", Qt::Key_1, keypadAlt, 3, 79 + 8},
+      {"Alt+keypad 7 without scan code", Qt::Key_7, keypadAlt, 3},
+      {"Ctrl+Alt+F5 arrives as another symbol", Qt::Key_unknown, Qt::ControlModifier | Qt::AltModifier, 4, 63 + 8},
   };
   for (const Case &c : cases) {
     search->setFocus();
-    press(search, c.key, c.mods);
-    EXPECT_EQ(s.selectedIndex(), c.expected) << c.key;
+    press(search, c.key, c.mods, c.scanCode);
+    EXPECT_EQ(s.selectedIndex(), c.expected) << c.name;
   }
-  // Outside a text field Alt+Shift and Ctrl with a digit work.
-  s.focusFrame()->setFocus();
-  press(s.focusFrame(), Qt::Key_NumberSign, Qt::AltModifier | Qt::ShiftModifier, 0x04 + 8); // evdev code of 3, plus 8
-  EXPECT_EQ(s.selectedIndex(), 2);
-  press(s.focusFrame(), Qt::Key_6, Qt::ControlModifier);
-  EXPECT_EQ(s.selectedIndex(), 5);
+  // Outside a text field Alt+Shift and Ctrl with a digit work, but a keypad
+  // digit still opens nothing.
+  const Case frameCases[] = {
+      {"Alt+Shift+3 by position", Qt::Key_NumberSign, Qt::AltModifier | Qt::ShiftModifier, 2, 0x04 + 8},
+      {"Ctrl+6", Qt::Key_6, Qt::ControlModifier, 5},
+      {"Ctrl+keypad 2", Qt::Key_2, Qt::ControlModifier | Qt::KeypadModifier, 5, 80 + 8},
+      {"Alt+keypad 9 without scan code", Qt::Key_9, keypadAlt, 5},
+  };
+  for (const Case &c : frameCases) {
+    s.focusFrame()->setFocus();
+    press(s.focusFrame(), c.key, c.mods, c.scanCode);
+    EXPECT_EQ(s.selectedIndex(), c.expected) << c.name;
+  }
 }
 
 TEST_F(ShellKeys, NoShortcutWhileDialogOpenAndOnePressSwitchesOnce) {

@@ -20,12 +20,30 @@ constexpr int kUsageF1 = 0x3A;
 constexpr int kUsageDigit1 = 0x1E;
 constexpr int kUsageDigit0 = 0x27;
 constexpr int kUsageLetterA = 0x04;
+constexpr int kUsageKeypad1 = 0x59;
+constexpr int kUsageKeypad0 = 0x62;
+
+bool isKeypadDigitUsage(int usage) { return usage >= kUsageKeypad1 && usage <= kUsageKeypad0; }
 
 // The HID usage of a PC scan code (set 1, which Linux evdev codes follow for
-// these keys); 0 for keys the shortcuts do not use.
+// these keys); 0 for keys the shortcuts do not use. The keypad digits are
+// mapped too, only so that their digit is never taken for a digit-row key.
 int usageFromScanCode(quint32 code) {
   if (code >= 0x02 && code <= 0x0A) return kUsageDigit1 + int(code - 0x02);
   if (code == 0x0B) return kUsageDigit0;
+  switch (code) {
+  case 0x4F: return kUsageKeypad1;
+  case 0x50: return kUsageKeypad1 + 1;
+  case 0x51: return kUsageKeypad1 + 2;
+  case 0x4B: return kUsageKeypad1 + 3;
+  case 0x4C: return kUsageKeypad1 + 4;
+  case 0x4D: return kUsageKeypad1 + 5;
+  case 0x47: return kUsageKeypad1 + 6;
+  case 0x48: return kUsageKeypad1 + 7;
+  case 0x49: return kUsageKeypad1 + 8;
+  case 0x52: return kUsageKeypad0;
+  default: break;
+  }
   if (code >= 0x3B && code <= 0x44) return kUsageF1 + int(code - 0x3B);
   if (code == 0x57) return kUsageF1 + 10;
   if (code == 0x58) return kUsageF1 + 11;
@@ -50,8 +68,11 @@ int functionKeyNumber(int logicalKey, int usage) {
   return 0;
 }
 
-// The digit (0..9) of the event, or -1.
+// The digit (0..9) of the event, or -1. Only the digit row counts: a keypad
+// digit under Alt or Control is how Windows users type characters such as
+// "°" (Alt+0176), so it must reach the field, never switch the page.
 int digitOf(int logicalKey, int usage) {
+  if (isKeypadDigitUsage(usage)) return -1;
   if (logicalKey >= Qt::Key_0 && logicalKey <= Qt::Key_9) return logicalKey - Qt::Key_0;
   if (usage >= kUsageDigit1 && usage < kUsageDigit0) return usage - kUsageDigit1 + 1;
   if (usage == kUsageDigit0) return 0;
@@ -76,10 +97,24 @@ bool isTextEditor(const QWidget *w) {
 
 int ErpShellScreen::physicalUsage(const QKeyEvent &event) {
   const quint32 native = event.nativeScanCode();
-  if (native == 0) return 0;
-  if (QGuiApplication::platformName() == QLatin1String("windows")) return usageFromScanCode(native & 0xFF);
-  // X11, Wayland and the offscreen platform report evdev codes plus 8.
-  return native >= 8 ? usageFromScanCode(native - 8) : 0;
+  int usage = 0;
+  if (native == 0) {
+    usage = 0;
+  } else if (QGuiApplication::platformName() == QLatin1String("windows")) {
+    // Bit 8 marks an extended key (the cursor block shares the keypad's
+    // codes); none of them is a shortcut key.
+    usage = (native & 0x100) ? 0 : usageFromScanCode(native & 0xFF);
+  } else {
+    // X11, Wayland and the offscreen platform report evdev codes plus 8.
+    usage = native >= 8 ? usageFromScanCode(native - 8) : 0;
+  }
+  // Without a scan code (or with one not known here) the keypad flag still
+  // tells a keypad digit from a digit-row key.
+  const int key = event.key();
+  if (usage == 0 && event.modifiers().testFlag(Qt::KeypadModifier) && key >= Qt::Key_0 && key <= Qt::Key_9) {
+    usage = key == Qt::Key_0 ? kUsageKeypad0 : kUsageKeypad1 + (key - Qt::Key_1);
+  }
+  return usage;
 }
 
 std::optional<int> ErpShellScreen::resolveShortcut(int logicalKey, int physicalUsage, bool alt, bool control,
@@ -137,8 +172,10 @@ bool ErpShellScreen::handleKeyEvent(QKeyEvent *event) {
 
   if (isTextEditor(focus)) {
     // Typing is never taken for a shortcut: function keys always work, and
-    // Alt with a digit or letter only with Alt alone.
-    const bool functionKey = logical >= Qt::Key_F1 && logical <= Qt::Key_F12;
+    // Alt with a digit or letter only with Alt alone. A function key counts
+    // by its position too: under X11 Control+Alt turns F1..F12 into the
+    // console-switch symbols, and Control plays no part for function keys.
+    const bool functionKey = functionKeyNumber(logical, usage) > 0;
     if (!functionKey && !(alt && !control && !shift && !meta)) return false;
   }
   const std::optional<int> index = resolveShortcut(logical, usage, alt, control, shift);
