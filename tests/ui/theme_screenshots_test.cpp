@@ -1,4 +1,7 @@
-// Renders each shared component into build/screenshots/ for a visual check.
+// Renders each shared component into build/screenshots/ for a visual check,
+// and checks each shot for what a user would notice at once: a control cut
+// off by the window's edge, two controls of one layout drawn over each
+// other, or a caption cut short although the shot leaves room for it.
 #include "ui/theme_fixture.h"
 
 #include "config/windows_profile.h"
@@ -18,14 +21,19 @@
 #include "theme/web_square_action_button.h"
 #include "theme/web_tab_strip.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
+#include <QStyleOptionFrame>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QSpinBox>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QStandardItemModel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -37,9 +45,107 @@ QString shotDir() {
   return dir;
 }
 
+QString describe(const QWidget *w) {
+  QString text;
+  if (const auto *label = qobject_cast<const QLabel *>(w)) text = label->text();
+  if (const auto *button = qobject_cast<const QAbstractButton *>(w)) text = button->text();
+  return QString::fromLatin1(w->metaObject()->className()) + (text.isEmpty() ? QString() : " \"" + text + "\"");
+}
+
+// The widgets a layout places, nested layouts included (not the layouts of
+// the widgets themselves).
+void placedWidgets(QLayout *layout, QList<QWidget *> &out) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem *item = layout->itemAt(i);
+    if (QWidget *w = item->widget()) out << w;
+    else if (QLayout *inner = item->layout()) placedWidgets(inner, out);
+  }
+}
+
+// True inside a scroll area, where running past the visible part is the
+// point and the user scrolls to the rest.
+bool insideScrollArea(const QWidget *w, const QWidget *root) {
+  for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
+    if (qobject_cast<const QAbstractScrollArea *>(p)) return true;
+  }
+  return false;
+}
+
+// The width a line edit gives its text: its contents less the text margins,
+// the edit's own 2 px on each side and the action icons drawn inside it.
+int lineEditTextWidth(const QLineEdit *edit) {
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+  QRect area = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+  area = area.marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
+  for (const QWidget *side : edit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    if (!side->isVisible()) continue;
+    const QRect g = side->geometry();
+    if (g.center().x() < edit->width() / 2) area.setLeft(std::max(area.left(), g.right() + 1));
+    else area.setRight(std::min(area.right(), g.left() - 1));
+  }
+  return area.width();
+}
+
+QStringList visibleFaults(QWidget &root) {
+  QStringList faults;
+  const QList<QWidget *> all = root.findChildren<QWidget *>();
+  for (QWidget *w : all) {
+    if (w->isWindow() || !w->isVisibleTo(&root) || insideScrollArea(w, &root)) continue;
+    const QRect onRoot(w->mapTo(&root, QPoint(0, 0)), w->size());
+    if (!root.rect().contains(onRoot)) faults << describe(w) + " reaches past the window";
+
+    if (const auto *label = qobject_cast<const QLabel *>(w);
+        label && !label->text().isEmpty() && !Qt::mightBeRichText(label->text())) {
+      const QFontMetrics fm = label->fontMetrics();
+      const QRect box = label->contentsRect();
+      if (!label->wordWrap() && fm.horizontalAdvance(label->text()) > box.width()) {
+        faults << describe(w) + QStringLiteral(" is cut: needs %1 px, has %2")
+                                    .arg(fm.horizontalAdvance(label->text()))
+                                    .arg(box.width());
+      }
+      if (fm.height() > box.height()) faults << describe(w) + " is cut at the bottom";
+    }
+    if (const auto *edit = qobject_cast<const QLineEdit *>(w); edit && !edit->text().isEmpty()) {
+      const int need = edit->fontMetrics().horizontalAdvance(edit->text());
+      if (need > lineEditTextWidth(edit)) {
+        faults << QStringLiteral("QLineEdit \"%1\" shows part of its text: needs %2 px, has %3")
+                      .arg(edit->text())
+                      .arg(need)
+                      .arg(lineEditTextWidth(edit));
+      }
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty()) {
+      const QSize need = button->sizeHint();
+      if (need.width() > button->width() || need.height() > button->height()) {
+        faults << describe(w) + QStringLiteral(" is squeezed to %1x%2 (needs %3x%4)")
+                                    .arg(button->width())
+                                    .arg(button->height())
+                                    .arg(need.width())
+                                    .arg(need.height());
+      }
+    }
+    if (QLayout *layout = w->layout(); layout && !qobject_cast<QStackedLayout *>(layout)) {
+      QList<QWidget *> placed;
+      placedWidgets(layout, placed);
+      for (int i = 0; i < placed.size(); ++i) {
+        for (int j = i + 1; j < placed.size(); ++j) {
+          if (placed[i]->isVisibleTo(&root) && placed[j]->isVisibleTo(&root) &&
+              placed[i]->geometry().intersects(placed[j]->geometry())) {
+            faults << describe(placed[i]) + " overlaps " + describe(placed[j]);
+          }
+        }
+      }
+    }
+  }
+  return faults;
+}
+
 void save(QWidget &w, const QString &name, QSize size) {
   QImage img = themetest::render(w, size);
   ASSERT_TRUE(img.save(shotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+  EXPECT_EQ(visibleFaults(w), QStringList()) << name.toStdString();
 }
 
 QPushButton *button(const QString &text, ErpButtonKind kind, ErpGlyph glyph) {
@@ -98,9 +204,11 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     auto *combo = new QComboBox;
     combo->addItems({"Cash", "UPI", "Card"});
     row2->addWidget(combo);
-    row2->addWidget(named);
-    row2->addWidget(filledIn);
     page.layout->addLayout(row2);
+    auto *row3 = new QHBoxLayout;
+    row3->addWidget(named);
+    row3->addWidget(filledIn);
+    page.layout->addLayout(row3);
     page.layout->addWidget(new ErpDropdown<QString>(QString("Male"), "Gender *",
                                                     {{"Male", "Male"}, {"Female", "Female"}, {"Other", "Other"}},
                                                     [](const QString &) {}));
@@ -120,19 +228,22 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     auto *pills = new QHBoxLayout;
     for (auto s : {"verified", "completed", "in_progress", "sample_collected", "pending"})
       pills->addWidget(StatusPill::forReportStatus(s));
-    for (auto [g, c] : std::initializer_list<std::pair<ErpGlyph, QRgb>>{
-             {ErpGlyph::edit, 0xFF0284C7}, {ErpGlyph::trash, 0xFFDC2626}, {ErpGlyph::print, 0xFF059669}})
-      pills->addWidget(new WebSquareActionButton(ErpIcons::glyph(g), QColor::fromRgba(c), "Action", [] {}));
-    pills->addWidget(new ErpWhatsAppIcon(24, QColor::fromRgba(0xFF25D366)));
-    pills->addWidget(new ErpWhatsAppIcon(48, QColor::fromRgba(0xFF25D366)));
     pills->addStretch(1);
     page.layout->addLayout(pills);
+    auto *actions = new QHBoxLayout;
+    for (auto [g, c] : std::initializer_list<std::pair<ErpGlyph, QRgb>>{
+             {ErpGlyph::edit, 0xFF0284C7}, {ErpGlyph::trash, 0xFFDC2626}, {ErpGlyph::print, 0xFF059669}})
+      actions->addWidget(new WebSquareActionButton(ErpIcons::glyph(g), QColor::fromRgba(c), "Action", [] {}));
+    actions->addWidget(new ErpWhatsAppIcon(24, QColor::fromRgba(0xFF25D366)));
+    actions->addWidget(new ErpWhatsAppIcon(48, QColor::fromRgba(0xFF25D366)));
+    actions->addStretch(1);
+    page.layout->addLayout(actions);
     page.layout->addStretch(1);
-    save(page.root, "fields_buttons_pills", QSize(640, 500));
+    save(page.root, "fields_buttons_pills", QSize(640, 640));
     focused->activateWindow();
     focused->setFocus();
     QCoreApplication::processEvents();
-    save(page.root, "fields_buttons_pills_focus", QSize(640, 500));
+    save(page.root, "fields_buttons_pills_focus", QSize(640, 640));
   }
   {
     Page page;
