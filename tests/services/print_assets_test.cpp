@@ -107,6 +107,16 @@ TEST(PrintAssets, ResolveAssetUrlTable) {
       {"http://other.test/a.png", nullopt, "https://api.lab.test", "http://other.test/a.png"},
       {"http://localhost/a.png", nullopt, "api.lab.test", "http://localhost/a.png"}, // base without authority
       {"http://localhost/a.png", nullopt, "", "http://localhost/a.png"},
+      // Uploaded names with blanks or symbols are read as a browser reads
+      // them, so the rewrites above still apply.
+      {"http://localhost:8000/storage/Letter Head.png", nullopt, "https://api.lab.test",
+       "https://api.lab.test:8000/storage/Letter%20Head.png"},
+      {"http://api.lab.test/up|loads/{a}\"b\".png", nullopt, "https://api.lab.test",
+       "https://api.lab.test/up%7Cloads/%7Ba%7D%22b%22.png"},
+      {nullopt, "Letter Head.png", api, "https://api.lab.test/storage/Letter%20Head.png"},
+      {"http://other.test/a\\b c.png?x=1 2|3\\#f g#h", nullopt, api, "http://other.test/a/b%20c.png?x=1%202%7C3%5C#f%20g%23h"},
+      {"http://other.test/50%.png", nullopt, "", "http://other.test/50%25.png"},
+      {"http://other.test/a%20b.png?q=%7C&r=\u00e9", nullopt, api, "http://other.test/a%20b.png?q=%7C&r=\u00e9"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(DesktopPrintService::resolveAssetUrl(c.primary, c.path, c.base), c.expected)
@@ -202,6 +212,30 @@ TEST(PrintAssets, CachesImagesWithPlainRequests) {
   EXPECT_EQ(testenv::run(DesktopPrintService::resolvePrintAssetCache(lab, base)), map);
   EXPECT_EQ(server.requests("GET", "/img/Head.PNG").size(), 1u);
   EXPECT_EQ(server.requestCount(), 3u);
+}
+
+TEST(PrintAssets, UrlsWithBlanksAndSymbolsAreCachedToo) {
+  TestServer server;
+  server.on("GET", "/storage/Letter%20Head.png", TestServer::text(200, "HEAD", "image/png"));
+  server.on("GET", "/img/a%7Cb%7B1%7D.png", TestServer::text(200, "LOGO", "image/png"));
+  const QString base = server.baseUrl();
+  LabInfo lab;
+  lab.logoUrl = base + "/img/a|b{1}.png";
+  lab.settings = Json{{"report_header_path", "Letter Head.png"}};
+
+  const QString head = base + "/storage/Letter%20Head.png";
+  const QString logo = base + "/img/a%7Cb%7B1%7D.png";
+  const PrintAssetMap expected{{head, fileUri(docs("AssetCache/") + sha1(head) + ".png")},
+                               {logo, fileUri(docs("AssetCache/") + sha1(logo) + ".png")}};
+  EXPECT_EQ(testenv::run(DesktopPrintService::resolvePrintAssetCache(lab, base)), expected);
+  EXPECT_EQ(server.requestCount(), 2u);
+  // The page looks the images up under the same resolved URLs.
+  EXPECT_EQ(DesktopPrintService::cachedOrUrl(DesktopPrintService::resolveAssetUrl(lab.logoUrl, nullopt, base), expected),
+            expected.value(logo));
+  // A later print uses the copies without asking the server.
+  server.clearRequests();
+  EXPECT_EQ(testenv::run(DesktopPrintService::resolvePrintAssetCache(lab, base)), expected);
+  EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST(PrintAssets, ASlowServerIsCutOffAtTheDeadline) {

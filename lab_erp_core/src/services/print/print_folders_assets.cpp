@@ -37,6 +37,61 @@ QString withOrigin(const QString &url, const QString &scheme, const QString &aut
   return scheme + QStringLiteral("://") + authority + url.mid(end);
 }
 
+bool isHexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// An absolute http(s) URL read the way a browser's address bar reads it, so
+// that an uploaded "Letter Head.png" is one well-formed URL like any other:
+// tabs and line breaks are dropped, a backslash before the query is a path
+// separator, and a character that may not stand in a URL as it is (a blank,
+// a control, " < > \ ^ ` { | }, a "%" not starting an escape, a second "#")
+// is percent-encoded. Escapes already present and non-ASCII text (which URL
+// parsers take as it is) are kept, so a well-formed URL comes back unchanged.
+QString browserFormUrl(const QString &url) {
+  const int sep = url.indexOf(QLatin1String("://"));
+  QString out;
+  out.reserve(url.size() + 16);
+  bool inQuery = false;
+  bool inFragment = false;
+  for (int i = 0; i < url.size(); ++i) {
+    const QChar c = url.at(i);
+    const char16_t u = c.unicode();
+    if (u == '\t' || u == '\n' || u == '\r') continue;
+    if (i < sep + 3) {
+      out += c;
+      continue;
+    }
+    if (u == '#' && !inFragment) {
+      inFragment = true;
+      out += c;
+      continue;
+    }
+    if (u == '?' && !inQuery && !inFragment) {
+      inQuery = true;
+      out += c;
+      continue;
+    }
+    if (u == '\\' && !inQuery && !inFragment) {
+      out += QLatin1Char('/');
+      continue;
+    }
+    if (u == '%' && i + 2 < url.size() && isHexDigit(url.at(i + 1)) && isHexDigit(url.at(i + 2))) {
+      out += c;
+      continue;
+    }
+    const bool encode = u < 0x20 || u == 0x7F || u == ' ' || u == '"' || u == '<' || u == '>' || u == '\\' ||
+                        u == '^' || u == '`' || u == '{' || u == '|' || u == '}' || u == '%' || u == '#';
+    if (encode) {
+      out += QLatin1Char('%') + QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 QString hostText(const QString &host) {
   return host.contains(QLatin1Char(':')) ? QStringLiteral("[") + host + QStringLiteral("]") : host;
 }
@@ -114,8 +169,9 @@ std::optional<QString> DesktopPrintService::resolveAssetUrl(const std::optional<
   if (url.startsWith(QLatin1String("data:"))) return url;
   if (!startsWithHttp(url)) {
     if (base.isEmpty()) return url;
-    return url.startsWith(QLatin1Char('/')) ? base + url : base + QLatin1Char('/') + url;
+    return browserFormUrl(url.startsWith(QLatin1Char('/')) ? base + url : base + QLatin1Char('/') + url);
   }
+  url = browserFormUrl(url);
   if (base.isEmpty()) return url;
   const QUrl u(url, QUrl::StrictMode);
   const QUrl b(base, QUrl::StrictMode);
