@@ -243,6 +243,40 @@ TEST(CsvExportTest, LedgerFileMatchesByteForByteAndOpens) {
   EXPECT_EQ(opened[0].arguments, QStringList{path});
 }
 
+TEST(CsvExportTest, TextsThatLookLikeFormulasStayText) {
+  testenv::fixClock(kNow);
+  ScopedFakeHandoff fake;
+  const struct {
+    QString name;
+    QByteArray field;
+  } cases[] = {
+      {QStringLiteral("=HYPERLINK(\"http://x.test\",\"y\")"), "\"'=HYPERLINK(\"\"http://x.test\"\",\"\"y\"\")\""},
+      {QStringLiteral("+91 98450"), "\"'+91 98450\""},
+      {QStringLiteral("-5"), "\"'-5\""},
+      {QStringLiteral("@SUM(A1)"), "\"'@SUM(A1)\""},
+      {QStringLiteral("\tcmd"), "\"'\tcmd\""},
+      {QStringLiteral("\rcmd"), "\"'\rcmd\""},
+      {QStringLiteral(" =x"), "\" =x\""},
+      {QStringLiteral("Ravi=Raju-Kumar"), "\"Ravi=Raju-Kumar\""},
+      {QString(), "\"\""},
+  };
+  for (const auto &c : cases) {
+    DiagnosticReportModel r = reportRow(QStringLiteral("R-1"), patient(c.name), 10, 0, 0);
+    const QByteArray csv = readAll(testenv::run(DesktopPrintService::exportReportsCsv({r})));
+    EXPECT_TRUE(csv.contains("\n\"R-1\"," + c.field + ",\"UHID-1\","))
+        << c.name.toStdString() << "\n" << csv.toStdString();
+  }
+  // References and notes of the ledger too; numbers, negative ones included, never.
+  DoctorCommissionModel c = commission();
+  c.doctorName = QStringLiteral("-Dr. X");
+  c.paymentReference = QStringLiteral("=1+2");
+  c.totalBillAmount = -5;
+  const QByteArray ledger = readAll(testenv::run(DesktopPrintService::exportDoctorLedgerCsv({c})));
+  EXPECT_TRUE(ledger.endsWith("41,\"'-Dr. X\",\"City \"\"Care\"\"\",\"Anil, Kumar\",-5.00,12.5%,250.00,300.00,0.00,"
+                              "\"PARTIAL\",\"2026-02-20\",\"'=1+2\"\n"))
+      << ledger.toStdString();
+}
+
 TEST(CsvExportTest, FolderThatCannotBeMadeReachesTheCaller) {
   // A file where the documents folder should be.
   QDir(testenv::userProfileDir()).mkpath(QStringLiteral("Documents"));
@@ -529,6 +563,41 @@ TEST(ReportPdfExportTest, HangingBrowserIsEndedBeforeTheFallback) {
   ASSERT_GT(pid, 0);
   // The process is gone (not merely detached): nothing can overwrite our file.
   EXPECT_NE(::kill(pid_t(pid), 0), 0);
+  EXPECT_EQ(entriesUnder(env.tmp()), QStringList());
+}
+
+TEST(ReportPdfExportTest, HelperThatLeftTheBrowsersGroupIsEndedAndLeavesNothing) {
+  // The stand-in browser starts a helper in a session of its own (as a crash
+  // handler does), which keeps re-creating the profile folder and would
+  // overwrite the PDF once there is one; then the browser hangs.
+  NotTestMode env;
+  installTestDefaultHandoff();
+  const QByteArray pidFile = (env.tmp() + QStringLiteral("/../helper_pid_") +
+                              QString::number(QCoreApplication::applicationPid()))
+                                 .toUtf8();
+  QFile::remove(QString::fromUtf8(pidFile));
+  env.useBrowserScript(
+      "#!/bin/sh\n"
+      "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=\"${a#--print-to-pdf=}\";;"
+      " --user-data-dir=*) prof=\"${a#--user-data-dir=}\";; esac; done\n"
+      "export out prof\n"
+      "mkdir -p \"$prof\"\n"
+      "setsid sh -c 'echo $$ > \"" + pidFile + "\"; while :; do mkdir -p \"$prof\";"
+      " [ -s \"$out\" ] && echo late > \"$out\"; sleep 0.02; done' &\n"
+      "while [ ! -s '" + pidFile + "' ]; do sleep 0.01; done\n"
+      "sleep 30\n");
+  DesktopPrintService::pdfExportLimits().browserAttempt = std::chrono::milliseconds(400);
+  const QString path = exportPdf(plainLab());
+
+  const pid_t helper = pid_t(readAll(QString::fromUtf8(pidFile)).trimmed().toLongLong());
+  QFile::remove(QString::fromUtf8(pidFile));
+  ASSERT_GT(helper, 0);
+  // Gone, or a zombie waiting for init: either way it can write nothing more.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
+  const bool gone = ::kill(helper, 0) != 0 || (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "));
+  EXPECT_TRUE(gone);
+  if (!gone) ::kill(helper, SIGKILL);
+  EXPECT_TRUE(isOwnWriterPdf(readAll(path)));
   EXPECT_EQ(entriesUnder(env.tmp()), QStringList());
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -97,6 +98,11 @@ TEST(WindowsCommands, RevealAndClipboardCommandLines) {
   EXPECT_EQ(reveal.program, "explorer.exe");
   EXPECT_EQ(reveal.arguments, QStringList{"/select," + kAwkwardPath});
   EXPECT_EQ(reveal.nativeArguments, "/select,\"" + kAwkwardPath + "\"");
+  // Explorer splits at commas too: every path is quoted, blanks or not.
+  for (const QString &path : {QStringLiteral("C:\\Reports\\Rao,Anil.pdf"), QStringLiteral("C:\\Reports\\a;b=c.pdf"),
+                             QStringLiteral("C:\\Reports\\plain.pdf")}) {
+    EXPECT_EQ(WindowsCommands::revealCommand(path).nativeArguments, "/select,\"" + path + "\"") << path.toStdString();
+  }
 
   const CommandLine clip = WindowsCommands::clipboardCommand({kAwkwardPath});
   EXPECT_EQ(clip.program, "powershell.exe");
@@ -195,6 +201,35 @@ TEST(PrintHandoff, OpenRevealAndClipboardReachTheHandoff) {
 
   fake->clipboardSucceeds = false;
   EXPECT_FALSE(testenv::run(DesktopPrintService::copyFileToClipboard(file)));
+}
+
+TEST(LinuxHandoff, RevealSendsAPathWithCommasAsOneItem) {
+  // A stand-in dbus-send records its arguments, one per line.
+  QTemporaryDir bin;
+  const QString record = bin.filePath("args.txt");
+  QFile script(bin.filePath("dbus-send"));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + record.toUtf8() + "'; done\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ":/usr/bin:/bin");
+
+  const QString path = bin.filePath("Rao,Anil & Co, 50%.pdf");
+  auto handoff = SystemHandoff::createPlatformHandoff();
+  testenv::run(handoff->revealFile(path));
+  qputenv("PATH", oldPath);
+
+  QFile f(record);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QStringList args = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  const QStringList items = args.filter(QRegularExpression("^array:string:"));
+  ASSERT_EQ(items.size(), 1) << args.join(' ').toStdString();
+  // dbus-send splits the array at commas: the URI must hold none, and it
+  // must still name the file.
+  const QString uri = items[0].mid(QStringLiteral("array:string:").size());
+  EXPECT_FALSE(uri.contains(',')) << uri.toStdString();
+  EXPECT_EQ(QUrl(uri).toLocalFile(), path);
 }
 
 TEST(LinuxHandoff, ClipboardHoldsTheFilesAsUrls) {

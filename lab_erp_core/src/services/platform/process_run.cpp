@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace ProcessRun {
@@ -41,6 +42,16 @@ QCoro::Task<ProcessRunResult> run(Options options) {
     co_await qCoro(&process, &QProcess::finished);
   }
   deadline.stop();
+  if (options.endLeftovers) {
+    QElapsedTimer waited;
+    waited.start();
+    while (options.endLeftovers() && waited.elapsed() < options.leftoverPatience.count()) {
+      QTimer pause;
+      pause.setSingleShot(true);
+      pause.start(10);
+      co_await qCoro(&pause, &QTimer::timeout);
+    }
+  }
   result.standardOutput = process.readAllStandardOutput();
   result.standardError = process.readAllStandardError();
   result.timedOut = expired;

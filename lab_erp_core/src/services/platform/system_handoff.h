@@ -34,7 +34,9 @@ public:
 
   // Runs `program` with `arguments` and waits for it to exit, at most `limit`.
   // A program still running at the limit is ended together with the processes
-  // it started, so nothing it does can land after the caller has given up.
+  // it started, so nothing it does can land after the caller has given up. On
+  // Linux this includes helpers that left its process group, and helpers it
+  // leaves running when it ends by itself are ended as well.
   // `workingDirectory` empty: the current directory.
   virtual QCoro::Task<ProcessRunResult> run(QString program, QStringList arguments,
                                             std::chrono::milliseconds limit,

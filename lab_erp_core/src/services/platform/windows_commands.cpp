@@ -92,8 +92,10 @@ CommandLine revealCommand(const QString &path) {
   CommandLine c;
   c.program = QStringLiteral("explorer.exe");
   c.arguments = {QStringLiteral("/select,") + path};
-  // Explorer reads "/select," followed by the path, quoted when it holds blanks.
-  c.nativeArguments = QStringLiteral("/select,") + quoteArgument(path);
+  // Explorer splits its own command line at commas as well as blanks, so the
+  // path is always quoted: "C:\Reports\Rao,Anil.pdf" arrives whole. A
+  // Windows path cannot hold a double quote, so the quotes need no escaping.
+  c.nativeArguments = QStringLiteral("/select,\"") + path + QLatin1Char('"');
   return c;
 }
 

@@ -34,7 +34,7 @@ QString cmdEscape(const QString &text);
 // The three ways of opening a file or URL, tried in this order: the shell's
 // URL handler through rundll32, PowerShell's Start-Process, cmd's start.
 QList<CommandLine> openTargetCommands(const QString &target);
-// Explorer with the file selected.
+// Explorer with the file selected; the path always travels quoted.
 CommandLine revealCommand(const QString &path);
 // PowerShell script putting the files on the clipboard as a file-drop list.
 QString clipboardScript(const QStringList &paths);

@@ -1,6 +1,7 @@
 // CSV exports of the reports directory and the commission ledger: UTF-8
 // without a byte-order mark, line feeds only, every text quoted with inner
-// quotes doubled, numbers unquoted with fixed decimals.
+// quotes doubled, numbers unquoted with fixed decimals. A text that a
+// spreadsheet would take for a formula gets a leading single quote.
 #include "services/print/print_service.h"
 
 #include "models/clock.h"
@@ -21,6 +22,10 @@ public:
   CsvText &text(const std::optional<QString> &value) {
     separate();
     QByteArray v = value.value_or(QString()).toUtf8();
+    // A patient named "=HYPERLINK(...)" must stay a name when the file is
+    // opened in a spreadsheet: a text cell starting like a formula is
+    // prefixed with "'", which spreadsheets read as "this is text".
+    if (!v.isEmpty() && QByteArray("=+-@\t\r").contains(v.front())) v.prepend('\'');
     v.replace('"', "\"\"");
     m_bytes.append('"');
     m_bytes.append(v);

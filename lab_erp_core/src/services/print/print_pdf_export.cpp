@@ -12,6 +12,7 @@
 #include "services/report_pdf.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +29,11 @@ namespace {
 bool printedPdfOk(const ProcessRunResult &r, const QString &output) {
   const QFileInfo info(output);
   return r.succeeded() && info.isFile() && info.size() > 1024;
+}
+
+QByteArray readFileBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Plain GET without API headers; the body of a 200 answer, else nothing.
@@ -114,10 +120,13 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
 
   const QString htmlPath = QDir(scratch.path).filePath(QStringLiteral("qor_") + tag + QStringLiteral(".html"));
   const QString profile = QDir(scratch.path).filePath(QStringLiteral("qor_pdf_prof_") + tag);
+  // True when nothing of this print is left in the temporary folder.
   const auto cleanUp = [&] {
     if (QFileInfo::exists(htmlPath)) QFile::remove(htmlPath);
     if (QFileInfo::exists(profile)) QDir(profile).removeRecursively();
     if (scratch.ownFolder) QDir(scratch.path).removeRecursively();
+    return !QFileInfo::exists(htmlPath) && !QFileInfo::exists(profile) &&
+           !(scratch.ownFolder && QFileInfo::exists(scratch.path));
   };
 
   bool ok = false;
@@ -154,7 +163,16 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
   } catch (...) {
     ok = false;
   }
-  cleanUp();
+  // A browser that has just been ended may still hold files of its profile
+  // (Windows refuses to remove a folder while a file in it is open, and the
+  // file vanishes only later, leaving the folder behind): try again for a
+  // short while.
+  for (int attempt = 0; !cleanUp() && attempt < 40; ++attempt) {
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(50);
+    co_await qCoro(&pause, &QTimer::timeout);
+  }
   co_return ok;
 }
 
@@ -216,7 +234,17 @@ QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, 
       header = co_await decodeAssetForPdf(cachedOrUrl(headerUrl, assets));
       footer = co_await decodeAssetForPdf(cachedOrUrl(footerUrl, assets));
     }
-    writeFileFlushed(target, ReportPdf::buildReportPdfBytes(tests, doctors, footer, header, lab, report));
+    const QByteArray bytes = ReportPdf::buildReportPdfBytes(tests, doctors, footer, header, lab, report);
+    writeFileFlushed(target, bytes);
+    // The file handed back must be this one: should anything of the browser
+    // print have written to it after all, it is written again.
+    if (readFileBytes(target) != bytes) {
+      writeFileFlushed(target, bytes);
+      if (readFileBytes(target) != bytes) {
+        throw FileSystemError(
+            QStringLiteral("%1 was changed while it was written").arg(QDir::toNativeSeparators(target)), target);
+      }
+    }
   }
 
   try {

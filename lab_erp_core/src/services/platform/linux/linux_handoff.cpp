@@ -9,12 +9,45 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
 #include <QUrl>
 
 #include <signal.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr char kRunTagVariable[] = "QOR_LAB_ERP_RUN_TAG";
+
+// A tag no other run carries: this process, a counter and a random part.
+QByteArray newRunTag() {
+  static quint64 counter = 0;
+  return QByteArray::number(QCoreApplication::applicationPid()) + '-' + QByteArray::number(++counter) + '-' +
+         QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// Sends SIGKILL to every process of this user whose environment carries
+// `entry` ("NAME=tag"). The environment is inherited by everything a program
+// starts, so this reaches helpers that left its process group (a browser's
+// crash handler calls setsid and is adopted by init). Returns how many were
+// still alive; zombies hold no environment and no longer count.
+int killTaggedProcesses(const QByteArray &entry) {
+  int alive = 0;
+  const qint64 self = QCoreApplication::applicationPid();
+  const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+  for (const QString &name : pids) {
+    bool numeric = false;
+    const qint64 pid = name.toLongLong(&numeric);
+    if (!numeric || pid <= 1 || pid == self) continue;
+    QFile envFile(QStringLiteral("/proc/") + name + QStringLiteral("/environ"));
+    if (!envFile.open(QIODevice::ReadOnly)) continue; // gone, or another user's
+    const QByteArray block = envFile.readAll();
+    if (!block.startsWith(entry + '\0') && !block.contains('\0' + entry + '\0')) continue;
+    if (::kill(pid_t(pid), SIGKILL) == 0) ++alive;
+  }
+  return alive;
+}
 
 class LinuxHandoff final : public SystemHandoff {
 public:
@@ -31,11 +64,23 @@ public:
     o.limit = limit;
     // Each child leads its own process group, so at the limit the whole tree
     // (a browser's helper processes too) is ended, not just the first process.
-    o.prepare = [](QProcess &p) { p.setChildProcessModifier([] { ::setpgid(0, 0); }); };
-    o.endTree = [](QProcess &p) {
+    // A helper that left the group is found by the run's tag in its
+    // environment; whatever is left once the program has ended, by itself or
+    // at the limit, is ended too.
+    const QByteArray tag = newRunTag();
+    const QByteArray entry = QByteArray(kRunTagVariable) + '=' + tag;
+    o.prepare = [tag](QProcess &p) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QString::fromLatin1(kRunTagVariable), QString::fromLatin1(tag));
+      p.setProcessEnvironment(env);
+      p.setChildProcessModifier([] { ::setpgid(0, 0); });
+    };
+    o.endTree = [entry](QProcess &p) {
       const qint64 pid = p.processId();
       if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+      killTaggedProcesses(entry);
     };
+    o.endLeftovers = [entry] { return killTaggedProcesses(entry) > 0; };
     co_return co_await ProcessRun::run(std::move(o));
   }
 
@@ -46,7 +91,10 @@ public:
   }
 
   QCoro::Task<> revealFile(QString path) override {
-    const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    // dbus-send splits an array argument at every comma and knows no escape,
+    // so a comma of the path (legal in a URI) is sent percent-encoded.
+    QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    uri.replace(QLatin1Char(','), QLatin1String("%2C"));
     // g++ 12 cannot keep a braced list alive across co_await: name it first.
     const QStringList args{QStringLiteral("--session"), QStringLiteral("--print-reply"),
                            QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("--type=method_call"),
