@@ -9,6 +9,7 @@
 #include "support/dev_lab_server.h"
 #include "support/test_env.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +43,24 @@ protected:
   DevLabServerProcess server;
   std::unique_ptr<ErpApiClient> client;
 };
+
+TEST_F(DevLabServerTest, APortInUseIsRefusedNotShared) {
+  // A second server on the port of the first must fail (the run script then
+  // moves to a free port) instead of sharing it and answering half of the
+  // program's requests from another lab.
+  QProcess second;
+  second.start(DevLabServerProcess::programPath(), {"--port", QString::number(server.port()), "--quiet"});
+  ASSERT_TRUE(second.waitForStarted(10000));
+  const bool ended = second.waitForFinished(10000);
+  if (!ended) {
+    second.kill();
+    second.waitForFinished(3000);
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_TRUE(second.readAllStandardError().contains("cannot listen on 127.0.0.1:" + QByteArray::number(server.port())));
+  EXPECT_FALSE(second.readAllStandardOutput().contains("Listening"));
+}
 
 TEST_F(DevLabServerTest, SignInChecksTheDemoCredentials) {
   const ApiException wrong = failure(client->post(

@@ -73,6 +73,14 @@ int main(int argc, char **argv) {
   server.Put(".*", handler);
   server.Delete(".*", handler);
 
+  // SO_REUSEADDR alone: a restart may take the port over from a run that
+  // just ended, but a port another program listens on stays refused. The
+  // library's default adds SO_REUSEPORT, with which a second server would
+  // quietly share the port with the first and get half of its requests.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void *>(&yes), sizeof(yes));
+  });
   int bound = port;
   if (port == 0) {
     bound = server.bind_to_any_port("127.0.0.1");
