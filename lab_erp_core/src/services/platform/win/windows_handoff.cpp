@@ -3,10 +3,13 @@
 // them.
 #include "services/platform/process_run.h"
 #include "services/platform/system_handoff.h"
+#include "services/platform/win/process_job_core.h"
 #include "services/platform/windows_commands.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace {
 
@@ -30,17 +33,30 @@ public:
     o.nativeArguments = WindowsCommands::joinArguments(arguments);
     o.workingDirectory = workingDirectory;
     o.limit = limit;
-    o.prepare = [native = o.nativeArguments](QProcess &p) {
+    // The run's processes share one job: a helper the child starts stays in
+    // it even after its parent has exited (where taskkill /T no longer finds
+    // it), so at the limit, and once the child has ended, whatever is left of
+    // the run ends with the job.
+    auto job = std::make_shared<processjob::Job>();
+    o.prepare = [native = o.nativeArguments, job](QProcess &p) {
       p.setArguments({});
       p.setNativeArguments(native);
+      QObject::connect(&p, &QProcess::started, &p,
+                       [job, &p] { job->add(static_cast<unsigned long>(p.processId())); });
     };
     // taskkill /T ends the processes the child started (a browser's helpers)
     // before the child itself is killed.
-    o.endTree = [](QProcess &p) {
+    o.endTree = [job](QProcess &p) {
       const qint64 pid = p.processId();
-      if (pid <= 0) return;
-      QProcess::execute(QStringLiteral("taskkill.exe"),
-                        {QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/T"), QStringLiteral("/F")});
+      if (pid > 0) {
+        QProcess::execute(QStringLiteral("taskkill.exe"),
+                          {QStringLiteral("/PID"), QString::number(pid), QStringLiteral("/T"), QStringLiteral("/F")});
+      }
+      job->terminateAll();
+    };
+    o.endLeftovers = [job] {
+      job->terminateAll();
+      return job->activeProcesses() > 0;
     };
     co_return co_await ProcessRun::run(std::move(o));
   }
