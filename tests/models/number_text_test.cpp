@@ -36,7 +36,8 @@ TEST(NumberText, ParseFiniteAcceptsOnlyWholeFiniteNumbers) {
       {"12", 12.0},      {" -3.5 ", -3.5}, {"1e3", 1000.0}, {"+0.25", 0.25}, {".5", 0.5},
       {"nan", {}},       {"inf", {}},      {"Infinity", {}}, {"1,200", {}},  {"12 mg", {}},
       {"", {}},          {"  ", {}},       {"1e999", {}},    {"0x10", {}},   {"1e", {}},
-      {"-", {}},         {"5.", 5.0},
+      {"-", {}},         {"5.", 5.0},        {" 7 ", 7.0},     {"1,000", {}},  {"NaN", {}},
+      {"-inf", {}},      {"1e21", 1e21},
   };
   for (const auto &c : cases) EXPECT_EQ(NumberText::parseFinite(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
@@ -47,4 +48,22 @@ TEST(NumberText, ShortestRoundTrips) {
   }
   EXPECT_EQ(NumberText::shortest(100.0), "100.0");
   EXPECT_EQ(NumberText::shortest(0.00000123), "0.00000123");
+}
+
+// The forms the pages write amounts and rates in.
+TEST(NumberText, WholeEditableAndPlainForms) {
+  struct Case { double v; const char *whole; const char *editable; const char *plain; };
+  const Case cases[] = {
+      {2.5, "3", "2.50", "2.5"},       {0.125, "0", "0.13", "0.125"}, {-0.4, "0", "-0.40", "-0.4"},
+      {12.5, "13", "12.50", "12.5"},   {-2.5, "-3", "-2.50", "-2.5"}, {15, "15", "15", "15"},
+      {1e21, "1000000000000000000000", "1000000000000000000000", "1000000000000000000000"},
+      {0, "0", "0", "0"},              {-1200, "-1200", "-1200", "-1200"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(NumberText::whole(c.v), c.whole) << c.v;
+    EXPECT_EQ(NumberText::editableAmount(c.v), c.editable) << c.v;
+    EXPECT_EQ(NumberText::plain(c.v), c.plain) << c.v;
+  }
+  EXPECT_EQ(NumberText::currency(QStringLiteral("₹"), -1200, 0), QStringLiteral("₹-1200"));
+  EXPECT_EQ(NumberText::currency(QStringLiteral("₹"), 1250, 2), QStringLiteral("₹1250.00"));
 }

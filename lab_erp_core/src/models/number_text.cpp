@@ -158,6 +158,15 @@ bool isWhole(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
 QString wholeOrFixed(double v, int decimals) { return fixed(v, isWhole(v) ? 0 : decimals); }
 
+QString whole(double v) { return fixed(v, 0); }
+
+QString editableAmount(double v) { return wholeOrFixed(v, 2); }
+
+QString plain(double v) {
+  if (!std::isfinite(v)) return nonFinite(v);
+  return isWhole(v) ? fixed(v, 0) : shortest(v);
+}
+
 QString currency(const QString &symbol, double amount, int decimals, bool grouped) {
   return symbol + (grouped ? groupedFixed(amount, decimals) : fixed(amount, decimals));
 }

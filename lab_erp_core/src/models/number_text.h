@@ -25,6 +25,17 @@ bool isWhole(double v);
 // "0 decimals when whole, else N".
 QString wholeOrFixed(double v, int decimals);
 
+// The nearest whole number, ties away from zero ("3" for 2.5, "-3" for -2.5).
+QString whole(double v);
+
+// An amount in an editable box: no decimals when whole, else 2 ("450",
+// "450.50").
+QString editableAmount(double v);
+
+// A typed value shown again for editing: the whole number when it has no
+// fraction ("15"), else the shortest text that reads back to it ("12.5").
+QString plain(double v);
+
 // Money: the symbol directly before the amount, a minus after the symbol
 // ("₹-12.00").
 QString currency(const QString &symbol, double amount, int decimals, bool grouped = false);
