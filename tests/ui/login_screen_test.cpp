@@ -1,6 +1,7 @@
 #include "qor_lab_erp_app.h"
 #include "services/store/erp_store.h"
 #include "support/store_fixture.h"
+#include "theme/erp_button_busy_ring.h"
 #include "ui/login_screen.h"
 
 #include <QDir>
@@ -72,11 +73,16 @@ TEST_F(LoginScreenTest, SendsTrimmedEmailAndPasswordAsTypedAndShowsBusyState) {
   QTest::keyClick(screen->passwordField(), Qt::Key_Return);
   ASSERT_TRUE(testenv::waitUntil([&] { return screen->signInButton()->text() == "Signing in..."; }));
   EXPECT_FALSE(screen->signInButton()->isEnabled());
+  // The busy ring turns in place of the icon while the sign-in runs.
+  ASSERT_TRUE(screen->signInBusyRing()->isBusy());
+  const int firstAngle = screen->signInBusyRing()->angle();
+  EXPECT_TRUE(testenv::waitUntil([&] { return screen->signInBusyRing()->angle() != firstAngle; }, 2000));
   ASSERT_TRUE(server.waitForRequests(1));
   const Json body = server.requests()[0].json();
   EXPECT_EQ(body["email"], "asha@lab.test");
   EXPECT_EQ(body["password"], "   ");
   ASSERT_TRUE(testenv::waitUntil([&] { return store->session().has_value(); }, 5000));
+  EXPECT_TRUE(testenv::waitUntil([&] { return !screen->signInBusyRing()->isBusy(); }, 2000));
 }
 
 TEST_F(LoginScreenTest, RejectionShowsTheStoreMessageAndReenablesTheButton) {

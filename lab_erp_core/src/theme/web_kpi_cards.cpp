@@ -21,8 +21,13 @@ public:
             QWidget *parent)
       : QWidget(parent), m_radius(radius), m_fill(fill) {
     setFixedSize(box, box);
-    auto *view = new ErpIconView(icon, iconSize, iconColor, this);
-    view->move((box - iconSize) / 2, (box - iconSize) / 2);
+    m_view = new ErpIconView(icon, iconSize, iconColor, this);
+    m_view->move((box - iconSize) / 2, (box - iconSize) / 2);
+  }
+  void setColors(const QColor &fill, const QColor &iconColor) {
+    m_fill = fill;
+    m_view->setColor(iconColor);
+    update();
   }
 
 protected:
@@ -37,6 +42,7 @@ protected:
 private:
   double m_radius;
   QColor m_fill;
+  ErpIconView *m_view;
 };
 
 // The 5 px progress track of the left-bar tile.
@@ -178,7 +184,8 @@ WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(QMargins(14, 14, 14, 14));
   row->setSpacing(12);
-  row->addWidget(new IconBadge(icon, 44, 20, 22, iconBackgroundColor, iconColor, this), 0, Qt::AlignVCenter);
+  m_badge = new IconBadge(icon, 44, 20, 22, iconBackgroundColor, iconColor, this);
+  row->addWidget(m_badge, 0, Qt::AlignVCenter);
   auto *column = new QVBoxLayout;
   column->setSpacing(0);
   // Slate icons would make a washed-out figure; those take the dark text colour.
@@ -187,7 +194,9 @@ WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const
   m_value->setObjectName(QStringLiteral("kpiValue"));
   column->addWidget(m_value);
   column->addSpacing(2);
-  column->addWidget(new ErpTextLabel(label.toUpper(), 10.5, 700, rgba(ErpColor::mutedText), this, 0.4));
+  m_label = new ErpTextLabel(label.toUpper(), 10.5, 700, rgba(ErpColor::mutedText), this, 0.4);
+  m_label->setObjectName(QStringLiteral("kpiLabel"));
+  column->addWidget(m_label);
   if (caption) column->addWidget(new ErpTextLabel(*caption, 11, 400, rgba(ErpColor::mutedText), this));
   for (int i = 0; i < column->count(); ++i)
     if (QWidget *w = column->itemAt(i)->widget()) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -197,6 +206,15 @@ WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const
 void WebIconKpiCard::setValue(const QString &value) { m_value->setText(value); }
 
 QString WebIconKpiCard::value() const { return m_value->text(); }
+
+void WebIconKpiCard::setLabel(const QString &label) { m_label->setText(label.toUpper()); }
+
+QString WebIconKpiCard::label() const { return m_label->text(); }
+
+void WebIconKpiCard::setIconColors(const QColor &iconColor, const QColor &iconBackgroundColor) {
+  static_cast<IconBadge *>(m_badge)->setColors(iconBackgroundColor, iconColor);
+  m_value->setColor(iconColor.rgba() == ErpColor::secondaryText ? rgba(ErpColor::darkText) : iconColor);
+}
 
 QColor WebIconKpiCard::valueColor() const { return m_value->color(); }
 

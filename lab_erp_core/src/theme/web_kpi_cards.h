@@ -48,9 +48,15 @@ public:
   void setValue(const QString &value);
   QString value() const;
   QColor valueColor() const;
+  // For a tile whose meaning flips (surplus or deficit).
+  void setLabel(const QString &label);
+  QString label() const; // as shown, in capitals
+  void setIconColors(const QColor &iconColor, const QColor &iconBackgroundColor);
 
 private:
   ErpTextLabel *m_value;
+  ErpTextLabel *m_label;
+  QWidget *m_badge; // the round icon
 };
 
 class WebLeftBorderKpiCard : public ErpCardFrame {

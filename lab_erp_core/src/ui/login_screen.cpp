@@ -5,6 +5,7 @@
 #include "services/async_util.h"
 #include "services/local_storage_service.h"
 #include "services/store/erp_store.h"
+#include "theme/erp_button_busy_ring.h"
 #include "theme/erp_card_frame.h"
 #include "theme/erp_icon_view.h"
 #include "theme/erp_icons.h"
@@ -265,6 +266,8 @@ QWidget *LoginScreen::buildLoginCard() {
   m_signIn->setStyleSheet(QStringLiteral(
       "QPushButton#loginSubmit { background: #059669; color: white; border: none; border-radius: 10px; "
       "font-weight: 700; font-size: 14px; } QPushButton#loginSubmit:disabled { background: #6EE7B7; }"));
+  m_signIn->setIconSize(QSize(18, 18));
+  m_busyRing = new ErpButtonBusyRing(m_signIn, Qt::white);
   outer->addWidget(m_signIn);
   outer->addSpacing(16);
 
@@ -381,5 +384,5 @@ void LoginScreen::refreshFromStore() {
   const bool busy = m_store.isBusy();
   m_signIn->setEnabled(!busy);
   m_signIn->setText(busy ? QStringLiteral("Signing in...") : QStringLiteral("Sign In"));
-  m_signIn->setIcon(ErpIcons::glyph(busy ? ErpGlyph::refresh : ErpGlyph::person, Qt::white));
+  m_busyRing->setBusy(busy, ErpIcons::glyph(ErpGlyph::person, Qt::white));
 }

@@ -4,6 +4,7 @@
 // shown on the card; the root swaps this screen for the shell on success.
 #include <QWidget>
 
+class ErpButtonBusyRing;
 class ErpStore;
 class QAction;
 class QCheckBox;
@@ -25,6 +26,7 @@ public:
   QLineEdit *emailField() const { return m_email; }
   QLineEdit *passwordField() const { return m_password; }
   QPushButton *signInButton() const { return m_signIn; }
+  ErpButtonBusyRing *signInBusyRing() const { return m_busyRing; }
   bool showcaseVisible() const;
   QWidget *card() const { return m_card; }
   QWidget *showcase() const { return m_showcase; }
@@ -54,6 +56,7 @@ private:
   QLabel *m_errorText = nullptr;
   QCheckBox *m_staySignedIn = nullptr;
   QPushButton *m_signIn = nullptr;
+  ErpButtonBusyRing *m_busyRing = nullptr;
   QAction *m_eye = nullptr;
   bool m_obscurePassword = true;
   QWidget *m_body = nullptr;

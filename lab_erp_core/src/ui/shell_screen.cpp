@@ -158,6 +158,8 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   column->addWidget(pageArea, 1);
   column->addWidget(buildFooter());
   row->addWidget(main, 1);
+  // The bottom notices of every page (ErpNoticeHost::show finds it through the window).
+  new ErpNoticeHost(this);
 
   // Alerts raised before the shell existed are not shown.
   if (m_store.lastAlert()) m_lastAlertId = m_store.lastAlert()->id;
