@@ -1,0 +1,41 @@
+#include "pages/expenses/expense_form_state.h"
+
+#include "models/number_text.h"
+
+namespace {
+double amountValue(const QString &text) { return NumberText::parseFinite(text).value_or(0.0); }
+QString ymd(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+} // namespace
+
+const QStringList &ExpenseFormState::categories() {
+  static const QStringList list{QStringLiteral("Reagents & Lab Consumables"), QStringLiteral("Staff Salaries"),
+                                QStringLiteral("Rent & Utilities"),           QStringLiteral("Equipment Maintenance"),
+                                QStringLiteral("Doctor Commission Payout"),   QStringLiteral("Other Operational")};
+  return list;
+}
+
+const QStringList &ExpenseFormState::paymentModes() {
+  static const QStringList list{QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank Transfer"),
+                                QStringLiteral("Card")};
+  return list;
+}
+
+ExpenseFormState ExpenseFormState::startingOn(const QDate &today) {
+  ExpenseFormState s;
+  s.date = ymd(today);
+  return s;
+}
+
+std::optional<Json> ExpenseFormState::body() const {
+  const QString trimmedTitle = title.trimmed();
+  if (trimmedTitle.isEmpty()) return std::nullopt;
+  Json body = Json::object();
+  body["title"] = trimmedTitle.toStdString();
+  body["category"] = category.toStdString();
+  body["amount"] = amountValue(amount);
+  body["payment_mode"] = paymentMode.toStdString();
+  body["payee_name"] = payee.trimmed().toStdString();
+  body["expense_date"] = date.trimmed().toStdString();
+  return body;
+}
+
