@@ -19,6 +19,9 @@ struct ErpStoreTestAccess {
   static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_patients = std::move(v); }
   static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_reports = std::move(v); }
   static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_tests = std::move(v); }
+  static void setBranches(ErpStore &s, QList<BranchModel> v) { s.m_branches = std::move(v); }
+  static void setDoctors(ErpStore &s, QList<ReferralDoctorModel> v) { s.m_doctors = std::move(v); }
+  static void setSamples(ErpStore &s, QList<SampleTrackingModel> v) { s.m_samples = std::move(v); }
   static void setStaff(ErpStore &s, QList<StaffMemberModel> shown, QList<StaffMemberModel> all) {
     s.m_staff = std::move(shown);
     s.m_allStaff = std::move(all);

@@ -1,0 +1,44 @@
+#pragma once
+// The existing-patient picker's list: the cached patients at opening, then
+// for every keystroke the server's matches or, when it finds none, the cached
+// patients that match locally. Answers may come back out of order; one for an
+// older text never replaces the list shown for a newer one.
+#include "models/patient_records.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+struct PatientPickerRow {
+  QString title;    // "Name (UHID)"
+  QString subtitle; // "30 Years · Male · 98..." ("No phone" without one)
+  bool operator==(const PatientPickerRow &) const = default;
+};
+
+class PatientPickerState {
+public:
+  explicit PatientPickerState(QList<PatientModel> cached);
+
+  // A keystroke: remembers the text and gives the ticket its answer carries.
+  quint64 beginSearch(const QString &text);
+  // Takes the answer to `ticket`; false (nothing changes) when a newer
+  // search has already been shown.
+  bool takeAnswer(quint64 ticket, const QList<PatientModel> &answer);
+
+  const QString &text() const { return m_text; }
+  const QList<PatientModel> &shown() const { return m_shown; }
+
+  // Every cached patient whose lower-cased name or UHID contains the
+  // lower-cased text, or whose phone contains the text as typed; all of them
+  // for an empty text. Store order, no limit.
+  static QList<PatientModel> filterLocal(const QList<PatientModel> &cached, const QString &text);
+  static PatientPickerRow rowOf(const PatientModel &p);
+
+private:
+  QList<PatientModel> m_cached;
+  QList<PatientModel> m_shown;
+  QString m_text;
+  QHash<quint64, QString> m_pendingTexts;
+  quint64 m_issued = 0;
+  quint64 m_shownTicket = 0;
+};

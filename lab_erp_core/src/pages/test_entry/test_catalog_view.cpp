@@ -1,0 +1,70 @@
+#include "pages/test_entry/test_catalog_view.h"
+
+#include <QHash>
+#include <QSet>
+
+QStringList TestCatalogView::categories(const QList<TestCatalogItem> &catalog) {
+  QStringList out{QStringLiteral("All")};
+  QSet<QString> seen;
+  for (const TestCatalogItem &t : catalog) {
+    if (!t.isActive || seen.contains(t.category)) continue;
+    seen.insert(t.category);
+    out << t.category;
+  }
+  return out;
+}
+
+QList<TestCatalogGroup> TestCatalogView::groups(const QList<TestCatalogItem> &catalog, const QString &category,
+                                                const QString &search) {
+  const QString needle = search.trimmed();
+  const bool all = category == QStringLiteral("All");
+  QList<TestCatalogGroup> out;
+  QHash<QString, int> at;
+  for (const TestCatalogItem &t : catalog) {
+    if (!t.isActive || (!all && t.category != category)) continue;
+    if (!needle.isEmpty() && !t.name.contains(needle, Qt::CaseInsensitive) &&
+        !t.code.contains(needle, Qt::CaseInsensitive) && !t.category.contains(needle, Qt::CaseInsensitive))
+      continue;
+    auto it = at.constFind(t.category);
+    if (it == at.cend()) {
+      it = at.insert(t.category, int(out.size()));
+      out.append({t.category, {}});
+    }
+    out[*it].tests.append(t);
+  }
+  return out;
+}
+
+QList<TestCatalogLine> TestCatalogView::lines(const QList<TestCatalogGroup> &groups) {
+  QList<TestCatalogLine> out;
+  for (int g = 0; g < groups.size(); ++g) {
+    out.append({true, g, {}});
+    for (const TestCatalogItem &t : groups[g].tests) out.append({false, g, t});
+  }
+  return out;
+}
+
+QList<TestCatalogItem> TestCatalogView::selectedActive(const QList<TestCatalogItem> &catalog, const QList<qint64> &ids) {
+  QList<TestCatalogItem> out;
+  if (ids.isEmpty()) return out;
+  const QSet<qint64> chosen(ids.cbegin(), ids.cend());
+  for (const TestCatalogItem &t : catalog)
+    if (t.isActive && chosen.contains(t.id)) out.append(t);
+  return out;
+}
+
+QList<qint64> TestCatalogView::idsOf(const TestCatalogGroup &group) {
+  QList<qint64> out;
+  for (const TestCatalogItem &t : group.tests) out << t.id;
+  return out;
+}
+
+bool TestCatalogView::allSelected(const TestCatalogGroup &group, const QList<qint64> &ids) {
+  for (const TestCatalogItem &t : group.tests)
+    if (!ids.contains(t.id)) return false;
+  return !group.tests.isEmpty();
+}
+
+QString TestCatalogView::rowText(const TestCatalogItem &test) {
+  return test.name + QStringLiteral(" (") + test.code + QLatin1Char(')');
+}

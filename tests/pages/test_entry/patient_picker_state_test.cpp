@@ -1,0 +1,87 @@
+// The existing-patient picker's list: server answers first, the local
+// fallback, late answers and the row texts.
+#include "pages/test_entry/patient_picker_state.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+PatientModel patient(qint64 id, const QString &name, const QString &uhid, std::optional<QString> phone) {
+  PatientModel p;
+  p.id = id;
+  p.name = name;
+  p.patientId = uhid;
+  p.phone = std::move(phone);
+  return p;
+}
+QList<qint64> ids(const QList<PatientModel> &list) {
+  QList<qint64> out;
+  for (const PatientModel &p : list) out << p.id;
+  return out;
+}
+} // namespace
+
+TEST(PatientPickerStateTest, LocalFilterMatchesNamePhoneAndUhid) {
+  QList<PatientModel> cached{patient(1, QStringLiteral("Asha Rao"), QStringLiteral("QOR-P001"), QStringLiteral("9876543210")),
+                             patient(2, QStringLiteral("RAVI kumar"), QStringLiteral("QOR-P002"), std::nullopt),
+                             patient(3, QStringLiteral("Meena"), QStringLiteral("LAB-P777"), QStringLiteral("080-2222"))};
+  for (int i = 4; i < 40; ++i) cached << patient(i, QStringLiteral("Kumar %1").arg(i), QStringLiteral("X%1").arg(i), std::nullopt);
+  struct Row {
+    const char *text;
+    QList<qint64> first;
+    qsizetype count;
+  };
+  const Row rows[] = {
+      {"", {1, 2, 3}, 39},      // empty text: every cached patient
+      {"asha", {1}, 1},         // name ignores case
+      {"KUMAR", {2, 4, 5}, 37}, // all of them, not only 20
+      {"54321", {1}, 1},        // digits anywhere in the phone
+      {"qor-p00", {1, 2}, 2},   // UHID ignores case
+      {"p777", {3}, 1},
+      {"2222", {3}, 1},
+      {"nobody", {}, 0},
+  };
+  for (const Row &r : rows) {
+    const QList<PatientModel> found = PatientPickerState::filterLocal(cached, QString::fromUtf8(r.text));
+    EXPECT_EQ(found.size(), r.count) << r.text;
+    EXPECT_EQ(ids(found.first(std::min(found.size(), r.first.size()))), r.first) << r.text;
+  }
+}
+
+TEST(PatientPickerStateTest, ServerFirstThenLocalAndLateAnswersNeverWin) {
+  const QList<PatientModel> cached{patient(1, QStringLiteral("Asha"), QStringLiteral("P1"), std::nullopt),
+                                   patient(2, QStringLiteral("Ravi"), QStringLiteral("P2"), std::nullopt)};
+  const QList<PatientModel> server{patient(50, QStringLiteral("Asha Server"), QStringLiteral("S50"), std::nullopt)};
+  PatientPickerState s(cached);
+  EXPECT_EQ(ids(s.shown()), (QList<qint64>{1, 2})); // the cache at opening
+
+  const quint64 a = s.beginSearch(QStringLiteral("a"));
+  const quint64 as = s.beginSearch(QStringLiteral("as"));
+  const quint64 ravi = s.beginSearch(QStringLiteral("ravi"));
+  EXPECT_TRUE(s.takeAnswer(as, server));          // newer than anything shown
+  EXPECT_EQ(ids(s.shown()), QList<qint64>{50});
+  EXPECT_FALSE(s.takeAnswer(a, cached));          // older than the one shown
+  EXPECT_EQ(ids(s.shown()), QList<qint64>{50});
+  EXPECT_TRUE(s.takeAnswer(ravi, {}));            // empty answer: the cache, filtered by that text
+  EXPECT_EQ(ids(s.shown()), QList<qint64>{2});
+  EXPECT_FALSE(s.takeAnswer(as, server));         // a repeated or late answer changes nothing
+  EXPECT_EQ(ids(s.shown()), QList<qint64>{2});
+
+  const quint64 cleared = s.beginSearch(QString());
+  EXPECT_TRUE(s.takeAnswer(cleared, {}));
+  EXPECT_EQ(ids(s.shown()), (QList<qint64>{1, 2}));
+}
+
+TEST(PatientPickerStateTest, RowTexts) {
+  PatientModel p = patient(1, QStringLiteral("Asha Rao"), QStringLiteral("QOR-P001"), std::nullopt);
+  p.title = QStringLiteral("Mrs.");
+  p.ageYears = 34;
+  p.ageMonths = 2;
+  p.gender = QStringLiteral("Female");
+  EXPECT_EQ(PatientPickerState::rowOf(p),
+            (PatientPickerRow{QStringLiteral("Mrs. Asha Rao (QOR-P001)"), QStringLiteral("34 Y 2 M · Female · No phone")}));
+  p.phone = QStringLiteral("98765");
+  p.ageYears = p.ageMonths = std::nullopt;
+  p.age = 6;
+  p.ageUnit = QStringLiteral("Months");
+  EXPECT_EQ(PatientPickerState::rowOf(p).subtitle, QStringLiteral("6 Months · Female · 98765"));
+}
