@@ -252,7 +252,8 @@ private:
     // Label: the icon tinted in the text colour, 8 apart from the text.
     QFontMetrics fm = button->fontMetrics();
     QString label = o.text;
-    int textW = label.isEmpty() ? 0 : fm.horizontalAdvance(QString(label).remove(QLatin1Char('&')));
+    // Measured as drawn: "&x" marks a mnemonic, "&&" stands for one "&".
+    int textW = label.isEmpty() ? 0 : fm.size(Qt::TextShowMnemonic, label).width();
     bool hasIcon = !o.icon.isNull();
     int iconW = hasIcon ? o.iconSize.width() : 0;
     int gap = hasIcon && textW > 0 ? 8 : 0;

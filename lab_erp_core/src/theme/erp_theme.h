@@ -30,6 +30,17 @@ inline constexpr QRgb errorRed = 0xFFDC2626;
 inline constexpr QRgb pageBackground = 0xFFF3F6FA;
 inline constexpr QRgb white = 0xFFFFFFFF;
 inline constexpr QRgb black = 0xFF000000;
+// Test entry: action buttons, tinted boxes and the STAT strip.
+inline constexpr QRgb amber = 0xFFD97706;
+inline constexpr QRgb purple = 0xFF7C3AED;
+inline constexpr QRgb greenTint = 0xFFECFDF5;
+inline constexpr QRgb greenBorder = 0xFFA7F3D0;
+inline constexpr QRgb blueTint = 0xFFEFF6FF;
+inline constexpr QRgb blueBorder = 0xFFBFDBFE;
+inline constexpr QRgb redTint = 0xFFFEF2F2;
+inline constexpr QRgb redBorder = 0xFFFECACA;
+inline constexpr QRgb amberTint = 0xFFFFFBEB;
+inline constexpr QRgb amberBorder = 0xFFFDE68A;
 } // namespace ErpColor
 
 // `color` with its red, green and blue kept and its alpha replaced by

@@ -15,7 +15,7 @@
 #include "ui/samples_screen.h"
 #include "ui/settings_screen.h"
 #include "ui/staff_screen.h"
-#include "ui/test_entry_screen.h"
+#include "ui/test_entry/test_entry_screen.h"
 
 #include <QAction>
 #include <QApplication>

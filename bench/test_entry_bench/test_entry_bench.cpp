@@ -1,0 +1,206 @@
+// How fast the test entry page is with a large lab: 20,000 cached patients,
+// 2,000 cached reports and a catalogue of 2,000 tests.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/test_entry_bench/test_entry_bench [runs]
+//
+// Figures (median of the runs, milliseconds):
+//   first frame   the shell switches to Test Entry until the page has painted
+//   picker filter one keystroke's local filter over the cached patients and
+//                 the list model taking the result
+//   Day Sr.       counting today's reports
+//   test filter   one keystroke in the test search: state, list and panel
+//   billing       one recompute of the bill (microseconds)
+//   select test   ticking a test: state, list, chips and amounts, painted
+#include "models/clock.h"
+#include "pages/test_entry/patient_picker_state.h"
+#include "pages/test_entry/test_entry_billing.h"
+#include "pages/test_entry/test_entry_screen_state.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_theme.h"
+#include "ui/shell_screen.h"
+#include "ui/test_entry/test_entry_billing_panel.h"
+#include "ui/test_entry/test_entry_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+struct ErpStoreBenchAccess {
+  static void seed(ErpStore &s, LabSession session, QList<PatientModel> patients, QList<DiagnosticReportModel> reports,
+                   QList<TestCatalogItem> tests) {
+    s.m_session = std::move(session);
+    s.m_patients = std::move(patients);
+    s.m_reports = std::move(reports);
+    s.m_tests = std::move(tests);
+  }
+};
+
+namespace {
+double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const char *const kNames[] = {"Asha", "Ravi", "Meena", "Kiran", "Suresh", "Priya", "Anil", "Divya", "Farhan", "Lakshmi"};
+const char *const kCategories[] = {"Haematology", "Biochemistry", "Serology", "Microbiology", "Hormones",
+                                   "Immunology", "Urine", "Clinical Pathology"};
+
+QList<PatientModel> patients(int n) {
+  QList<PatientModel> out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    PatientModel p;
+    p.id = i + 1;
+    p.patientId = QStringLiteral("QOR-P%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+    p.name = QStringLiteral("%1 %2").arg(QString::fromLatin1(kNames[i % 10])).arg(i);
+    p.phone = QStringLiteral("98%1").arg(10000000 + i * 7);
+    p.age = 20 + i % 60;
+    out.append(std::move(p));
+  }
+  return out;
+}
+
+QList<DiagnosticReportModel> reports(int n, const QDate &today) {
+  QList<DiagnosticReportModel> out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    DiagnosticReportModel r;
+    r.id = i + 1;
+    r.reportNumber = QStringLiteral("REP-%1").arg(i + 1);
+    const QDate day = today.addDays(-(i % 30));
+    r.createdAt = i % 3 == 0 ? QDateTime(day, QTime(8, 0)).toUTC().toString(Qt::ISODateWithMs)
+                             : day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T09:15:00.000");
+    r.totalAmount = 300 + i % 700;
+    out.append(std::move(r));
+  }
+  return out;
+}
+
+QList<TestCatalogItem> tests(int n) {
+  QList<TestCatalogItem> out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    TestCatalogItem t;
+    t.id = i + 1;
+    t.code = QStringLiteral("T%1").arg(i + 1);
+    t.name = QStringLiteral("Investigation %1 %2").arg(QString::fromLatin1(kNames[i % 10])).arg(i);
+    t.category = QString::fromLatin1(kCategories[i % 8]);
+    t.price = 100 + (i % 50) * 10.5;
+    out.append(std::move(t));
+  }
+  return out;
+}
+} // namespace
+
+int main(int argc, char **argv) {
+  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  QApplication app(argc, argv);
+  QTemporaryDir home;
+  qputenv("APPDATA", home.path().toUtf8());
+  qputenv("USERPROFILE", home.path().toUtf8());
+  ErpTheme::build().apply(app);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+
+  const QDate today(2026, 12, 14);
+  Clock::setForTesting([today] { return QDateTime(today, QTime(11, 0)); });
+  ErpStore store;
+  LabSession session;
+  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
+  session.user.name = QStringLiteral("Bench User");
+  ErpStoreBenchAccess::seed(store, session, patients(20000), reports(2000, today), tests(2000));
+
+  // First frame: the shell is on the dashboard and switches to Test Entry.
+  std::vector<double> frame;
+  {
+    ErpShellScreen shell(store);
+    shell.resize(1366, 768);
+    shell.show();
+    QApplication::processEvents();
+    for (int i = 0; i < runs; ++i) {
+      shell.navigateTo(0);
+      QApplication::processEvents();
+      QElapsedTimer t;
+      t.start();
+      shell.navigateTo(1);
+      shell.currentPage()->repaint();
+      frame.push_back(ms(t));
+    }
+  }
+
+  std::vector<double> picker, daySr;
+  const QStringList keystrokes{QStringLiteral("a"), QStringLiteral("as"), QStringLiteral("ash"), QStringLiteral("asha"),
+                               QStringLiteral("asha 1"), QStringLiteral("9810")};
+  PatientPickerState pickerState(store.patients());
+  QListView view;
+  for (int i = 0; i < runs; ++i) {
+    for (const QString &text : keystrokes) {
+      QElapsedTimer t;
+      t.start();
+      const quint64 ticket = pickerState.beginSearch(text);
+      pickerState.takeAnswer(ticket, {}); // the server found nothing: the local filter
+      picker.push_back(ms(t));
+    }
+    QElapsedTimer t;
+    t.start();
+    volatile int serial = TestEntryScreenState::daySerial(store.reports(), Clock::now());
+    (void)serial;
+    daySr.push_back(ms(t));
+  }
+
+  std::vector<double> filter, billing, select;
+  TestEntryScreen page(store, std::nullopt, {});
+  page.resize(1366, 768);
+  page.show();
+  QApplication::processEvents();
+  auto *search = page.findChild<QLineEdit *>(QStringLiteral("entryTestSearch"));
+  auto *panel = page.findChild<TestEntryBillingPanel *>();
+  search->setFocus();
+  for (int i = 0; i < runs; ++i) {
+    search->clear();
+    page.findChild<TestEntryBillingPanel *>()->testList()->repaint();
+    for (const char *key : {"i", "n", "v", " ", "a"}) {
+      QElapsedTimer t;
+      t.start();
+      QTest::keyClick(search, key[0]);
+      panel->repaint();
+      filter.push_back(ms(t));
+    }
+    QTest::keySequence(search, QKeySequence::SelectAll);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    panel->repaint();
+    QElapsedTimer t;
+    t.start();
+    panel->clickLine(1 + i % 5, false);
+    panel->repaint();
+    select.push_back(ms(t));
+  }
+  TestEntryScreenState state;
+  for (int i = 0; i < 40; ++i) state.selectedTestIds << (i * 37 % 2000) + 1;
+  state.isPercentDiscount = true;
+  state.discount = QStringLiteral("10");
+  for (int i = 0; i < runs * 20; ++i) {
+    QElapsedTimer t;
+    t.start();
+    volatile double net = state.billing(store.tests()).netPayable;
+    (void)net;
+    billing.push_back(ms(t) * 1000.0);
+  }
+
+  std::printf("cached: %lld patients, %lld reports, %lld tests; %d runs\n", (long long)store.patients().size(),
+              (long long)store.reports().size(), (long long)store.tests().size(), runs);
+  std::printf("first frame after the switch : %7.2f ms (target < 50)\n", median(frame));
+  std::printf("picker local filter / key    : %7.2f ms (target < 16)\n", median(picker));
+  std::printf("Day Sr. over the reports     : %7.3f ms (target < 5)\n", median(daySr));
+  std::printf("test list filter / key       : %7.2f ms (target < 16)\n", median(filter));
+  std::printf("billing recompute            : %7.1f us (target < 100)\n", median(billing));
+  std::printf("select a test, panel painted : %7.2f ms (target < 16)\n", median(select));
+  return 0;
+}

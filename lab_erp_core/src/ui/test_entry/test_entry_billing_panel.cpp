@@ -1,0 +1,592 @@
+#include "ui/test_entry/test_entry_billing_panel.h"
+
+#include "models/number_text.h"
+#include "pages/test_entry/test_entry_choices.h"
+#include "pages/test_entry/test_entry_screen_state.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_card_frame.h"
+#include "theme/erp_dropdown.h"
+#include "theme/erp_flow_layout.h"
+#include "theme/erp_icons.h"
+#include "theme/erp_labeled_field.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
+#include "theme/web_blue_card.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kHeaderHeight = 30;
+constexpr int kTestHeight = 34;
+constexpr int kListHeight = 250;
+
+QString amountText(const QString &symbol, double v) { return NumberText::currency(symbol, v, 2); }
+
+QPushButton *chip(const QString &objectName, const QString &text) {
+  auto *b = new QPushButton(text);
+  b->setObjectName(objectName);
+  b->setCursor(Qt::PointingHandCursor);
+  b->setCheckable(true);
+  ErpTheme::setButtonKind(b, ErpButtonKind::filled);
+  b->setProperty("erpRadius", 14.0);
+  return b;
+}
+
+void showChip(QPushButton *b, bool selected) {
+  b->setChecked(selected);
+  b->setProperty("erpFill", QColor::fromRgba(selected ? ErpColor::brandBlue : ErpColor::lightFill));
+  b->setProperty("erpText", QColor::fromRgba(selected ? ErpColor::white : ErpColor::secondaryText));
+  b->update();
+}
+
+ErpCardFrame *tintedBox(const QString &objectName, QRgb fill, QRgb border) {
+  auto *box = new ErpCardFrame;
+  box->setObjectName(objectName);
+  box->setRadius(10);
+  box->setFill(QColor::fromRgba(fill));
+  box->setBorder(QColor::fromRgba(border));
+  return box;
+}
+
+QWidget *withLabel(ErpTextLabel *label, QWidget *field) {
+  auto *w = new QWidget;
+  auto *column = new QVBoxLayout(w);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(5);
+  column->addWidget(label);
+  column->addWidget(field);
+  return w;
+}
+} // namespace
+
+// The flattened test list: group headers and test rows, drawn on demand.
+class TestListModel : public QAbstractListModel {
+public:
+  using QAbstractListModel::QAbstractListModel;
+  void setLines(const QList<TestCatalogGroup> &groups, const QList<TestCatalogLine> &lines) {
+    beginResetModel();
+    m_groups = groups;
+    m_lines = lines;
+    endResetModel();
+  }
+  void setSelection(const QList<qint64> &ids, const QString &symbol) {
+    m_selected = QSet<qint64>(ids.cbegin(), ids.cend());
+    m_symbol = symbol;
+    if (!m_lines.isEmpty()) emit dataChanged(index(0), index(int(m_lines.size()) - 1));
+  }
+  const TestCatalogLine &line(int row) const { return m_lines[row]; }
+  const TestCatalogGroup &group(int g) const { return m_groups[g]; }
+  bool isSelected(qint64 id) const { return m_selected.contains(id); }
+  bool groupAllSelected(int g) const {
+    for (const TestCatalogItem &t : m_groups[g].tests)
+      if (!m_selected.contains(t.id)) return false;
+    return !m_groups[g].tests.isEmpty();
+  }
+  const QString &symbol() const { return m_symbol; }
+  int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_lines.size()); }
+  QVariant data(const QModelIndex &index, int role) const override {
+    if (!index.isValid() || index.row() >= m_lines.size()) return {};
+    const TestCatalogLine &l = m_lines[index.row()];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+      return l.isHeader ? m_groups[l.group].category.toUpper() : TestCatalogView::rowText(l.test);
+    if (role == Qt::CheckStateRole && !l.isHeader) return isSelected(l.test.id) ? Qt::Checked : Qt::Unchecked;
+    return {};
+  }
+
+private:
+  QList<TestCatalogGroup> m_groups;
+  QList<TestCatalogLine> m_lines;
+  QSet<qint64> m_selected;
+  QString m_symbol;
+};
+
+namespace {
+QRect linkRectIn(const QRect &row, const QString &text) {
+  const int w = QFontMetrics(ErpTheme::font(12, 700)).horizontalAdvance(text) + 8;
+  return QRect(row.right() - 10 - w, row.top() + 4, w, row.height() - 8);
+}
+QString linkTextOf(const TestListModel &model, int group) {
+  return model.groupAllSelected(group) ? QStringLiteral("Unselect All") : QStringLiteral("Select All");
+}
+
+class TestListDelegate : public QStyledItemDelegate {
+public:
+  TestListDelegate(const TestListModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+  QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
+    return {300, m_model->line(index.row()).isHeader ? kHeaderHeight : kTestHeight};
+  }
+  void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    const TestCatalogLine &l = m_model->line(index.row());
+    const QRect r = option.rect;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (l.isHeader) {
+      p->fillRect(r, QColor::fromRgba(ErpColor::lightFill));
+      p->setFont(ErpTheme::font(11, 800, 0.6));
+      p->setPen(QColor::fromRgba(ErpColor::secondaryText));
+      const QString link = linkTextOf(*m_model, l.group);
+      const QRect linkRect = linkRectIn(r, link);
+      p->drawText(QRect(r.left() + 12, r.top(), linkRect.left() - r.left() - 16, r.height()),
+                  Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+      p->setFont(ErpTheme::font(12, 700));
+      p->setPen(QColor::fromRgba(ErpColor::brandBlue));
+      p->drawText(linkRect, Qt::AlignCenter, link);
+    } else {
+      if (option.state & QStyle::State_MouseOver) p->fillRect(r, QColor::fromRgba(ErpColor::blueTint));
+      const bool ticked = m_model->isSelected(l.test.id);
+      const QRectF box(r.left() + 12, r.center().y() - 8, 16, 16);
+      p->setPen(QPen(QColor::fromRgba(ticked ? ErpColor::brandBlue : ErpColor::hint), 1.5));
+      p->setBrush(ticked ? QColor::fromRgba(ErpColor::brandBlue) : QColor(Qt::white));
+      p->drawRoundedRect(box, 3, 3);
+      if (ticked) {
+        p->setPen(QPen(QColor::fromRgba(ErpColor::white), 2));
+        p->drawPolyline(QPolygonF({box.topLeft() + QPointF(3.5, 8), box.topLeft() + QPointF(7, 11.5),
+                                   box.topLeft() + QPointF(12.5, 4.5)}));
+      }
+      QFont priceFont = ErpTheme::font(13, 700);
+      const QString price = m_model->symbol() + NumberText::fixed(l.test.price, 0);
+      const int priceWidth = QFontMetrics(priceFont).horizontalAdvance(price);
+      const QRect text(int(box.right()) + 10, r.top(), r.right() - 12 - priceWidth - 12 - int(box.right()) - 10,
+                       r.height());
+      QFont nameFont = ErpTheme::font(13);
+      p->setFont(nameFont);
+      p->setPen(QColor::fromRgba(ErpColor::darkText));
+      p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                  QFontMetrics(nameFont).elidedText(TestCatalogView::rowText(l.test), Qt::ElideRight, text.width()));
+      p->setFont(priceFont);
+      p->setPen(QColor::fromRgba(ErpColor::greenDark));
+      p->drawText(QRect(r.right() - 12 - priceWidth, r.top(), priceWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                  price);
+      p->setPen(QPen(QColor::fromRgba(ErpColor::border), 1));
+      p->drawLine(r.bottomLeft(), r.bottomRight());
+    }
+    p->restore();
+  }
+
+private:
+  const TestListModel *m_model;
+};
+} // namespace
+
+TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenState &state, std::function<void()> onChanged,
+                                             QWidget *parent)
+    : QWidget(parent), m_store(store), m_state(state), m_changed(std::move(onChanged)) {
+  setObjectName(QStringLiteral("entryBillingPanel"));
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+
+  // Category chips, scrolling sideways.
+  auto *chipScroll = new QScrollArea;
+  chipScroll->setObjectName(QStringLiteral("entryCategoryScroll"));
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  chipScroll->setWidgetResizable(true);
+  chipScroll->setFixedHeight(44);
+  m_chipRow = new QWidget;
+  m_chipLayout = new QHBoxLayout(m_chipRow);
+  m_chipLayout->setContentsMargins(0, 0, 0, 6);
+  m_chipLayout->setSpacing(8);
+  m_chipLayout->addStretch(1);
+  chipScroll->setWidget(m_chipRow);
+  column->addWidget(chipScroll);
+
+  m_search = new QLineEdit;
+  m_search->setObjectName(QStringLiteral("entryTestSearch"));
+  m_search->setPlaceholderText(QStringLiteral("Search test name or code (CBC, LFT, TSH)..."));
+  m_search->setAccessibleName(QStringLiteral("Search tests"));
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, QColor::fromRgba(ErpColor::mutedText)), QLineEdit::LeadingPosition);
+  connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
+    m_state.testSearch = text;
+    changed();
+  });
+  column->addWidget(m_search);
+
+  // The list box: a view over the flattened lines, so thousands of tests cost
+  // only the rows on screen.
+  auto *listBox = new ErpCardFrame;
+  listBox->setRadius(8);
+  listBox->setBorder(QColor::fromRgba(ErpColor::border));
+  listBox->setFixedHeight(kListHeight);
+  auto *listColumn = new QVBoxLayout(listBox);
+  listColumn->setContentsMargins(1, 1, 1, 1);
+  m_model = new TestListModel(this);
+  m_list = new QListView;
+  m_list->setObjectName(QStringLiteral("entryTestList"));
+  m_list->setModel(m_model);
+  m_list->setItemDelegate(new TestListDelegate(m_model, m_list));
+  m_list->setFrameShape(QFrame::NoFrame);
+  m_list->setMouseTracking(true);
+  m_list->setSelectionMode(QAbstractItemView::NoSelection);
+  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_list->viewport()->installEventFilter(this);
+  m_list->installEventFilter(this);
+  listColumn->addWidget(m_list);
+  m_emptyList = new ErpTextLabel(QStringLiteral("No tests found in catalog."), 13, 500, QColor::fromRgba(ErpColor::mutedText));
+  m_emptyList->setObjectName(QStringLiteral("entryTestListEmpty"));
+  m_emptyList->setAlignment(Qt::AlignCenter);
+  listColumn->addWidget(m_emptyList);
+  column->addWidget(listBox);
+
+  // The selected tests.
+  m_selectedBox = tintedBox(QStringLiteral("entrySelectedTests"), ErpColor::blueTint, ErpColor::blueBorder);
+  auto *selectedColumn = new QVBoxLayout(m_selectedBox);
+  selectedColumn->setContentsMargins(12, 10, 12, 12);
+  selectedColumn->setSpacing(8);
+  m_selectedTitle = new ErpTextLabel(QString(), 12, 800, QColor::fromRgba(ErpColor::secondaryText));
+  selectedColumn->addWidget(m_selectedTitle);
+  auto *chips = new QWidget;
+  m_selectedFlow = new ErpFlowLayout(6, 6, chips);
+  m_selectedFlow->setContentsMargins(0, 0, 0, 0);
+  selectedColumn->addWidget(chips);
+  column->addWidget(m_selectedBox);
+
+  column->addWidget(buildBill());
+
+  m_card = new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::listCheck), QStringLiteral("Select Tests (0 selected)"),
+                           body);
+  m_card->setObjectName(QStringLiteral("entryTestsCard"));
+  outer->addWidget(m_card);
+}
+
+TestEntryBillingPanel::~TestEntryBillingPanel() = default;
+
+QLineEdit *TestEntryBillingPanel::moneyBox(const QString &objectName, const QString &hint) {
+  auto *edit = new QLineEdit;
+  edit->setObjectName(objectName);
+  edit->setPlaceholderText(hint);
+  edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  return edit;
+}
+
+QWidget *TestEntryBillingPanel::buildBill() {
+  const QList<TestCatalogItem> &catalog = m_store.tests();
+  Q_UNUSED(catalog);
+  auto *bill = new QWidget;
+  auto *column = new QVBoxLayout(bill);
+  column->setContentsMargins(0, 4, 0, 0);
+  column->setSpacing(12);
+
+  auto *grossRow = new QHBoxLayout;
+  grossRow->addWidget(new ErpTextLabel(QStringLiteral("Gross Total"), 14, 700, QColor::fromRgba(ErpColor::secondaryText)));
+  grossRow->addStretch(1);
+  m_gross = new ErpTextLabel(QString(), 16, 800, QColor::fromRgba(ErpColor::darkText));
+  m_gross->setObjectName(QStringLiteral("entryGrossTotal"));
+  grossRow->addWidget(m_gross);
+  column->addLayout(grossRow);
+
+  // Discount.
+  auto *discountBox = tintedBox(QStringLiteral("entryDiscountBox"), ErpColor::greenTint, ErpColor::greenBorder);
+  auto *d = new QVBoxLayout(discountBox);
+  d->setContentsMargins(12, 10, 12, 12);
+  d->setSpacing(10);
+  auto *heading = new QHBoxLayout;
+  heading->setSpacing(6);
+  heading->addWidget(new ErpTextLabel(QStringLiteral("Discount"), 13, 800, QColor::fromRgba(ErpColor::greenDark)));
+  heading->addStretch(1);
+  m_flatChip = chip(QStringLiteral("entryDiscountFlat"), QString());
+  m_percentChip = chip(QStringLiteral("entryDiscountPercent"), QStringLiteral("% Percent"));
+  connect(m_flatChip, &QPushButton::clicked, this, [this] {
+    m_state.setPercentDiscount(false, m_store.tests());
+    changed();
+  });
+  connect(m_percentChip, &QPushButton::clicked, this, [this] {
+    m_state.setPercentDiscount(true, m_store.tests());
+    changed();
+  });
+  heading->addWidget(m_flatChip);
+  heading->addWidget(m_percentChip);
+  d->addLayout(heading);
+  auto *quick = new QWidget;
+  auto *quickFlow = new ErpFlowLayout(6, 6, quick);
+  quickFlow->setContentsMargins(0, 0, 0, 0);
+  for (int pct : TestEntryChoices::quickDiscounts()) {
+    QPushButton *q = chip(QStringLiteral("entryQuickDiscount%1").arg(pct), QStringLiteral("%1%").arg(pct));
+    connect(q, &QPushButton::clicked, this, [this, pct] {
+      m_state.applyQuickDiscount(pct, m_store.tests());
+      changed();
+    });
+    quickFlow->addWidget(q);
+    m_quickChips.append(q);
+  }
+  d->addWidget(quick);
+  m_discount = moneyBox(QStringLiteral("entryDiscount"), QStringLiteral("0"));
+  connect(m_discount, &QLineEdit::textEdited, this, [this](const QString &t) {
+    m_state.setDiscountText(t, m_store.tests());
+    changed();
+  });
+  m_discountLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
+  m_discountReason = moneyBox(QStringLiteral("entryDiscountReason"), QStringLiteral("Optional concession reason"));
+  m_discountReason->setInputMethodHints(Qt::ImhNone);
+  connect(m_discountReason, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.discountReason = t; });
+  auto *discountRow = new QHBoxLayout;
+  discountRow->setSpacing(10);
+  discountRow->addWidget(withLabel(m_discountLabel, m_discount), 2);
+  discountRow->addWidget(new ErpLabeledField(QStringLiteral("Discount Reason"), false, m_discountReason), 3);
+  d->addLayout(discountRow);
+  auto *deductedRow = new QHBoxLayout;
+  deductedRow->addWidget(new ErpTextLabel(QStringLiteral("Discount Deducted:"), 12, 700, QColor::fromRgba(ErpColor::greenDark)));
+  deductedRow->addStretch(1);
+  m_deducted = new ErpTextLabel(QString(), 13, 800, QColor::fromRgba(ErpColor::greenDark));
+  m_deducted->setObjectName(QStringLiteral("entryDiscountDeducted"));
+  deductedRow->addWidget(m_deducted);
+  d->addLayout(deductedRow);
+  m_approver = moneyBox(QStringLiteral("entryDiscountGivenBy"), QString());
+  m_approver->setInputMethodHints(Qt::ImhNone);
+  connect(m_approver, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.discountGivenBy = t; });
+  d->addWidget(new ErpLabeledField(QStringLiteral("Approved By (Name)"), false, m_approver));
+  column->addWidget(discountBox);
+
+  // Surcharge and round-off.
+  m_surcharge = moneyBox(QStringLiteral("entrySurcharge"), QStringLiteral("0"));
+  connect(m_surcharge, &QLineEdit::textEdited, this, [this](const QString &t) {
+    m_state.setSurchargeText(t, m_store.tests());
+    changed();
+  });
+  m_roundOff = moneyBox(QStringLiteral("entryRoundOff"), QStringLiteral("0"));
+  connect(m_roundOff, &QLineEdit::textEdited, this, [this](const QString &t) {
+    m_state.setRoundOffText(t, m_store.tests());
+    changed();
+  });
+  auto *autoButton = new QPushButton(QStringLiteral("Auto"));
+  autoButton->setObjectName(QStringLiteral("entryRoundOffAuto"));
+  ErpTheme::setButtonKind(autoButton, ErpButtonKind::text);
+  connect(autoButton, &QPushButton::clicked, this, [this] {
+    m_state.autoRoundOff(m_store.tests());
+    changed();
+  });
+  auto *roundOff = new QWidget;
+  auto *roundOffRow = new QHBoxLayout(roundOff);
+  roundOffRow->setContentsMargins(0, 0, 0, 0);
+  roundOffRow->setSpacing(4);
+  roundOffRow->addWidget(m_roundOff, 1);
+  roundOffRow->addWidget(autoButton);
+  m_surchargeLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
+  m_roundOffLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
+  auto *adjustRow = new QHBoxLayout;
+  adjustRow->setSpacing(10);
+  adjustRow->addWidget(withLabel(m_surchargeLabel, m_surcharge), 1);
+  adjustRow->addWidget(withLabel(m_roundOffLabel, roundOff), 1);
+  column->addLayout(adjustRow);
+
+  // Net payable.
+  auto *netBox = tintedBox(QStringLiteral("entryNetBox"), ErpColor::blueTint, ErpColor::blueBorder);
+  auto *netRow = new QHBoxLayout(netBox);
+  netRow->setContentsMargins(14, 12, 14, 12);
+  netRow->addWidget(new ErpTextLabel(QStringLiteral("Net Payable Amount"), 14, 800, QColor::fromRgba(ErpColor::brandBlue)));
+  netRow->addStretch(1);
+  m_net = new ErpTextLabel(QString(), 20, 800, QColor::fromRgba(ErpColor::brandBlue));
+  m_net->setObjectName(QStringLiteral("entryNetPayable"));
+  netRow->addWidget(m_net);
+  column->addWidget(netBox);
+
+  // Paid now and the mode.
+  m_paid = moneyBox(QStringLiteral("entryPaid"), QStringLiteral("0"));
+  connect(m_paid, &QLineEdit::textEdited, this, [this](const QString &t) {
+    m_state.typePaid(t);
+    changed();
+  });
+  auto *full = new QPushButton(QStringLiteral("Full"));
+  full->setObjectName(QStringLiteral("entryPaidFull"));
+  ErpTheme::setButtonKind(full, ErpButtonKind::text);
+  connect(full, &QPushButton::clicked, this, [this] {
+    m_state.fullPaid(m_store.tests());
+    changed();
+  });
+  auto *paid = new QWidget;
+  auto *paidRow = new QHBoxLayout(paid);
+  paidRow->setContentsMargins(0, 0, 0, 0);
+  paidRow->setSpacing(4);
+  paidRow->addWidget(m_paid, 1);
+  paidRow->addWidget(full);
+  std::vector<ErpDropdownItem<QString>> modes;
+  for (const TestEntryChoice &c : TestEntryChoices::paymentModes()) modes.push_back({c.value, c.text, {}});
+  m_mode = new ErpDropdown<QString>(m_state.paymentMode, QString(), std::move(modes), [this](const QString &v) {
+    m_state.paymentMode = v;
+    changed();
+  });
+  m_mode->setObjectName(QStringLiteral("entryPaymentMode"));
+  m_paidLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
+  auto *payRow = new QHBoxLayout;
+  payRow->setSpacing(10);
+  payRow->addWidget(withLabel(m_paidLabel, paid), 3);
+  payRow->addWidget(new ErpLabeledField(QStringLiteral("Mode"), false, m_mode), 2);
+  column->addLayout(payRow);
+
+  m_statusStrip = new ErpCardFrame;
+  m_statusStrip->setObjectName(QStringLiteral("entryPaymentStatus"));
+  m_statusStrip->setRadius(8);
+  auto *status = new QHBoxLayout(m_statusStrip);
+  status->setContentsMargins(14, 10, 14, 10);
+  m_statusLabel = new ErpTextLabel(QString(), 13, 800, QColor::fromRgba(ErpColor::white), nullptr, 0.6);
+  m_statusLabel->setObjectName(QStringLiteral("entryPaymentStatusLabel"));
+  m_statusAmount = new ErpTextLabel(QString(), 15, 800, QColor::fromRgba(ErpColor::white));
+  m_statusAmount->setObjectName(QStringLiteral("entryPaymentStatusAmount"));
+  status->addWidget(m_statusLabel);
+  status->addStretch(1);
+  status->addWidget(m_statusAmount);
+  column->addWidget(m_statusStrip);
+  return bill;
+}
+
+void TestEntryBillingPanel::rebuildCategoryChips(const QStringList &categories) {
+  // A chip may be going away inside its own click: take it out now, free it later.
+  for (QPushButton *b : std::as_const(m_categoryChips)) {
+    b->setParent(nullptr);
+    b->deleteLater();
+  }
+  m_categoryChips.clear();
+  for (int i = 0; i < categories.size(); ++i) {
+    QPushButton *b = chip(QStringLiteral("entryCategory%1").arg(i), categories[i]);
+    const QString category = categories[i];
+    connect(b, &QPushButton::clicked, this, [this, category] {
+      m_state.selectedCategory = category;
+      changed();
+    });
+    m_chipLayout->insertWidget(i, b);
+    m_categoryChips.append(b);
+  }
+}
+
+void TestEntryBillingPanel::rebuildSelectedChips(const QString &symbol) {
+  while (QLayoutItem *item = m_selectedFlow->takeAt(0)) {
+    if (QWidget *w = item->widget()) {
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  for (const TestCatalogItem &t : std::as_const(m_drawnSelected)) {
+    auto *b = new QPushButton(ErpIcons::glyph(ErpGlyph::close),
+                              t.name + QStringLiteral(" · ") + symbol + NumberText::fixed(t.price, 0));
+    b->setObjectName(QStringLiteral("entrySelectedChip%1").arg(t.id));
+    b->setToolTip(QStringLiteral("Remove ") + t.name);
+    b->setCursor(Qt::PointingHandCursor);
+    ErpTheme::setButtonKind(b, ErpButtonKind::outlined);
+    b->setLayoutDirection(Qt::RightToLeft); // the delete mark after the text
+    const qint64 id = t.id;
+    connect(b, &QPushButton::clicked, this, [this, id] {
+      m_state.setTestSelected(id, false, m_store.tests());
+      changed();
+    });
+    m_selectedFlow->addWidget(b);
+  }
+}
+
+void TestEntryBillingPanel::refresh(const QString &symbol) {
+  const QList<TestCatalogItem> &catalog = m_store.tests();
+  m_card->setTitle(QStringLiteral("Select Tests (%1 selected)").arg(m_state.selectedTestIds.size()));
+
+  const QStringList categories = TestCatalogView::categories(catalog);
+  if (categories != m_drawnCategories) {
+    m_drawnCategories = categories;
+    rebuildCategoryChips(categories);
+  }
+  for (QPushButton *b : std::as_const(m_categoryChips)) showChip(b, b->text() == m_state.selectedCategory);
+  if (m_search->text() != m_state.testSearch) m_search->setText(m_state.testSearch);
+
+  const QList<TestCatalogGroup> groups = TestCatalogView::groups(catalog, m_state.selectedCategory, m_state.testSearch);
+  if (groups != m_drawnGroups) {
+    m_drawnGroups = groups;
+    m_model->setLines(groups, TestCatalogView::lines(groups));
+  }
+  m_model->setSelection(m_state.selectedTestIds, symbol);
+  m_list->setVisible(!groups.isEmpty());
+  m_emptyList->setVisible(groups.isEmpty());
+
+  const QList<TestCatalogItem> selected = TestCatalogView::selectedActive(catalog, m_state.selectedTestIds);
+  if (selected != m_drawnSelected || symbol != m_drawnSymbol) {
+    m_drawnSelected = selected;
+    m_drawnSymbol = symbol;
+    rebuildSelectedChips(symbol);
+  }
+  m_selectedBox->setVisible(!selected.isEmpty());
+  m_selectedTitle->setText(QStringLiteral("Selected Tests (%1)").arg(selected.size()));
+
+  const TestEntryBilling b = m_state.billing(catalog);
+  m_gross->setText(amountText(symbol, b.subtotal));
+  m_flatChip->setText(symbol + QStringLiteral(" Flat"));
+  showChip(m_flatChip, !m_state.isPercentDiscount);
+  showChip(m_percentChip, m_state.isPercentDiscount);
+  for (QPushButton *q : std::as_const(m_quickChips)) showChip(q, false);
+  m_discountLabel->setText(m_state.isPercentDiscount ? QStringLiteral("Discount Percent (%)")
+                                                     : QStringLiteral("Discount Amount (") + symbol + QLatin1Char(')'));
+  m_discount->setAccessibleName(m_discountLabel->text());
+  if (m_discount->text() != m_state.discount) m_discount->setText(m_state.discount);
+  if (m_discountReason->text() != m_state.discountReason) m_discountReason->setText(m_state.discountReason);
+  m_deducted->setText(QStringLiteral("- ") + symbol + QLatin1Char(' ') + NumberText::fixed(b.discount, 2));
+  m_approver->setPlaceholderText(QStringLiteral("Doctor / Admin Name (not ") + symbol + QLatin1Char(')'));
+  if (m_approver->text() != m_state.discountGivenBy) m_approver->setText(m_state.discountGivenBy);
+  m_surchargeLabel->setText(QStringLiteral("Surcharge (") + symbol + QLatin1Char(')'));
+  m_surcharge->setAccessibleName(m_surchargeLabel->text());
+  if (m_surcharge->text() != m_state.surcharge) m_surcharge->setText(m_state.surcharge);
+  m_roundOffLabel->setText(QStringLiteral("Round Off (") + symbol + QLatin1Char(')'));
+  m_roundOff->setAccessibleName(m_roundOffLabel->text());
+  if (m_roundOff->text() != m_state.roundOff) m_roundOff->setText(m_state.roundOff);
+  m_net->setText(amountText(symbol, b.netPayable));
+  m_paidLabel->setText(QStringLiteral("Paid Amount (") + symbol + QLatin1Char(')'));
+  m_paid->setAccessibleName(m_paidLabel->text());
+  if (m_paid->text() != m_state.paid) m_paid->setText(m_state.paid);
+  m_mode->setValue(m_state.paymentMode);
+  const bool paidUp = b.fullyPaid();
+  m_statusStrip->setFill(QColor::fromRgba(paidUp ? ErpColor::greenDark : ErpColor::errorRed));
+  m_statusLabel->setText(b.statusLabel());
+  m_statusAmount->setText(paidUp ? symbol + QStringLiteral("0.00") : b.statusAmount(symbol));
+}
+
+QRect TestEntryBillingPanel::lineRect(int row) const { return m_list->visualRect(m_model->index(row)); }
+
+QRect TestEntryBillingPanel::headerLinkRect(int row) const {
+  const TestCatalogLine &l = m_model->line(row);
+  return linkRectIn(lineRect(row), linkTextOf(*m_model, l.group));
+}
+
+void TestEntryBillingPanel::clickLine(int row, bool onLink) {
+  if (row < 0 || row >= m_model->rowCount()) return;
+  const TestCatalogLine &l = m_model->line(row);
+  if (l.isHeader) {
+    if (!onLink) return;
+    const bool all = m_model->groupAllSelected(l.group);
+    m_state.selectAll(TestCatalogView::idsOf(m_model->group(l.group)), !all, m_store.tests());
+  } else {
+    m_state.setTestSelected(l.test.id, !m_model->isSelected(l.test.id), m_store.tests());
+  }
+  changed();
+}
+
+bool TestEntryBillingPanel::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    const QPoint pos = mouse->position().toPoint();
+    const QModelIndex index = m_list->indexAt(pos);
+    if (index.isValid() && mouse->button() == Qt::LeftButton) {
+      const bool header = m_model->line(index.row()).isHeader;
+      clickLine(index.row(), header && headerLinkRect(index.row()).contains(pos));
+      return true;
+    }
+  }
+  if (watched == m_list && event->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QModelIndex current = m_list->currentIndex();
+    if (current.isValid() && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+      clickLine(current.row(), true);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

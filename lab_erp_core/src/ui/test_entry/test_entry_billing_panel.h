@@ -1,0 +1,95 @@
+#pragma once
+// The right column of the test entry page: category chips, the test search,
+// the test list, the selected tests and the bill. It shows the page's state
+// and writes the receptionist's changes into it; the money rules live in
+// TestEntryBilling.
+#include "models/catalog_records.h"
+#include "pages/test_entry/test_catalog_view.h"
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class ErpStore;
+class ErpCardFrame;
+class ErpTextLabel;
+class QHBoxLayout;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class TestEntryScreenState;
+class TestListModel;
+class WebBlueCard;
+class ErpFlowLayout;
+template <typename T> class ErpDropdown;
+
+class TestEntryBillingPanel : public QWidget {
+  Q_OBJECT
+public:
+  // `changed` redraws the page after a change made here.
+  TestEntryBillingPanel(ErpStore &store, TestEntryScreenState &state, std::function<void()> changed,
+                        QWidget *parent = nullptr);
+  ~TestEntryBillingPanel() override;
+
+  void refresh(const QString &symbol);
+
+  QListView *testList() const { return m_list; }
+  // The line of the test list at `row`: its header link or its tick row.
+  QRect lineRect(int row) const;
+  QRect headerLinkRect(int row) const;
+  // A click on a line: a test row ticks or unticks, a header's link selects
+  // or unselects its group.
+  void clickLine(int row, bool onLink);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QWidget *buildBill();
+  QLineEdit *moneyBox(const QString &objectName, const QString &hint);
+  void changed() { m_changed(); }
+  void rebuildCategoryChips(const QStringList &categories);
+  void rebuildSelectedChips(const QString &symbol);
+
+  ErpStore &m_store;
+  TestEntryScreenState &m_state;
+  std::function<void()> m_changed;
+
+  WebBlueCard *m_card = nullptr;
+  QWidget *m_chipRow = nullptr;
+  QHBoxLayout *m_chipLayout = nullptr;
+  QStringList m_drawnCategories;
+  QList<QPushButton *> m_categoryChips;
+  QLineEdit *m_search = nullptr;
+  QListView *m_list = nullptr;
+  ErpTextLabel *m_emptyList = nullptr;
+  TestListModel *m_model = nullptr;
+  QList<TestCatalogGroup> m_drawnGroups;
+  ErpCardFrame *m_selectedBox = nullptr;
+  ErpTextLabel *m_selectedTitle = nullptr;
+  ErpFlowLayout *m_selectedFlow = nullptr;
+  QList<TestCatalogItem> m_drawnSelected;
+  QString m_drawnSymbol;
+
+  ErpTextLabel *m_gross = nullptr;
+  QPushButton *m_flatChip = nullptr;
+  QPushButton *m_percentChip = nullptr;
+  QList<QPushButton *> m_quickChips;
+  ErpTextLabel *m_discountLabel = nullptr;
+  QLineEdit *m_discount = nullptr;
+  QLineEdit *m_discountReason = nullptr;
+  ErpTextLabel *m_deducted = nullptr;
+  QLineEdit *m_approver = nullptr;
+  ErpTextLabel *m_surchargeLabel = nullptr;
+  QLineEdit *m_surcharge = nullptr;
+  ErpTextLabel *m_roundOffLabel = nullptr;
+  QLineEdit *m_roundOff = nullptr;
+  ErpTextLabel *m_net = nullptr;
+  ErpTextLabel *m_paidLabel = nullptr;
+  QLineEdit *m_paid = nullptr;
+  ErpDropdown<QString> *m_mode = nullptr;
+  ErpCardFrame *m_statusStrip = nullptr;
+  ErpTextLabel *m_statusLabel = nullptr;
+  ErpTextLabel *m_statusAmount = nullptr;
+};

@@ -1,0 +1,637 @@
+#include "ui/test_entry/test_entry_screen.h"
+
+#include "pages/test_entry/test_entry_choices.h"
+#include "services/async_util.h"
+#include "services/print/print_service.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_card.h"
+#include "theme/erp_dropdown.h"
+#include "theme/erp_flow_layout.h"
+#include "theme/erp_icon_view.h"
+#include "theme/erp_icons.h"
+#include "theme/erp_labeled_field.h"
+#include "theme/erp_resize_watch.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
+#include "theme/web_blue_card.h"
+#include "theme/web_page_header.h"
+#include "ui/page_kit/await_dialog.h"
+#include "ui/test_entry/patient_picker_dialog.h"
+#include "ui/test_entry/test_entry_billing_panel.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kColumnsBreakpoint = 960;
+constexpr int kIdentityBreakpoint = 620;
+
+QWidget *labeled(const QString &label, QWidget *field, bool required = false) {
+  return new ErpLabeledField(label, required, field);
+}
+
+QHBoxLayout *rowOf(const QList<QWidget *> &fields, const QList<int> &stretches = {}) {
+  auto *row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(12);
+  for (int i = 0; i < fields.size(); ++i) row->addWidget(fields[i], i < stretches.size() ? stretches[i] : 1);
+  return row;
+}
+
+QPushButton *actionButton(const QString &objectName, const QString &text, ErpGlyph glyph, std::optional<QRgb> fill) {
+  // "&" would read as a mnemonic marker.
+  auto *b = new QPushButton(ErpIcons::glyph(glyph), QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  b->setObjectName(objectName);
+  b->setAccessibleName(text);
+  b->setCursor(Qt::PointingHandCursor);
+  if (fill) {
+    ErpTheme::setButtonKind(b, ErpButtonKind::filled);
+    b->setProperty("erpFill", QColor::fromRgba(*fill));
+  } else {
+    ErpTheme::setButtonKind(b, ErpButtonKind::outlined);
+  }
+  return b;
+}
+
+QList<std::pair<QString, QString>> pairsOf(const QStringList &values) {
+  QList<std::pair<QString, QString>> out;
+  for (const QString &v : values) out.append({v, v});
+  return out;
+}
+
+QList<std::pair<QString, QString>> pairsOf(const QList<TestEntryChoice> &choices) {
+  QList<std::pair<QString, QString>> out;
+  for (const TestEntryChoice &c : choices) out.append({c.value, c.text});
+  return out;
+}
+
+QString currencySymbolOf(const ErpStore &store) {
+  return store.session() ? store.session()->lab.currencySymbol() : QStringLiteral("₹");
+}
+} // namespace
+
+TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> initialPatient, SavedCallback onSaved,
+                                 QWidget *parent)
+    : QWidget(parent), m_store(store), m_formPatient(std::move(initialPatient)), m_onSaved(std::move(onSaved)) {
+  setObjectName(QStringLiteral("TestEntryScreen"));
+  m_state.start(m_store, m_formPatient);
+
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  m_scroll = new QScrollArea(this);
+  m_scroll->setObjectName(QStringLiteral("testEntryScroll"));
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(m_scroll);
+
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("testEntryContent"));
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(20, 20, 20, 24);
+  column->setSpacing(16);
+  column->addWidget(new WebPageHeader(ErpIcons::glyph(ErpGlyph::addBox), QStringLiteral("New Test Entry"),
+                                      QStringLiteral("Patient registration, sample intake & one-page diagnostic billing"),
+                                      QStringLiteral("Test Entry")));
+  m_columns = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_columns->setSpacing(16);
+  m_billing = new TestEntryBillingPanel(m_store, m_state, [this] { refresh(); });
+  m_columns->addWidget(buildLeftColumn(), 7, Qt::AlignTop);
+  m_columns->addWidget(m_billing, 5, Qt::AlignTop);
+  column->addLayout(m_columns);
+  column->addStretch(1);
+  m_scroll->setWidget(content);
+  new ErpResizeWatch(m_scroll->viewport(), [this](int width) { arrange(width); });
+
+  m_refreshGate.setSingleShot(true);
+  m_refreshGate.setInterval(0);
+  connect(&m_refreshGate, &QTimer::timeout, this, &TestEntryScreen::refresh);
+  connect(&m_store, &ErpStore::changed, this, &TestEntryScreen::scheduleRefresh);
+
+  refresh();
+  Async::startDetached(m_store.fetchDoctors());
+}
+
+TestEntryScreen::~TestEntryScreen() = default;
+
+void TestEntryScreen::scheduleRefresh() {
+  if (!m_refreshGate.isActive()) m_refreshGate.start();
+}
+
+void TestEntryScreen::arrange(int width) {
+  const int inner = width - 40;
+  m_columns->setDirection(inner >= kColumnsBreakpoint ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  // The identity block is the left column's width less the card's padding.
+  const int left = inner >= kColumnsBreakpoint ? (inner - 16) * 7 / 12 : inner;
+  m_ageReferralRow->setDirection(left - 32 >= kIdentityBreakpoint ? QBoxLayout::LeftToRight
+                                                                  : QBoxLayout::TopToBottom);
+}
+
+// ---- Building (once) ----------------------------------------------------------------
+
+QLineEdit *TestEntryScreen::textBox(const QString &objectName, const QString &hint,
+                                    QString TestEntryScreenState::*field, std::function<void()> after) {
+  auto *edit = new QLineEdit;
+  edit->setObjectName(objectName);
+  edit->setPlaceholderText(hint);
+  edit->setText(m_state.*field);
+  connect(edit, &QLineEdit::textEdited, this, [this, field, after](const QString &text) {
+    m_state.*field = text;
+    if (after) after();
+  });
+  m_texts.append({edit, field});
+  return edit;
+}
+
+QPlainTextEdit *TestEntryScreen::notesBox(const QString &objectName, const QString &hint,
+                                          QString TestEntryScreenState::*field) {
+  auto *edit = new QPlainTextEdit;
+  edit->setObjectName(objectName);
+  edit->setPlaceholderText(hint);
+  edit->setTabChangesFocus(true);
+  edit->setFixedHeight(64);
+  edit->setPlainText(m_state.*field);
+  connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
+    if (!m_refreshing) m_state.*field = edit->toPlainText();
+  });
+  m_notes.append({edit, field});
+  return edit;
+}
+
+ErpDropdown<QString> *TestEntryScreen::selector(const QString &objectName,
+                                                const QList<std::pair<QString, QString>> &choices,
+                                                std::function<std::optional<QString>()> value,
+                                                std::function<void(const QString &)> choose) {
+  std::vector<ErpDropdownItem<QString>> items;
+  for (const auto &[v, text] : choices) items.push_back({v, text, {}});
+  auto *dropdown = new ErpDropdown<QString>(value(), QString(), std::move(items),
+                                            [this, choose](const QString &v) {
+                                              choose(v);
+                                              refresh();
+                                            });
+  dropdown->setObjectName(objectName);
+  m_selectorRefreshers.append([dropdown, value] { dropdown->setValue(value()); });
+  return dropdown;
+}
+
+QWidget *TestEntryScreen::buildLeftColumn() {
+  auto *left = new QWidget;
+  left->setObjectName(QStringLiteral("testEntryLeftColumn"));
+  auto *column = new QVBoxLayout(left);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  column->addWidget(buildPatientCard());
+  column->addWidget(buildSampleCard());
+  column->addWidget(buildNotesCard());
+  column->addWidget(buildActionBar());
+  return left;
+}
+
+QWidget *TestEntryScreen::buildPatientCard() {
+  const auto &profile = m_store.profile();
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+
+  // The linked patient's banner.
+  m_linkedBanner = new ErpCardFrame;
+  m_linkedBanner->setObjectName(QStringLiteral("entryLinkedBanner"));
+  m_linkedBanner->setRadius(8);
+  m_linkedBanner->setFill(QColor::fromRgba(ErpColor::greenTint));
+  m_linkedBanner->setBorder(QColor::fromRgba(ErpColor::greenBorder));
+  auto *banner = new QHBoxLayout(m_linkedBanner);
+  banner->setContentsMargins(12, 8, 8, 8);
+  banner->setSpacing(8);
+  banner->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, QColor::fromRgba(ErpColor::greenDark)));
+  m_linkedText = new ErpTextLabel(QString(), 13, 700, QColor::fromRgba(ErpColor::greenDark));
+  m_linkedText->setObjectName(QStringLiteral("entryLinkedText"));
+  banner->addWidget(m_linkedText, 1);
+  auto *unlink = actionButton(QStringLiteral("entryNewPatient"), QStringLiteral("New Patient"), ErpGlyph::close,
+                              ErpColor::errorRed);
+  connect(unlink, &QPushButton::clicked, this, [this] {
+    m_state.unlinkPatient();
+    refresh();
+  });
+  banner->addWidget(unlink);
+  column->addWidget(m_linkedBanner);
+
+  // UHID, Day Sr., mobile.
+  m_uhidBox = new QPushButton(ErpIcons::glyph(ErpGlyph::search), QString());
+  m_uhidBox->setObjectName(QStringLiteral("entryUhidBox"));
+  m_uhidBox->setCursor(Qt::PointingHandCursor);
+  m_uhidBox->setAccessibleName(QStringLiteral("Patient ID (UHID)"));
+  ErpTheme::setButtonKind(m_uhidBox, ErpButtonKind::outlined);
+  m_uhidBox->setLayoutDirection(Qt::RightToLeft); // the search icon at the end, as in a box
+  connect(m_uhidBox, &QPushButton::clicked, this, [this] { Async::startDetached(openPatientPicker()); });
+  QLineEdit *daySr = textBox(QStringLiteral("entryDaySr"), QStringLiteral("1"), &TestEntryScreenState::daySr);
+  daySr->setAlignment(Qt::AlignCenter);
+  QLineEdit *mobile =
+      textBox(QStringLiteral("entryMobile"), QStringLiteral("10-digit mobile"), &TestEntryScreenState::mobile);
+  mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+  column->addLayout(rowOf({labeled(QStringLiteral("Patient ID (UHID)"), m_uhidBox), labeled(QStringLiteral("Day Sr."), daySr),
+                           labeled(QStringLiteral("Mobile / WhatsApp"), mobile)},
+                          {4, 2, 4}));
+
+  // Identity: title, name, gender; then age and referral.
+  auto *title = selector(
+      QStringLiteral("entryTitle"), pairsOf(TestEntryChoices::titles()), [this] { return std::optional(m_state.title); },
+      [this](const QString &v) { m_state.onTitleChanged(v); });
+  QLineEdit *name = textBox(QStringLiteral("entryPatientName"), QStringLiteral("e.g. Rahul Kumar Sharma"),
+                            &TestEntryScreenState::patientName, [this] {
+                              if (m_state.isLinked()) m_linkedText->setText(m_state.linkedBannerText());
+                            });
+  auto *nameColumn = new QWidget;
+  auto *nameLayout = new QVBoxLayout(nameColumn);
+  nameLayout->setContentsMargins(0, 0, 0, 0);
+  nameLayout->setSpacing(4);
+  nameLayout->addWidget(labeled(QStringLiteral("Full Patient Name"), name, true));
+  m_nameError = new ErpTextLabel(QStringLiteral("Name is required"), 12, 600, QColor::fromRgba(ErpColor::errorRed));
+  m_nameError->setObjectName(QStringLiteral("entryNameError"));
+  nameLayout->addWidget(m_nameError);
+  auto *gender = selector(
+      QStringLiteral("entryGender"), pairsOf(TestEntryChoices::genders()),
+      [this] { return std::optional(m_state.gender); }, [this](const QString &v) { m_state.gender = v; });
+  m_identityRows = new QVBoxLayout;
+  m_identityRows->setSpacing(14);
+  auto *first = rowOf({labeled(QStringLiteral("Title"), title), nameColumn, labeled(QStringLiteral("Gender"), gender, true)},
+                      {2, 5, 2});
+  first->setAlignment(Qt::AlignTop);
+  m_identityRows->addLayout(first);
+
+  auto *ages = new QWidget;
+  auto *ageRow = new QHBoxLayout(ages);
+  ageRow->setContentsMargins(0, 0, 0, 0);
+  ageRow->setSpacing(6);
+  const std::tuple<const char *, const char *, QString TestEntryScreenState::*> parts[] = {
+      {"entryAgeYears", "Y", &TestEntryScreenState::ageYears},
+      {"entryAgeMonths", "M", &TestEntryScreenState::ageMonths},
+      {"entryAgeDays", "D", &TestEntryScreenState::ageDays}};
+  for (const auto &[object, suffix, field] : parts) {
+    QLineEdit *box = textBox(QString::fromLatin1(object), QStringLiteral("0"), field, [this] { m_state.syncAgeFromYmd(); });
+    box->setAlignment(Qt::AlignCenter);
+    box->setMinimumWidth(48);
+    box->setAccessibleName(QStringLiteral("Age ") + QString::fromLatin1(suffix));
+    ageRow->addWidget(box, 1);
+    ageRow->addWidget(new ErpTextLabel(QString::fromLatin1(suffix), 13, 700, QColor::fromRgba(ErpColor::mutedText)));
+  }
+  m_referral = new ErpDropdown<QString>(
+      m_state.referredBy, QString(), {},
+      [this](const QString &v) {
+        m_state.setReferredBy(v);
+        refresh();
+      },
+      [](const ErpDropdownItem<QString> &item) { return ReferralChoices::closedText(item.value); });
+  m_referral->setObjectName(QStringLiteral("entryReferredBy"));
+  auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd), QStringLiteral("Add"));
+  add->setObjectName(QStringLiteral("entryAddReferral"));
+  add->setToolTip(QStringLiteral("Add New Referral Doctor (Alt+6)"));
+  add->setAccessibleName(add->toolTip());
+  ErpTheme::setButtonKind(add, ErpButtonKind::outlined);
+  connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(addReferralDoctor()); });
+  auto *referral = new QWidget;
+  auto *referralRow = new QHBoxLayout(referral);
+  referralRow->setContentsMargins(0, 0, 0, 0);
+  referralRow->setSpacing(8);
+  referralRow->addWidget(m_referral, 1);
+  referralRow->addWidget(add);
+  m_ageReferralRow = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_ageReferralRow->setSpacing(12);
+  m_ageReferralRow->addWidget(labeled(QStringLiteral("Age (Y / M / D)"), ages, true), 4);
+  m_ageReferralRow->addWidget(labeled(QStringLiteral("Referred By"), referral), 5);
+  m_identityRows->addLayout(m_ageReferralRow);
+  column->addLayout(m_identityRows);
+
+  // Visit, source, area, panel.
+  auto *visit = selector(
+      QStringLiteral("entryVisitType"), pairsOf(TestEntryChoices::visitTypes()),
+      [this] { return std::optional(m_state.visitType); }, [this](const QString &v) { m_state.visitType = v; });
+  auto *source = selector(
+      QStringLiteral("entrySource"), pairsOf(TestEntryChoices::sources()),
+      [this] { return std::optional(m_state.source); }, [this](const QString &v) { m_state.source = v; });
+  column->addLayout(rowOf({labeled(QStringLiteral("Visit Type"), visit), labeled(QStringLiteral("Source"), source),
+                           labeled(QStringLiteral("Area / Locality"),
+                                   textBox(QStringLiteral("entryArea"), QStringLiteral("e.g. Indiranagar"),
+                                           &TestEntryScreenState::area)),
+                           labeled(QStringLiteral("T.P.A. / Panel"),
+                                   textBox(QStringLiteral("entryTpa"), QStringLiteral("Insurance / TPA"),
+                                           &TestEntryScreenState::tpa))}));
+
+  auto *proof = selector(
+      QStringLiteral("entryIdProofType"), pairsOf(TestEntryChoices::idProofTypes()),
+      [this] { return std::optional(m_state.idProofType); }, [this](const QString &v) { m_state.idProofType = v; });
+  column->addLayout(rowOf({labeled(QStringLiteral("Hosp. Name"),
+                                   textBox(QStringLiteral("entryHospitalName"), QStringLiteral("Hospital / Clinic"),
+                                           &TestEntryScreenState::hospitalName)),
+                           labeled(QStringLiteral("Broker / Agent"),
+                                   textBox(QStringLiteral("entryBroker"), QStringLiteral("Agent / Broker"),
+                                           &TestEntryScreenState::brokerName)),
+                           labeled(QStringLiteral("ID Proof Type"), proof),
+                           labeled(QStringLiteral("ID No."), textBox(QStringLiteral("entryIdNumber"), QStringLiteral("ID Number"),
+                                                                     &TestEntryScreenState::idProofNumber))}));
+
+  m_branch = new ErpDropdown<qint64>(std::nullopt, QString(), {}, [this](const qint64 &id) {
+    m_state.branchId = id;
+    refresh();
+  });
+  m_branch->setObjectName(QStringLiteral("entryBranch"));
+  m_branchField = labeled(QStringLiteral("Collection Center"), m_branch);
+  column->addLayout(rowOf({labeled(QStringLiteral("Husband / Guardian Name"),
+                                   textBox(QStringLiteral("entryHusbandName"), QStringLiteral("Husband / Father / Guardian"),
+                                           &TestEntryScreenState::husbandName)),
+                           labeled(QStringLiteral("Patient Address"),
+                                   textBox(QStringLiteral("entryAddress"), QStringLiteral("House, Street, City"),
+                                           &TestEntryScreenState::address)),
+                           labeled(QStringLiteral("LMP Date"), textBox(QStringLiteral("entryLmpDate"), QStringLiteral("YYYY-MM-DD"),
+                                                                       &TestEntryScreenState::lmpDate)),
+                           labeled(QStringLiteral("P. Week"), textBox(QStringLiteral("entryPregnancyWeeks"), QStringLiteral("e.g. 12 Wks"),
+                                                                      &TestEntryScreenState::pregnancyWeeks)),
+                           m_branchField},
+                          {5, 5, 4, 3, 4}));
+
+  auto *select = new QPushButton(ErpIcons::glyph(ErpGlyph::search), QStringLiteral("Select Existing Patient"));
+  select->setObjectName(QStringLiteral("entrySelectExisting"));
+  select->setCursor(Qt::PointingHandCursor);
+  ErpTheme::setButtonKind(select, ErpButtonKind::outlined);
+  connect(select, &QPushButton::clicked, this, [this] { Async::startDetached(openPatientPicker()); });
+  auto *card = new WebBlueCard(profile, ErpIcons::glyph(ErpGlyph::person), QStringLiteral("Patient Details"), body, {select});
+  card->setObjectName(QStringLiteral("entryPatientCard"));
+  return card;
+}
+
+QWidget *TestEntryScreen::buildSampleCard() {
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+  auto *status = selector(
+      QStringLiteral("entryCollectionStatus"), pairsOf(TestEntryChoices::collectionStatuses()),
+      [this] { return std::optional(m_state.sampleCollectionStatus); },
+      [this](const QString &v) { m_state.sampleCollectionStatus = v; });
+  auto *specimen = selector(
+      QStringLiteral("entrySpecimenType"), pairsOf(TestEntryChoices::specimenTypes()),
+      [this] { return std::optional(m_state.sampleType); }, [this](const QString &v) { m_state.sampleType = v; });
+  column->addLayout(rowOf({labeled(QStringLiteral("Collection Status"), status, true),
+                           labeled(QStringLiteral("Primary Specimen Type"), specimen, true),
+                           labeled(QStringLiteral("Sample Collected By"),
+                                   textBox(QStringLiteral("entryCollectedBy"), QStringLiteral("Phlebotomist / Staff name"),
+                                           &TestEntryScreenState::collectedBy))}));
+  column->addLayout(rowOf({labeled(QStringLiteral("Expected Report Date"),
+                                   textBox(QStringLiteral("entryReportDate"), QStringLiteral("YYYY-MM-DD"),
+                                           &TestEntryScreenState::reportDate)),
+                           labeled(QStringLiteral("Report Time"), textBox(QStringLiteral("entryReportTime"), QStringLiteral("05:00 PM"),
+                                                                          &TestEntryScreenState::reportTime))}));
+  auto *card = new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::flask), QStringLiteral("Sample Details"), body);
+  card->setObjectName(QStringLiteral("entrySampleCard"));
+  return card;
+}
+
+QWidget *TestEntryScreen::buildNotesCard() {
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(14);
+  column->addLayout(rowOf(
+      {labeled(QStringLiteral("Clinical Notes / Symptoms / Fasting Details"),
+               notesBox(QStringLiteral("entryClinicalNotes"), QStringLiteral("Clinical notes, symptoms, fasting instructions..."),
+                        &TestEntryScreenState::clinicalNotes)),
+       labeled(QStringLiteral("Case History"),
+               notesBox(QStringLiteral("entryCaseHistory"), QStringLiteral("Past medical / surgical / diagnostic case history..."),
+                        &TestEntryScreenState::caseHistory))}));
+  m_statStrip = new ErpCardFrame;
+  m_statStrip->setObjectName(QStringLiteral("entryStatStrip"));
+  m_statStrip->setRadius(8);
+  auto *strip = new QHBoxLayout(m_statStrip);
+  strip->setContentsMargins(12, 8, 12, 8);
+  strip->setSpacing(10);
+  auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::warning), 20, QColor::fromRgba(ErpColor::amber));
+  icon->setObjectName(QStringLiteral("entryStatIcon"));
+  strip->addWidget(icon);
+  strip->addWidget(new ErpTextLabel(QStringLiteral("Emergency Priority Case (STAT)"), 13, 700,
+                                    QColor::fromRgba(ErpColor::darkText)),
+                   1);
+  m_stat = new QCheckBox;
+  m_stat->setObjectName(QStringLiteral("entryStat"));
+  m_stat->setAccessibleName(QStringLiteral("Emergency Priority Case (STAT)"));
+  connect(m_stat, &QCheckBox::toggled, this, [this](bool on) {
+    if (m_refreshing) return;
+    m_state.isStat = on;
+    refresh();
+  });
+  strip->addWidget(m_stat);
+  column->addWidget(m_statStrip);
+  auto *card = new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::edit),
+                               QStringLiteral("Additional Information"), body);
+  card->setObjectName(QStringLiteral("entryNotesCard"));
+  return card;
+}
+
+QWidget *TestEntryScreen::buildActionBar() {
+  auto *bar = new QWidget;
+  auto *flow = new ErpFlowLayout(12, 10, bar);
+  flow->setContentsMargins(0, 0, 0, 0);
+  auto *save = actionButton(QStringLiteral("entrySave"), QStringLiteral("Save Entry"), ErpGlyph::check, ErpColor::greenDark);
+  auto *bill = actionButton(QStringLiteral("entrySavePrintBill"), QStringLiteral("Save & Print Bill"), ErpGlyph::receipt,
+                            ErpColor::brandBlue);
+  auto *sheet = actionButton(QStringLiteral("entrySavePrintCaseSheet"), QStringLiteral("Save & Print Case Sheet"),
+                             ErpGlyph::print, ErpColor::purple);
+  auto *clear = actionButton(QStringLiteral("entryClear"), QStringLiteral("Clear"), ErpGlyph::refresh, std::nullopt);
+  connect(save, &QPushButton::clicked, this, [this] { Async::startDetached(submit()); });
+  connect(bill, &QPushButton::clicked, this, [this] { Async::startDetached(submit(true, false)); });
+  connect(sheet, &QPushButton::clicked, this, [this] { Async::startDetached(submit(false, true)); });
+  connect(clear, &QPushButton::clicked, this, [this] {
+    m_state.resetForm(m_store);
+    refresh();
+  });
+  m_actions = {save, bill, sheet, clear};
+  for (QPushButton *b : m_actions) flow->addWidget(b);
+  auto *card = new ErpCard(bar, m_store.profile(), QMargins(16, 14, 16, 14));
+  card->setObjectName(QStringLiteral("entryActionBar"));
+  return card;
+}
+
+// ---- Refresh (values only) ----------------------------------------------------------
+
+void TestEntryScreen::refresh() {
+  m_refreshing = true;
+  for (const TextBinding &b : std::as_const(m_texts))
+    if (b.edit->text() != m_state.*b.field) {
+      b.edit->setText(m_state.*b.field);
+      if (!b.edit->hasFocus()) b.edit->setCursorPosition(0); // show a long text from its start
+    }
+  for (const auto &[edit, field] : std::as_const(m_notes))
+    if (edit->toPlainText() != m_state.*field) edit->setPlainText(m_state.*field);
+  for (const auto &apply : std::as_const(m_selectorRefreshers)) apply();
+
+  m_linkedBanner->setVisible(m_state.isLinked());
+  if (m_state.isLinked()) m_linkedText->setText(m_state.linkedBannerText());
+  const bool linked = m_state.existingUhid.has_value();
+  m_uhidBox->setText(linked ? *m_state.existingUhid : QStringLiteral("Auto-Generate"));
+  m_uhidBox->setProperty("erpText", QColor::fromRgba(linked ? ErpColor::brandBlue : ErpColor::hint));
+  m_uhidBox->update();
+  m_nameError->setVisible(m_state.nameError);
+
+  const QList<ReferralChoice> choices = m_state.referralChoices(m_store.doctors());
+  if (choices != m_drawnReferrals) {
+    m_drawnReferrals = choices;
+    std::vector<ErpDropdownItem<QString>> items;
+    for (const ReferralChoice &c : choices) {
+      QString text = c.text;
+      if (c.badge) text += QStringLiteral("   ") + *c.badge;
+      items.push_back({c.value, text, ErpIcons::glyph(c.isSelf ? ErpGlyph::person : ErpGlyph::medicalCase)});
+    }
+    m_referral->setItems(std::move(items));
+  }
+  m_referral->setValue(ReferralChoices::selected(choices, m_state.referredBy));
+
+  const QList<BranchModel> &branches = m_store.branches();
+  m_branchField->setVisible(TestEntryScreenState::showsBranchSelector(branches));
+  if (branches != m_drawnBranches) {
+    m_drawnBranches = branches;
+    std::vector<ErpDropdownItem<qint64>> items;
+    for (const BranchModel &b : branches) items.push_back({b.id, b.name, {}});
+    m_branch->setItems(std::move(items));
+  }
+  m_branch->setValue(m_state.shownBranchId(branches));
+
+  if (m_stat->isChecked() != m_state.isStat) m_stat->setChecked(m_state.isStat);
+  m_statStrip->setFill(QColor::fromRgba(m_state.isStat ? ErpColor::redTint : ErpColor::amberTint));
+  m_statStrip->setBorder(QColor::fromRgba(m_state.isStat ? ErpColor::redBorder : ErpColor::amberBorder));
+  if (auto *icon = m_statStrip->findChild<ErpIconView *>(QStringLiteral("entryStatIcon")))
+    icon->setColor(QColor::fromRgba(m_state.isStat ? ErpColor::errorRed : ErpColor::amber));
+
+  const bool busy = m_store.isBusy();
+  for (QPushButton *b : std::as_const(m_actions)) b->setEnabled(!busy);
+  m_billing->refresh(currencySymbolOf(m_store));
+  m_refreshing = false;
+}
+
+// ---- Waits: picker, doctor form, save -------------------------------------------------
+
+QCoro::Task<> TestEntryScreen::openPatientPicker() {
+  QPointer<TestEntryScreen> self(this);
+  QCoro::Task<std::optional<PatientModel>> picking = pickExistingPatient(this, m_store);
+  const std::optional<PatientModel> chosen = co_await std::move(picking);
+  if (!self || !isVisible() || !chosen) co_return;
+  m_state.applyPatient(*chosen);
+  refresh();
+}
+
+QCoro::Task<> TestEntryScreen::addReferralDoctor() {
+  // The doctor form arrives with the doctors page; until then nothing opens.
+  co_return;
+}
+
+QCoro::Task<bool> TestEntryScreen::askDiscountPrompt(QString value) {
+  const QString symbol = currencySymbolOf(m_store);
+  auto *dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("discountPrompt"));
+  dialog->setWindowTitle(QStringLiteral("Apply Discount Amount?"));
+  auto *column = new QVBoxLayout(dialog);
+  column->setContentsMargins(24, 20, 24, 16);
+  column->setSpacing(12);
+  column->addWidget(new ErpTextLabel(QStringLiteral("Apply Discount Amount?"), 17, 800,
+                                     QColor::fromRgba(ErpColor::darkText)));
+  auto *message = new QLabel(QStringLiteral("You entered \"") + value +
+                             QStringLiteral("\" in \"Approved By (Name)\" while Discount Amount is 0.\n\nDid you mean to apply ") +
+                             symbol + value + QStringLiteral(" as the Discount Amount?"));
+  message->setObjectName(QStringLiteral("discountPromptMessage"));
+  message->setTextFormat(Qt::PlainText);
+  message->setWordWrap(true);
+  message->setMinimumWidth(380);
+  column->addWidget(message);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto *keep = new QPushButton(QStringLiteral("Keep as Name"));
+  keep->setObjectName(QStringLiteral("discountPromptKeep"));
+  ErpTheme::setButtonKind(keep, ErpButtonKind::text);
+  auto *apply = new QPushButton(QStringLiteral("Apply ") + symbol + value + QStringLiteral(" Discount"));
+  apply->setObjectName(QStringLiteral("discountPromptApply"));
+  ErpTheme::setButtonKind(apply, ErpButtonKind::filled);
+  connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
+  connect(apply, &QPushButton::clicked, dialog, &QDialog::accept);
+  buttons->addWidget(keep);
+  buttons->addWidget(apply);
+  column->addLayout(buttons);
+  QCoro::Task<int> shown = awaitDialog(dialog);
+  const int result = co_await std::move(shown);
+  co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<QString>> TestEntryScreen::printSaved(DiagnosticReportModel report, bool bill) {
+  const LabSession session = *m_store.session();
+  QString base = session.baseUrl;
+  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  std::optional<QString> error;
+  try {
+    if (bill) {
+      std::optional<QString> barcode = report.barcode;
+      if (!barcode || barcode->trimmed().isEmpty()) {
+        for (const SampleTrackingModel &s : m_store.samples()) {
+          if (s.diagnosticReportId == report.id && !s.barcode.trimmed().isEmpty()) {
+            barcode = s.barcode.trimmed();
+            break;
+          }
+        }
+      }
+      QCoro::Task<QString> print =
+          DesktopPrintService::generateAndOpenBillHtml(barcode, base, m_store.doctors(), session.lab, report);
+      co_await std::move(print);
+    } else {
+      QCoro::Task<QString> print = DesktopPrintService::generateAndOpenReportHtml(base, m_store.tests(), m_store.doctors(),
+                                                                                 session.lab, report);
+      co_await std::move(print);
+    }
+  } catch (const std::exception &e) {
+    error = QString::fromUtf8(e.what());
+  } catch (...) {
+    error = QStringLiteral("The printout could not be written.");
+  }
+  co_return error;
+}
+
+QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
+  QPointer<TestEntryScreen> self(this);
+  const bool named = m_state.validateName();
+  refresh();
+  if (!named) co_return;
+  if (m_state.selectedTestIds.isEmpty()) {
+    m_store.triggerAlert(QStringLiteral("Select Tests"), QStringLiteral("Please select at least one diagnostic test."));
+    co_return;
+  }
+  if (const std::optional<QString> approver = m_state.discountPromptValue(m_store.tests())) {
+    QCoro::Task<bool> asking = askDiscountPrompt(*approver);
+    const bool apply = co_await std::move(asking);
+    if (!self || !isVisible()) co_return;
+    if (apply) {
+      m_state.applyPromptDiscount(*approver, m_store.tests());
+      refresh();
+      co_return; // the receptionist reviews the bill and saves again
+    }
+  }
+  m_state.syncAgeFromYmd();
+  QCoro::Task<std::optional<DiagnosticReportModel>> saving = m_store.createTestEntry(m_state.entryBody(m_store));
+  const std::optional<DiagnosticReportModel> report = co_await std::move(saving);
+  if (!self || !report || !isVisible()) co_return; // refused: every field keeps its value
+  if ((openBill || openCaseSheet) && m_store.session()) {
+    QCoro::Task<std::optional<QString>> printing = printSaved(*report, openBill);
+    const std::optional<QString> printError = co_await std::move(printing);
+    if (!self || !isVisible()) co_return;
+    // The entry is saved: say the printout failed, but do not leave the form
+    // filled as if nothing happened, which invites a second, duplicate save.
+    if (printError)
+      m_store.triggerAlert(QStringLiteral("Print Failed"),
+                           QStringLiteral("The entry was saved, but its printout could not be written: ") + *printError);
+  }
+  m_state.resetForm(m_store);
+  refresh();
+  if (m_onSaved) m_onSaved(*report);
+}

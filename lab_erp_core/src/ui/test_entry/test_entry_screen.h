@@ -1,0 +1,110 @@
+#pragma once
+// The New Test Entry page: registers a patient (or links one on record),
+// records the visit and sample, selects and bills the tests and saves it all
+// as one test entry, optionally printing the bill or the case sheet.
+//
+// The page's state (pages/test_entry) holds every value; the widgets are
+// built once and refresh() only sets what differs, so a store notification
+// never disturbs the editor being typed in.
+#include "models/json.h"
+#include "models/patient_records.h"
+#include "pages/test_entry/test_entry_screen_state.h"
+
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <qcorotask.h>
+
+class ErpStore;
+class ErpCardFrame;
+class ErpTextLabel;
+class QAbstractButton;
+class QBoxLayout;
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class TestEntryBillingPanel;
+class ErpDropdownBase;
+template <typename T> class ErpDropdown;
+
+class TestEntryScreen : public QWidget {
+  Q_OBJECT
+public:
+  using SavedCallback = std::function<void(const DiagnosticReportModel &)>;
+  // `initialPatient` is loaded into the form once, here.
+  TestEntryScreen(ErpStore &store, std::optional<PatientModel> initialPatient, SavedCallback onSaved,
+                  QWidget *parent = nullptr);
+  ~TestEntryScreen() override;
+
+  // The patient the page was opened with.
+  const std::optional<PatientModel> &formPatient() const { return m_formPatient; }
+  const TestEntryScreenState &state() const { return m_state; }
+
+  // The three save buttons; completes when the save and its printout are over.
+  QCoro::Task<> submit(bool openBill = false, bool openCaseSheet = false);
+  // "Select Existing Patient" and a tap on the UHID box.
+  QCoro::Task<> openPatientPicker();
+  // The referral "Add": the doctor form, then the doctors fetched again.
+  QCoro::Task<> addReferralDoctor();
+
+  // Sets every widget from the state and the store; rebuilds nothing.
+  void refresh();
+
+private:
+  struct TextBinding {
+    QLineEdit *edit;
+    QString TestEntryScreenState::*field;
+  };
+
+  QWidget *buildLeftColumn();
+  QWidget *buildPatientCard();
+  QWidget *buildSampleCard();
+  QWidget *buildNotesCard();
+  QWidget *buildActionBar();
+  // A box bound to one text of the state: typing writes the state, then `after`.
+  QLineEdit *textBox(const QString &objectName, const QString &hint, QString TestEntryScreenState::*field,
+                     std::function<void()> after = {});
+  QPlainTextEdit *notesBox(const QString &objectName, const QString &hint, QString TestEntryScreenState::*field);
+  ErpDropdown<QString> *selector(const QString &objectName, const QList<std::pair<QString, QString>> &choices,
+                                 std::function<std::optional<QString>()> value,
+                                 std::function<void(const QString &)> choose);
+  void arrange(int width);
+  void scheduleRefresh();
+  // Asks whether the numeric approver was meant as the discount: true to apply.
+  QCoro::Task<bool> askDiscountPrompt(QString value);
+  // Writes and opens the bill or the case sheet; gives the error text of a
+  // failed write, nothing when it went well.
+  QCoro::Task<std::optional<QString>> printSaved(DiagnosticReportModel report, bool bill);
+
+  ErpStore &m_store;
+  std::optional<PatientModel> m_formPatient;
+  SavedCallback m_onSaved;
+  TestEntryScreenState m_state;
+  QTimer m_refreshGate;
+
+  QScrollArea *m_scroll = nullptr;
+  QBoxLayout *m_columns = nullptr;
+  QBoxLayout *m_identityRows = nullptr;
+  QBoxLayout *m_ageReferralRow = nullptr;
+  QList<TextBinding> m_texts;
+  QList<std::pair<QPlainTextEdit *, QString TestEntryScreenState::*>> m_notes;
+  QList<std::function<void()>> m_selectorRefreshers;
+  ErpCardFrame *m_linkedBanner = nullptr;
+  ErpTextLabel *m_linkedText = nullptr;
+  QPushButton *m_uhidBox = nullptr;
+  ErpTextLabel *m_nameError = nullptr;
+  ErpDropdown<QString> *m_referral = nullptr;
+  QList<ReferralChoice> m_drawnReferrals;
+  QWidget *m_branchField = nullptr;
+  ErpDropdown<qint64> *m_branch = nullptr;
+  QList<BranchModel> m_drawnBranches;
+  ErpCardFrame *m_statStrip = nullptr;
+  QCheckBox *m_stat = nullptr;
+  QList<QPushButton *> m_actions;
+  TestEntryBillingPanel *m_billing = nullptr;
+  bool m_refreshing = false;
+};

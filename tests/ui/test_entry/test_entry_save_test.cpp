@@ -1,0 +1,308 @@
+// The test entry's billing panel and save against the real store and the
+// loopback server: the paid box under changing tests, the discount prompt,
+// the checks that send nothing, the exact bodies, printing and its failure,
+// and an offline save replayed later.
+#include "support/fake_handoff.h"
+#include "test_entry_fixture.h"
+#include "theme/erp_dropdown.h"
+#include "ui/test_entry/test_entry_billing_panel.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QUrl>
+
+namespace {
+TestCatalogItem catalogTest(qint64 id, const char *code, const char *name, const char *category, double price) {
+  TestCatalogItem t;
+  t.id = id;
+  t.code = QString::fromUtf8(code);
+  t.name = QString::fromUtf8(name);
+  t.category = QString::fromUtf8(category);
+  t.price = price;
+  return t;
+}
+
+Json savedAnswer(qint64 id) {
+  return {{"message", "Test entry created."},
+          {"report", {{"id", id}, {"report_number", "REP-0005"}, {"created_at", "2026-12-14T10:00:00.000"},
+                      {"total_amount", 750.5}, {"barcode", ""}}},
+          {"patient", {{"id", 90}, {"name", "Ravi Kumar"}}}};
+}
+} // namespace
+
+class TestEntrySaveTest : public TestEntryFixture {
+protected:
+  void SetUp() override {
+    TestEntryFixture::SetUp();
+    ErpStoreTestAccess::setTests(*store, {catalogTest(3, "CBC", "Complete Blood Count", "Haematology", 300),
+                                          catalogTest(7, "LFT", "Liver Function Test", "Biochemistry", 450.5)});
+    server.on("POST", "/api/v1/test-entry", TestServer::json(200, savedAnswer(5)));
+  }
+  TestEntryBillingPanel *panel() const { return page->findChild<TestEntryBillingPanel *>(); }
+  // Lines: 0 HAEMATOLOGY, 1 CBC, 2 BIOCHEMISTRY, 3 LFT.
+  void tick(int line) { QTest::mouseClick(panel()->testList()->viewport(), Qt::LeftButton, {}, panel()->lineRect(line).center()); }
+  QString shown(const QString &name) const { return find<QLabel>(name)->text(); }
+  std::vector<TestServer::Request> entries() const { return server.requests("POST", "/api/v1/test-entry"); }
+  QDialog *waitForPrompt() {
+    QDialog *d = nullptr;
+    testenv::waitUntil([&] {
+      d = page->findChild<QDialog *>(QStringLiteral("discountPrompt"));
+      return d && d->isVisible();
+    });
+    return d;
+  }
+};
+
+TEST_F(TestEntrySaveTest, PaidKeepsWhatWasTypedWhileTheTestsChange) {
+  open();
+  tick(1);
+  tick(3);
+  QLineEdit *paid = edit(QStringLiteral("entryPaid"));
+  EXPECT_EQ(paid->text(), QStringLiteral("750.50"));
+  EXPECT_EQ(shown(QStringLiteral("entryGrossTotal")), QStringLiteral("₹750.50"));
+  EXPECT_EQ(shown(QStringLiteral("entryPaymentStatusLabel")), QStringLiteral("FULLY PAID"));
+  paid->setFocus();
+  paid->selectAll();
+  QTest::keyClicks(paid, QStringLiteral("500"));
+  EXPECT_EQ(shown(QStringLiteral("entryPaymentStatusLabel")), QStringLiteral("BALANCE DUE"));
+  EXPECT_EQ(shown(QStringLiteral("entryPaymentStatusAmount")), QStringLiteral("₹250.50"));
+  tick(3); // LFT off: net 300, the box keeps 500
+  EXPECT_EQ(paid->text(), QStringLiteral("500"));
+  EXPECT_EQ(shown(QStringLiteral("entryNetPayable")), QStringLiteral("₹300.00"));
+  EXPECT_EQ(shown(QStringLiteral("entryPaymentStatusLabel")), QStringLiteral("FULLY PAID"));
+  EXPECT_DOUBLE_EQ(page->state().billing(store->tests()).paidAmount, 300);
+  click(QStringLiteral("entryPaidFull"));
+  EXPECT_EQ(paid->text(), QStringLiteral("300"));
+  click(QStringLiteral("entryQuickDiscount10"));
+  EXPECT_EQ(paid->text(), QStringLiteral("270")); // follows again
+  EXPECT_EQ(shown(QStringLiteral("entryDiscountDeducted")), QStringLiteral("- ₹ 30.00"));
+  EXPECT_EQ(find<QPushButton>(QStringLiteral("entrySelectedChip3"))->text(), QStringLiteral("Complete Blood Count · ₹300"));
+  EXPECT_EQ(find<QPushButton>(QStringLiteral("entrySelectedChip7")), nullptr);
+}
+
+TEST_F(TestEntrySaveTest, CategoryChipSearchAndSelectAll) {
+  open();
+  click(QStringLiteral("entryCategory1")); // "Haematology"
+  EXPECT_EQ(panel()->testList()->model()->rowCount(), 2);
+  const QRect link = panel()->headerLinkRect(0);
+  QTest::mouseClick(panel()->testList()->viewport(), Qt::LeftButton, {}, link.center());
+  EXPECT_EQ(page->state().selectedTestIds, QList<qint64>{3});
+  click(QStringLiteral("entryCategory0"));
+  type(QStringLiteral("entryTestSearch"), QStringLiteral("lft"));
+  EXPECT_EQ(panel()->testList()->model()->rowCount(), 2);
+  EXPECT_EQ(panel()->testList()->model()->index(1, 0).data().toString(), QStringLiteral("Liver Function Test (LFT)"));
+  type(QStringLiteral("entryTestSearch"), QStringLiteral("zzz"));
+  EXPECT_TRUE(find(QStringLiteral("entryTestListEmpty"))->isVisible());
+}
+
+TEST_F(TestEntrySaveTest, ChecksThatSendNothing) {
+  open();
+  const qint64 alerts = store->alertSequence();
+  click(QStringLiteral("entrySave"));
+  EXPECT_TRUE(find(QStringLiteral("entryNameError"))->isVisible());
+  EXPECT_EQ(store->alertSequence(), alerts); // the name message only
+
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi"));
+  click(QStringLiteral("entrySave"));
+  ASSERT_TRUE(store->lastAlert().has_value());
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Select Tests"));
+  EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Please select at least one diagnostic test."));
+  QApplication::processEvents();
+  EXPECT_TRUE(entries().empty());
+  EXPECT_TRUE(saved.isEmpty());
+}
+
+TEST_F(TestEntrySaveTest, MinimalNewPatientBodyThenResetAndHandOff) {
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("  Ravi Kumar "));
+  tick(3);
+  tick(1);
+  click(QStringLiteral("entrySave"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  ASSERT_EQ(entries().size(), 1u);
+  const Json expected = Json::parse(R"({
+    "day_sr_no": 1, "title": "Mr.", "patient_name": "Ravi Kumar", "phone": "", "age": 30, "age_unit": "Years",
+    "age_years": 30, "age_months": 0, "age_days": 0, "gender": "Male", "visit_type": "OPD / Walk-In",
+    "source": "Inside", "sample_collection_status": "Collected at Lab", "sample_type": "Whole Blood / EDTA",
+    "sample_collected_by": "User 70", "report_date": "2026-12-14", "report_time": "05:00 PM", "address": "",
+    "referred_by": "Self", "clinical_notes": "", "is_emergency": false, "branch_id": null, "test_ids": [7, 3],
+    "discount_amount": 0.0, "discount_reason": "", "surcharge_amount": 0.0, "round_off_amount": 0.0,
+    "paid_amount": 750.5, "payment_mode": "Cash"})");
+  EXPECT_EQ(entries()[0].json().dump(), expected.dump());
+  EXPECT_EQ(saved[0].id, 5);
+  // The form is ready for the next patient; Day Sr. moved on by one.
+  EXPECT_EQ(edit(QStringLiteral("entryPatientName"))->text(), QString());
+  EXPECT_TRUE(page->state().selectedTestIds.isEmpty());
+  EXPECT_EQ(edit(QStringLiteral("entryDaySr"))->text(), QStringLiteral("2"));
+  EXPECT_EQ(edit(QStringLiteral("entryPaid"))->text(), QString());
+}
+
+TEST_F(TestEntrySaveTest, ExistingPatientEmergencyVisitWithEveryField) {
+  BranchModel main;
+  main.id = 11;
+  ErpStoreTestAccess::setBranches(*store, {main});
+  PatientModel asha;
+  asha.id = 42;
+  asha.patientId = QStringLiteral("QOR-P00042");
+  asha.title = QStringLiteral("Mrs.");
+  asha.name = QStringLiteral("Asha Rao");
+  asha.phone = QStringLiteral("98765");
+  asha.ageYears = 1;
+  asha.ageMonths = 6;
+  asha.gender = QStringLiteral("Female");
+  asha.referredBy = QStringLiteral("Dr. Rao");
+  open(asha);
+  find<ErpDropdown<QString>>(QStringLiteral("entryVisitType"))->activate(2); // Emergency
+  find<ErpDropdown<QString>>(QStringLiteral("entrySource"))->activate(3);    // Camp
+  find<ErpDropdown<QString>>(QStringLiteral("entryIdProofType"))->activate(2); // PAN
+  find<ErpDropdown<QString>>(QStringLiteral("entrySpecimenType"))->activate(2); // Urine
+  const std::pair<const char *, const char *> typed[] = {
+      {"entryArea", "Hebbal"},          {"entryTpa", "Star"},        {"entryHospitalName", "City Clinic"},
+      {"entryBroker", "Agent K"},       {"entryIdNumber", "ABCDE1234F"}, {"entryHusbandName", "Kiran"},
+      {"entryAddress", "12 MG Road"},   {"entryLmpDate", "2026-11-01"}, {"entryPregnancyWeeks", "6 Wks"},
+      {"entryDiscountReason", "Staff"}, {"entryDiscountGivenBy", "Dr. Admin"}, {"entrySurcharge", "9.5"},
+  };
+  for (const auto &[name, text] : typed) type(QString::fromUtf8(name), QString::fromUtf8(text));
+  find<QPlainTextEdit>(QStringLiteral("entryClinicalNotes"))->setPlainText(QStringLiteral("Fasting"));
+  find<QPlainTextEdit>(QStringLiteral("entryCaseHistory"))->setPlainText(QStringLiteral("Diabetic"));
+  tick(1);
+  click(QStringLiteral("entryQuickDiscount5"));
+  click(QStringLiteral("entryRoundOffAuto"));
+  find<ErpDropdown<QString>>(QStringLiteral("entryPaymentMode"))->activate(3); // "Bank"
+  click(QStringLiteral("entrySave"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  const Json expected = Json::parse(R"({
+    "existing_patient_id": 42, "uhid": "QOR-P00042", "day_sr_no": 1, "title": "Mrs.", "patient_name": "Asha Rao",
+    "phone": "98765", "age": 1, "age_unit": "Years", "age_years": 1, "age_months": 6, "age_days": 0,
+    "gender": "Female", "visit_type": "Emergency", "source": "Camp", "sample_collection_status": "Collected at Lab",
+    "sample_type": "Urine", "sample_collected_by": "User 70", "report_date": "2026-12-14", "report_time": "05:00 PM",
+    "address": "12 MG Road", "area": "Hebbal", "tpa": "Star", "hospital_name": "City Clinic",
+    "id_proof_type": "PAN", "id_proof_number": "ABCDE1234F", "broker_name": "Agent K", "husband_name": "Kiran",
+    "lmp_date": "2026-11-01", "pregnancy_weeks": "6 Wks", "referred_by": "Dr. Rao", "clinical_notes": "Fasting",
+    "case_history": "Diabetic", "is_emergency": true, "branch_id": 11, "test_ids": [3], "discount_amount": 15.0,
+    "discount_reason": "Staff", "discount_given_by": "Dr. Admin", "surcharge_amount": 9.5,
+    "round_off_amount": 0.5, "paid_amount": 295.0, "payment_mode": "Bank Transfer"})");
+  ASSERT_EQ(entries().size(), 1u);
+  EXPECT_EQ(entries()[0].json().dump(), expected.dump());
+}
+
+TEST_F(TestEntrySaveTest, DiscountPromptAppliesOrKeepsTheName) {
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi"));
+  tick(1);
+  type(QStringLiteral("entryDiscountGivenBy"), QStringLiteral("50"));
+  click(QStringLiteral("entrySave"));
+  QDialog *prompt = waitForPrompt();
+  ASSERT_NE(prompt, nullptr);
+  EXPECT_EQ(prompt->findChild<QLabel *>(QStringLiteral("discountPromptMessage"))->text(),
+            QStringLiteral("You entered \"50\" in \"Approved By (Name)\" while Discount Amount is 0.\n\n"
+                           "Did you mean to apply ₹50 as the Discount Amount?"));
+  auto *apply = prompt->findChild<QPushButton *>(QStringLiteral("discountPromptApply"));
+  EXPECT_EQ(apply->text(), QStringLiteral("Apply ₹50 Discount"));
+  QTest::mouseClick(apply, Qt::LeftButton);
+  ASSERT_TRUE(testenv::waitUntil([this] { return edit(QStringLiteral("entryDiscount"))->text() == QStringLiteral("50"); }));
+  EXPECT_EQ(edit(QStringLiteral("entryDiscountGivenBy"))->text(), QString());
+  EXPECT_EQ(edit(QStringLiteral("entryPaid"))->text(), QStringLiteral("250"));
+  EXPECT_FALSE(page->state().isPercentDiscount);
+  QApplication::processEvents();
+  EXPECT_TRUE(entries().empty()); // reviewed, then saved again
+
+  // With the discount set no prompt; a fresh approver of 50 with no discount can be kept.
+  edit(QStringLiteral("entryDiscount"))->selectAll();
+  type(QStringLiteral("entryDiscount"), QStringLiteral("0"));
+  type(QStringLiteral("entryDiscountGivenBy"), QStringLiteral("50"));
+  click(QStringLiteral("entrySave"));
+  prompt = waitForPrompt();
+  ASSERT_NE(prompt, nullptr);
+  QTest::mouseClick(prompt->findChild<QPushButton *>(QStringLiteral("discountPromptKeep")), Qt::LeftButton);
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  const Json body = entries()[0].json();
+  EXPECT_EQ(body["discount_amount"].dump(), "0.0");
+  EXPECT_EQ(body["discount_given_by"], "50");
+}
+
+TEST_F(TestEntrySaveTest, BillAndCaseSheetReachThePrintService) {
+  ScopedFakeHandoff handoff;
+  SampleTrackingModel sample;
+  sample.id = 1;
+  sample.barcode = QStringLiteral(" SMP-777 ");
+  sample.diagnosticReportId = 5;
+  ErpStoreTestAccess::setSamples(*store, {sample});
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  click(QStringLiteral("entrySavePrintBill"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  QList<FakeHandoffCall> opened = handoff->callsOf(QStringLiteral("openTarget"));
+  ASSERT_EQ(opened.size(), 1);
+  const QString bill = opened[0].arguments.value(0);
+  EXPECT_TRUE(bill.contains(QStringLiteral("/Bills/"))) << bill.toStdString();
+  QFile billFile(bill.startsWith(QStringLiteral("file:")) ? QUrl(bill).toLocalFile() : bill);
+  ASSERT_TRUE(billFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(billFile.readAll().contains("SMP-777")); // the report has none: its sample's
+
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Asha"));
+  tick(3);
+  click(QStringLiteral("entrySavePrintCaseSheet"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 2; }));
+  opened = handoff->callsOf(QStringLiteral("openTarget"));
+  ASSERT_EQ(opened.size(), 2);
+  EXPECT_TRUE(opened[1].arguments.value(0).contains(QStringLiteral("/Reports/"))) << opened[1].arguments.value(0).toStdString();
+}
+
+TEST_F(TestEntrySaveTest, AFailedPrintoutStillEndsTheSave) {
+  ScopedFakeHandoff handoff;
+  // A file where the documents folder should be: the bill cannot be written.
+  QFile blocker(testenv::userProfileDir() + QStringLiteral("/Documents"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  click(QStringLiteral("entrySavePrintBill"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  ASSERT_TRUE(store->lastAlert().has_value());
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Print Failed"));
+  EXPECT_TRUE(store->lastAlert()->isWarning);
+  EXPECT_EQ(edit(QStringLiteral("entryPatientName"))->text(), QString()); // no invitation to save twice
+  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_TRUE(handoff->callsOf(QStringLiteral("openTarget")).isEmpty());
+}
+
+TEST_F(TestEntrySaveTest, RefusedEntryKeepsTheForm) {
+  server.on("POST", "/api/v1/test-entry", TestServer::json(422, {{"message", "Duplicate entry"}}));
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  click(QStringLiteral("entrySave"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return !entries().empty() && !store->isBusy(); }));
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
+  EXPECT_TRUE(saved.isEmpty());
+  EXPECT_EQ(edit(QStringLiteral("entryPatientName"))->text(), QStringLiteral("Ravi Kumar"));
+  EXPECT_EQ(page->state().selectedTestIds, QList<qint64>{3});
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
+
+TEST_F(TestEntrySaveTest, OfflineSavePrintsTheLocalBillAndReplaysOnce) {
+  ScopedFakeHandoff handoff;
+  server.on("POST", "/api/v1/test-entry", TestServer::dropped());
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  click(QStringLiteral("entrySavePrintBill"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  EXPECT_LT(saved[0].id, 0);
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Saved Offline (Queued)"));
+  EXPECT_EQ(handoff->callsOf(QStringLiteral("openTarget")).size(), 1);
+  ASSERT_EQ(store->pendingQueueCount(), 1);
+  const Json sent = store->pendingQueue()[0].payload;
+
+  server.clearRequests();
+  server.on("POST", "/api/v1/test-entry", TestServer::json(200, savedAnswer(5)));
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(200, Json::object()));
+  testenv::run(store->syncPendingQueue());
+  EXPECT_EQ(store->pendingQueueCount(), 0);
+  ASSERT_EQ(entries().size(), 1u);
+  EXPECT_EQ(entries()[0].json().dump(), sent.dump());
+  EXPECT_TRUE(server.requests("POST", "/api/v1/patients").empty());
+}

@@ -1,0 +1,65 @@
+// Renders the test entry page, empty and filled, at the two desktop sizes
+// into build/screenshots/ for a look by eye.
+#include "test_entry_fixture.h"
+#include "ui/test_entry/test_entry_billing_panel.h"
+
+namespace {
+TestCatalogItem catalogTest(qint64 id, const char *code, const char *name, const char *category, double price) {
+  TestCatalogItem t;
+  t.id = id;
+  t.code = QString::fromUtf8(code);
+  t.name = QString::fromUtf8(name);
+  t.category = QString::fromUtf8(category);
+  t.price = price;
+  return t;
+}
+} // namespace
+
+TEST_F(TestEntryFixture, Screenshots) {
+  ErpStoreTestAccess::setTests(*store, {catalogTest(1, "CBC", "Complete Blood Count", "Haematology", 350),
+                                        catalogTest(2, "ESR", "Erythrocyte Sedimentation Rate", "Haematology", 120),
+                                        catalogTest(3, "LFT", "Liver Function Test", "Biochemistry", 650),
+                                        catalogTest(4, "KFT", "Kidney Function Test", "Biochemistry", 600),
+                                        catalogTest(5, "TSH", "Thyroid Stimulating Hormone", "Hormones", 400.5),
+                                        catalogTest(6, "HBA1C", "Glycated Haemoglobin", "Biochemistry", 550)});
+  BranchModel main, east;
+  main.id = 1;
+  main.name = QStringLiteral("Main Branch");
+  east.id = 2;
+  east.name = QStringLiteral("East Centre");
+  ErpStoreTestAccess::setBranches(*store, {main, east});
+  PatientModel asha;
+  asha.id = 42;
+  asha.patientId = QStringLiteral("QOR-P00042");
+  asha.title = QStringLiteral("Mrs.");
+  asha.name = QStringLiteral("Asha Rao");
+  asha.phone = QStringLiteral("9876543210");
+  asha.ageYears = 34;
+  asha.gender = QStringLiteral("Female");
+  asha.area = QStringLiteral("Indiranagar");
+  asha.address = QStringLiteral("12 MG Road, Bengaluru");
+  for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+    const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+    open(std::nullopt, size);
+    saveScreenshot(*page, QStringLiteral("test_entry_empty_") + tag);
+    saveScreenshot(*find(QStringLiteral("testEntryContent")), QStringLiteral("test_entry_empty_full_") + tag);
+    page.reset();
+
+    open(asha, size);
+    auto *panel = page->findChild<TestEntryBillingPanel *>();
+    panel->clickLine(1, false);
+    panel->clickLine(4, false);
+    panel->clickLine(8, false);
+    click(QStringLiteral("entryQuickDiscount5"));
+    click(QStringLiteral("entryRoundOffAuto"));
+    type(QStringLiteral("entryPaid"), QStringLiteral(""));
+    edit(QStringLiteral("entryPaid"))->selectAll();
+    type(QStringLiteral("entryPaid"), QStringLiteral("1000"));
+    type(QStringLiteral("entryCollectedBy"), QStringLiteral(" (Ravi)"));
+    QApplication::processEvents();
+    saveScreenshot(*page, QStringLiteral("test_entry_filled_") + tag);
+    saveScreenshot(*find(QStringLiteral("testEntryContent")), QStringLiteral("test_entry_filled_full_") + tag);
+    saveScreenshot(*panel, QStringLiteral("test_entry_billing_") + tag);
+    page.reset();
+  }
+}
