@@ -135,6 +135,22 @@ int main(int argc, char **argv) {
     }
   }
 
+  std::vector<double> built, painted;
+  for (int i = 0; i < runs; ++i) {
+    QWidget host;
+    host.resize(1366, 768);
+    host.show();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    auto *page = new TestEntryScreen(store, std::nullopt, {}, &host);
+    built.push_back(ms(t));
+    page->resize(1366, 768);
+    page->show();
+    page->repaint();
+    painted.push_back(ms(t));
+  }
+
   std::vector<double> picker, daySr;
   const QStringList keystrokes{QStringLiteral("a"), QStringLiteral("as"), QStringLiteral("ash"), QStringLiteral("asha"),
                                QStringLiteral("asha 1"), QStringLiteral("9810")};
@@ -197,6 +213,7 @@ int main(int argc, char **argv) {
   std::printf("cached: %lld patients, %lld reports, %lld tests; %d runs\n", (long long)store.patients().size(),
               (long long)store.reports().size(), (long long)store.tests().size(), runs);
   std::printf("first frame after the switch : %7.2f ms (target < 50)\n", median(frame));
+  std::printf("  of which the page is built : %7.2f ms, built and painted %7.2f ms\n", median(built), median(painted));
   std::printf("picker local filter / key    : %7.2f ms (target < 16)\n", median(picker));
   std::printf("Day Sr. over the reports     : %7.3f ms (target < 5)\n", median(daySr));
   std::printf("test list filter / key       : %7.2f ms (target < 16)\n", median(filter));

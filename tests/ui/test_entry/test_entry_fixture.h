@@ -6,6 +6,7 @@
 #include "ui/test_entry/test_entry_screen.h"
 #include "ui/ui_theme_once.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -51,7 +52,7 @@ protected:
     QTest::keyClicks(e, text);
   }
   void click(const QString &name) {
-    auto *b = find<QPushButton>(name);
+    auto *b = find<QAbstractButton>(name);
     ASSERT_NE(b, nullptr) << name.toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
   }

@@ -5,6 +5,7 @@
 #include "support/fake_handoff.h"
 #include "test_entry_fixture.h"
 #include "theme/erp_dropdown.h"
+#include "theme/erp_multiline_field.h"
 #include "ui/test_entry/test_entry_billing_panel.h"
 
 #include <QDialog>
@@ -163,8 +164,8 @@ TEST_F(TestEntrySaveTest, ExistingPatientEmergencyVisitWithEveryField) {
       {"entryDiscountReason", "Staff"}, {"entryDiscountGivenBy", "Dr. Admin"}, {"entrySurcharge", "9.5"},
   };
   for (const auto &[name, text] : typed) type(QString::fromUtf8(name), QString::fromUtf8(text));
-  find<QPlainTextEdit>(QStringLiteral("entryClinicalNotes"))->setPlainText(QStringLiteral("Fasting"));
-  find<QPlainTextEdit>(QStringLiteral("entryCaseHistory"))->setPlainText(QStringLiteral("Diabetic"));
+  QTest::keyClicks(find<ErpMultilineField>(QStringLiteral("entryClinicalNotes"))->edit(), QStringLiteral("Fasting"));
+  QTest::keyClicks(find<ErpMultilineField>(QStringLiteral("entryCaseHistory"))->edit(), QStringLiteral("Diabetic"));
   tick(1);
   click(QStringLiteral("entryQuickDiscount5"));
   click(QStringLiteral("entryRoundOffAuto"));

@@ -15,16 +15,32 @@ bool PatientPickerState::takeAnswer(quint64 ticket, const QList<PatientModel> &a
   for (auto it = m_pendingTexts.begin(); it != m_pendingTexts.end();)
     it = it.key() < ticket ? m_pendingTexts.erase(it) : std::next(it);
   m_shownTicket = ticket;
-  m_shown = answer.isEmpty() ? filterLocal(m_cached, text) : answer;
+  m_shown = answer.isEmpty() ? filterCached(text) : answer;
   return true;
 }
 
 QList<PatientModel> PatientPickerState::filterLocal(const QList<PatientModel> &cached, const QString &text) {
-  if (text.isEmpty()) return cached;
+  PatientPickerState once(cached);
+  return once.filterCached(text);
+}
+
+QList<PatientModel> PatientPickerState::filterCached(const QString &text) {
+  if (text.isEmpty()) return m_cached;
+  if (m_foldedNames.size() != m_cached.size()) {
+    m_foldedNames.clear();
+    m_foldedUhids.clear();
+    m_foldedNames.reserve(m_cached.size());
+    m_foldedUhids.reserve(m_cached.size());
+    for (const PatientModel &p : std::as_const(m_cached)) {
+      m_foldedNames.append(p.name.toLower());
+      m_foldedUhids.append(p.patientId.toLower());
+    }
+  }
+  const QString needle = text.toLower();
   QList<PatientModel> out;
-  for (const PatientModel &p : cached) {
-    if (p.name.contains(text, Qt::CaseInsensitive) || p.patientId.contains(text, Qt::CaseInsensitive) ||
-        (p.phone && p.phone->contains(text)))
+  for (qsizetype i = 0; i < m_cached.size(); ++i) {
+    const PatientModel &p = m_cached[i];
+    if (m_foldedNames[i].contains(needle) || m_foldedUhids[i].contains(needle) || (p.phone && p.phone->contains(text)))
       out.append(p);
   }
   return out;

@@ -35,7 +35,12 @@ public:
   static PatientPickerRow rowOf(const PatientModel &p);
 
 private:
+  // The local filter over lower-cased copies made once, at the first search.
+  QList<PatientModel> filterCached(const QString &text);
+
   QList<PatientModel> m_cached;
+  QList<QString> m_foldedNames;
+  QList<QString> m_foldedUhids;
   QList<PatientModel> m_shown;
   QString m_text;
   QHash<quint64, QString> m_pendingTexts;

@@ -22,10 +22,7 @@ double TestEntryBilling::readAmount(const QString &text) {
   return NumberText::parseFinite(text.trimmed()).value_or(0.0);
 }
 
-QString TestEntryBilling::editableAmount(double amount) {
-  if (amount == 0) return QStringLiteral("0"); // also -0
-  return NumberText::wholeOrFixed(amount, 2);
-}
+QString TestEntryBilling::editableAmount(double amount) { return NumberText::editableAmount(amount); }
 
 QString TestEntryBilling::autoRoundOff(double subtotal, double discount, double surcharge) {
   double b = std::max(0.0, subtotal - discount + surcharge);

@@ -5,6 +5,7 @@
 #include "pages/test_entry/test_entry_screen_state.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_card_frame.h"
+#include "theme/erp_choice_chip.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_flow_layout.h"
 #include "theme/erp_icons.h"
@@ -33,21 +34,10 @@ constexpr int kListHeight = 250;
 
 QString amountText(const QString &symbol, double v) { return NumberText::currency(symbol, v, 2); }
 
-QPushButton *chip(const QString &objectName, const QString &text) {
-  auto *b = new QPushButton(text);
-  b->setObjectName(objectName);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setCheckable(true);
-  ErpTheme::setButtonKind(b, ErpButtonKind::filled);
-  b->setProperty("erpRadius", 14.0);
-  return b;
-}
-
-void showChip(QPushButton *b, bool selected) {
-  b->setChecked(selected);
-  b->setProperty("erpFill", QColor::fromRgba(selected ? ErpColor::brandBlue : ErpColor::lightFill));
-  b->setProperty("erpText", QColor::fromRgba(selected ? ErpColor::white : ErpColor::secondaryText));
-  b->update();
+ErpChoiceChip *chip(const QString &objectName, const QString &text, std::function<void()> onTap) {
+  auto *c = new ErpChoiceChip(text, false, std::move(onTap));
+  c->setObjectName(objectName);
+  return c;
 }
 
 ErpCardFrame *tintedBox(const QString &objectName, QRgb fill, QRgb border) {
@@ -299,13 +289,11 @@ QWidget *TestEntryBillingPanel::buildBill() {
   heading->setSpacing(6);
   heading->addWidget(new ErpTextLabel(QStringLiteral("Discount"), 13, 800, QColor::fromRgba(ErpColor::greenDark)));
   heading->addStretch(1);
-  m_flatChip = chip(QStringLiteral("entryDiscountFlat"), QString());
-  m_percentChip = chip(QStringLiteral("entryDiscountPercent"), QStringLiteral("% Percent"));
-  connect(m_flatChip, &QPushButton::clicked, this, [this] {
+  m_flatChip = chip(QStringLiteral("entryDiscountFlat"), QStringLiteral("₹ Flat"), [this] {
     m_state.setPercentDiscount(false, m_store.tests());
     changed();
   });
-  connect(m_percentChip, &QPushButton::clicked, this, [this] {
+  m_percentChip = chip(QStringLiteral("entryDiscountPercent"), QStringLiteral("% Percent"), [this] {
     m_state.setPercentDiscount(true, m_store.tests());
     changed();
   });
@@ -316,13 +304,11 @@ QWidget *TestEntryBillingPanel::buildBill() {
   auto *quickFlow = new ErpFlowLayout(6, 6, quick);
   quickFlow->setContentsMargins(0, 0, 0, 0);
   for (int pct : TestEntryChoices::quickDiscounts()) {
-    QPushButton *q = chip(QStringLiteral("entryQuickDiscount%1").arg(pct), QStringLiteral("%1%").arg(pct));
-    connect(q, &QPushButton::clicked, this, [this, pct] {
+    ErpChoiceChip *q = chip(QStringLiteral("entryQuickDiscount%1").arg(pct), QStringLiteral("%1%").arg(pct), [this, pct] {
       m_state.applyQuickDiscount(pct, m_store.tests());
       changed();
     });
     quickFlow->addWidget(q);
-    m_quickChips.append(q);
   }
   d->addWidget(quick);
   m_discount = moneyBox(QStringLiteral("entryDiscount"), QStringLiteral("0"));
@@ -446,20 +432,19 @@ QWidget *TestEntryBillingPanel::buildBill() {
 
 void TestEntryBillingPanel::rebuildCategoryChips(const QStringList &categories) {
   // A chip may be going away inside its own click: take it out now, free it later.
-  for (QPushButton *b : std::as_const(m_categoryChips)) {
-    b->setParent(nullptr);
-    b->deleteLater();
+  for (ErpChoiceChip *c : std::as_const(m_categoryChips)) {
+    c->setParent(nullptr);
+    c->deleteLater();
   }
   m_categoryChips.clear();
   for (int i = 0; i < categories.size(); ++i) {
-    QPushButton *b = chip(QStringLiteral("entryCategory%1").arg(i), categories[i]);
     const QString category = categories[i];
-    connect(b, &QPushButton::clicked, this, [this, category] {
+    ErpChoiceChip *c = chip(QStringLiteral("entryCategory%1").arg(i), category, [this, category] {
       m_state.selectedCategory = category;
       changed();
     });
-    m_chipLayout->insertWidget(i, b);
-    m_categoryChips.append(b);
+    m_chipLayout->insertWidget(i, c);
+    m_categoryChips.append(c);
   }
 }
 
@@ -497,7 +482,8 @@ void TestEntryBillingPanel::refresh(const QString &symbol) {
     m_drawnCategories = categories;
     rebuildCategoryChips(categories);
   }
-  for (QPushButton *b : std::as_const(m_categoryChips)) showChip(b, b->text() == m_state.selectedCategory);
+  for (int i = 0; i < m_categoryChips.size(); ++i)
+    m_categoryChips[i]->setSelected(m_drawnCategories.value(i) == m_state.selectedCategory);
   if (m_search->text() != m_state.testSearch) m_search->setText(m_state.testSearch);
 
   const QList<TestCatalogGroup> groups = TestCatalogView::groups(catalog, m_state.selectedCategory, m_state.testSearch);
@@ -520,10 +506,9 @@ void TestEntryBillingPanel::refresh(const QString &symbol) {
 
   const TestEntryBilling b = m_state.billing(catalog);
   m_gross->setText(amountText(symbol, b.subtotal));
-  m_flatChip->setText(symbol + QStringLiteral(" Flat"));
-  showChip(m_flatChip, !m_state.isPercentDiscount);
-  showChip(m_percentChip, m_state.isPercentDiscount);
-  for (QPushButton *q : std::as_const(m_quickChips)) showChip(q, false);
+  m_flatChip->setLabel(symbol + QStringLiteral(" Flat"));
+  m_flatChip->setSelected(!m_state.isPercentDiscount);
+  m_percentChip->setSelected(m_state.isPercentDiscount);
   m_discountLabel->setText(m_state.isPercentDiscount ? QStringLiteral("Discount Percent (%)")
                                                      : QStringLiteral("Discount Amount (") + symbol + QLatin1Char(')'));
   m_discount->setAccessibleName(m_discountLabel->text());

@@ -13,6 +13,7 @@
 
 class ErpStore;
 class ErpCardFrame;
+class ErpChoiceChip;
 class ErpTextLabel;
 class QHBoxLayout;
 class QLineEdit;
@@ -60,7 +61,7 @@ private:
   QWidget *m_chipRow = nullptr;
   QHBoxLayout *m_chipLayout = nullptr;
   QStringList m_drawnCategories;
-  QList<QPushButton *> m_categoryChips;
+  QList<ErpChoiceChip *> m_categoryChips;
   QLineEdit *m_search = nullptr;
   QListView *m_list = nullptr;
   ErpTextLabel *m_emptyList = nullptr;
@@ -73,9 +74,8 @@ private:
   QString m_drawnSymbol;
 
   ErpTextLabel *m_gross = nullptr;
-  QPushButton *m_flatChip = nullptr;
-  QPushButton *m_percentChip = nullptr;
-  QList<QPushButton *> m_quickChips;
+  ErpChoiceChip *m_flatChip = nullptr;
+  ErpChoiceChip *m_percentChip = nullptr;
   ErpTextLabel *m_discountLabel = nullptr;
   QLineEdit *m_discount = nullptr;
   QLineEdit *m_discountReason = nullptr;

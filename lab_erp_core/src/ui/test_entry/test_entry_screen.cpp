@@ -10,23 +10,22 @@
 #include "theme/erp_icon_view.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_labeled_field.h"
+#include "theme/erp_multiline_field.h"
 #include "theme/erp_resize_watch.h"
 #include "theme/erp_text_label.h"
+#include "theme/erp_toggle_switch.h"
 #include "theme/erp_theme.h"
 #include "theme/web_blue_card.h"
 #include "theme/web_page_header.h"
 #include "ui/page_kit/await_dialog.h"
+#include "ui/page_kit/page_alive.h"
 #include "ui/test_entry/patient_picker_dialog.h"
 #include "ui/test_entry/test_entry_billing_panel.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -151,19 +150,14 @@ QLineEdit *TestEntryScreen::textBox(const QString &objectName, const QString &hi
   return edit;
 }
 
-QPlainTextEdit *TestEntryScreen::notesBox(const QString &objectName, const QString &hint,
-                                          QString TestEntryScreenState::*field) {
-  auto *edit = new QPlainTextEdit;
-  edit->setObjectName(objectName);
-  edit->setPlaceholderText(hint);
-  edit->setTabChangesFocus(true);
-  edit->setFixedHeight(64);
-  edit->setPlainText(m_state.*field);
-  connect(edit, &QPlainTextEdit::textChanged, this, [this, edit, field] {
-    if (!m_refreshing) m_state.*field = edit->toPlainText();
-  });
-  m_notes.append({edit, field});
-  return edit;
+ErpMultilineField *TestEntryScreen::notesBox(const QString &objectName, const QString &hint,
+                                             QString TestEntryScreenState::*field) {
+  auto *box = new ErpMultilineField(QString(), hint, 2);
+  box->setObjectName(objectName);
+  box->setText(m_state.*field);
+  connect(box, &ErpMultilineField::edited, this, [this, field](const QString &text) { m_state.*field = text; });
+  m_notes.append({box, field});
+  return box;
 }
 
 ErpDropdown<QString> *TestEntryScreen::selector(const QString &objectName,
@@ -418,14 +412,12 @@ QWidget *TestEntryScreen::buildNotesCard() {
   strip->addWidget(new ErpTextLabel(QStringLiteral("Emergency Priority Case (STAT)"), 13, 700,
                                     QColor::fromRgba(ErpColor::darkText)),
                    1);
-  m_stat = new QCheckBox;
-  m_stat->setObjectName(QStringLiteral("entryStat"));
-  m_stat->setAccessibleName(QStringLiteral("Emergency Priority Case (STAT)"));
-  connect(m_stat, &QCheckBox::toggled, this, [this](bool on) {
-    if (m_refreshing) return;
+  m_stat = new ErpToggleSwitch(m_state.isStat, [this](bool on) {
     m_state.isStat = on;
     refresh();
   });
+  m_stat->setObjectName(QStringLiteral("entryStat"));
+  m_stat->setAccessibleName(QStringLiteral("Emergency Priority Case (STAT)"));
   strip->addWidget(m_stat);
   column->addWidget(m_statStrip);
   auto *card = new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::edit),
@@ -461,14 +453,13 @@ QWidget *TestEntryScreen::buildActionBar() {
 // ---- Refresh (values only) ----------------------------------------------------------
 
 void TestEntryScreen::refresh() {
-  m_refreshing = true;
   for (const TextBinding &b : std::as_const(m_texts))
     if (b.edit->text() != m_state.*b.field) {
       b.edit->setText(m_state.*b.field);
       if (!b.edit->hasFocus()) b.edit->setCursorPosition(0); // show a long text from its start
     }
-  for (const auto &[edit, field] : std::as_const(m_notes))
-    if (edit->toPlainText() != m_state.*field) edit->setPlainText(m_state.*field);
+  for (const auto &[box, field] : std::as_const(m_notes))
+    if (box->text() != m_state.*field) box->setText(m_state.*field);
   for (const auto &apply : std::as_const(m_selectorRefreshers)) apply();
 
   m_linkedBanner->setVisible(m_state.isLinked());
@@ -502,7 +493,7 @@ void TestEntryScreen::refresh() {
   }
   m_branch->setValue(m_state.shownBranchId(branches));
 
-  if (m_stat->isChecked() != m_state.isStat) m_stat->setChecked(m_state.isStat);
+  m_stat->setOn(m_state.isStat);
   m_statStrip->setFill(QColor::fromRgba(m_state.isStat ? ErpColor::redTint : ErpColor::amberTint));
   m_statStrip->setBorder(QColor::fromRgba(m_state.isStat ? ErpColor::redBorder : ErpColor::amberBorder));
   if (auto *icon = m_statStrip->findChild<ErpIconView *>(QStringLiteral("entryStatIcon")))
@@ -511,16 +502,15 @@ void TestEntryScreen::refresh() {
   const bool busy = m_store.isBusy();
   for (QPushButton *b : std::as_const(m_actions)) b->setEnabled(!busy);
   m_billing->refresh(currencySymbolOf(m_store));
-  m_refreshing = false;
 }
 
 // ---- Waits: picker, doctor form, save -------------------------------------------------
 
 QCoro::Task<> TestEntryScreen::openPatientPicker() {
-  QPointer<TestEntryScreen> self(this);
+  PageAlive page(this);
   QCoro::Task<std::optional<PatientModel>> picking = pickExistingPatient(this, m_store);
   const std::optional<PatientModel> chosen = co_await std::move(picking);
-  if (!self || !isVisible() || !chosen) co_return;
+  if (!page || !chosen) co_return;
   m_state.applyPatient(*chosen);
   refresh();
 }
@@ -599,7 +589,7 @@ QCoro::Task<std::optional<QString>> TestEntryScreen::printSaved(DiagnosticReport
 }
 
 QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
-  QPointer<TestEntryScreen> self(this);
+  PageAlive page(this);
   const bool named = m_state.validateName();
   refresh();
   if (!named) co_return;
@@ -610,7 +600,7 @@ QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
   if (const std::optional<QString> approver = m_state.discountPromptValue(m_store.tests())) {
     QCoro::Task<bool> asking = askDiscountPrompt(*approver);
     const bool apply = co_await std::move(asking);
-    if (!self || !isVisible()) co_return;
+    if (!page) co_return;
     if (apply) {
       m_state.applyPromptDiscount(*approver, m_store.tests());
       refresh();
@@ -620,11 +610,11 @@ QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
   m_state.syncAgeFromYmd();
   QCoro::Task<std::optional<DiagnosticReportModel>> saving = m_store.createTestEntry(m_state.entryBody(m_store));
   const std::optional<DiagnosticReportModel> report = co_await std::move(saving);
-  if (!self || !report || !isVisible()) co_return; // refused: every field keeps its value
+  if (!page || !report) co_return; // refused: every field keeps its value
   if ((openBill || openCaseSheet) && m_store.session()) {
     QCoro::Task<std::optional<QString>> printing = printSaved(*report, openBill);
     const std::optional<QString> printError = co_await std::move(printing);
-    if (!self || !isVisible()) co_return;
+    if (!page) co_return;
     // The entry is saved: say the printout failed, but do not leave the form
     // filled as if nothing happened, which invites a second, duplicate save.
     if (printError)

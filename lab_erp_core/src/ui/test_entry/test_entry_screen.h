@@ -22,9 +22,9 @@ class ErpCardFrame;
 class ErpTextLabel;
 class QAbstractButton;
 class QBoxLayout;
-class QCheckBox;
+class ErpMultilineField;
+class ErpToggleSwitch;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class TestEntryBillingPanel;
@@ -68,7 +68,7 @@ private:
   // A box bound to one text of the state: typing writes the state, then `after`.
   QLineEdit *textBox(const QString &objectName, const QString &hint, QString TestEntryScreenState::*field,
                      std::function<void()> after = {});
-  QPlainTextEdit *notesBox(const QString &objectName, const QString &hint, QString TestEntryScreenState::*field);
+  ErpMultilineField *notesBox(const QString &objectName, const QString &hint, QString TestEntryScreenState::*field);
   ErpDropdown<QString> *selector(const QString &objectName, const QList<std::pair<QString, QString>> &choices,
                                  std::function<std::optional<QString>()> value,
                                  std::function<void(const QString &)> choose);
@@ -91,7 +91,7 @@ private:
   QBoxLayout *m_identityRows = nullptr;
   QBoxLayout *m_ageReferralRow = nullptr;
   QList<TextBinding> m_texts;
-  QList<std::pair<QPlainTextEdit *, QString TestEntryScreenState::*>> m_notes;
+  QList<std::pair<ErpMultilineField *, QString TestEntryScreenState::*>> m_notes;
   QList<std::function<void()>> m_selectorRefreshers;
   ErpCardFrame *m_linkedBanner = nullptr;
   ErpTextLabel *m_linkedText = nullptr;
@@ -103,8 +103,7 @@ private:
   ErpDropdown<qint64> *m_branch = nullptr;
   QList<BranchModel> m_drawnBranches;
   ErpCardFrame *m_statStrip = nullptr;
-  QCheckBox *m_stat = nullptr;
+  ErpToggleSwitch *m_stat = nullptr;
   QList<QPushButton *> m_actions;
   TestEntryBillingPanel *m_billing = nullptr;
-  bool m_refreshing = false;
 };
