@@ -3,7 +3,7 @@
 #include "ui/catalog_screen.h"
 #include "ui/dashboard_screen.h"
 #include "ui/patients_screen.h"
-#include "ui/reports_screen.h"
+#include "ui/reports/reports_screen.h"
 #include "ui/test_entry/test_entry_screen.h"
 
 #include "ui/settings_screen.h"

@@ -1,6 +1,6 @@
 // Page shortcuts, alert dialogs and the notifications of the shell.
 #include "shell_fixture.h"
-#include "ui/reports_screen.h"
+#include "ui/reports/reports_screen.h"
 
 #include <QDialog>
 #include <QKeyEvent>

@@ -41,6 +41,13 @@ inline constexpr QRgb redTint = 0xFFFEF2F2;
 inline constexpr QRgb redBorder = 0xFFFECACA;
 inline constexpr QRgb amberTint = 0xFFFFFBEB;
 inline constexpr QRgb amberBorder = 0xFFFDE68A;
+// Report stages, payment badges and pills.
+inline constexpr QRgb successGreen = 0xFF16A34A;
+inline constexpr QRgb teal = 0xFF0891B2;
+inline constexpr QRgb amberBright = 0xFFF59E0B;
+inline constexpr QRgb amberSoft = 0xFFFEF3C7;
+inline constexpr QRgb slateInk = 0xFF1E293B;
+inline constexpr QRgb subtleFill = 0xFFF8FAFC;
 } // namespace ErpColor
 
 // `color` with its red, green and blue kept and its alpha replaced by

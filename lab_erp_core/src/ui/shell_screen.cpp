@@ -11,7 +11,7 @@
 #include "ui/expenses_screen.h"
 #include "ui/inventory_screen.h"
 #include "ui/patients_screen.h"
-#include "ui/reports_screen.h"
+#include "ui/reports/reports_screen.h"
 #include "ui/samples_screen.h"
 #include "ui/settings_screen.h"
 #include "ui/staff_screen.h"

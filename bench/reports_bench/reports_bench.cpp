@@ -1,0 +1,175 @@
+// Times the Reports page over a large cache: 20,000 reports of 8 lines each.
+//
+//   first frame   constructing the page and showing it, until the table's
+//                 rows have been painted
+//   filter change one selector change: recount, refilter and repaginate
+//                 (ReportsScreenState::directory) and the redraw it causes
+//   search        one debounced search reload's local part
+//   CSV export    writing every report to a file
+//
+// The store's client points at a closed local port, so the reloads the page
+// starts end at once without reaching any server.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/reports_bench/reports_bench [runs]
+#include "models/clock.h"
+#include "pages/reports/reports_screen_state.h"
+#include "services/print/print_service.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_theme.h"
+#include "ui/reports/report_row_widget.h"
+#include "ui/reports/reports_directory_view.h"
+#include "ui/reports/reports_screen.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+struct ErpStoreBenchAccess {
+  static void seed(ErpStore &s, LabSession session, QList<DiagnosticReportModel> reports,
+                   QList<ReferralDoctorModel> doctors) {
+    s.m_session = std::move(session);
+    s.m_reports = std::move(reports);
+    s.m_doctors = std::move(doctors);
+  }
+};
+
+namespace {
+
+double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+QList<DiagnosticReportModel> bigCache(int count) {
+  static const char *statuses[] = {"sample_collected", "in_progress", "completed", "verified", "approved"};
+  static const char *payments[] = {"paid", "partial", "due"};
+  static const char *tests[] = {"Complete Blood Count", "Lipid Profile", "HbA1c", "TSH", "Liver Function Test",
+                                "Kidney Function Test", "Urine Routine", "Vitamin D"};
+  const QDateTime base = Clock::now().addDays(-60);
+  QList<DiagnosticReportModel> out;
+  out.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    DiagnosticReportModel r;
+    r.id = i + 1;
+    r.reportNumber = QStringLiteral("QOR-2026-%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+    PatientModel p;
+    p.id = i + 1;
+    p.patientId = QStringLiteral("QOR-P%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+    p.name = QStringLiteral("Patient %1").arg(i + 1);
+    p.phone = QStringLiteral("98450%1").arg(i, 5, 10, QLatin1Char('0'));
+    p.age = 20 + i % 60;
+    r.patient = p;
+    r.status = QString::fromLatin1(statuses[i % 5]);
+    r.paymentStatus = QString::fromLatin1(payments[i % 3]);
+    r.totalAmount = 1200;
+    r.paidAmount = i % 3 == 0 ? 1200 : i % 3 == 1 ? 600 : 0;
+    r.referredBy = i % 4 ? QStringLiteral("Dr. Doctor %1").arg(i % 40) : QStringLiteral("Self");
+    r.createdAt = base.addSecs(qint64(i) * 260).toString(Qt::ISODateWithMs);
+    for (int k = 0; k < 8; ++k) {
+      DiagnosticReportItemModel line;
+      line.id = qint64(i) * 8 + k + 1;
+      line.testName = QString::fromLatin1(tests[k]);
+      line.price = 150;
+      r.items.append(line);
+    }
+    out.append(r);
+  }
+  return out;
+}
+
+template <typename T> T await(QCoro::Task<T> task) {
+  std::optional<T> value;
+  auto runner = [](QCoro::Task<T> t, std::optional<T> &v) -> QCoro::Task<> { v = co_await std::move(t); };
+  auto started = runner(std::move(task), value);
+  while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  return *value;
+}
+
+void report(const char *what, std::vector<double> samples, double budget) {
+  std::sort(samples.begin(), samples.end());
+  std::printf("%-34s median %7.2f ms   worst %7.2f ms   (budget %.0f ms)\n", what, samples[samples.size() / 2],
+              samples.back(), budget);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  ErpTheme::build().apply(app);
+  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  QTemporaryDir home;
+  qputenv("USERPROFILE", home.path().toUtf8());
+  qputenv("APPDATA", home.path().toUtf8());
+  qputenv(DesktopPrintService::kTestRunVariable, "1");
+
+  ErpStore store;
+  store.api().configure(QStringLiteral("http://127.0.0.1:9"));
+  LabSession session;
+  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
+  QList<ReferralDoctorModel> doctors;
+  for (int d = 0; d < 40; ++d) {
+    ReferralDoctorModel doc;
+    doc.id = d + 1;
+    doc.name = QStringLiteral("Dr. Doctor %1").arg(d);
+    doctors.append(doc);
+  }
+  const QList<DiagnosticReportModel> cache = bigCache(20000);
+  ErpStoreBenchAccess::seed(store, session, cache, doctors);
+  std::printf("cached reports: %lld of %lld lines each\n", (long long)store.reports().size(),
+              (long long)cache.first().items.size());
+
+  std::vector<double> firstFrame, filterLogic, filterRedraw, searchLogic, csv;
+  for (int run = 0; run < runs; ++run) {
+    QWidget window;
+    window.resize(1366, 768);
+    QElapsedTimer t;
+    t.start();
+    auto *page = new ReportsScreen(store, std::nullopt, {}, &window);
+    page->resize(window.size());
+    window.show();
+    // Until the rows have been laid out and painted once.
+    bool painted = false;
+    while (!painted) {
+      QCoreApplication::processEvents();
+      const auto rows = page->findChildren<ReportRowWidget *>();
+      painted = !rows.isEmpty() && rows.first()->isVisible() && !rows.first()->visibleRegion().isEmpty();
+    }
+    window.grab(); // the frame itself
+    firstFrame.push_back(ms(t));
+    // Let the start-up reloads end (connection refused).
+    while (page->state().loading) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    ReportsScreenState &state = page->state();
+    const QStringList payments{QStringLiteral("due"), QStringLiteral("partial"), QStringLiteral("all")};
+    for (const QString &p : payments) {
+      state.paymentFilter = p;
+      t.restart();
+      const ReportsDirectory d = state.directory();
+      filterLogic.push_back(ms(t));
+      t.restart();
+      page->directoryView()->refresh(d);
+      QCoreApplication::processEvents();
+      filterRedraw.push_back(ms(t));
+    }
+    state.searchText = QStringLiteral("patient 19");
+    t.restart();
+    const ReportsDirectory searched = state.directory();
+    searchLogic.push_back(ms(t));
+    state.searchText.clear();
+
+    t.restart();
+    const QString file = await(DesktopPrintService::exportReportsCsv(store.reports()));
+    csv.push_back(ms(t));
+    QFile::remove(file);
+    delete page;
+  }
+  report("first frame (construct to painted)", firstFrame, 100);
+  report("filter change: recount+filter+page", filterLogic, 16);
+  report("filter change: with the redraw", filterRedraw, 16);
+  report("debounced search: local part", searchLogic, 16);
+  report("CSV export of 20,000", csv, 1000);
+  return 0;
+}

@@ -1,0 +1,428 @@
+#include "pages/reports/reports_screen_state.h"
+
+#include "models/clock.h"
+#include "services/async_util.h"
+
+#include <QLocale>
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+namespace {
+
+const QString kAll = QStringLiteral("all");
+constexpr qint64 kUndated = std::numeric_limits<qint64>::min();
+
+bool sameText(const QString &a, QLatin1StringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool isInProgress(const QString &status) {
+  return sameText(status, QLatin1StringView("in_progress")) || sameText(status, QLatin1StringView("processing"));
+}
+bool isVerified(const QString &status) {
+  return sameText(status, QLatin1StringView("verified")) || sameText(status, QLatin1StringView("approved"));
+}
+
+bool containsFolded(const std::optional<QString> &haystack, const QString &needle) {
+  return haystack && haystack->contains(needle, Qt::CaseInsensitive);
+}
+
+// Awaits every task, so none is left running unobserved, then passes on the
+// first failure.
+QCoro::Task<> awaitEvery(std::vector<QCoro::Task<>> tasks) {
+  std::exception_ptr first;
+  for (QCoro::Task<> &task : tasks) {
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
+}
+
+} // namespace
+
+// Local midnights the date filters and the "today" count compare with, as
+// milliseconds since the epoch. Days are calendar days, so a day on which the
+// clocks change is still one day.
+struct ReportsScreenState::DateBounds {
+  qint64 today = 0;
+  qint64 yesterday = 0;
+  qint64 weekStart = 0;
+  qint64 monthStart = 0;
+};
+
+ReportsScreenState::ReportsScreenState(ErpStore &store, ReportsScreenLimits limits, QObject *parent)
+    : QObject(parent), m_store(store), m_limits(limits) {
+  m_searchDebounce.setSingleShot(true);
+  m_searchDebounce.setInterval(m_limits.searchDebounce);
+  connect(&m_searchDebounce, &QTimer::timeout, this, [this] { startReload(1); });
+}
+
+ReportsScreenState::~ReportsScreenState() = default;
+
+bool ReportsScreenState::isShown() const {
+  if (m_disposed) return false;
+  return !m_isShown || m_isShown();
+}
+
+void ReportsScreenState::dispose() {
+  m_disposed = true;
+  m_searchDebounce.stop();
+}
+
+// ---- Reload ------------------------------------------------------------------
+
+ErpStore::ReportsQuery ReportsScreenState::query(int pageToFetch) const {
+  ErpStore::ReportsQuery q;
+  q.page = pageToFetch;
+  q.status = statusTab;
+  q.paymentStatus = paymentFilter;
+  q.dateFilter = dateFilter;
+  q.doctor = doctorFilter;
+  q.search = searchText; // the store trims it
+  return q;
+}
+
+QCoro::Task<> ReportsScreenState::reloadFromServer(bool includeLookups, std::optional<int> pageToFetch) {
+  const int target = pageToFetch.value_or(page);
+  QPointer<ReportsScreenState> self(this);
+  if (isShown()) {
+    loading = true;
+    emit changed();
+  }
+  std::vector<QCoro::Task<>> fetches;
+  fetches.push_back(m_store.fetchReports(query(target)));
+  if (includeLookups || m_store.doctors().isEmpty()) {
+    fetches.push_back(m_store.fetchSettings(true));
+    fetches.push_back(m_store.fetchDoctors());
+  }
+  std::exception_ptr failure;
+  try {
+    QCoro::Task<> all = awaitEvery(std::move(fetches));
+    co_await std::move(all);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self && self->isShown()) {
+    self->loading = false;
+    emit self->changed();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void ReportsScreenState::startReload(std::optional<int> pageToFetch) {
+  QCoro::Task<> reload = reloadFromServer(false, pageToFetch);
+  Async::startDetached(std::move(reload));
+}
+
+// ---- Filter controls -----------------------------------------------------------
+
+void ReportsScreenState::restartFromFirstPage() {
+  page = 1;
+  emit changed();
+  startReload(1);
+}
+
+void ReportsScreenState::selectStatusTab(const QString &key) {
+  statusTab = key;
+  restartFromFirstPage();
+}
+
+void ReportsScreenState::selectDateFilter(const QString &value) {
+  if (value.isEmpty()) return;
+  dateFilter = value;
+  restartFromFirstPage();
+}
+
+void ReportsScreenState::selectPaymentFilter(const QString &value) {
+  if (value.isEmpty()) return;
+  paymentFilter = value;
+  restartFromFirstPage();
+}
+
+void ReportsScreenState::selectDoctorFilter(const QString &value) {
+  if (value.isEmpty()) return;
+  doctorFilter = value;
+  restartFromFirstPage();
+}
+
+void ReportsScreenState::editSearch(const QString &text) {
+  searchText = text;
+  page = 1;
+  m_searchDebounce.start();
+  emit changed();
+}
+
+void ReportsScreenState::submitSearch() {
+  m_searchDebounce.stop();
+  restartFromFirstPage();
+}
+
+void ReportsScreenState::applyFilters() {
+  // The reload below sends the text as it stands, so a pending search reload
+  // would only ask for the same page again.
+  m_searchDebounce.stop();
+  restartFromFirstPage();
+}
+
+void ReportsScreenState::clearFilters() {
+  m_searchDebounce.stop();
+  searchText.clear();
+  dateFilter = kAll;
+  paymentFilter = kAll;
+  doctorFilter = kAll;
+  restartFromFirstPage();
+}
+
+void ReportsScreenState::goToPage(int target) {
+  page = target;
+  emit changed();
+  startReload(target);
+}
+
+void ReportsScreenState::previousPage() {
+  const ReportsDirectory view = directory();
+  if (view.canGoPrevious()) goToPage(view.currentPage - 1);
+}
+
+void ReportsScreenState::nextPage() {
+  const ReportsDirectory view = directory();
+  if (view.canGoNext()) goToPage(view.currentPage + 1);
+}
+
+// ---- Dates -----------------------------------------------------------------------
+
+std::optional<QDateTime> ReportsScreenState::parseIso(const std::optional<QString> &text) {
+  if (!text) return std::nullopt;
+  QString t = text->trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  // A blank between date and time is as common from servers as "T".
+  if (t.size() > 10 && t.at(10) == QLatin1Char(' ')) t[10] = QLatin1Char('T');
+  QDateTime parsed = QDateTime::fromString(t, Qt::ISODateWithMs);
+  if (!parsed.isValid()) return std::nullopt;
+  return parsed;
+}
+
+QString ReportsScreenState::formatDateTime(const std::optional<QString> &text, bool shortYear) {
+  const std::optional<QDateTime> parsed = parseIso(text);
+  if (!parsed) return text ? *text : QStringLiteral("-");
+  static const QLocale english(QLocale::English, QLocale::UnitedStates);
+  return english.toString(parsed->toLocalTime(),
+                          shortYear ? QStringLiteral("dd MMM, hh:mm AP") : QStringLiteral("dd MMM yyyy, hh:mm AP"));
+}
+
+const std::vector<qint64> &ReportsScreenState::reportTimes(const QList<DiagnosticReportModel> &reports) const {
+  if (m_timesOf.isSharedWith(reports) && m_times.size() == size_t(reports.size())) return m_times;
+  m_times.clear();
+  m_times.reserve(reports.size());
+  for (const DiagnosticReportModel &r : reports) {
+    const std::optional<QDateTime> t = parseIso(r.createdAt ? r.createdAt : r.sampleCollectedAt);
+    m_times.push_back(t ? t->toMSecsSinceEpoch() : kUndated);
+  }
+  m_timesOf = reports;
+  return m_times;
+}
+
+ReportsScreenState::DateBounds ReportsScreenState::dateBounds() const {
+  const QDate today = Clock::now().toLocalTime().date();
+  DateBounds b;
+  b.today = today.startOfDay().toMSecsSinceEpoch();
+  b.yesterday = today.addDays(-1).startOfDay().toMSecsSinceEpoch();
+  b.weekStart = today.addDays(-(today.dayOfWeek() - 1)).startOfDay().toMSecsSinceEpoch();
+  b.monthStart = QDate(today.year(), today.month(), 1).startOfDay().toMSecsSinceEpoch();
+  return b;
+}
+
+namespace {
+bool inDateRange(const QString &key, qint64 t, qint64 today, qint64 yesterday, qint64 weekStart, qint64 monthStart) {
+  if (key == kAll || t == kUndated) return true;
+  if (key == QLatin1StringView("today")) return t >= today;
+  if (key == QLatin1StringView("yesterday")) return t >= yesterday && t < today;
+  if (key == QLatin1StringView("this_week")) return t >= weekStart;
+  if (key == QLatin1StringView("this_month")) return t >= monthStart;
+  return true;
+}
+} // namespace
+
+// ---- Local filter ------------------------------------------------------------------
+
+bool ReportsScreenState::matchesDateFilter(const DiagnosticReportModel &report) const {
+  if (dateFilter == kAll) return true;
+  const std::optional<QDateTime> t = parseIso(report.createdAt ? report.createdAt : report.sampleCollectedAt);
+  const DateBounds b = dateBounds();
+  return inDateRange(dateFilter, t ? t->toMSecsSinceEpoch() : kUndated, b.today, b.yesterday, b.weekStart,
+                     b.monthStart);
+}
+
+bool ReportsScreenState::matchesDoctorFilter(const DiagnosticReportModel &report) const {
+  if (doctorFilter == kAll) return true;
+  const QString ref = report.referredBy ? report.referredBy->trimmed() : QString();
+  if (doctorFilter == QLatin1StringView("Self")) {
+    return ref.isEmpty() || sameText(ref, QLatin1StringView("self")) ||
+           ref.startsWith(QLatin1StringView("self "), Qt::CaseInsensitive);
+  }
+  return ref.compare(doctorFilter, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+// The status, payment and search tests of the local filter; the date and
+// doctor tests are the state's own.
+struct QuickTests {
+  const QString &statusTab;
+  const QString &paymentFilter;
+  QString needle;
+
+  bool status(const DiagnosticReportModel &r) const {
+    if (statusTab == kAll) return true;
+    if (statusTab == QLatin1StringView("in_progress")) return isInProgress(r.status);
+    if (statusTab == QLatin1StringView("verified")) return isVerified(r.status);
+    return r.status.compare(statusTab, Qt::CaseInsensitive) == 0;
+  }
+  bool payment(const DiagnosticReportModel &r) const {
+    return paymentFilter == kAll || r.paymentStatus.compare(paymentFilter, Qt::CaseInsensitive) == 0;
+  }
+  bool search(const DiagnosticReportModel &r) const {
+    if (needle.isEmpty()) return true;
+    if (r.reportNumber.contains(needle, Qt::CaseInsensitive)) return true;
+    if (r.patient && (r.patient->name.contains(needle, Qt::CaseInsensitive) ||
+                      containsFolded(r.patient->phone, needle) ||
+                      r.patient->patientId.contains(needle, Qt::CaseInsensitive)))
+      return true;
+    return containsFolded(r.referredBy, needle);
+  }
+};
+} // namespace
+
+bool ReportsScreenState::matchesFilters(const DiagnosticReportModel &report) const {
+  const QuickTests quick{statusTab, paymentFilter, searchText.trimmed()};
+  return quick.status(report) && quick.payment(report) && matchesDateFilter(report) && matchesDoctorFilter(report) &&
+         quick.search(report);
+}
+
+QString ReportsScreenState::currencySymbol() const {
+  return m_store.session() ? m_store.session()->lab.currencySymbol() : QStringLiteral("₹");
+}
+
+// ---- The directory -----------------------------------------------------------------
+
+ReportsDirectory ReportsScreenState::directory() const {
+  ReportsDirectory v;
+  v.currency = currencySymbol();
+  v.source = m_store.reports();
+  const QList<DiagnosticReportModel> &reports = v.source;
+  const std::vector<qint64> &times = reportTimes(reports);
+  const DateBounds b = dateBounds();
+  const QuickTests quick{statusTab, paymentFilter, searchText.trimmed()};
+
+  qint64 today = 0, pending = 0, verified = 0, sampleCollected = 0, inProgress = 0, completed = 0;
+  double due = 0;
+  v.filtered.reserve(reports.size());
+  for (int i = 0; i < reports.size(); ++i) {
+    const DiagnosticReportModel &r = reports.at(i);
+    const qint64 t = times[size_t(i)];
+    if (t != kUndated && t >= b.today) ++today;
+    const bool collected = sameText(r.status, QLatin1StringView("sample_collected"));
+    const bool running = isInProgress(r.status);
+    const bool done = isVerified(r.status);
+    if (collected) ++sampleCollected;
+    if (running) ++inProgress;
+    if (done) ++verified;
+    if (collected || running) ++pending;
+    if (sameText(r.status, QLatin1StringView("completed"))) ++completed;
+    due += r.balanceDue();
+
+    if (quick.status(r) && quick.payment(r) &&
+        inDateRange(dateFilter, t, b.today, b.yesterday, b.weekStart, b.monthStart) && matchesDoctorFilter(r) &&
+        quick.search(r))
+      v.filtered.append(i);
+  }
+
+  const std::optional<ReportsDirectoryStats> &stats = m_store.reportsStats();
+  const qint64 cached = reports.size();
+  v.todayCount = stats ? stats->todayCount : today;
+  v.allCount = stats && stats->allCount >= 1 ? stats->allCount : cached;
+  v.pendingCount = stats ? stats->pendingCount : pending;
+  v.verifiedCount = stats && stats->verifiedCount >= 1 ? stats->verifiedCount : verified;
+  v.totalDue = stats ? stats->totalDue : due;
+  v.sampleCollectedCount = stats ? stats->sampleCollectedCount : sampleCollected;
+  v.inProgressCount = stats ? stats->inProgressCount : inProgress;
+  v.completedCount = stats ? stats->completedCount : completed;
+  v.verifiedTabCount = stats && stats->verifiedTabCount >= 1 ? stats->verifiedTabCount : verified;
+
+  // Doctor options: the distinct trimmed names of active doctors, by
+  // character code.
+  QStringList names;
+  for (const ReferralDoctorModel &d : m_store.doctors()) {
+    if (!d.isActive) continue;
+    const QString name = d.name.trimmed();
+    if (!name.isEmpty()) names.append(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  v.doctorOptions = {{kAll, QStringLiteral("All Doctors")}, {QStringLiteral("Self"), QStringLiteral("Self (Direct)")}};
+  for (const QString &name : std::as_const(names)) v.doctorOptions.append({name, name});
+  v.doctorSelectorValue =
+      doctorFilter == kAll || doctorFilter == QLatin1StringView("Self") || names.contains(doctorFilter) ? doctorFilter
+                                                                                                       : kAll;
+  v.clearVisible = !searchText.trimmed().isEmpty() || dateFilter != kAll || paymentFilter != kAll ||
+                   doctorFilter != kAll;
+
+  // Paging.
+  const qint64 passed = v.filtered.size();
+  v.serverPaging = stats && stats->totalFiltered > cached;
+  if (v.serverPaging) {
+    v.total = stats->totalFiltered;
+    v.lastPage = int(std::max<qint64>(1, stats->lastPage));
+  } else {
+    v.total = passed;
+    v.lastPage = passed == 0 ? 1 : int((passed + kPageSize - 1) / kPageSize);
+  }
+  v.currentPage = std::clamp(page, 1, v.lastPage);
+  const qint64 offset = qint64(v.currentPage - 1) * kPageSize;
+  qint64 from = 0, to = 0;
+  if (v.serverPaging) {
+    to = passed;
+    v.firstShown = passed == 0 ? 0 : offset + 1;
+    v.lastShown = passed == 0 ? 0 : offset + passed;
+  } else {
+    from = std::min(offset, passed);
+    to = std::min(passed, offset + kPageSize);
+    v.firstShown = passed == 0 ? 0 : offset + 1;
+    v.lastShown = passed == 0 ? 0 : to;
+  }
+  v.rows.reserve(to - from);
+  for (qint64 k = from; k < to; ++k) v.rows.append(reports.at(v.filtered.at(k)));
+  return v;
+}
+
+std::optional<QString> ReportsScreenState::resolveReportBarcode(const DiagnosticReportModel &report) const {
+  const QString own = report.barcode ? report.barcode->trimmed() : QString();
+  if (!own.isEmpty()) return own;
+  for (const SampleTrackingModel &s : m_store.samples()) {
+    if (s.diagnosticReportId != report.id) continue;
+    const QString code = s.barcode.trimmed();
+    if (!code.isEmpty()) return code;
+  }
+  return std::nullopt;
+}
+
+// ---- Findings editor hand-over ---------------------------------------------------
+
+void ReportsScreenState::openFindingsEditor(const DiagnosticReportModel &report, bool notify) {
+  if (!openReport || openReport->id != report.id) {
+    resultTexts.clear();
+    remarksTexts.clear();
+    abnormalFlags.clear();
+    manualDerivedIds.clear();
+    fillDefaultsLabel.reset();
+  }
+  openReport = report;
+  if (notify) emit changed();
+}
+
+void ReportsScreenState::closeFindingsEditor() {
+  openReport.reset();
+  emit changed();
+}

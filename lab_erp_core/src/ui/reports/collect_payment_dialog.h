@@ -1,0 +1,26 @@
+#pragma once
+// "Collect Payment — #<number>": the amount received (prefilled with the due)
+// and the payment mode; "Record" accepts, "Cancel" rejects. The dialog only
+// collects the values; the page records the payment after it closes.
+#include "pages/reports/collect_payment_state.h"
+
+#include <QDialog>
+
+class ErpTextField;
+template <typename T> class ErpDropdown;
+
+class CollectPaymentDialog : public QDialog {
+  Q_OBJECT
+public:
+  static constexpr int kWidth = 340;
+
+  CollectPaymentDialog(CollectPaymentState state, QWidget *parent);
+
+  const CollectPaymentState &state() const { return m_state; }
+  ErpTextField *amountField() const { return m_amount; }
+
+private:
+  CollectPaymentState m_state;
+  ErpTextField *m_amount;
+  ErpDropdown<QString> *m_mode;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// One row of the reports table, drawn from its ReportRow values. The whole row
+// opens the findings editor; the report number opens the preview; the action
+// strip offers print, bill, collect, messaging and delete.
+#include "pages/reports/report_row.h"
+
+#include <QWidget>
+#include <functional>
+
+class QAbstractButton;
+
+// What a row's controls do; each receives the row's report id.
+struct ReportRowActions {
+  std::function<void(qint64)> openFindings;
+  std::function<void(qint64)> openPreview;
+  std::function<void(qint64)> printReport;
+  std::function<void(qint64)> printBill;
+  std::function<void(qint64)> collectPayment;
+  std::function<void(qint64)> openWhatsApp;
+  std::function<void(qint64)> deleteReport;
+};
+
+class ReportRowWidget : public QWidget {
+  Q_OBJECT
+public:
+  // The six columns' shares of the row width, left to right.
+  static constexpr int kColumnShares[6] = {15, 20, 18, 12, 13, 22};
+
+  ReportRowWidget(const ReportRow &row, const ReportRowActions &actions, QWidget *parent = nullptr);
+
+  const ReportRow &row() const { return m_row; }
+  // The stage and payment badges' fill and text colours of a look.
+  static QColor stageFill(ReportStageLook look);
+  static QColor stageText(ReportStageLook look);
+  static QColor paymentFill(ReportPaymentLook look);
+  static QColor paymentText(ReportPaymentLook look);
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+  void enterEvent(QEnterEvent *event) override;
+  void leaveEvent(QEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  QWidget *buildAccession();
+  QWidget *buildPatient();
+  QWidget *buildInvestigations();
+  QWidget *buildStage();
+  QWidget *buildFinancial();
+  QWidget *buildActions();
+
+  ReportRow m_row;
+  ReportRowActions m_actions;
+  bool m_hover = false;
+};

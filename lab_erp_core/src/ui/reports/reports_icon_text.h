@@ -1,0 +1,100 @@
+#pragma once
+#include "theme/erp_icons.h"
+#include "theme/erp_theme.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+
+// One line (or two, see setWrapAtComma) of plain text with an optional
+// leading icon, optionally on a rounded pill. Painted in one widget: a table
+// page shows a few hundred of these.
+class ReportsIconText : public QWidget {
+public:
+  ReportsIconText(const QIcon &icon, const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+      : QWidget(parent), m_icon(icon), m_text(text), m_color(color) {
+    setFont(font);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  void setPill(const QColor &fill, const QColor &border) {
+    m_fill = fill;
+    m_border = border;
+    m_padding = QMargins(8, 3, 8, 3);
+    updateGeometry();
+  }
+  // A text with ", " in it may take a second line, broken after the comma,
+  // when the first does not hold it (the date under a report number). The
+  // height is fixed either way, so a table of these needs no height-for-width
+  // pass.
+  void setWrapAtComma(bool wrap) {
+    m_wrapAtComma = wrap && m_text.contains(QStringLiteral(", "));
+    updateGeometry();
+  }
+  QString text() const { return m_text; }
+  QColor color() const { return m_color; }
+  QColor fill() const { return m_fill; }
+
+  QSize sizeHint() const override {
+    const QFontMetrics fm(font());
+    return QSize(lead() + fm.horizontalAdvance(m_text) + m_padding.left() + m_padding.right() + 1,
+                 fm.height() + (m_wrapAtComma ? fm.lineSpacing() : 0) + m_padding.top() + m_padding.bottom());
+  }
+  QSize minimumSizeHint() const override {
+    const QFontMetrics fm(font());
+    return QSize(lead() + m_padding.left() + m_padding.right() + fm.horizontalAdvance(QStringLiteral("...")),
+                 sizeHint().height());
+  }
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRectF box = QRectF(rect());
+    if (m_fill.alpha() > 0 || m_border.alpha() > 0) {
+      box.setWidth(std::min<double>(box.width(), sizeHint().width()));
+      p.setPen(m_border.alpha() > 0 ? QPen(m_border, 1) : Qt::NoPen);
+      p.setBrush(m_fill);
+      const QRectF pill = box.adjusted(0.5, 0.5, -0.5, -0.5);
+      p.drawRoundedRect(pill, std::min(6.0, pill.height() / 2), std::min(6.0, pill.height() / 2));
+    }
+    QRect inner = rect().marginsRemoved(m_padding);
+    const QFontMetrics fm(font());
+    if (!m_icon.isNull()) {
+      const int s = iconSize();
+      const int lineTop = m_wrapAtComma ? inner.top() : inner.top() + (inner.height() - fm.height()) / 2;
+      const QRect iconBox(inner.left(), lineTop + (fm.height() - s) / 2, s, s);
+      p.drawPixmap(iconBox, ErpIcons::tinted(m_icon, QSize(s, s), m_color, devicePixelRatioF()));
+      inner.setLeft(inner.left() + lead());
+    }
+    p.setPen(m_color);
+    p.setFont(font());
+    if (m_wrapAtComma) {
+      QStringList lines{m_text};
+      if (fm.horizontalAdvance(m_text) > inner.width()) {
+        const qsizetype cut = m_text.indexOf(QStringLiteral(", "));
+        lines = QStringList{m_text.left(cut + 1), m_text.mid(cut + 2)};
+      }
+      QRect line(inner.left(), inner.top(), inner.width(), fm.height());
+      for (const QString &text : lines) {
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(text, Qt::ElideRight, line.width()));
+        line.translate(0, fm.lineSpacing());
+      }
+    } else {
+      p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(m_text, Qt::ElideRight, inner.width()));
+    }
+  }
+
+private:
+  int iconSize() const { return QFontMetrics(font()).height() - 3; }
+  int lead() const { return m_icon.isNull() ? 0 : iconSize() + 5; }
+
+  QIcon m_icon;
+  QString m_text;
+  QColor m_color;
+  QColor m_fill = Qt::transparent;
+  QColor m_border = Qt::transparent;
+  QMargins m_padding;
+  bool m_wrapAtComma = false;
+};
+

@@ -1,0 +1,280 @@
+#include "ui/reports/reports_screen.h"
+
+#include "services/async_util.h"
+#include "services/print/print_service.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_components.h"
+#include "ui/page_kit/await_dialog.h"
+#include "ui/reports/collect_payment_dialog.h"
+#include "ui/reports/reports_directory_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#if __has_include("theme/erp_notice_host.h")
+#include "theme/erp_notice_host.h"
+#define REPORTS_HAVE_NOTICE_HOST 1
+#endif
+
+namespace {
+
+// "Delete Diagnostic Report": Cancel or a red Delete; true only for Delete.
+QCoro::Task<bool> confirmDelete(QWidget *from, QString reportNumber) {
+  auto *dialog = new QDialog(from);
+  dialog->setObjectName(QStringLiteral("deleteReportDialog"));
+  dialog->setWindowTitle(QStringLiteral("Delete Diagnostic Report"));
+  dialog->setModal(true);
+  dialog->setFixedWidth(420);
+  auto *column = new QVBoxLayout(dialog);
+  column->setContentsMargins(20, 18, 20, 18);
+  column->setSpacing(12);
+  column->addWidget(new ErpTextLabel(QStringLiteral("Delete Diagnostic Report"), 15, 800,
+                                     QColor::fromRgba(ErpColor::darkText), dialog));
+  auto *text = new QLabel(QStringLiteral("Are you sure you want to delete report '") + reportNumber +
+                              QStringLiteral("'? This will also remove entered findings."),
+                          dialog);
+  text->setObjectName(QStringLiteral("deleteReportText"));
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  column->addWidget(text);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  cancel->setObjectName(QStringLiteral("deleteReportCancel"));
+  ErpTheme::setButtonKind(cancel, ErpButtonKind::text);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  auto *confirm = new QPushButton(QStringLiteral("Delete"), dialog);
+  confirm->setObjectName(QStringLiteral("deleteReportConfirm"));
+  ErpTheme::setButtonKind(confirm, ErpButtonKind::filled);
+  QPalette red = confirm->palette();
+  red.setColor(QPalette::Button, QColor::fromRgba(ErpColor::errorRed));
+  confirm->setPalette(red);
+  QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+  buttons->addWidget(cancel);
+  buttons->addWidget(confirm);
+  column->addLayout(buttons);
+  QCoro::Task<int> shown = awaitDialog(dialog);
+  const int result = co_await std::move(shown);
+  co_return result == QDialog::Accepted;
+}
+
+} // namespace
+
+ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportModel> initialReport,
+                             std::function<void()> onNewPatient, QWidget *parent, ReportsScreenLimits limits)
+    : QWidget(parent), m_store(store), m_initialReport(std::move(initialReport)),
+      m_onNewPatient(std::move(onNewPatient)) {
+  setObjectName(QStringLiteral("ReportsScreen"));
+  m_state = new ReportsScreenState(m_store, limits, this);
+  // Steps that end after a wait are skipped once the page is gone or hidden.
+  m_state->setShownCheck([this] { return !isHidden(); });
+
+  ReportsDirectoryActions actions;
+  actions.exportCsv = [this] {
+    Async::startDetached(exportCsv(m_state->directory().filteredReports()));
+  };
+  actions.createReport = [this] { Async::startDetached(showCreateReportModal()); };
+  actions.newPatient = [this] {
+    if (m_onNewPatient) m_onNewPatient();
+  };
+  // Rows hand over ids; the report is looked up again in the store's list.
+  auto withReport = [this](std::function<void(const DiagnosticReportModel &)> act) {
+    return [this, act](qint64 id) {
+      if (const std::optional<DiagnosticReportModel> r = cachedReport(id)) act(*r);
+    };
+  };
+  actions.rows.openFindings = withReport([this](const auto &r) { openFindingsEditor(r); });
+  actions.rows.openPreview = withReport([this](const auto &r) { showReportPreviewDialog(r); });
+  actions.rows.printReport = withReport([this](const auto &r) { printReport(r); });
+  actions.rows.printBill = withReport([this](const auto &r) { printBill(r); });
+  actions.rows.collectPayment = withReport([this](const auto &r) { Async::startDetached(collectPaymentDialog(r)); });
+  actions.rows.openWhatsApp = withReport([this](const auto &r) { openWhatsApp(r); });
+  actions.rows.deleteReport = withReport([this](const auto &r) { Async::startDetached(confirmAndDeleteReport(r)); });
+
+  m_faces = new QStackedLayout(this);
+  m_directory = new ReportsDirectoryView(*m_state, std::move(actions), this);
+  m_faces->addWidget(m_directory);
+  m_editor = buildEditorPlaceholder();
+  m_faces->addWidget(m_editor);
+
+  // One refresh per event-loop turn, whatever asked for it.
+  m_gate = new QTimer(this);
+  m_gate->setSingleShot(true);
+  m_gate->setInterval(0);
+  connect(m_gate, &QTimer::timeout, this, [this] { refresh(); });
+  connect(&m_store, &ErpStore::changed, this, [this] { scheduleRefresh(); });
+  connect(m_state, &ReportsScreenState::changed, this, [this] { scheduleRefresh(); });
+
+  if (m_initialReport) m_state->openFindingsEditor(*m_initialReport, false);
+  refresh();
+  QCoro::Task<> reload = m_state->reloadFromServer(true);
+  Async::startDetached(std::move(reload));
+}
+
+ReportsScreen::~ReportsScreen() {
+  m_state->dispose();
+  // The faces hold the state by reference; they go first.
+  delete m_directory;
+  delete m_editor;
+}
+
+void ReportsScreen::setInitialReport(const std::optional<DiagnosticReportModel> &initialReport) {
+  if (initialReport == m_initialReport) return;
+  m_initialReport = initialReport;
+  if (initialReport) {
+    openFindingsEditor(*initialReport);
+  } else if (m_state->openReport) {
+    m_state->closeFindingsEditor();
+  }
+}
+
+QPushButton *ReportsScreen::newPatientButton() const {
+  return m_directory->findChild<QPushButton *>(QStringLiteral("reportsNewPatient"));
+}
+
+void ReportsScreen::scheduleRefresh() {
+  if (!m_gate->isActive()) m_gate->start();
+}
+
+void ReportsScreen::refresh() {
+  m_gate->stop();
+  if (m_state->openReport) {
+    m_editorTitle->setText(QStringLiteral("Findings: ") + m_state->openReport->reportNumber);
+    m_faces->setCurrentWidget(m_editor);
+    return;
+  }
+  m_faces->setCurrentWidget(m_directory);
+  m_directory->refresh(m_state->directory());
+}
+
+std::optional<DiagnosticReportModel> ReportsScreen::cachedReport(qint64 id) const {
+  for (const DiagnosticReportModel &r : m_store.reports())
+    if (r.id == id) return r;
+  return std::nullopt;
+}
+
+QWidget *ReportsScreen::buildEditorPlaceholder() {
+  // The findings editor's own view replaces this face; until then it names
+  // the open report and leads back to the directory.
+  auto *face = new QWidget(this);
+  face->setObjectName(QStringLiteral("reportsEditor"));
+  auto *column = new QVBoxLayout(face);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(12);
+  m_editorTitle = new ErpTextLabel(QString(), 16, 800, QColor::fromRgba(ErpColor::darkText), face);
+  m_editorTitle->setObjectName(QStringLiteral("reportsView"));
+  column->addWidget(m_editorTitle);
+  auto *back = new QPushButton(ErpIcons::glyph(ErpGlyph::chevronLeft), QStringLiteral("Reports Directory"), face);
+  back->setObjectName(QStringLiteral("reportsBackToDirectory"));
+  connect(back, &QPushButton::clicked, this, [this] { returnToDirectory(); });
+  column->addWidget(back, 0, Qt::AlignLeft);
+  column->addStretch(1);
+  return face;
+}
+
+// ---- Findings editor, preview, create and messaging hand-overs --------------------
+
+void ReportsScreen::openFindingsEditor(const DiagnosticReportModel &report) { m_state->openFindingsEditor(report); }
+
+void ReportsScreen::returnToDirectory() {
+  m_state->closeFindingsEditor();
+  QCoro::Task<> reload = m_state->reloadFromServer();
+  Async::startDetached(std::move(reload));
+}
+
+void ReportsScreen::showReportPreviewDialog(const DiagnosticReportModel &) {}
+
+void ReportsScreen::openWhatsApp(const DiagnosticReportModel &) {}
+
+QCoro::Task<std::optional<DiagnosticReportModel>> ReportsScreen::runCreateReportDialog() { co_return std::nullopt; }
+
+QCoro::Task<> ReportsScreen::showCreateReportModal() {
+  QPointer<ReportsScreen> self(this);
+  QCoro::Task<std::optional<DiagnosticReportModel>> dialog = runCreateReportDialog();
+  const std::optional<DiagnosticReportModel> created = co_await std::move(dialog);
+  if (!self || !created || !m_state->isShown()) co_return;
+  m_state->openFindingsEditor(*created);
+  QCoro::Task<> reload = m_state->reloadFromServer();
+  co_await std::move(reload);
+}
+
+// ---- Printing ---------------------------------------------------------------------
+
+void ReportsScreen::printReport(const DiagnosticReportModel &report) {
+  if (!m_store.session()) return;
+  // The printed page resolves its images against the client's base URL.
+  const QString baseUrl = std::as_const(m_store).api().baseUrl();
+  Async::startDetached(DesktopPrintService::generateAndOpenReportHtml(baseUrl, m_store.tests(), m_store.doctors(),
+                                                                      m_store.session()->lab, report));
+}
+
+void ReportsScreen::printBill(const DiagnosticReportModel &report) {
+  if (!m_store.session()) return;
+  const QString baseUrl = std::as_const(m_store).api().baseUrl();
+  Async::startDetached(DesktopPrintService::generateAndOpenBillHtml(
+      m_state->resolveReportBarcode(report), baseUrl, m_store.doctors(), m_store.session()->lab, report));
+}
+
+// ---- Payment and delete -------------------------------------------------------------
+
+QCoro::Task<> ReportsScreen::collectPaymentDialog(DiagnosticReportModel report) {
+  QPointer<ReportsScreen> self(this);
+  auto *dialog = new CollectPaymentDialog(CollectPaymentState::forReport(report), this);
+  QPointer<CollectPaymentDialog> guard(dialog);
+  QCoro::Task<int> shown = awaitDialog(dialog);
+  const int result = co_await std::move(shown);
+  if (!self || !guard || result != QDialog::Accepted) co_return;
+  const CollectPaymentState form = guard->state();
+  const std::optional<double> amount = form.amountToRecord();
+  if (!amount) co_return;
+  QCoro::Task<std::optional<DiagnosticReportModel>> record =
+      m_store.recordReportPayment(report.id, *amount, form.paymentMode);
+  const std::optional<DiagnosticReportModel> updated = co_await std::move(record);
+  if (!self || !updated || !m_state->isShown()) co_return;
+  // An editor open on this report shows the new payment.
+  if (m_state->openReport && m_state->openReport->id == updated->id) m_state->openFindingsEditor(*updated);
+}
+
+QCoro::Task<> ReportsScreen::confirmAndDeleteReport(DiagnosticReportModel report) {
+  QPointer<ReportsScreen> self(this);
+  QCoro::Task<bool> asked = confirmDelete(this, report.reportNumber);
+  const bool confirmed = co_await std::move(asked);
+  if (!self || !confirmed) co_return;
+  QCoro::Task<bool> removal = m_store.deleteReport(report.id);
+  const bool deleted = co_await std::move(removal);
+  if (!self || !deleted || !m_state->isShown()) co_return;
+  if (m_state->openReport && m_state->openReport->id == report.id) m_state->closeFindingsEditor();
+  QCoro::Task<> reload = m_state->reloadFromServer();
+  co_await std::move(reload);
+}
+
+// ---- CSV export ------------------------------------------------------------------------
+
+QCoro::Task<> ReportsScreen::exportCsv(QList<DiagnosticReportModel> reports) {
+  if (m_exporting) co_return; // one export at a time; the button shows it runs
+  QPointer<ReportsScreen> self(this);
+  m_exporting = true;
+  m_directory->setExporting(true);
+  std::optional<QString> path;
+  try {
+    QCoro::Task<QString> written = DesktopPrintService::exportReportsCsv(reports);
+    path = co_await std::move(written);
+  } catch (const std::exception &) {
+    // A failed export shows no notice; the button comes back.
+  }
+  if (!self) co_return;
+  m_exporting = false;
+  m_directory->setExporting(false);
+  if (!path || !m_state->isShown()) co_return;
+#ifdef REPORTS_HAVE_NOTICE_HOST
+  ErpNotice notice{QStringLiteral("Exported %1 report(s) to ").arg(reports.size()) + *path};
+  notice.duration = std::nullopt;
+  notice.actionText = QStringLiteral("Open");
+  notice.action = [file = *path] { Async::startDetached(DesktopPrintService::openTarget(file)); };
+  ErpNoticeHost::show(this, std::move(notice));
+#endif
+}

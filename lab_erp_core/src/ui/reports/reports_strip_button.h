@@ -1,0 +1,96 @@
+#pragma once
+#include "theme/erp_icons.h"
+#include "theme/erp_theme.h"
+#include "theme/erp_whatsapp_icon.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+// One segment of a row's joined action strip: an icon, an optional label.
+class ReportsStripButton : public QAbstractButton {
+public:
+  ReportsStripButton(const QIcon &icon, const QString &label, const QColor &fill, const QColor &ink,
+                     const QColor &border, QWidget *parent = nullptr)
+      : QAbstractButton(parent), m_fill(fill), m_ink(ink), m_border(border) {
+    setIcon(icon);
+    setText(label);
+    setAccessibleName(label);
+    setFont(ErpTheme::font(12, 700));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+  void setWhatsAppLogo(bool on) { m_whatsApp = on; }
+  void setFirstLast(bool first, bool last) {
+    m_first = first;
+    m_last = last;
+  }
+  // The tooltip is what screen readers and tests know an icon-only button by.
+  bool event(QEvent *e) override {
+    if (e->type() == QEvent::ToolTipChange && text().isEmpty()) setAccessibleName(toolTip());
+    return QAbstractButton::event(e);
+  }
+  QColor fill() const { return m_fill; }
+  QColor ink() const { return m_ink; }
+  QSize sizeHint() const override {
+    const int label = text().isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(text()) + 6;
+    return QSize(8 + 14 + label + 8, 28);
+  }
+  QSize minimumSizeHint() const override { return QSize(26, 28); }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    const double r = 6;
+    // Rounded only at the strip's two ends.
+    path.addRoundedRect(box, r, r);
+    if (!m_first) path.addRect(QRectF(box.left(), box.top(), r, box.height()));
+    if (!m_last) path.addRect(QRectF(box.right() - r, box.top(), r, box.height()));
+    path.setFillRule(Qt::WindingFill);
+    QColor fill = m_fill;
+    if (underMouse() || isDown()) fill = fill == QColor::fromRgba(ErpColor::white) ? QColor::fromRgba(ErpColor::lightFill)
+                                                                                    : fill.darker(110);
+    p.fillPath(path.simplified(), fill);
+    p.setPen(QPen(m_border, 1));
+    p.drawPath(path.simplified());
+    if (hasFocus()) {
+      p.setPen(QPen(QColor::fromRgba(ErpColor::brandBlue), 1.5));
+      p.drawRect(box.adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+    const QFontMetrics fm(font());
+    const bool withLabel = !text().isEmpty() && width() >= sizeHint().width() - 2;
+    const int content = 14 + (withLabel ? fm.horizontalAdvance(text()) + 6 : 0);
+    const int x = (width() - content) / 2;
+    const QRect iconBox(x, (height() - 14) / 2, 14, 14);
+    if (m_whatsApp) {
+      ErpWhatsAppIcon::paintLogo(p, QRectF(iconBox), m_ink);
+    } else {
+      p.drawPixmap(iconBox, ErpIcons::tinted(icon(), QSize(14, 14), m_ink, devicePixelRatioF()));
+    }
+    if (withLabel) {
+      p.setPen(m_ink);
+      p.setFont(font());
+      p.drawText(QRect(x + 20, 0, width() - x - 20, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+  }
+  void enterEvent(QEnterEvent *e) override {
+    update();
+    QAbstractButton::enterEvent(e);
+  }
+  void leaveEvent(QEvent *e) override {
+    update();
+    QAbstractButton::leaveEvent(e);
+  }
+
+private:
+  QColor m_fill, m_ink, m_border;
+  bool m_whatsApp = false;
+  bool m_first = true;
+  bool m_last = true;
+};
+

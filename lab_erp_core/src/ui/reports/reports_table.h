@@ -1,0 +1,36 @@
+#pragma once
+// The reports table: a light header band with the six column titles and one
+// ReportRowWidget per report, at least 1,020 px wide (the directory wraps it
+// in an ErpDataTableScroll). setRows rebuilds only the rows whose values
+// changed.
+#include "ui/reports/report_row_widget.h"
+
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+class ReportsTable : public QWidget {
+  Q_OBJECT
+public:
+  static constexpr int kMinimumWidth = 1020;
+
+  explicit ReportsTable(ReportRowActions actions, QWidget *parent = nullptr);
+
+  void setRows(const QList<ReportRow> &rows);
+  const QList<ReportRowWidget *> &rowWidgets() const { return m_rowWidgets; }
+  // How many row widgets were built so far (rows left alone are not counted).
+  int rowsBuilt() const { return m_rowsBuilt; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent *event) override;
+
+private:
+  ReportRowActions m_actions;
+  QVBoxLayout *m_rows;
+  QList<ReportRowWidget *> m_rowWidgets;
+  int m_rowsBuilt = 0;
+};

@@ -1,0 +1,591 @@
+// The reports page's logic without a display: counts, the local filter, the
+// dates, paging, the filter controls and the queries they send.
+#include "models/clock.h"
+#include "pages/reports/reports_screen_state.h"
+#include "support/report_builders.h"
+#include "support/store_fixture.h"
+
+#include <QTimeZone>
+#include <ctime>
+#include <gtest/gtest.h>
+
+using reportbuild::report;
+
+namespace {
+
+// Runs a test in another local time zone (TZ), restoring the old one after.
+class ScopedTimeZone {
+public:
+  explicit ScopedTimeZone(const char *zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (m_had)
+      qputenv("TZ", m_old);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+
+private:
+  bool m_had;
+  QByteArray m_old;
+};
+
+QDateTime local(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
+  return QDateTime(QDate(y, m, d), QTime(h, min, s));
+}
+
+QString iso(const QDateTime &t) { return t.toString(Qt::ISODate); }
+
+} // namespace
+
+class ReportsStateTest : public StoreFixture {
+protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    signIn();
+    fixNow(local(2026, 12, 16, 10, 0)); // a Wednesday
+    ReportsScreenLimits limits;
+    limits.searchDebounce = std::chrono::milliseconds(30);
+    state = std::make_unique<ReportsScreenState>(*store, limits);
+  }
+  void TearDown() override {
+    state.reset();
+    StoreFixture::TearDown();
+  }
+  void fixNow(const QDateTime &t) { testenv::fixClock(t); }
+  void setReports(QList<DiagnosticReportModel> reports) { ErpStoreTestAccess::setReports(*store, std::move(reports)); }
+  void setStats(std::optional<ReportsDirectoryStats> stats) {
+    ErpStoreTestAccess::setReportsStats(*store, std::move(stats));
+  }
+  // The report numbers of the reports that pass the local filter.
+  QStringList passing() const {
+    QStringList out;
+    for (const DiagnosticReportModel &r : state->directory().filteredReports()) out.append(r.reportNumber);
+    return out;
+  }
+  // Every GET /reports the server saw, as its raw query.
+  std::vector<std::string> reportQueries() const {
+    std::vector<std::string> out;
+    for (const TestServer::Request &r : server.requests("GET", "/api/v1/reports")) out.push_back(r.rawQuery);
+    return out;
+  }
+  void answerEmptyLists() {
+    server.on("GET", "/api/v1/reports", TestServer::json(200, {{"reports", Json::array()}}));
+    server.on("GET", "/api/v1/settings", TestServer::json(200, Json::object()));
+    server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array()}}));
+    server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"commissions", Json::array()}}));
+  }
+
+  std::unique_ptr<ReportsScreenState> state;
+};
+
+TEST_F(ReportsStateTest, StartsWithEveryFieldAtItsInitialValue) {
+  EXPECT_EQ(state->searchText, QString());
+  EXPECT_EQ(state->statusTab, "all");
+  EXPECT_EQ(state->dateFilter, "all");
+  EXPECT_EQ(state->paymentFilter, "all");
+  EXPECT_EQ(state->doctorFilter, "all");
+  EXPECT_EQ(state->page, 1);
+  EXPECT_EQ(state->openReport, std::nullopt);
+  EXPECT_TRUE(state->resultTexts.isEmpty() && state->remarksTexts.isEmpty() && state->abnormalFlags.isEmpty() &&
+              state->manualDerivedIds.isEmpty());
+  EXPECT_TRUE(state->paramFilterText.isEmpty() && state->notesText.isEmpty() && state->signatoryText.isEmpty());
+  EXPECT_EQ(state->stage, "completed");
+  EXPECT_EQ(state->fillDefaultsLabel, std::nullopt);
+  EXPECT_FALSE(state->loading);
+  EXPECT_FALSE(state->searchDebouncePending());
+}
+
+TEST_F(ReportsStateTest, DatesParseAndFormatInEnglishWithAmPm) {
+  struct Row {
+    std::optional<QString> text;
+    const char *full;
+    const char *shortYear;
+  };
+  const Row rows[] = {
+      {QStringLiteral("2026-12-15T09:05:00"), "15 Dec 2026, 09:05 AM", "15 Dec, 09:05 AM"},
+      {QStringLiteral(" 2026-03-01 21:30:00 "), "01 Mar 2026, 09:30 PM", "01 Mar, 09:30 PM"},
+      {QStringLiteral("2026-07-04T12:00:00.123456"), "04 Jul 2026, 12:00 PM", "04 Jul, 12:00 PM"},
+      {QStringLiteral("2026-01-09"), "09 Jan 2026, 12:00 AM", "09 Jan, 12:00 AM"},
+      {QStringLiteral("yesterday noon"), "yesterday noon", "yesterday noon"},
+      {QStringLiteral("   "), "   ", "   "},
+      {std::nullopt, "-", "-"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.text.value_or("<absent>").toStdString());
+    EXPECT_EQ(ReportsScreenState::formatDateTime(row.text), QString::fromUtf8(row.full));
+    EXPECT_EQ(ReportsScreenState::formatDateTime(row.text, true), QString::fromUtf8(row.shortYear));
+  }
+  EXPECT_EQ(ReportsScreenState::parseIso(QStringLiteral("2026-13-40T00:00:00")), std::nullopt);
+  EXPECT_EQ(ReportsScreenState::parseIso(QStringLiteral("")), std::nullopt);
+}
+
+TEST_F(ReportsStateTest, ZonedTimesAreShownInLocalTime) {
+  ScopedTimeZone zone("Asia/Kolkata");
+  EXPECT_EQ(ReportsScreenState::formatDateTime(QStringLiteral("2026-12-15T03:30:00Z")), "15 Dec 2026, 09:00 AM");
+  EXPECT_EQ(ReportsScreenState::formatDateTime(QStringLiteral("2026-12-15T23:00:00+00:00"), true),
+            "16 Dec, 04:30 AM");
+}
+
+TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {
+  // Five cached reports: one of each stage (plus processing and approved
+  // aliases), two dated today, dues of 100 and 250.50.
+  setReports({
+      report(1, [](auto &r) { r.status = "sample_collected"; r.createdAt = iso(local(2026, 12, 16, 8)); }),
+      report(2, [](auto &r) { r.status = "Processing"; r.paymentStatus = "due"; r.paidAmount = 900; }),
+      report(3, [](auto &r) { r.status = "completed"; r.sampleCollectedAt = iso(local(2026, 12, 17, 1)); }),
+      report(4, [](auto &r) { r.status = "approved"; r.paidAmount = 749.5; r.createdAt = iso(local(2026, 12, 15, 23, 59)); }),
+      report(5, [](auto &r) { r.status = "verified"; }),
+  });
+  struct Expect {
+    qint64 today, all, pending, verified;
+    const char *due;
+    qint64 collected, inProgress, completed, verifiedTab;
+  };
+  struct Row {
+    const char *name;
+    std::optional<ReportsDirectoryStats> stats;
+    Expect expect;
+  };
+  ReportsDirectoryStats zeros;
+  ReportsDirectoryStats full;
+  full.todayCount = 9;
+  full.pendingCount = 8;
+  full.verifiedCount = 7;
+  full.totalDue = 1234.5;
+  full.allCount = 60;
+  full.sampleCollectedCount = 11;
+  full.inProgressCount = 12;
+  full.completedCount = 13;
+  full.verifiedTabCount = 14;
+  const Row rows[] = {
+      {"no stats: local counts", std::nullopt, {2, 5, 2, 2, "₹350.50", 1, 1, 1, 2}},
+      {"zero stats: the at-least-1 counts fall back", zeros, {0, 5, 0, 2, "₹0.00", 0, 0, 0, 2}},
+      {"stats", full, {9, 60, 8, 7, "₹1234.50", 11, 12, 13, 14}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    setStats(row.stats);
+    const ReportsDirectory v = state->directory();
+    EXPECT_EQ(v.todayCount, row.expect.today);
+    EXPECT_EQ(v.allCount, row.expect.all);
+    EXPECT_EQ(v.allCaption(), QStringLiteral("(%1 Total)").arg(row.expect.all));
+    EXPECT_EQ(v.pendingCount, row.expect.pending);
+    EXPECT_EQ(v.verifiedCount, row.expect.verified);
+    EXPECT_EQ(v.dueText(), QString::fromUtf8(row.expect.due));
+    EXPECT_EQ(v.pillCount("all"), row.expect.all);
+    EXPECT_EQ(v.pillCount("sample_collected"), row.expect.collected);
+    EXPECT_EQ(v.pillCount("in_progress"), row.expect.inProgress);
+    EXPECT_EQ(v.pillCount("completed"), row.expect.completed);
+    EXPECT_EQ(v.pillCount("verified"), row.expect.verifiedTab);
+  }
+}
+
+TEST_F(ReportsStateTest, LocalFilterAppliesItsFiveTests) {
+  setReports({
+      report(1, [](auto &r) { r.status = "sample_collected"; r.referredBy = "Dr. Asha Rao"; }),
+      report(2, [](auto &r) { r.status = "processing"; r.paymentStatus = "Partial"; r.patient->phone = "98450 12345"; }),
+      report(3, [](auto &r) { r.status = "In_Progress"; r.paymentStatus = "due"; r.patient->patientId = "QOR-P7788"; }),
+      report(4, [](auto &r) { r.status = "approved"; r.patient->name = "Meera Iyer"; }),
+      report(5, [](auto &r) { r.status = "verified"; r.patient.reset(); }),
+      report(6, [](auto &r) { r.status = "completed"; r.reportNumber = "LAB-XY-0042"; }),
+  });
+  struct Row {
+    const char *field;
+    QString value;
+    QStringList expected;
+  };
+  const Row rows[] = {
+      {"status", "all", {"REP-00001", "REP-00002", "REP-00003", "REP-00004", "REP-00005", "LAB-XY-0042"}},
+      {"status", "in_progress", {"REP-00002", "REP-00003"}},
+      {"status", "verified", {"REP-00004", "REP-00005"}},
+      {"status", "completed", {"LAB-XY-0042"}},
+      {"status", "sample_collected", {"REP-00001"}},
+      {"payment", "partial", {"REP-00002"}},
+      {"payment", "due", {"REP-00003"}},
+      {"payment", "paid", {"REP-00001", "REP-00004", "REP-00005", "LAB-XY-0042"}},
+      {"search", "  xy-00 ", {"LAB-XY-0042"}},
+      {"search", "MEERA", {"REP-00004"}},
+      {"search", "450 12", {"REP-00002"}},
+      {"search", "p7788", {"REP-00003"}},
+      {"search", "asha", {"REP-00001"}},
+      {"search", "nobody", {}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.field) + "=" + row.value.toStdString());
+    state = std::make_unique<ReportsScreenState>(*store);
+    if (QLatin1StringView(row.field) == "status") state->statusTab = row.value;
+    if (QLatin1StringView(row.field) == "payment") state->paymentFilter = row.value;
+    if (QLatin1StringView(row.field) == "search") state->searchText = row.value;
+    EXPECT_EQ(passing(), row.expected);
+  }
+}
+
+TEST_F(ReportsStateTest, DateFilterAroundMidnightsWeekAndMonthStarts) {
+  struct Row {
+    QDateTime now;
+    const char *key;
+    std::optional<QDateTime> created;
+    std::optional<QDateTime> collected;
+    bool passes;
+  };
+  const QDateTime wed = local(2026, 12, 16, 10);
+  const QDateTime monday = local(2026, 12, 14, 0, 5);
+  const QDateTime sunday = local(2026, 12, 20, 23);
+  const QDateTime firstOfMonth = local(2026, 12, 1, 9);
+  const Row rows[] = {
+      {wed, "today", local(2026, 12, 16, 0, 0), {}, true},
+      {wed, "today", local(2026, 12, 15, 23, 59, 59), {}, false},
+      {wed, "today", local(2026, 12, 17, 9), {}, true},                    // tomorrow counts as today
+      {wed, "today", {}, local(2026, 12, 16, 7), true},                    // collected when not created
+      {wed, "today", local(2026, 12, 15, 7), local(2026, 12, 16, 7), false}, // created wins
+      {wed, "today", {}, {}, true},                                         // undated passes every range
+      {wed, "yesterday", local(2026, 12, 15, 0, 0), {}, true},
+      {wed, "yesterday", local(2026, 12, 15, 23, 59, 59), {}, true},
+      {wed, "yesterday", local(2026, 12, 16, 0, 0), {}, false},
+      {wed, "yesterday", local(2026, 12, 14, 23, 59, 59), {}, false},
+      {wed, "this_week", local(2026, 12, 14, 0, 0), {}, true},
+      {wed, "this_week", local(2026, 12, 13, 23, 59, 59), {}, false},
+      {monday, "this_week", local(2026, 12, 14, 0, 0), {}, true},
+      {monday, "this_week", local(2026, 12, 13, 23, 0), {}, false},
+      {sunday, "this_week", local(2026, 12, 14, 0, 0), {}, true},
+      {sunday, "this_week", local(2026, 12, 13, 23, 0), {}, false},
+      {wed, "this_month", local(2026, 12, 1, 0, 0), {}, true},
+      {wed, "this_month", local(2026, 11, 30, 23, 59, 59), {}, false},
+      {firstOfMonth, "this_month", local(2026, 11, 30, 23, 0), {}, false},
+      {firstOfMonth, "this_week", local(2026, 11, 30, 8), {}, true},      // the week began in November
+      {wed, "some_other_key", local(2020, 1, 1), {}, true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " now " + iso(row.now).toStdString() + " created " +
+                 (row.created ? iso(*row.created).toStdString() : "-") + " collected " +
+                 (row.collected ? iso(*row.collected).toStdString() : "-"));
+    fixNow(row.now);
+    const DiagnosticReportModel r = report(1, [&](auto &m) {
+      if (row.created) m.createdAt = iso(*row.created);
+      if (row.collected) m.sampleCollectedAt = iso(*row.collected);
+    });
+    state->dateFilter = QString::fromUtf8(row.key);
+    EXPECT_EQ(state->matchesDateFilter(r), row.passes);
+    setReports({r});
+    EXPECT_EQ(state->directory().filtered.size(), row.passes ? 1 : 0);
+  }
+}
+
+TEST_F(ReportsStateTest, YesterdayIsThePreviousCalendarDayWhenTheClocksChange) {
+  ScopedTimeZone zone("Europe/London");
+  struct Row {
+    QDateTime now;
+    QDateTime created;
+    bool passes;
+  };
+  // 29 March 2026 lasted 23 hours, 25 October 2026 lasted 25.
+  const Row rows[] = {
+      {local(2026, 3, 30, 10), local(2026, 3, 28, 23, 30), false},
+      {local(2026, 3, 30, 10), local(2026, 3, 29, 0, 0), true},
+      {local(2026, 10, 26, 10), local(2026, 10, 25, 0, 30), true},
+      {local(2026, 10, 26, 10), local(2026, 10, 24, 23, 59), false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(iso(row.created).toStdString());
+    fixNow(row.now);
+    state->dateFilter = QStringLiteral("yesterday");
+    EXPECT_EQ(state->matchesDateFilter(report(1, [&](auto &r) { r.createdAt = iso(row.created); })), row.passes);
+  }
+}
+
+TEST_F(ReportsStateTest, DoctorFilterSelfFormsAndNames) {
+  struct Row {
+    const char *filter;
+    std::optional<QString> referredBy;
+    bool passes;
+  };
+  const Row rows[] = {
+      {"Self", std::nullopt, true},
+      {"Self", QStringLiteral("   "), true},
+      {"Self", QStringLiteral("self"), true},
+      {"Self", QStringLiteral(" SELF "), true},
+      {"Self", QStringLiteral("Self (Direct)"), true},
+      {"Self", QStringLiteral("self walk-in"), true},
+      {"Self", QStringLiteral("Self-referred"), false},
+      {"Self", QStringLiteral("Selfridge"), false},
+      {"Self", QStringLiteral("Dr. Asha Rao"), false},
+      {"Dr. Asha Rao", QStringLiteral("  dr. asha RAO "), true},
+      {"Dr. Asha Rao", QStringLiteral("Dr. Asha Rao MD"), false},
+      {"Dr. Asha Rao", std::nullopt, false},
+      {"all", QStringLiteral("anyone"), true},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(std::string(row.filter) + " / " + row.referredBy.value_or("<absent>").toStdString());
+    state->doctorFilter = QString::fromUtf8(row.filter);
+    EXPECT_EQ(state->matchesDoctorFilter(report(1, [&](auto &r) { r.referredBy = row.referredBy; })), row.passes);
+  }
+}
+
+TEST_F(ReportsStateTest, DoctorOptionsAndTheSelectorOfAnUnlistedDoctor) {
+  auto doctor = [](const QString &name, bool active = true) {
+    ReferralDoctorModel d;
+    d.name = name;
+    d.isActive = active;
+    return d;
+  };
+  ErpStoreTestAccess::setDoctors(*store, {doctor(" dr. zed "), doctor("Dr. Asha Rao"), doctor("Dr. Asha Rao "),
+                                          doctor("   "), doctor("Dr. Left", false), doctor("Dr. Bose")});
+  const ReportsDirectory v = state->directory();
+  const QList<ReportsFilterOption> expected{{"all", "All Doctors"},
+                                            {"Self", "Self (Direct)"},
+                                            {"Dr. Asha Rao", "Dr. Asha Rao"},
+                                            {"Dr. Bose", "Dr. Bose"},
+                                            {"dr. zed", "dr. zed"}};
+  EXPECT_EQ(v.doctorOptions, expected);
+
+  struct Row {
+    const char *filter;
+    const char *shown;
+  };
+  for (const Row row : {Row{"all", "all"}, Row{"Self", "Self"}, Row{"Dr. Bose", "Dr. Bose"},
+                        Row{"Dr. Left", "all"}}) {
+    state->doctorFilter = QString::fromUtf8(row.filter);
+    EXPECT_EQ(state->directory().doctorSelectorValue, QString::fromUtf8(row.shown)) << row.filter;
+  }
+  // A deactivated doctor's filter stays in force, with the clear button.
+  setReports({report(1, [](auto &r) { r.referredBy = "Dr. Left"; }), report(2)});
+  state->doctorFilter = QStringLiteral("Dr. Left");
+  EXPECT_EQ(passing(), QStringList{"REP-00001"});
+  EXPECT_TRUE(state->directory().clearVisible);
+}
+
+TEST_F(ReportsStateTest, LocalAndServerPaging) {
+  struct Row {
+    int cached;
+    int page;
+    std::optional<qint64> totalFiltered, lastPage;
+    int rows;
+    int current, last;
+    const char *footer;
+    bool footerShown, pagerShown, previous, next;
+  };
+  const Row rows[] = {
+      {0, 1, {}, {}, 0, 1, 1, "Showing 0 to 0 of 0 reports", false, false, false, false},
+      {15, 1, {}, {}, 15, 1, 1, "Showing 1 to 15 of 15 reports", true, false, false, false},
+      {16, 2, {}, {}, 1, 2, 2, "Showing 16 to 16 of 16 reports", true, true, true, false},
+      {31, 3, {}, {}, 1, 3, 3, "Showing 31 to 31 of 31 reports", true, true, true, false},
+      {31, 2, {}, {}, 15, 2, 3, "Showing 16 to 30 of 31 reports", true, true, true, true},
+      {31, 9, {}, {}, 1, 3, 3, "Showing 31 to 31 of 31 reports", true, true, true, false},   // beyond the last
+      {31, 0, {}, {}, 15, 1, 3, "Showing 1 to 15 of 31 reports", true, true, false, true},   // below 1
+      {15, 3, 100, 7, 15, 3, 7, "Showing 31 to 45 of 100 reports", true, true, true, true},  // server paging
+      {15, 1, 15, 1, 15, 1, 1, "Showing 1 to 15 of 15 reports", true, false, false, false},  // not more than cached
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(::testing::Message() << row.cached << " cached, page " << row.page);
+    setReports(reportbuild::reports(row.cached));
+    if (row.totalFiltered) {
+      ReportsDirectoryStats s;
+      s.totalFiltered = *row.totalFiltered;
+      s.lastPage = *row.lastPage;
+      setStats(s);
+    } else {
+      setStats(std::nullopt);
+    }
+    state->page = row.page;
+    const ReportsDirectory v = state->directory();
+    EXPECT_EQ(v.rows.size(), row.rows);
+    EXPECT_EQ(v.currentPage, row.current);
+    EXPECT_EQ(v.lastPage, row.last);
+    EXPECT_EQ(v.footerText(), row.footer);
+    EXPECT_EQ(v.pageBadgeText(), QStringLiteral("Page %1 / %2").arg(row.current).arg(row.last));
+    EXPECT_EQ(v.showFooter(), row.footerShown);
+    EXPECT_EQ(v.showPager(), row.pagerShown);
+    EXPECT_EQ(v.canGoPrevious(), row.previous);
+    EXPECT_EQ(v.canGoNext(), row.next);
+  }
+  // The page shown holds the right reports.
+  setStats(std::nullopt);
+  setReports(reportbuild::reports(31));
+  state->page = 3;
+  EXPECT_EQ(state->directory().rows.first().reportNumber, "REP-00031");
+}
+
+TEST_F(ReportsStateTest, ExportListIsEveryPageOfTheFilteredList) {
+  setReports(reportbuild::reports(40, [](DiagnosticReportModel &r, int i) {
+    r.paymentStatus = i % 2 ? QStringLiteral("due") : QStringLiteral("paid");
+  }));
+  state->paymentFilter = QStringLiteral("due");
+  state->page = 2;
+  const ReportsDirectory v = state->directory();
+  EXPECT_EQ(v.rows.size(), 5);
+  const QList<DiagnosticReportModel> all = v.filteredReports();
+  ASSERT_EQ(all.size(), 20);
+  EXPECT_EQ(all.first().reportNumber, "REP-00002");
+  EXPECT_EQ(all.last().reportNumber, "REP-00040");
+}
+
+TEST_F(ReportsStateTest, ClearButtonShowsForFiltersAndKeepsThePill) {
+  struct Row {
+    const char *name;
+    std::function<void(ReportsScreenState &)> set;
+    bool visible;
+  };
+  const Row rows[] = {
+      {"nothing", [](auto &) {}, false},
+      {"a status pill only", [](auto &s) { s.statusTab = "completed"; }, false},
+      {"blank search", [](auto &s) { s.searchText = "   "; }, false},
+      {"search", [](auto &s) { s.searchText = " rao"; }, true},
+      {"date", [](auto &s) { s.dateFilter = "today"; }, true},
+      {"payment", [](auto &s) { s.paymentFilter = "due"; }, true},
+      {"doctor", [](auto &s) { s.doctorFilter = "Self"; }, true},
+  };
+  for (const Row &row : rows) {
+    state = std::make_unique<ReportsScreenState>(*store);
+    row.set(*state);
+    EXPECT_EQ(state->directory().clearVisible, row.visible) << row.name;
+  }
+
+  answerEmptyLists();
+  state->statusTab = QStringLiteral("verified");
+  state->dateFilter = QStringLiteral("today");
+  state->paymentFilter = QStringLiteral("due");
+  state->doctorFilter = QStringLiteral("Self");
+  state->editSearch(QStringLiteral("rao"));
+  state->page = 4;
+  state->clearFilters();
+  EXPECT_EQ(state->searchText, QString());
+  EXPECT_EQ(state->dateFilter, "all");
+  EXPECT_EQ(state->paymentFilter, "all");
+  EXPECT_EQ(state->doctorFilter, "all");
+  EXPECT_EQ(state->statusTab, "verified");
+  EXPECT_EQ(state->page, 1);
+  EXPECT_FALSE(state->searchDebouncePending());
+  ASSERT_TRUE(testenv::waitUntil([&] { return !reportQueries().empty(); }));
+  EXPECT_EQ(reportQueries(), std::vector<std::string>{"page=1&per_page=15&status=verified"});
+}
+
+TEST_F(ReportsStateTest, EachFilterControlAsksForPageOneWithTheFilters) {
+  answerEmptyLists();
+  ErpStoreTestAccess::setDoctors(*store, {ReferralDoctorModel{}}); // no lookups
+  setReports(reportbuild::reports(40));
+  struct Row {
+    const char *name;
+    std::function<void(ReportsScreenState &)> act;
+    const char *query;
+    int page;
+  };
+  const Row rows[] = {
+      {"pill", [](auto &s) { s.selectStatusTab("in_progress"); }, "page=1&per_page=15&status=in_progress", 1},
+      {"date", [](auto &s) { s.selectDateFilter("this_week"); }, "page=1&per_page=15&date_filter=this_week", 1},
+      {"payment", [](auto &s) { s.selectPaymentFilter("partial"); }, "page=1&per_page=15&payment_status=partial", 1},
+      {"doctor", [](auto &s) { s.selectDoctorFilter("Dr. Asha Rao"); },
+       "page=1&per_page=15&doctor=Dr.+Asha+Rao", 1},
+      {"Filter on page 2", [](auto &s) { s.page = 2; s.applyFilters(); }, "page=1&per_page=15", 1},
+      {"next from page 1", [](auto &s) { s.nextPage(); }, "page=2&per_page=15", 2},
+      {"previous from page 3", [](auto &s) { s.page = 3; s.previousPage(); }, "page=2&per_page=15", 2},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    server.clearRequests();
+    setReports(reportbuild::reports(40)); // the previous reload emptied the cache
+    state = std::make_unique<ReportsScreenState>(*store);
+    row.act(*state);
+    EXPECT_EQ(state->page, row.page);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !reportQueries().empty() && !state->loading; }));
+    EXPECT_EQ(reportQueries(), std::vector<std::string>{row.query});
+  }
+  // A selection without a value changes nothing and sends nothing.
+  server.clearRequests();
+  state->selectDateFilter(QString());
+  state->selectPaymentFilter(QString());
+  state->selectDoctorFilter(QString());
+  EXPECT_EQ(state->dateFilter, "all");
+  EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(ReportsStateTest, SearchTypingReloadsOnceAfterThePauseAndEnterAtOnce) {
+  answerEmptyLists();
+  ErpStoreTestAccess::setDoctors(*store, {ReferralDoctorModel{}});
+  state->page = 3;
+  state->editSearch(QStringLiteral("r"));
+  state->editSearch(QStringLiteral("ra"));
+  state->editSearch(QStringLiteral(" rao "));
+  EXPECT_EQ(state->page, 1);
+  EXPECT_TRUE(reportQueries().empty()); // nothing before the pause
+  ASSERT_TRUE(testenv::waitUntil([&] { return !state->searchDebouncePending() && !state->loading; }));
+  ASSERT_TRUE(testenv::waitUntil([&] { return !reportQueries().empty(); }));
+  EXPECT_EQ(reportQueries(), std::vector<std::string>{"page=1&per_page=15&search=rao"});
+
+  server.clearRequests();
+  state->editSearch(QStringLiteral("mee"));
+  state->editSearch(QStringLiteral("meera"));
+  state->submitSearch();
+  EXPECT_FALSE(state->searchDebouncePending()); // no second reload can follow
+  ASSERT_TRUE(testenv::waitUntil([&] { return !reportQueries().empty() && !state->loading; }));
+  EXPECT_EQ(reportQueries(), std::vector<std::string>{"page=1&per_page=15&search=meera"});
+}
+
+TEST_F(ReportsStateTest, ReloadStartsLookupsWhenAskedOrWithoutDoctors) {
+  answerEmptyLists();
+  struct Row {
+    const char *name;
+    bool includeLookups;
+    bool doctorsCached;
+    std::optional<int> page;
+    QStringList lines;
+  };
+  const Row rows[] = {
+      {"start-up", true, true, std::nullopt,
+       {"GET /reports", "GET /settings", "GET /doctors", "GET /doctors/commissions"}},
+      {"no doctors cached", false, false, 2,
+       {"GET /reports", "GET /settings", "GET /doctors", "GET /doctors/commissions"}},
+      {"plain reload", false, true, std::nullopt, {"GET /reports"}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    server.clearRequests();
+    ErpStoreTestAccess::setDoctors(*store, row.doctorsCached ? QList{ReferralDoctorModel{}} : QList<ReferralDoctorModel>{});
+    int changes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(state.get(), &ReportsScreenState::changed, state.get(), [&] { ++changes; });
+    QCoro::Task<> reload = state->reloadFromServer(row.includeLookups, row.page);
+    EXPECT_TRUE(state->loading);
+    testenv::run(std::move(reload));
+    EXPECT_FALSE(state->loading);
+    EXPECT_EQ(state->page, 1); // the page asked for is not the page of the state
+    EXPECT_EQ(changes, 2);
+    QStringList lines = requestLines();
+    lines.sort();
+    QStringList expected = row.lines;
+    expected.sort();
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(reportQueries(), std::vector<std::string>{QStringLiteral("page=%1&per_page=15")
+                                                             .arg(row.page.value_or(1))
+                                                             .toStdString()});
+    QObject::disconnect(counting);
+  }
+}
+
+TEST_F(ReportsStateTest, ReloadOfAGonePageEndsQuietly) {
+  server.on("GET", "/api/v1/reports",
+            TestServer::json(200, {{"reports", Json::array()}}).delayed(std::chrono::milliseconds(50)));
+  ErpStoreTestAccess::setDoctors(*store, {ReferralDoctorModel{}});
+  QCoro::Task<> reload = state->reloadFromServer();
+  state->dispose();
+  state.reset(); // the page went away while its reload waited
+  testenv::run(std::move(reload));
+  SUCCEED();
+}
+
+TEST_F(ReportsStateTest, BillBarcodeFallsBackToTheFirstSampleWithOne) {
+  auto sample = [](qint64 reportId, const QString &barcode) {
+    SampleTrackingModel s;
+    s.diagnosticReportId = reportId;
+    s.barcode = barcode;
+    return s;
+  };
+  ErpStoreTestAccess::setSamples(*store, {sample(9, "OTHER-1"), sample(1, "  "), sample(1, " SMP-11 "),
+                                          sample(1, "SMP-12")});
+  EXPECT_EQ(state->resolveReportBarcode(report(1, [](auto &r) { r.barcode = " BC-1 "; })), "BC-1");
+  EXPECT_EQ(state->resolveReportBarcode(report(1, [](auto &r) { r.barcode = "  "; })), "SMP-11");
+  EXPECT_EQ(state->resolveReportBarcode(report(2)), std::nullopt);
+}
