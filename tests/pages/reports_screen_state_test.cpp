@@ -130,6 +130,24 @@ TEST_F(ReportsStateTest, ZonedTimesAreShownInLocalTime) {
             "16 Dec, 04:30 AM");
 }
 
+TEST_F(ReportsStateTest, ReportDatesReadAsQtReadsIsoText) {
+  // The directory reads 20,000 dates on its own; it must agree with QDateTime.
+  ScopedTimeZone zone("Europe/London");
+  for (const char *text : {"2026-12-15T09:05:00", "2026-12-15 09:05:00", "2026-12-15T09:05", "2026-12-15",
+                           "2026-07-04T12:00:00.123456", "2026-07-04T12:00:00.5Z", "2026-07-04T12:00:00+05:30",
+                           "2026-07-04T23:30:00-08:00", "2026-10-25T01:30:00", "2026-10-25T00:59:59",
+                           "2026-03-29T02:30:00", " 2026-01-01T00:00:00Z "}) {
+    QString iso = QString::fromLatin1(text).trimmed();
+    if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
+    const QDateTime qt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    ASSERT_TRUE(qt.isValid()) << text;
+    EXPECT_EQ(ReportsListIndex::isoToMs(QString::fromLatin1(text)), qt.toMSecsSinceEpoch()) << text;
+  }
+  for (const char *text : {"2026-02-30", "15/12/2026", "", "2026-12-15T25:00:00", "2026-12-15Tnoon"})
+    EXPECT_EQ(ReportsListIndex::isoToMs(QString::fromLatin1(text)), std::nullopt) << text;
+  EXPECT_EQ(ReportsListIndex::isoToMs(std::nullopt), std::nullopt);
+}
+
 TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {
   // Five cached reports: one of each stage (plus processing and approved
   // aliases), two dated today, dues of 100 and 250.50.

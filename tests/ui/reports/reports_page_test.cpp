@@ -6,6 +6,7 @@
 #include "support/report_builders.h"
 #include "support/store_fixture.h"
 #include "theme/erp_components.h"
+#include "theme/erp_notice_host.h"
 #include "ui/reports/collect_payment_dialog.h"
 #include "ui/reports/report_row_widget.h"
 #include "ui/reports/reports_directory_view.h"
@@ -69,6 +70,7 @@ protected:
     limits.searchDebounce = std::chrono::milliseconds(40);
     page = new ReportsScreen(*store, std::nullopt, [this] { ++newPatientCalls; }, host.get(), limits);
     layout->addWidget(page);
+    notices = new ErpNoticeHost(host.get());
     host->show();
     settle();
     return *page;
@@ -110,6 +112,7 @@ protected:
 
   std::unique_ptr<QWidget> host;
   ReportsScreen *page = nullptr;
+  ErpNoticeHost *notices = nullptr;
   int newPatientCalls = 0;
 };
 
@@ -354,7 +357,8 @@ TEST_F(ReportsPageTest, DeleteAsksFirstAndReloadsTheCurrentPage) {
   }
 }
 
-TEST_F(ReportsPageTest, ExportWritesEveryFilteredReport) {
+TEST_F(ReportsPageTest, ExportWritesEveryFilteredReportAndOffersToOpenIt) {
+  ScopedFakeHandoff handoff;
   answerReports(reportbuild::reports(40, [](DiagnosticReportModel &r, int i) {
     r.paymentStatus = i % 4 ? QStringLiteral("paid") : QStringLiteral("due");
   }));
@@ -372,6 +376,15 @@ TEST_F(ReportsPageTest, ExportWritesEveryFilteredReport) {
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
   EXPECT_EQ(lines.size(), 1 + 10);
+  const QString path = exports.filePath(files.first());
+  ASSERT_TRUE(notices->isShowingNotice());
+  EXPECT_EQ(notices->noticeText(), QStringLiteral("Exported 10 report(s) to ") + path);
+  auto *open = notices->findChild<QPushButton *>("erpNoticeAction");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->text(), "Open");
+  open->click();
+  ASSERT_TRUE(testenv::waitUntil([&] { return !handoff->callsOf("openTarget").isEmpty(); }));
+  EXPECT_EQ(handoff->callsOf("openTarget").first().arguments, QStringList{path});
 }
 
 TEST_F(ReportsPageTest, PrintAndBillWriteTheirPagesWithTheSampleBarcode) {

@@ -12,7 +12,7 @@
 namespace {
 
 const QString kAll = QStringLiteral("all");
-constexpr qint64 kUndated = std::numeric_limits<qint64>::min();
+constexpr qint64 kUndated = ReportsListIndex::kUndated;
 
 bool sameText(const QString &a, QLatin1StringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -23,8 +23,8 @@ bool isVerified(const QString &status) {
   return sameText(status, QLatin1StringView("verified")) || sameText(status, QLatin1StringView("approved"));
 }
 
-bool containsFolded(const std::optional<QString> &haystack, const QString &needle) {
-  return haystack && haystack->contains(needle, Qt::CaseInsensitive);
+bool containsLower(const std::optional<QString> &haystack, const QString &lowerNeedle) {
+  return haystack && haystack->toLower().contains(lowerNeedle);
 }
 
 // Awaits every task, so none is left running unobserved, then passes on the
@@ -213,18 +213,6 @@ QString ReportsScreenState::formatDateTime(const std::optional<QString> &text, b
                           shortYear ? QStringLiteral("dd MMM, hh:mm AP") : QStringLiteral("dd MMM yyyy, hh:mm AP"));
 }
 
-const std::vector<qint64> &ReportsScreenState::reportTimes(const QList<DiagnosticReportModel> &reports) const {
-  if (m_timesOf.isSharedWith(reports) && m_times.size() == size_t(reports.size())) return m_times;
-  m_times.clear();
-  m_times.reserve(reports.size());
-  for (const DiagnosticReportModel &r : reports) {
-    const std::optional<QDateTime> t = parseIso(r.createdAt ? r.createdAt : r.sampleCollectedAt);
-    m_times.push_back(t ? t->toMSecsSinceEpoch() : kUndated);
-  }
-  m_timesOf = reports;
-  return m_times;
-}
-
 ReportsScreenState::DateBounds ReportsScreenState::dateBounds() const {
   const QDate today = Clock::now().toLocalTime().date();
   DateBounds b;
@@ -250,10 +238,10 @@ bool inDateRange(const QString &key, qint64 t, qint64 today, qint64 yesterday, q
 
 bool ReportsScreenState::matchesDateFilter(const DiagnosticReportModel &report) const {
   if (dateFilter == kAll) return true;
-  const std::optional<QDateTime> t = parseIso(report.createdAt ? report.createdAt : report.sampleCollectedAt);
+  const std::optional<qint64> t =
+      ReportsListIndex::isoToMs(report.createdAt ? report.createdAt : report.sampleCollectedAt);
   const DateBounds b = dateBounds();
-  return inDateRange(dateFilter, t ? t->toMSecsSinceEpoch() : kUndated, b.today, b.yesterday, b.weekStart,
-                     b.monthStart);
+  return inDateRange(dateFilter, t.value_or(kUndated), b.today, b.yesterday, b.weekStart, b.monthStart);
 }
 
 bool ReportsScreenState::matchesDoctorFilter(const DiagnosticReportModel &report) const {
@@ -283,20 +271,20 @@ struct QuickTests {
   bool payment(const DiagnosticReportModel &r) const {
     return paymentFilter == kAll || r.paymentStatus.compare(paymentFilter, Qt::CaseInsensitive) == 0;
   }
+  // `needle` is the trimmed, lower-cased search text.
   bool search(const DiagnosticReportModel &r) const {
     if (needle.isEmpty()) return true;
-    if (r.reportNumber.contains(needle, Qt::CaseInsensitive)) return true;
-    if (r.patient && (r.patient->name.contains(needle, Qt::CaseInsensitive) ||
-                      containsFolded(r.patient->phone, needle) ||
-                      r.patient->patientId.contains(needle, Qt::CaseInsensitive)))
+    if (containsLower(r.reportNumber, needle)) return true;
+    if (r.patient && (containsLower(r.patient->name, needle) || containsLower(r.patient->phone, needle) ||
+                      containsLower(r.patient->patientId, needle)))
       return true;
-    return containsFolded(r.referredBy, needle);
+    return containsLower(r.referredBy, needle);
   }
 };
 } // namespace
 
 bool ReportsScreenState::matchesFilters(const DiagnosticReportModel &report) const {
-  const QuickTests quick{statusTab, paymentFilter, searchText.trimmed()};
+  const QuickTests quick{statusTab, paymentFilter, searchText.trimmed().toLower()};
   return quick.status(report) && quick.payment(report) && matchesDateFilter(report) && matchesDoctorFilter(report) &&
          quick.search(report);
 }
@@ -312,16 +300,17 @@ ReportsDirectory ReportsScreenState::directory() const {
   v.currency = currencySymbol();
   v.source = m_store.reports();
   const QList<DiagnosticReportModel> &reports = v.source;
-  const std::vector<qint64> &times = reportTimes(reports);
+  m_index.sync(reports);
   const DateBounds b = dateBounds();
-  const QuickTests quick{statusTab, paymentFilter, searchText.trimmed()};
+  const QuickTests quick{statusTab, paymentFilter, QString()}; // the search goes through the index
+  const QString needle = searchText.trimmed().toLower();
 
   qint64 today = 0, pending = 0, verified = 0, sampleCollected = 0, inProgress = 0, completed = 0;
   double due = 0;
   v.filtered.reserve(reports.size());
   for (int i = 0; i < reports.size(); ++i) {
     const DiagnosticReportModel &r = reports.at(i);
-    const qint64 t = times[size_t(i)];
+    const qint64 t = m_index.time(i);
     if (t != kUndated && t >= b.today) ++today;
     const bool collected = sameText(r.status, QLatin1StringView("sample_collected"));
     const bool running = isInProgress(r.status);
@@ -335,7 +324,7 @@ ReportsDirectory ReportsScreenState::directory() const {
 
     if (quick.status(r) && quick.payment(r) &&
         inDateRange(dateFilter, t, b.today, b.yesterday, b.weekStart, b.monthStart) && matchesDoctorFilter(r) &&
-        quick.search(r))
+        (needle.isEmpty() || m_index.contains(i, needle)))
       v.filtered.append(i);
   }
 

@@ -11,6 +11,7 @@
 // page without waiting.
 #include "models/patient_records.h"
 #include "pages/reports/reports_directory.h"
+#include "pages/reports/reports_list_index.h"
 #include "services/store/erp_store.h"
 
 #include <QCoro/QCoroTask>
@@ -139,10 +140,6 @@ private:
   void restartFromFirstPage();
   void goToPage(int target);
   void startReload(std::optional<int> pageToFetch);
-  // Local time in milliseconds of each cached report's date (created_at, or
-  // sample_collected_at when that is absent), kept while the store holds the
-  // same list so a filter change does not parse 20,000 dates again.
-  const std::vector<qint64> &reportTimes(const QList<DiagnosticReportModel> &reports) const;
   struct DateBounds;
   DateBounds dateBounds() const;
 
@@ -151,6 +148,6 @@ private:
   QTimer m_searchDebounce;
   std::function<bool()> m_isShown;
   bool m_disposed = false;
-  mutable QList<DiagnosticReportModel> m_timesOf;
-  mutable std::vector<qint64> m_times;
+  // Dates and search texts of the store's list as it is now.
+  mutable ReportsListIndex m_index;
 };

@@ -4,6 +4,7 @@
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_notice_host.h"
 #include "ui/page_kit/await_dialog.h"
 #include "ui/reports/collect_payment_dialog.h"
 #include "ui/reports/reports_directory_view.h"
@@ -15,10 +16,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#if __has_include("theme/erp_notice_host.h")
-#include "theme/erp_notice_host.h"
-#define REPORTS_HAVE_NOTICE_HOST 1
-#endif
 
 namespace {
 
@@ -270,11 +267,9 @@ QCoro::Task<> ReportsScreen::exportCsv(QList<DiagnosticReportModel> reports) {
   m_exporting = false;
   m_directory->setExporting(false);
   if (!path || !m_state->isShown()) co_return;
-#ifdef REPORTS_HAVE_NOTICE_HOST
   ErpNotice notice{QStringLiteral("Exported %1 report(s) to ").arg(reports.size()) + *path};
   notice.duration = std::nullopt;
   notice.actionText = QStringLiteral("Open");
   notice.action = [file = *path] { Async::startDetached(DesktopPrintService::openTarget(file)); };
   ErpNoticeHost::show(this, std::move(notice));
-#endif
 }

@@ -1,0 +1,154 @@
+#include "pages/reports/reports_list_index.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace {
+
+constexpr QChar kFieldBreak(0x1F); // never typed into a search box
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const qint64 era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + qint64(doe) - 719468;
+}
+
+struct Cursor {
+  QStringView s;
+  qsizetype i = 0;
+  bool digits(int n, int &out) {
+    if (i + n > s.size()) return false;
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+      const QChar c = s[i + k];
+      if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+      v = v * 10 + (c.unicode() - '0');
+    }
+    i += n;
+    out = v;
+    return true;
+  }
+  bool take(char c) {
+    if (i < s.size() && s[i] == QLatin1Char(c)) {
+      ++i;
+      return true;
+    }
+    return false;
+  }
+  bool atEnd() const { return i == s.size(); }
+};
+
+// Local-time offsets by hour, so 20,000 local stamps need only a few
+// conversions; an hour in which the offset changes is converted exactly.
+class LocalOffsets {
+public:
+  qint64 toMs(const QDate &date, int h, int mi, int sec, int ms) {
+    const qint64 wall = (daysFromCivil(date.year(), unsigned(date.month()), unsigned(date.day())) * 86400 + h * 3600 +
+                         mi * 60 + sec) * 1000 + ms;
+    const qint64 key = date.toJulianDay() * 24 + h;
+    auto it = m_offsets.constFind(key);
+    if (it == m_offsets.constEnd()) {
+      const qint64 hourWall = wall - (mi * 60 + sec) * 1000 - ms;
+      const qint64 start = QDateTime(date, QTime(h, 0)).toMSecsSinceEpoch() - hourWall;
+      const qint64 end = QDateTime(date, QTime(h, 59, 59)).toMSecsSinceEpoch() - (hourWall + 3599000);
+      it = m_offsets.insert(key, start == end ? std::optional<qint64>(start) : std::nullopt);
+    }
+    if (*it) return wall + **it;
+    return QDateTime(date, QTime(h, mi, sec, ms)).toMSecsSinceEpoch();
+  }
+
+private:
+  QHash<qint64, std::optional<qint64>> m_offsets;
+};
+
+std::optional<qint64> fastIso(QStringView t, LocalOffsets &local) {
+  Cursor c{t};
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+  if (!c.digits(4, y) || !c.take('-') || !c.digits(2, mo) || !c.take('-') || !c.digits(2, d)) return std::nullopt;
+  const QDate date(y, mo, d);
+  if (!date.isValid()) return std::nullopt;
+  if (!c.atEnd()) {
+    if (!c.take('T') && !c.take(' ')) return std::nullopt;
+    if (!c.digits(2, h) || !c.take(':') || !c.digits(2, mi)) return std::nullopt;
+    if (c.take(':') && !c.digits(2, sec)) return std::nullopt;
+    if (c.take('.') || c.take(',')) {
+      int digit = 0, scale = 100, count = 0;
+      while (c.digits(1, digit)) {
+        ms += digit * scale;
+        scale /= 10;
+        ++count;
+      }
+      if (count == 0) return std::nullopt;
+    }
+    if (h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  }
+  if (c.atEnd()) return local.toMs(date, h, mi, sec, ms);
+  qint64 offsetMin = 0;
+  if (!c.take('Z')) {
+    const bool minus = c.i < t.size() && t[c.i] == QLatin1Char('-');
+    if (!c.take('+') && !c.take('-')) return std::nullopt;
+    int oh = 0, om = 0;
+    if (!c.digits(2, oh)) return std::nullopt;
+    c.take(':');
+    if (!c.atEnd() && !c.digits(2, om)) return std::nullopt;
+    offsetMin = (oh * 60 + om) * (minus ? -1 : 1);
+  }
+  if (!c.atEnd()) return std::nullopt;
+  const qint64 wall = (daysFromCivil(y, unsigned(mo), unsigned(d)) * 86400 + h * 3600 + mi * 60 + sec) * 1000 + ms;
+  return wall - offsetMin * 60000;
+}
+
+std::optional<qint64> readIso(const std::optional<QString> &text, LocalOffsets &local) {
+  if (!text) return std::nullopt;
+  const QString t = text->trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  if (const std::optional<qint64> fast = fastIso(t, local)) return fast;
+  QString iso = t;
+  if (iso.size() > 10 && iso.at(10) == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
+  const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
+  if (!parsed.isValid()) return std::nullopt;
+  return parsed.toMSecsSinceEpoch();
+}
+
+void appendLower(QString &out, const std::optional<QString> &text) {
+  if (text) out += text->toLower();
+  out += kFieldBreak;
+}
+
+} // namespace
+
+std::optional<qint64> ReportsListIndex::isoToMs(const std::optional<QString> &text) {
+  LocalOffsets local;
+  return readIso(text, local);
+}
+
+void ReportsListIndex::sync(const QList<DiagnosticReportModel> &reports) {
+  if (m_reports.isSharedWith(reports) && m_times.size() == size_t(reports.size())) return;
+  m_reports = reports;
+  m_search.clear();
+  m_times.clear();
+  m_times.reserve(size_t(reports.size()));
+  LocalOffsets local;
+  for (const DiagnosticReportModel &r : reports)
+    m_times.push_back(readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, local).value_or(kUndated));
+}
+
+bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
+  if (m_search.isEmpty() && !m_reports.isEmpty()) {
+    m_search.reserve(m_reports.size());
+    for (const DiagnosticReportModel &r : std::as_const(m_reports)) {
+      QString text;
+      appendLower(text, r.reportNumber);
+      appendLower(text, r.patient ? std::optional(r.patient->name) : std::nullopt);
+      appendLower(text, r.patient ? r.patient->phone : std::nullopt);
+      appendLower(text, r.patient ? std::optional(r.patient->patientId) : std::nullopt);
+      appendLower(text, r.referredBy);
+      m_search.append(text);
+    }
+  }
+  return m_search.at(index).contains(lowerNeedle);
+}
