@@ -350,7 +350,8 @@ void LoginScreen::loadSavedEmail() {
   // Started on creation, not awaited: the screen may be gone when the file
   // has been read, and a text the user began to type is never replaced.
   auto load = [](QPointer<LoginScreen> self, LocalStorageService *storage) -> QCoro::Task<> {
-    const std::optional<QString> email = co_await storage->loadLastEmail();
+    QCoro::Task<std::optional<QString>> loading = storage->loadLastEmail();
+    const std::optional<QString> email = co_await std::move(loading);
     if (!self || !email || email->isEmpty() || !self->m_email->text().isEmpty()) co_return;
     self->m_email->setText(*email);
   };

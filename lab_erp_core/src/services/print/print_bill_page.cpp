@@ -297,10 +297,13 @@ QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcode
 QCoro::Task<QString> DesktopPrintService::generateAndOpenBillHtml(std::optional<QString> barcodeOverride,
                                                                   QString apiBaseUrl, QList<ReferralDoctorModel> doctors,
                                                                   LabInfo lab, DiagnosticReportModel report) {
-  const QString dir = co_await exportDir(QStringLiteral("Bills"));
+  QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Bills"));
+  const QString dir = co_await std::move(dirTask);
   const QString file = dir + QStringLiteral("/Bill_") + safeFileToken(report.reportNumber) + QStringLiteral(".html");
-  const PrintAssetMap assets = co_await resolvePrintAssetCache(lab, apiBaseUrl);
+  QCoro::Task<PrintAssetMap> assetsTask = resolvePrintAssetCache(lab, apiBaseUrl);
+  const PrintAssetMap assets = co_await std::move(assetsTask);
   writeFileFlushed(file, buildBillHtml(barcodeOverride, apiBaseUrl, assets, doctors, lab, report).toUtf8());
-  co_await openTarget(file);
+  QCoro::Task<> opening = openTarget(file);
+  co_await std::move(opening);
   co_return file;
 }

@@ -58,7 +58,8 @@ QString exportStamp() { return Clock::now().toString(QStringLiteral("yyyyMMdd_HH
 } // namespace
 
 QCoro::Task<QString> DesktopPrintService::exportReportsCsv(QList<DiagnosticReportModel> reports) {
-  const QString dir = co_await exportDir(QStringLiteral("Exports"));
+  QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Exports"));
+  const QString dir = co_await std::move(dirTask);
   CsvText csv("Report Number,Patient Name,UHID,Phone,Referred By,Status,Payment Status,Total,Discount,Paid,Balance");
   for (const DiagnosticReportModel &r : reports) {
     const std::optional<PatientModel> &p = r.patient;
@@ -81,7 +82,8 @@ QCoro::Task<QString> DesktopPrintService::exportReportsCsv(QList<DiagnosticRepor
 }
 
 QCoro::Task<QString> DesktopPrintService::exportDoctorLedgerCsv(QList<DoctorCommissionModel> commissions) {
-  const QString dir = co_await exportDir(QStringLiteral("Exports"));
+  QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Exports"));
+  const QString dir = co_await std::move(dirTask);
   CsvText csv("ID,Doctor Name,Hospital/Clinic,Patient,Bill Amount (INR),Commission %,Total Commission (INR),"
               "Paid Commission (INR),Unpaid Commission (INR),Status,Paid At,Payment Reference");
   for (const DoctorCommissionModel &c : commissions) {
@@ -102,6 +104,7 @@ QCoro::Task<QString> DesktopPrintService::exportDoctorLedgerCsv(QList<DoctorComm
   const QString path =
       QDir(dir).filePath(QStringLiteral("doctor-commissions-") + exportStamp() + QStringLiteral(".csv"));
   writeFileFlushed(path, csv.bytes());
-  co_await openTarget(path);
+  QCoro::Task<> opening = openTarget(path);
+  co_await std::move(opening);
   co_return path;
 }

@@ -124,7 +124,8 @@ QCoro::Task<QString> DesktopPrintService::downloadsDir() {
     const QString downloads = QDir::cleanPath(profile + QStringLiteral("/Downloads"));
     if (QFileInfo(downloads).isDir()) co_return downloads;
   }
-  co_return co_await exportDir(QStringLiteral("Reports"));
+  QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Reports"));
+  co_return co_await std::move(dirTask);
 }
 
 void DesktopPrintService::writeFileFlushed(const QString &path, const QByteArray &bytes) {
@@ -227,7 +228,8 @@ QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo l
   if (urls.isEmpty()) co_return map;
 
   try {
-    const QString dir = co_await exportDir(QStringLiteral("AssetCache"));
+    QCoro::Task<QString> dirTask = exportDir(QStringLiteral("AssetCache"));
+    const QString dir = co_await std::move(dirTask);
 
     // A plain manager of our own: no API headers, no token, no cookies shared
     // with the REST client.
@@ -294,7 +296,8 @@ QCoro::Task<> DesktopPrintService::warmPrintAssets(LabInfo lab, QString apiBaseU
 
 QCoro::Task<> DesktopPrintService::openTarget(QString target) {
   try {
-    co_await SystemHandoff::current().openTarget(target);
+    QCoro::Task<> opening = SystemHandoff::current().openTarget(target);
+    co_await std::move(opening);
   } catch (...) {
   }
 }
@@ -302,7 +305,8 @@ QCoro::Task<> DesktopPrintService::openTarget(QString target) {
 QCoro::Task<> DesktopPrintService::revealInExplorer(QString path) {
   if (isTestMode()) co_return;
   try {
-    co_await SystemHandoff::current().revealFile(path);
+    QCoro::Task<> revealing = SystemHandoff::current().revealFile(path);
+    co_await std::move(revealing);
   } catch (...) {
   }
 }
@@ -312,7 +316,8 @@ QCoro::Task<bool> DesktopPrintService::copyFileToClipboard(QString path) {
   if (!QFileInfo(path).isFile()) co_return false;
   try {
     const QStringList paths{path};
-    co_return co_await SystemHandoff::current().copyFilesToClipboard(paths, kClipboardTimeout);
+    QCoro::Task<bool> copying = SystemHandoff::current().copyFilesToClipboard(paths, kClipboardTimeout);
+    co_return co_await std::move(copying);
   } catch (...) {
   }
   co_return false;

@@ -144,7 +144,8 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
     // An older file under the same name must not pass for this print when
     // a browser exits with 0 without writing.
     QFile::remove(outputPath);
-    const ProcessRunResult first = co_await handoff.run(*browser, modern, limit, QString());
+    QCoro::Task<ProcessRunResult> running = handoff.run(*browser, modern, limit, QString());
+    const ProcessRunResult first = co_await std::move(running);
     // A browser that cannot start or passes the limit (the hand-off has ended
     // it by then) gets no second attempt.
     if (first.started && !first.timedOut) {
@@ -156,7 +157,8 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
                                  QStringLiteral("--print-to-pdf-no-header"),
                                  QStringLiteral("--print-to-pdf=") + outputPath, pageUri};
         QFile::remove(outputPath);
-        const ProcessRunResult second = co_await handoff.run(*browser, legacy, limit, QString());
+        QCoro::Task<ProcessRunResult> retrying = handoff.run(*browser, legacy, limit, QString());
+        const ProcessRunResult second = co_await std::move(retrying);
         ok = second.started && !second.timedOut && printedPdfOk(second, outputPath);
       }
     }
@@ -190,7 +192,8 @@ QCoro::Task<std::optional<PdfEmbeddedImage>> DesktopPrintService::decodeAssetFor
     } else if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://"))) {
       const QUrl url(src);
       if (!url.isValid()) co_return std::nullopt;
-      const std::optional<QByteArray> body = co_await fetchImageBytes(url, pdfExportLimits().imageFetch);
+      QCoro::Task<std::optional<QByteArray>> fetching = fetchImageBytes(url, pdfExportLimits().imageFetch);
+      const std::optional<QByteArray> body = co_await std::move(fetching);
       if (!body) co_return std::nullopt;
       bytes = *body;
     } else {
@@ -209,7 +212,8 @@ QCoro::Task<std::optional<PdfEmbeddedImage>> DesktopPrintService::decodeAssetFor
 QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, QList<TestCatalogItem> tests,
                                                             QList<ReferralDoctorModel> doctors, LabInfo lab,
                                                             DiagnosticReportModel report, bool openAfterSave) {
-  const QString dir = co_await downloadsDir();
+  QCoro::Task<QString> dirTask = downloadsDir();
+  const QString dir = co_await std::move(dirTask);
   const QString safe = safeFileToken(report.reportNumber);
   const QString target = QDir(dir).filePath(QStringLiteral("Report_") + safe + QStringLiteral(".pdf"));
   const bool testMode = isTestMode();
@@ -217,10 +221,12 @@ QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, 
   PrintAssetMap assets;
   bool printed = false;
   if (!testMode) {
-    assets = co_await resolvePrintAssetCache(lab, apiBaseUrl, pdfExportLimits().assetFetch);
+    QCoro::Task<PrintAssetMap> assetsTask = resolvePrintAssetCache(lab, apiBaseUrl, pdfExportLimits().assetFetch);
+    assets = co_await std::move(assetsTask);
     const QString html = buildReportHtml(apiBaseUrl, assets, tests, doctors, lab, report);
     const QString tag = safe + QLatin1Char('_') + QString::number(Clock::nowMs());
-    printed = co_await tryChromiumHtmlToPdf(html, target, tag);
+    QCoro::Task<bool> printing = tryChromiumHtmlToPdf(html, target, tag);
+    printed = co_await std::move(printing);
   }
 
   if (!printed) {
@@ -231,8 +237,10 @@ QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, 
           resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(lab.settings, "report_header_path")), apiBaseUrl);
       const std::optional<QString> footerUrl =
           resolveAssetUrl(lab.reportFooterUrl, asNullableStr(jsonAt(lab.settings, "report_footer_path")), apiBaseUrl);
-      header = co_await decodeAssetForPdf(cachedOrUrl(headerUrl, assets));
-      footer = co_await decodeAssetForPdf(cachedOrUrl(footerUrl, assets));
+      QCoro::Task<std::optional<PdfEmbeddedImage>> decodingHeader = decodeAssetForPdf(cachedOrUrl(headerUrl, assets));
+      header = co_await std::move(decodingHeader);
+      QCoro::Task<std::optional<PdfEmbeddedImage>> decodingFooter = decodeAssetForPdf(cachedOrUrl(footerUrl, assets));
+      footer = co_await std::move(decodingFooter);
     }
     const QByteArray bytes = ReportPdf::buildReportPdfBytes(tests, doctors, footer, header, lab, report);
     writeFileFlushed(target, bytes);
@@ -248,7 +256,8 @@ QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, 
   }
 
   try {
-    const QString reports = co_await exportDir(QStringLiteral("Reports"));
+    QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Reports"));
+    const QString reports = co_await std::move(dirTask);
     if (QDir::cleanPath(reports).compare(QDir::cleanPath(dir), Qt::CaseInsensitive) != 0) {
       const QString copy = QDir(reports).filePath(QFileInfo(target).fileName());
       if (QFileInfo::exists(copy)) QFile::remove(copy);
@@ -257,6 +266,9 @@ QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, 
   } catch (...) {
   }
 
-  if (openAfterSave && !testMode) co_await openTarget(target);
+  if (openAfterSave && !testMode) {
+    QCoro::Task<> opening = openTarget(target);
+    co_await std::move(opening);
+  }
   co_return target;
 }

@@ -620,11 +620,14 @@ QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const Pr
 QCoro::Task<QString> DesktopPrintService::generateAndOpenReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
                                                                     QList<ReferralDoctorModel> doctors, LabInfo lab,
                                                                     DiagnosticReportModel report) {
-  const QString dir = co_await exportDir(QStringLiteral("Reports"));
+  QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Reports"));
+  const QString dir = co_await std::move(dirTask);
   const QString file =
       dir + QStringLiteral("/Report_") + safeFileToken(report.reportNumber) + QStringLiteral(".html");
-  const PrintAssetMap assets = co_await resolvePrintAssetCache(lab, apiBaseUrl);
+  QCoro::Task<PrintAssetMap> assetsTask = resolvePrintAssetCache(lab, apiBaseUrl);
+  const PrintAssetMap assets = co_await std::move(assetsTask);
   writeFileFlushed(file, buildReportHtml(apiBaseUrl, assets, catalog, doctors, lab, report).toUtf8());
-  co_await openTarget(file);
+  QCoro::Task<> opening = openTarget(file);
+  co_await std::move(opening);
   co_return file;
 }

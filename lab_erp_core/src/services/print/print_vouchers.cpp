@@ -131,11 +131,13 @@ QString DesktopPrintService::buildCommissionVoucherHtml(const DoctorCommissionMo
 
 QCoro::Task<QString> DesktopPrintService::generateAndOpenCommissionVoucherHtml(DoctorCommissionModel commission,
                                                                                LabSession session) {
-  const QString dir = co_await exportDir(QStringLiteral("Vouchers"));
+  QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Vouchers"));
+  const QString dir = co_await std::move(dirTask);
   const QString path = QDir(dir).filePath(QStringLiteral("Commission_Voucher_") + QString::number(commission.id) +
                                           QStringLiteral(".html"));
   writeFileFlushed(path, buildCommissionVoucherHtml(commission, session).toUtf8());
-  co_await openTarget(path);
+  QCoro::Task<> opening = openTarget(path);
+  co_await std::move(opening);
   co_return path;
 }
 
@@ -178,11 +180,13 @@ QString DesktopPrintService::buildDoctorTransactionHistoryHtml(const DoctorTrans
 
 QCoro::Task<QString> DesktopPrintService::generateAndOpenDoctorTransactionHistoryHtml(DoctorTransactionData history,
                                                                                       LabSession session) {
-  const QString dir = co_await exportDir(QStringLiteral("Transactions"));
+  QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Transactions"));
+  const QString dir = co_await std::move(dirTask);
   const QString path = QDir(dir).filePath(QStringLiteral("Commission_Transactions_") +
                                           Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                                           QStringLiteral(".html"));
   writeFileFlushed(path, buildDoctorTransactionHistoryHtml(history, session).toUtf8());
-  co_await openTarget(path);
+  QCoro::Task<> opening = openTarget(path);
+  co_await std::move(opening);
   co_return path;
 }

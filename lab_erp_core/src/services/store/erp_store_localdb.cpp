@@ -646,7 +646,8 @@ QCoro::Task<> ErpStore::refreshDashboard() {
     setOnline();
     m_dashboard = DashboardData::fromJson(r.answer);
     syncDashboardFromLocalState();
-    co_await persistLocalDatabase();
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
     notify();
   } else if (r.unreachable()) {
     setOffline();

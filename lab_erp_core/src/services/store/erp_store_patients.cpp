@@ -373,7 +373,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     m_patients = StoreMerge::putFirst(patient, m_patients);
 
     syncDashboardFromLocalState();
-    co_await persistLocalDatabase();
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
     recordSuccess(QStringLiteral("Saved Offline (Queued)"),
                   QStringLiteral("Offline: saved locally & queued for cloud sync."), true);
     local = report;

@@ -206,12 +206,14 @@ QCoro::Task<> ErpStore::queueOfflineAction(QString type, Json payload, std::opti
   if (localItemIds.is_object() && !localItemIds.empty()) a.localItemIds = std::move(localItemIds);
   a.createdAt = Clock::nowIso();
   appendQueued(a);
-  co_await saveQueue();
+  QCoro::Task<> save = saveQueue();
+  co_await std::move(save);
 }
 
 QCoro::Task<> ErpStore::finishOffline(QString title, QString message, bool recomputeDashboard) {
   if (recomputeDashboard) syncDashboardFromLocalState();
-  co_await persistLocalDatabase();
+  QCoro::Task<> persist = persistLocalDatabase();
+  co_await std::move(persist);
   recordSuccess(title, message, true);
   notify();
 }
@@ -481,7 +483,8 @@ QCoro::Task<> ErpStore::syncPendingQueue() {
   m_replay = gate;
   std::exception_ptr error;
   try {
-    co_await runReplay();
+    QCoro::Task<> replay = runReplay();
+    co_await std::move(replay);
   } catch (...) {
     error = std::current_exception();
   }
@@ -575,7 +578,8 @@ QCoro::Task<> ErpStore::runReplay() {
       }
       // The file follows every outcome, so a crash never resends what went.
       try {
-        co_await saveQueue();
+        QCoro::Task<> save = saveQueue();
+        co_await std::move(save);
       } catch (...) {
       }
       if (stop) break;
@@ -589,9 +593,12 @@ QCoro::Task<> ErpStore::runReplay() {
     // Said after the success alert, which would clear it.
     if (stopMessage) m_errorMessage = stopMessage;
     if (sent > 0) {
-      co_await syncBootstrap();
-      co_await refreshDashboard();
-      co_await persistLocalDatabase();
+      QCoro::Task<> bootstrap = syncBootstrap();
+      co_await std::move(bootstrap);
+      QCoro::Task<> dashboard = refreshDashboard();
+      co_await std::move(dashboard);
+      QCoro::Task<> persist = persistLocalDatabase();
+      co_await std::move(persist);
     }
   } catch (...) {
     m_isBusy = false;

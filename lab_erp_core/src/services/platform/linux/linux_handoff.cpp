@@ -101,8 +101,12 @@ public:
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
                            QStringLiteral("array:string:") + uri, QStringLiteral("string:")};
-    const ProcessRunResult r = co_await run(QStringLiteral("dbus-send"), args, std::chrono::milliseconds(3000), QString());
-    if (!r.succeeded()) co_await openTarget(QFileInfo(path).absolutePath());
+    QCoro::Task<ProcessRunResult> running = run(QStringLiteral("dbus-send"), args, std::chrono::milliseconds(3000), QString());
+    const ProcessRunResult r = co_await std::move(running);
+    if (!r.succeeded()) {
+      QCoro::Task<> opening = openTarget(QFileInfo(path).absolutePath());
+      co_await std::move(opening);
+    }
   }
 
   QCoro::Task<bool> copyFilesToClipboard(QStringList paths, std::chrono::milliseconds) override {

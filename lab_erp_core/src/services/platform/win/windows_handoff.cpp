@@ -72,7 +72,8 @@ public:
   QCoro::Task<> revealFile(QString path) override {
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     if (!startNative(WindowsCommands::revealCommand(native))) {
-      co_await openTarget(QFileInfo(path).absolutePath());
+      QCoro::Task<> opening = openTarget(QFileInfo(path).absolutePath());
+      co_await std::move(opening);
     }
   }
 
