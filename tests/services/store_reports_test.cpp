@@ -435,7 +435,7 @@ TEST_F(StoreReports, OfflineChangesToAnUncachedReportFail) {
   ErpStore &s = *store;
   const QList<Case> cases = {
       {"Add Tests Failed", [&] { return testenv::run(s.addTestsToReport(99, {1})).has_value(); }},
-      {"Remove Item Failed", [&] { return testenv::run(s.removeReportItem(99, 41)).has_value(); }},
+      {"Remove Item Failed", [&] { return testenv::run(s.removeReportItem(ReportLineId{41}, ReportId{99})).has_value(); }},
       {"Payment Failed", [&] { return testenv::run(s.recordReportPayment(99, 10, QStringLiteral("Cash"))).has_value(); }},
   };
   for (const Case &c : cases) {
@@ -454,13 +454,22 @@ TEST_F(StoreReports, OfflineChangesToAnUncachedReportFail) {
 
 // ---- removeReportItem --------------------------------------------------------------------
 
+// The line comes first, as the pages name it; a swapped or untyped call must
+// not compile, since both ids are plain integers underneath.
+template <typename Line, typename Report>
+concept RemovesWith = requires(ErpStore &s, Line line, Report report) { s.removeReportItem(line, report); };
+static_assert(RemovesWith<ReportLineId, ReportId>);
+static_assert(!RemovesWith<ReportId, ReportLineId>);
+static_assert(!RemovesWith<qint64, qint64>);
+static_assert(!RemovesWith<ReportLineId, qint64>);
+
 TEST_F(StoreReports, RemoveItemOnlineAndOffline) {
   signIn();
   A::setReports(*store, {report(4, {{"total_amount", 250}, {"paid_amount", 50}, {"payment_status", "partial"},
                                     {"items", {line(41, "A", 100), line(42, "B", 300)}}})});
   server.once("DELETE", "/api/v1/reports/4/items/41",
               TestServer::json(200, {{"report", {{"id", 4}, {"total_amount", 300}, {"items", {line(42, "B", 300)}}}}}));
-  const auto online = testenv::run(store->removeReportItem(4, 41));
+  const auto online = testenv::run(store->removeReportItem(ReportLineId{41}, ReportId{4}));
   ASSERT_TRUE(online);
   EXPECT_EQ(lineIds(store->reports()[0]), QList<qint64>{42});
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{1, "Item Removed", "Investigation removed from report.", false, false}));
@@ -470,7 +479,7 @@ TEST_F(StoreReports, RemoveItemOnlineAndOffline) {
   A::setReports(*store, {report(4, {{"total_amount", 250}, {"paid_amount", 50}, {"payment_status", "partial"},
                                     {"items", {line(41, "A", 100), line(42, "B", 300)}}})});
   goOffline();
-  const auto offline = testenv::run(store->removeReportItem(4, 42));
+  const auto offline = testenv::run(store->removeReportItem(ReportLineId{42}, ReportId{4}));
   ASSERT_TRUE(offline);
   EXPECT_EQ(lineIds(*offline), QList<qint64>{41});
   EXPECT_EQ(offline->totalAmount, 0.0);
@@ -496,7 +505,7 @@ TEST_F(StoreReports, RemovingALineThatIsNotThereChangesNothingOffline) {
   A::setReports(*store, {withLines, empty});
   for (const qint64 reportId : {4, 5}) {
     SCOPED_TRACE(reportId);
-    EXPECT_FALSE(testenv::run(store->removeReportItem(reportId, 999)));
+    EXPECT_FALSE(testenv::run(store->removeReportItem(ReportLineId{999}, ReportId{reportId})));
     EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Remove Item Failed"));
     EXPECT_TRUE(store->lastAlert()->isError);
   }
@@ -646,7 +655,7 @@ TEST_F(StoreReports, OfflineWorkOnALocalReportIsReplayedOntoTheServersReport) {
   ASSERT_TRUE(withUrea);
   const qint64 ureaLine = withUrea->items.last().id;
   ASSERT_LT(ureaLine, 0);
-  ASSERT_TRUE(testenv::run(store->removeReportItem(reportId, 11)));
+  ASSERT_TRUE(testenv::run(store->removeReportItem(ReportLineId{11}, ReportId{reportId})));
   ASSERT_TRUE(testenv::run(store->recordReportPayment(reportId, 50, QStringLiteral("UPI"))));
   const QList<Json> findings = {{{"id", 12}, {"item_id", 12}, {"result_value", "2.5"}},
                                 {{"id", ureaLine}, {"item_id", ureaLine}, {"result_value", "30"}}};

@@ -55,6 +55,7 @@
 #include "models/json.h"
 #include "models/money_records.h"
 #include "models/patient_records.h"
+#include "models/record_id.h"
 #include "models/session.h"
 #include "models/staff_records.h"
 #include "models/summary_records.h"
@@ -251,7 +252,9 @@ public:
                                                                        std::optional<QString> verifiedByName,
                                                                        QList<Json> results);
   QCoro::Task<std::optional<DiagnosticReportModel>> addTestsToReport(qint64 reportId, QList<qint64> testIds);
-  QCoro::Task<std::optional<DiagnosticReportModel>> removeReportItem(qint64 reportId, qint64 itemId);
+  // Takes the line off the report; the line comes first, and both ids are
+  // typed so that a swap does not compile.
+  QCoro::Task<std::optional<DiagnosticReportModel>> removeReportItem(ReportLineId line, ReportId report);
   QCoro::Task<std::optional<DiagnosticReportModel>> recordReportPayment(qint64 reportId, double amount,
                                                                        QString paymentMode);
   // Applied locally first and kept even when the server refuses (false);

@@ -403,7 +403,9 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
   co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(qint64 reportId, qint64 itemId) {
+QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(ReportLineId line, ReportId report) {
+  const qint64 itemId = line.value;
+  const qint64 reportId = report.value;
   QCoro::Task<Json> call = m_api->del(QStringLiteral("/reports/%1/items/%2").arg(reportId).arg(itemId), m_limits.request);
   const ServerOutcome r = co_await attempt(std::move(call));
   if (r.answered()) {
@@ -423,19 +425,19 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(qin
     const int index = indexOfReport(m_reports, reportId);
     // Only a line that is really there can be taken off: with no line of
     // this id nothing changes, as for a report that is not cached.
-    const DiagnosticReportItemModel *line = nullptr;
+    const DiagnosticReportItemModel *cachedLine = nullptr;
     if (index >= 0)
       for (const DiagnosticReportItemModel &l : m_reports.at(index).items)
         if (l.id == itemId) {
-          line = &l;
+          cachedLine = &l;
           break;
         }
-    if (line) {
+    if (cachedLine) {
       const DiagnosticReportModel &cached = m_reports.at(index);
       QList<DiagnosticReportItemModel> kept;
       for (const DiagnosticReportItemModel &l : cached.items)
         if (l.id != itemId) kept.append(l);
-      double total = cached.totalAmount - line->price;
+      double total = cached.totalAmount - cachedLine->price;
       if (total < 0.0) total = 0.0;
       ReportChanges changes;
       changes.items = kept;
@@ -560,7 +562,8 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
   }
   if (r.rejected()) {
     // The switch stays applied here; the preview says nothing more.
-    co_await persistLocalDatabase();
+    QCoro::Task<> persist = persistLocalDatabase();
+    co_await std::move(persist);
     co_return false;
   }
   QCoro::Task<bool> queue = queuePrintPreferences(std::move(body));
@@ -595,7 +598,8 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body) {
 
   QCoro::Task<> queue = queueOfflineAction(kPrintPreferences, std::move(payload));
   co_await std::move(queue);
-  co_await persistLocalDatabase();
+  QCoro::Task<> persist = persistLocalDatabase();
+  co_await std::move(persist);
   notify();
   co_return true;
 }
