@@ -298,6 +298,44 @@ TEST_F(ApiClientTest, DroppedConnectionIsUnreachable) {
   EXPECT_TRUE(e.networkError);
 }
 
+// A connection that closes before the answer ends the attempt: the toolkit's
+// own silent resend would make the server apply a change twice. Checked on a
+// fresh connection and on a kept-alive one that an earlier answer left open.
+TEST_F(ApiClientTest, ADroppedRequestReachesTheServerOnce) {
+  struct Case {
+    const char *method;
+    std::function<QCoro::Task<Json>()> send;
+  };
+  const QString path = QStringLiteral("/patients/5");
+  const QList<Case> cases = {
+      {"GET", [&] { return client.get(path); }},
+      {"POST", [&] { return client.post(path, Json{{"name", "Asha"}}); }},
+      {"PUT", [&] { return client.put(path, Json{{"name", "Asha"}}); }},
+      {"DELETE", [&] { return client.del(path); }},
+  };
+  for (const bool reused : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.method) + (reused ? " on a kept-alive connection" : " on a new connection"));
+      server.clearRequests();
+      if (reused) {
+        server.once("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+        ASSERT_EQ(testenv::run(client.get(QStringLiteral("/dashboard"))), Json::object());
+      }
+      server.once(c.method, "/api/v1/patients/5", TestServer::dropped());
+      const ApiException e = failureOf(c.send());
+      EXPECT_TRUE(e.networkError);
+      EXPECT_EQ(e.message, ApiException::kUnreachableMessage);
+      // The reply has finished, so a resend would have arrived by now.
+      EXPECT_EQ(server.requests(c.method, "/api/v1/patients/5").size(), 1u);
+    }
+  }
+  // A body still goes out whole, and the next request is answered as usual.
+  server.once("POST", "/api/v1/patients", TestServer::json(201, {{"patient", {{"id", 9}}}}));
+  EXPECT_EQ(testenv::run(client.post(QStringLiteral("/patients"), Json{{"name", "Ravi"}})),
+            Json({{"patient", {{"id", 9}}}}));
+  EXPECT_EQ(server.lastRequest()->json(), Json({{"name", "Ravi"}}));
+}
+
 TEST(ApiClientNetwork, SelfSignedServerIsANetworkFailure) {
   TestServer tls(TestServer::Tls::selfSigned);
   tls.on("POST", "/api/v1/desktop/login", TestServer::json(200, {{"token", "t"}}));

@@ -2,6 +2,7 @@
 
 #include "models/text_util.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,6 +11,8 @@
 #include <QUrl>
 #include <QCoro/QCoroNetworkReply>
 #include <QScopeGuard>
+
+#include <cstring>
 
 const QString ApiException::kUnreachableMessage = QStringLiteral("Unable to reach server. Offline mode active.");
 const QString ApiException::kTimeoutMessage = QStringLiteral("Connection timed out while contacting server.");
@@ -67,6 +70,9 @@ bool isSocketFailure(QNetworkReply::NetworkError e) {
   case QNetworkReply::ProxyConnectionClosedError:
   case QNetworkReply::ProxyNotFoundError:
   case QNetworkReply::ProxyTimeoutError:
+  // The connection closed before an answer and the request may not go again
+  // (see OneShotBody).
+  case QNetworkReply::ContentReSendError:
     return true;
   default:
     return false;
@@ -105,6 +111,34 @@ Json answerMap(const QByteArray &bytes) {
   Json parsed = parseJson(text.toUtf8());
   return parsed.is_object() ? parsed : Json::object();
 }
+
+// The body of one request, readable once. Qt's HTTP layer sends a request a
+// second time, on a new connection and without asking, when its connection
+// closes before the answer (a keep-alive connection the server dropped, or a
+// server that fell over while working on it), POST included; it can only do
+// so after rewinding the body. This body refuses to rewind, so a connection
+// lost after sending ends the request as a transport failure and the server
+// sees it once per attempt. Every verb carries one, an empty one for GET and
+// DELETE, since a second DELETE would be answered with a misleading 404.
+class OneShotBody : public QIODevice {
+public:
+  explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return m_bytes.size(); }
+  bool reset() override { return false; }
+
+protected:
+  qint64 readData(char *data, qint64 maxSize) override {
+    const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - pos());
+    if (n <= 0) return -1;
+    std::memcpy(data, m_bytes.constData() + pos(), size_t(n));
+    return n;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  QByteArray m_bytes;
+};
 
 struct ReplyDeleter {
   void operator()(QNetworkReply *r) const {
@@ -214,14 +248,14 @@ QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query,
   // bearer token to another host.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-  QNetworkReply *started = nullptr;
-  switch (verb) {
-  case Verb::get: started = m_http->get(request); break;
-  case Verb::post: started = m_http->post(request, *body); break;
-  case Verb::put: started = m_http->put(request, *body); break;
-  case Verb::del: started = m_http->deleteResource(request); break;
-  }
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(started);
+  const QByteArray verbName = verb == Verb::get    ? QByteArrayLiteral("GET")
+                              : verb == Verb::post ? QByteArrayLiteral("POST")
+                              : verb == Verb::put  ? QByteArrayLiteral("PUT")
+                                                   : QByteArrayLiteral("DELETE");
+  auto *upload = new OneShotBody(body.value_or(QByteArray()));
+  request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_http->sendCustomRequest(request, verbName, upload));
+  upload->setParent(reply.get()); // lives as long as the reply that reads it
   // Listed until this coroutine resumes, so that shutDown() can end it. The
   // list is shared: leaving it never needs the client itself.
   const std::shared_ptr<InFlight> inFlight = m_inFlight;
