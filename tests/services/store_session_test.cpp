@@ -556,6 +556,43 @@ TEST_F(StoreSession, StaySignedInDecidesWhetherTheNextStartRestores) {
   }
 }
 
+// An unticked "Stay signed in" holds for every later save of the session,
+// not only for the sign-in: the directory fetch that brings the lab record
+// and both steps of a print switch (applied here first, then answered).
+TEST_F(StoreSession, NotStayingSignedInHoldsForEveryLaterSessionSave) {
+  serveLab(7, "tok-1");
+  server.on("GET", "/api/v1/reports", TestServer::json(200, Json{{"lab", labJson(7)}, {"reports", Json::array()}}));
+  server.on("PUT", "/api/v1/settings/print-preferences", TestServer::json(200, Json{{"lab", labJson(7)}}));
+  ASSERT_TRUE(login(QStringLiteral("admin@demo.lab"), QStringLiteral("pw"), false));
+  ASSERT_FALSE(QFile::exists(localFile("session.json")));
+
+  struct Case {
+    const char *writer;
+    std::function<void()> run;
+  };
+  ErpStore::PrintSwitches header;
+  header.printWithHeader = false;
+  ErpStore::PrintSwitches footer;
+  footer.printWithFooter = true;
+  const QList<Case> cases = {
+      {"reports fetch carrying the lab", [&] { testenv::run(store->fetchReports({})); }},
+      {"print switch, answered", [&] { EXPECT_TRUE(testenv::run(store->updatePrintPreferences(4, header))); }},
+      {"print switch, kept offline", [&] {
+         A::setOffline(*store, true);
+         EXPECT_TRUE(testenv::run(store->updatePrintPreferences(4, footer)));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.writer);
+    c.run();
+    testenv::run(store->persistLocalDatabase()); // the detached saves have ended by then
+    EXPECT_FALSE(QFile::exists(localFile("session.json")));
+  }
+  remakeStore(limits());
+  testenv::run(store->initialize());
+  EXPECT_FALSE(store->session()) << "the next start shows the sign-in screen";
+}
+
 // ---------------------------------------------------------------------------
 // Development server address
 

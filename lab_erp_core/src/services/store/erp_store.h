@@ -380,8 +380,13 @@ private:
   QCoro::Task<> loadDoctorsAfterSignIn();
   void startHeartbeat();
   // Writes session.json for the session still signed in, unless the user
-  // chose not to stay signed in. Every session save goes through here.
+  // chose not to stay signed in. Every save of the signed-in session goes
+  // through here; nothing else in the store writes session.json except
+  // keepSessionOnDisk, for the sign-in steps before the session is the store's.
   QCoro::Task<> saveSessionFile(LabSession session);
+  // session.json for a sign-in: `session` when the user stays signed in,
+  // otherwise no file at all.
+  QCoro::Task<> keepSessionOnDisk(LabSession session, bool staySignedIn);
   // Makes the cached lists those of `labId`: another lab's lists are dropped
   // and bootstrap_cache.json is applied only when it belongs to that lab.
   QCoro::Task<> applyCachedDatabaseFor(qint64 labId);

@@ -98,7 +98,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
     m_session = m_session->copyWith(LabInfo::fromJson(lab), Clock::nowIso());
     std::optional<QString> saveError;
     try {
-      QCoro::Task<> save = m_storage->saveSession(*m_session);
+      QCoro::Task<> save = saveSessionFile(*m_session);
       co_await std::move(save);
     } catch (const std::exception &e) {
       saveError = QString::fromUtf8(e.what());
@@ -524,7 +524,7 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
     for (int i = 0; i < 4; ++i)
       if (given[i]) settings[kSwitchKeys[i]] = *given[i];
     m_session = m_session->copyWith(m_session->lab.copyWith(std::move(settings)));
-    QCoro::Task<> save = m_storage->saveSession(*m_session);
+    QCoro::Task<> save = saveSessionFile(*m_session);
     co_await std::move(save);
   }
   for (DiagnosticReportModel &r : m_reports) {
@@ -553,7 +553,7 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
         m_session = m_session->copyWith(LabInfo::fromJson(lab));
       else if (settings.is_object())
         m_session = m_session->copyWith(m_session->lab.copyWith(settings));
-      QCoro::Task<> save = m_storage->saveSession(*m_session);
+      QCoro::Task<> save = saveSessionFile(*m_session);
       co_await std::move(save);
     }
     Async::startDetached(persistLocalDatabase());

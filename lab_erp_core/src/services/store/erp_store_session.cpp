@@ -206,34 +206,24 @@ QCoro::Task<bool> ErpStore::attemptOnlineLogin(QString baseUrl, QString email, Q
   stopHeartbeat();
   m_session = previous;
   m_staySignedIn = previousStay;
-  if (previous) {
+  if (previous)
     m_api->configure(previous->baseUrl, previous->lab.id, previous->token);
-    QCoro::Task<> restore = m_storage->saveSession(*previous);
-    try {
-      co_await std::move(restore);
-    } catch (...) {
-    }
-  } else {
+  else
     m_api->configure(session.baseUrl);
-    QCoro::Task<> clear = m_storage->clearSession();
-    try {
-      co_await std::move(clear);
-    } catch (...) {
-    }
+  // session.json as the one signed in before would have it: theirs when they
+  // chose to stay signed in, otherwise (and with nobody) none.
+  QCoro::Task<> restore = keepSessionOnDisk(previous.value_or(LabSession{}), previous && previousStay);
+  try {
+    co_await std::move(restore);
+  } catch (...) {
   }
   std::rethrow_exception(failure);
 }
 
 QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, QString password,
                                             bool staySignedIn) {
-  if (staySignedIn) {
-    QCoro::Task<> save = m_storage->saveSession(session);
-    co_await std::move(save);
-  } else {
-    // Nothing of this sign-in may be restored at the next start.
-    QCoro::Task<> clear = m_storage->clearSession();
-    co_await std::move(clear);
-  }
+  QCoro::Task<> keep = keepSessionOnDisk(session, staySignedIn);
+  co_await std::move(keep);
   QCoro::Task<> account = m_storage->saveOfflineAccount(email, workstationSalt(), password, session);
   co_await std::move(account);
   QCoro::Task<> lastEmail = m_storage->saveLastEmail(email);
@@ -298,13 +288,8 @@ QCoro::Task<bool> ErpStore::tryOfflineLogin(QString baseUrl, QString email, QStr
 
   const LabSession session = LabSession::fromJson(sessionMap);
   m_api->configure(session.baseUrl, session.lab.id, session.token);
-  if (staySignedIn) {
-    QCoro::Task<> save = m_storage->saveSession(session);
-    co_await std::move(save);
-  } else {
-    QCoro::Task<> clear = m_storage->clearSession();
-    co_await std::move(clear);
-  }
+  QCoro::Task<> keep = keepSessionOnDisk(session, staySignedIn);
+  co_await std::move(keep);
   QCoro::Task<> lastEmail = m_storage->saveLastEmail(email);
   co_await std::move(lastEmail);
 
@@ -391,6 +376,17 @@ QCoro::Task<> ErpStore::saveSessionFile(LabSession session) {
   if (!m_staySignedIn || !m_session || m_session->token != session.token) co_return;
   QCoro::Task<> save = m_storage->saveSession(std::move(session));
   co_await std::move(save);
+}
+
+QCoro::Task<> ErpStore::keepSessionOnDisk(LabSession session, bool staySignedIn) {
+  if (staySignedIn) {
+    QCoro::Task<> save = m_storage->saveSession(std::move(session));
+    co_await std::move(save);
+  } else {
+    // Nothing of this sign-in may be restored at the next start.
+    QCoro::Task<> clear = m_storage->clearSession();
+    co_await std::move(clear);
+  }
 }
 
 QCoro::Task<> ErpStore::applyCachedDatabaseFor(qint64 labId) {
