@@ -198,6 +198,46 @@ TEST_F(StoreSession, RejectedSignInShowsTheServerMessageAndNeverTriesTheOfflineA
   EXPECT_FALSE(QFile::exists(localFile("session.json")));
 }
 
+// A 200 that carries no token (a captive portal's page, a proxy's answer, a
+// body that is no JSON object) fails the sign-in with a plain reason and
+// changes nothing: no session, no files, the client as it was.
+TEST_F(StoreSession, SuccessWithoutATokenSignsNobodyIn) {
+  struct Case {
+    const char *name;
+    TestServer::Response answer;
+  };
+  const Case cases[] = {
+      {"a web page", TestServer::text(200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html")},
+      {"a JSON list", TestServer::text(200, R"([{"token":"t"}])", "application/json")},
+      {"an empty answer", TestServer::empty(200)},
+      {"user and lab but no token", TestServer::json(200, Json{{"user", {{"id", 70}}}, {"lab", labJson(7)}})},
+      {"an empty token", TestServer::json(200, loginAnswer(7, ""))},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    remakeStore(limits());
+    QDir(localFile("")).removeRecursively();
+    serveLab(7, "unused");
+    server.on("POST", kLogin, c.answer);
+    store->api().configure(server.baseUrl(), 3, QStringLiteral("tok-before"));
+    server.clearRequests();
+
+    EXPECT_FALSE(login());
+    EXPECT_FALSE(store->session());
+    ASSERT_TRUE(store->errorMessage());
+    EXPECT_TRUE(store->errorMessage()->startsWith(QLatin1String("Login failed: "))) << store->errorMessage()->toStdString();
+    EXPECT_TRUE(store->errorMessage()->contains(QLatin1String("no sign-in token")));
+    EXPECT_FALSE(store->isBusy());
+    EXPECT_FALSE(store->hasHeartbeat());
+    EXPECT_EQ(requestLines(), QStringList{"POST /desktop/login"}) << "no sync with an unsigned client";
+    EXPECT_EQ(store->api().token(), QStringLiteral("tok-before"));
+    EXPECT_EQ(store->api().labId(), 3);
+    EXPECT_FALSE(QFile::exists(localFile("session.json")));
+    EXPECT_FALSE(QFile::exists(localFile("last_user.json")));
+    EXPECT_FALSE(testenv::run(store->storage().getOfflineAccount(QStringLiteral("admin@demo.lab"))));
+  }
+}
+
 // A sign-in that fails after the server answered leaves nobody signed in.
 TEST_F(StoreSession, SignInFailingAfterTheAnswerIsRolledBack) {
   struct Case {

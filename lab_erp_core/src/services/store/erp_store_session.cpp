@@ -14,6 +14,7 @@
 #include "services/async_util.h"
 
 #include <QTimer>
+#include <stdexcept>
 
 namespace {
 
@@ -171,6 +172,9 @@ QCoro::Task<bool> ErpStore::attemptOnlineLogin(QString baseUrl, QString email, Q
                                                std::chrono::milliseconds limit, QString workstationName,
                                                bool staySignedIn) {
   // The sign-in request carries neither the old token nor a lab id.
+  const QString previousUrl = m_api->baseUrl();
+  const std::optional<qint64> previousLab = m_api->labId();
+  const std::optional<QString> previousToken = m_api->token();
   m_api->configure(baseUrl);
   const QString workstation = workstationName.trimmed();
   Json body = Json::object();
@@ -180,9 +184,19 @@ QCoro::Task<bool> ErpStore::attemptOnlineLogin(QString baseUrl, QString email, Q
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/desktop/login"), body, limit);
   const Json answer = co_await std::move(request);
 
+  // A success without a token (a captive portal's or a proxy's web page, or
+  // a body that is no JSON object, which reads as an empty map) signs nobody
+  // in: every later request would go out unauthenticated and for no lab.
+  const QString token = asStr(jsonAt(answer, "token"));
+  if (token.trimmed().isEmpty()) {
+    m_api->configure(previousUrl, previousLab, previousToken);
+    throw std::runtime_error(
+        "The server's answer to the sign-in could not be used (no sign-in token). Check the server address.");
+  }
+
   LabSession session;
   session.baseUrl = m_api->baseUrl();
-  session.token = asStr(jsonAt(answer, "token"));
+  session.token = token;
   session.workstationName = workstation;
   session.user = UserInfo::fromJson(asMap(jsonAt(answer, "user")));
   session.lab = LabInfo::fromJson(asMap(jsonAt(answer, "lab")));
