@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTimer>
 
+#include <atomic>
+#include <thread>
+
 using A = ErpStoreTestAccess;
 using namespace std::chrono_literals;
 
@@ -41,6 +44,18 @@ QList<qint64> patientIds(const ErpStore &s) {
   QList<qint64> ids;
   for (const PatientModel &p : s.patients()) ids << p.id;
   return ids;
+}
+
+// An answer the server keeps back until the test lets it go, for requests of
+// lab `heldLab`; other labs are answered at once with `otherwise`. The hold
+// gives up after a few seconds so a failing test cannot hang the server.
+TestServer::Handler heldForLab(std::shared_ptr<std::atomic<bool>> released, const std::string &heldLab, Json held,
+                               Json otherwise) {
+  return [=](const TestServer::Request &r) {
+    if (r.header("X-Lab-Id") != heldLab) return TestServer::json(200, otherwise);
+    for (int i = 0; i < 1000 && !*released; ++i) std::this_thread::sleep_for(5ms);
+    return TestServer::json(200, held);
+  };
 }
 
 } // namespace
@@ -557,6 +572,99 @@ TEST_F(StoreSession, AnotherLabsListsNeverReachTheNextUsersScreens) {
   ASSERT_TRUE(login());
   EXPECT_EQ(store->session()->lab.id, 9);
   EXPECT_TRUE(store->patients().isEmpty());
+}
+
+// A restore's sync that answers after its user signed out and a user of
+// another lab signed in: nothing of it reaches the new session, and the
+// rest of that refresh (replaying lab 3's queue among it) does not run.
+TEST_F(StoreSession, ARestoresLateSyncNeverLandsInTheNextLabsSession) {
+  serveLab(9, "tok-9", Json::array({patientJson(90, "Lab nine patient")}));
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  server.on("GET", kBootstrap,
+            heldForLab(released, "3",
+                       Json{{"lab", labJson(3)}, {"patients", Json::array({patientJson(30, "Lab three patient")})}},
+                       Json{{"lab", labJson(9)}, {"patients", Json::array({patientJson(90, "Lab nine patient")})}}));
+  testenv::run(store->storage().saveSession(labSession(3, QStringLiteral("tok-3"))));
+  testenv::run(store->storage().savePendingQueue({queued(QStringLiteral("save_patient"), Json{{"name", "Ravi"}}, 3)}));
+
+  testenv::run(store->initialize());
+  ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("GET", kBootstrap).empty(); }));
+  testenv::run(store->logout());
+  ASSERT_TRUE(login(QStringLiteral("nine@lab.test")));
+  ASSERT_EQ(store->session()->lab.id, 9);
+
+  released->store(true);
+  ASSERT_TRUE(testenv::waitUntil([&] {
+    return store->api().requestsInFlight() == 0 && store->storage().operationsInFlight() == 0 && !store->isReplaying();
+  }));
+  EXPECT_EQ(store->session()->lab.id, 9);
+  EXPECT_EQ(store->session()->lab.name, QStringLiteral("Lab 9"));
+  EXPECT_EQ(patientIds(*store), QList<qint64>{90});
+  EXPECT_EQ(store->api().labId(), 9);
+  EXPECT_EQ(localJson("session.json")["lab"]["id"], 9);
+  EXPECT_TRUE(server.requests("POST", "/api/v1/patients").empty()) << "lab 3's action waits for lab 3";
+  EXPECT_EQ(store->pendingQueueCount(), 1);
+  for (const TestServer::Request &r : server.requests())
+    if (r.header("Authorization") == "Bearer tok-9") EXPECT_EQ(r.header("X-Lab-Id"), "9") << r.line();
+
+  remakeStore(limits());
+  testenv::run(store->initialize());
+  ASSERT_TRUE(store->session());
+  EXPECT_EQ(store->session()->lab.id, 9) << "the next start restores lab 9";
+}
+
+// The same for a fetch a page started: its answer for lab 3 arrives after
+// lab 9 signed in and changes nothing there.
+TEST_F(StoreSession, AFetchAnsweredAfterTheNextSignInChangesNothing) {
+  struct Case {
+    const char *name;
+    std::string path;
+    Json lab3Answer;
+    Json lab9Answer;
+    std::function<QCoro::Task<>(ErpStore &)> start;
+  };
+  const Json labThree = labJson(3);
+  const QList<Case> cases = {
+      {"patients", "/api/v1/patients", Json{{"patients", Json::array({patientJson(30, "Three")})}},
+       Json{{"patients", Json::array({patientJson(90, "Nine")})}}, [](ErpStore &s) { return s.fetchPatients(); }},
+      {"reports with the lab record", "/api/v1/reports",
+       Json{{"lab", labThree}, {"reports", Json::array({Json{{"id", 31}}})}}, Json{{"reports", Json::array()}},
+       [](ErpStore &s) { return s.fetchReports({}); }},
+      {"settings", "/api/v1/settings", Json{{"lab", labThree}, {"branches", Json::array({Json{{"id", 33}}})}},
+       Json{{"lab", labJson(9)}}, [](ErpStore &s) { return s.fetchSettings(); }},
+      {"referral doctors", "/api/v1/doctors", Json{{"doctors", Json::array({Json{{"id", 32}, {"name", "Dr Three"}}})}},
+       Json{{"doctors", Json::array()}}, [](ErpStore &s) { return s.fetchDoctors(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    remakeStore(limits());
+    QDir(localFile("")).removeRecursively();
+    serveLab(3, "tok-3");
+    ASSERT_TRUE(login(QStringLiteral("three@lab.test")));
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    server.on("GET", c.path, heldForLab(released, "3", c.lab3Answer, c.lab9Answer));
+    QCoro::Task<> late = c.start(*store);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("GET", c.path).empty(); }));
+
+    testenv::run(store->logout());
+    serveLab(9, "tok-9", Json::array({patientJson(90, "Nine")}));
+    server.on("GET", c.path, heldForLab(released, "3", c.lab3Answer, c.lab9Answer));
+    ASSERT_TRUE(login(QStringLiteral("nine@lab.test")));
+    const std::optional<LabSession> before = store->session();
+    const QList<qint64> patientsBefore = patientIds(*store);
+    released->store(true);
+    testenv::run(std::move(late));
+    ASSERT_TRUE(testenv::waitUntil([&] { return store->storage().operationsInFlight() == 0; }));
+
+    EXPECT_EQ(store->session()->lab.id, 9);
+    EXPECT_EQ(store->session()->lab.name, before->lab.name);
+    EXPECT_EQ(patientIds(*store), patientsBefore);
+    EXPECT_TRUE(store->reports().isEmpty());
+    EXPECT_TRUE(store->branches().isEmpty());
+    for (const ReferralDoctorModel &d : store->doctors()) EXPECT_NE(d.id, 32);
+    EXPECT_EQ(localJson("session.json")["lab"]["id"], 9);
+    server.clearAnswers();
+  }
 }
 
 TEST_F(StoreSession, SameLabSignInKeepsTheListsTheSyncDoesNotReturn) {

@@ -392,6 +392,16 @@ private:
   QCoro::Task<> applyCachedDatabaseFor(qint64 labId);
   // Every cached list back to its initial value (the queue stays).
   void clearCachedLists();
+  // Which session an answer belongs to. Every sign-in, restore, roll-back
+  // and sign-out makes a new session (replaceSession); an operation takes a
+  // ticket before it waits for the server and applies the answer only while
+  // the ticket is still current, so a late answer never lands in the next
+  // user's session, nor another lab's.
+  using SessionTicket = quint64;
+  SessionTicket sessionTicket() const { return m_sessionGeneration; }
+  bool isCurrent(SessionTicket ticket) const { return ticket == m_sessionGeneration; }
+  void replaceSession(std::optional<LabSession> session);
+  SessionTicket m_sessionGeneration = 0;
   bool m_staySignedIn = true;
   // The lab whose records the cached lists hold (none yet in this run).
   std::optional<qint64> m_listsLabId;

@@ -102,6 +102,7 @@ QCoro::Task<> ErpStore::fetchDoctors() {
 }
 
 QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
+  const SessionTicket asked = sessionTicket();
   QueryParams period;
   if (q.dateFilter && !q.dateFilter->isEmpty() && *q.dateFilter != QLatin1String("all"))
     period.append({QStringLiteral("date_filter"), *q.dateFilter});
@@ -120,6 +121,7 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   doctorQuery.append(period);
   QCoro::Task<Json> first = m_api->get(QStringLiteral("/doctors"), doctorQuery, m_limits.shortRequest);
   const ServerOutcome a = co_await attempt(std::move(first), OfflineWhen::anyNonRejection);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (!a.answered()) {
     if (a.rejected()) m_errorMessage = a.message;
     else setOffline();
@@ -138,6 +140,7 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   QCoro::Task<Json> second =
       m_api->get(QStringLiteral("/doctors/commissions"), commissionQuery, m_limits.shortRequest);
   const ServerOutcome b = co_await attempt(std::move(second), OfflineWhen::anyNonRejection);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (!b.answered()) {
     if (b.rejected()) m_errorMessage = b.message;
     else setOffline();
@@ -392,12 +395,14 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
 
 QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::optional<qint64> commissionId,
                                                                      std::optional<qint64> doctorId) {
+  const SessionTicket asked = sessionTicket();
   if (!m_isOffline) {
     QueryParams query;
     if (doctorId) query.append({QStringLiteral("doctor_id"), QString::number(*doctorId)});
     if (commissionId) query.append({QStringLiteral("commission_id"), QString::number(*commissionId)});
     QCoro::Task<Json> request = m_api->get(QStringLiteral("/doctors/transactions"), query);
     const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+    if (!isCurrent(asked)) co_return DoctorTransactionData{}; // signed out or in again meanwhile
     if (r.answered()) {
       const DoctorTransactionData data = DoctorTransactionData::fromJson(r.answer);
       auto keyOf = [](const DoctorTransactionModel &t) {

@@ -43,8 +43,10 @@ FinanceSummary withIncomes(const FinanceSummary &cached, const QList<IncomeModel
 // The page's fetch
 
 QCoro::Task<> ErpStore::fetchExpenses() {
+  const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/expenses"), {}, m_limits.shortRequest);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
     m_expenses = StoreMerge::localFirst(m_expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));

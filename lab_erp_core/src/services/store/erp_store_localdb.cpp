@@ -613,9 +613,11 @@ void ErpStore::syncDashboardFromLocalState() {
 }
 
 QCoro::Task<> ErpStore::syncBootstrap() {
+  const SessionTicket asked = sessionTicket();
   if (!m_session) co_return;
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/sync/bootstrap"), {}, m_limits.request);
   const ServerOutcome r = co_await attempt(std::move(request));
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
     applyBootstrapMap(r.answer);
@@ -639,9 +641,11 @@ QCoro::Task<> ErpStore::syncBootstrap() {
 }
 
 QCoro::Task<> ErpStore::refreshDashboard() {
+  const SessionTicket asked = sessionTicket();
   if (!m_session) co_return;
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/dashboard"), {}, m_limits.shortRequest);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
     m_dashboard = DashboardData::fromJson(r.answer);

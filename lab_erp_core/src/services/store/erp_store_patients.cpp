@@ -121,11 +121,13 @@ DiagnosticReportItemModel entryLine(const TestCatalogItem &t, qint64 reportId) {
 // ---------------------------------------------------------------------------
 
 QCoro::Task<> ErpStore::fetchPatients(QString search) {
+  const SessionTicket asked = sessionTicket();
   QueryParams query{{QStringLiteral("per_page"), QStringLiteral("60")}};
   const QString trimmed = search.trimmed();
   if (!trimmed.isEmpty()) query.append({QStringLiteral("search"), trimmed});
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/patients"), query, m_limits.shortRequest);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
     // The server's page replaces the cache; patients made offline wait in
@@ -144,9 +146,11 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
 }
 
 QCoro::Task<QList<PatientModel>> ErpStore::searchPatientsQuick(QString text) {
+  const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request =
       m_api->get(QStringLiteral("/patients/search"), QueryParams{{QStringLiteral("q"), text}}, m_limits.request);
   const ServerOutcome r = co_await attempt(std::move(request));
+  if (!isCurrent(asked)) co_return QList<PatientModel>{}; // signed out or in again meanwhile
   if (r.answered()) {
     QList<PatientModel> found;
     const Json &list = jsonAt(r.answer, "patients");

@@ -504,6 +504,7 @@ QCoro::Task<> ErpStore::runReplay() {
   std::set<std::pair<QString, qint64>> waiting;
   const QList<qint64> tokens = m_queueTokens; // actions appended later wait for the next replay
   const qint64 labId = m_session ? m_session->lab.id : 0;
+  const SessionTicket asked = sessionTicket();
 
   auto holdBack = [&waiting](const OfflineQueueAction &a) {
     if (const auto created = createKindOf(a); created && a.localId) {
@@ -518,8 +519,8 @@ QCoro::Task<> ErpStore::runReplay() {
 
   try {
     for (const qint64 token : tokens) {
-      // Signed out (or into another lab) meanwhile: the rest waits.
-      if (!m_session || m_session->lab.id != labId) break;
+      // Signed out (or in again) meanwhile: the rest waits.
+      if (!m_session || m_session->lab.id != labId || !isCurrent(asked)) break;
       int index = queueIndexOf(token);
       if (index < 0) continue; // removed while the replay ran: not sent
 
@@ -585,6 +586,12 @@ QCoro::Task<> ErpStore::runReplay() {
       if (stop) break;
     }
 
+    // What went out is off the queue either way; the alert and the refresh
+    // belong to the session that sent it.
+    if (!isCurrent(asked)) {
+      sent = 0;
+      stopMessage.reset();
+    }
     if (sent > 0) {
       setOnline();
       recordSuccess(QStringLiteral("Cloud Sync Complete"),

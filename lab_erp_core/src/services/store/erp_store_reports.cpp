@@ -65,6 +65,7 @@ const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "pr
 // ---------------------------------------------------------------------------
 
 QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
+  const SessionTicket asked = sessionTicket();
   QueryParams query{{QStringLiteral("page"), QString::number(q.page)}, {QStringLiteral("per_page"), QStringLiteral("15")}};
   const QString all = QStringLiteral("all");
   if (q.status != all) query.append({QStringLiteral("status"), q.status});
@@ -76,6 +77,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
 
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports"), query, m_limits.shortRequest);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.unreachable()) {
     setOffline();
     notify();
@@ -138,8 +140,10 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
 }
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qint64 reportId) {
+  const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports/%1").arg(reportId), {}, m_limits.request);
   const ServerOutcome r = co_await attempt(std::move(request));
+  if (!isCurrent(asked)) co_return std::nullopt; // signed out or in again meanwhile
   if (r.answered()) {
     const DiagnosticReportModel report = reportOf(r.answer);
     replaceInPlace(m_reports, report);

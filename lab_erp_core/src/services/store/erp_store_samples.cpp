@@ -17,10 +17,12 @@ using StoreMerge::listOf;
 // Samples
 
 QCoro::Task<> ErpStore::fetchSamples() {
+  const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request =
       m_api->get(QStringLiteral("/samples"), QueryParams{{QStringLiteral("per_page"), QStringLiteral("60")}},
                  m_limits.shortRequest);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
     m_samples = StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_samples);
@@ -111,8 +113,10 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
 // Inventory
 
 QCoro::Task<> ErpStore::fetchInventory() {
+  const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/inventory"), {}, m_limits.shortRequest);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
     m_inventoryItems = StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_inventoryItems);

@@ -75,7 +75,7 @@ QCoro::Task<> ErpStore::initialize() {
     QCoro::Task<std::optional<LabSession>> loadSession = m_storage->loadSession();
     const std::optional<LabSession> saved = co_await std::move(loadSession);
     if (saved) {
-      m_session = *saved;
+      replaceSession(*saved);
       m_staySignedIn = true; // it was kept on disk, so the user chose to stay
       m_api->configure(saved->baseUrl, saved->lab.id, saved->token);
       QCoro::Task<> apply = applyCachedDatabaseFor(saved->lab.id);
@@ -94,15 +94,22 @@ QCoro::Task<> ErpStore::initialize() {
 
 QCoro::Task<> ErpStore::refreshAfterRestore() {
   // Each step handles its own failures; anything escaping ends the sequence.
+  // So does a sign-out (or another sign-in): the rest belongs to the restored
+  // session only.
+  const SessionTicket restored = sessionTicket();
   try {
     QCoro::Task<> beat = sendHeartbeat();
     co_await std::move(beat);
+    if (!isCurrent(restored)) co_return;
     QCoro::Task<> bootstrap = syncBootstrap();
     co_await std::move(bootstrap);
+    if (!isCurrent(restored)) co_return;
     QCoro::Task<> dashboard = refreshDashboard();
     co_await std::move(dashboard);
+    if (!isCurrent(restored)) co_return;
     QCoro::Task<> doctors = loadDoctorsAfterSignIn();
     co_await std::move(doctors);
+    if (!isCurrent(restored)) co_return;
     if (!m_pendingQueue.isEmpty()) {
       QCoro::Task<> replay = syncPendingQueue();
       co_await std::move(replay);
@@ -218,7 +225,7 @@ QCoro::Task<bool> ErpStore::attemptOnlineLogin(QString baseUrl, QString email, Q
 
   // Roll back: whoever was signed in before (normally nobody) stays so.
   stopHeartbeat();
-  m_session = previous;
+  replaceSession(previous);
   m_staySignedIn = previousStay;
   if (previous)
     m_api->configure(previous->baseUrl, previous->lab.id, previous->token);
@@ -248,7 +255,7 @@ QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, Q
   if (m_listsLabId != session.lab.id) clearCachedLists();
   m_listsLabId = session.lab.id;
   m_staySignedIn = staySignedIn;
-  m_session = session;
+  replaceSession(session);
   setOnline();
 
   QCoro::Task<> bootstrap = syncBootstrap();
@@ -308,7 +315,7 @@ QCoro::Task<bool> ErpStore::tryOfflineLogin(QString baseUrl, QString email, QStr
   co_await std::move(lastEmail);
 
   m_staySignedIn = staySignedIn;
-  m_session = session;
+  replaceSession(session);
   QCoro::Task<> apply = applyCachedDatabaseFor(session.lab.id);
   co_await std::move(apply);
   setOffline();
@@ -328,7 +335,7 @@ QCoro::Task<> ErpStore::logout() {
     QCoro::Task<ServerOutcome> told = attempt(std::move(request));
     co_await std::move(told);
   }
-  m_session.reset();
+  replaceSession(std::nullopt);
   m_dashboard = DashboardData{};
   QCoro::Task<> clear = m_storage->clearSession();
   co_await std::move(clear);
@@ -350,23 +357,23 @@ void ErpStore::startHeartbeat() {
 
 QCoro::Task<> ErpStore::sendHeartbeat() {
   if (!m_session) co_return;
-  const QString token = m_session->token;
+  const SessionTicket asked = sessionTicket();
   Json body = Json::object();
   body["workstation_name"] = jsonText(m_session->workstationName);
   QCoro::Task<Json> request = m_api->post(QStringLiteral("/desktop/heartbeat"), body, m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
-  // Signed out, or someone else signed in, while the beat was under way.
-  const bool sameSession = m_session && m_session->token == token;
+  QCoro::Task<ServerOutcome> beat = attempt(std::move(request), OfflineWhen::networkLike);
+  const ServerOutcome r = co_await std::move(beat);
+  // Signed out, or someone else signed in, while the beat was under way: the
+  // answer says nothing about the session now signed in.
+  if (!isCurrent(asked) || !m_session) co_return;
 
   if (r.answered()) {
     setOnline();
-    if (sameSession) {
-      m_session = m_session->copyWith(std::nullopt, Clock::nowIso());
-      QCoro::Task<> save = saveSessionFile(*m_session);
-      try {
-        co_await std::move(save);
-      } catch (...) {
-      }
+    m_session = m_session->copyWith(std::nullopt, Clock::nowIso());
+    QCoro::Task<> save = saveSessionFile(*m_session);
+    try {
+      co_await std::move(save);
+    } catch (...) {
     }
     notify();
     if (!m_pendingQueue.isEmpty()) Async::startDetached(syncPendingQueue());
@@ -382,6 +389,11 @@ QCoro::Task<> ErpStore::sendHeartbeat() {
 
 // ---------------------------------------------------------------------------
 // Session file and cached lists
+
+void ErpStore::replaceSession(std::optional<LabSession> session) {
+  m_session = std::move(session);
+  ++m_sessionGeneration;
+}
 
 QCoro::Task<> ErpStore::saveSessionFile(LabSession session) {
   // Not for a session that has ended meanwhile (a save queued behind a

@@ -38,6 +38,7 @@ void removeAll(QList<StaffMemberModel> &list, qint64 id) {
 // Staff
 
 QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
+  const SessionTicket asked = sessionTicket();
   QueryParams query;
   const QString s = search.trimmed();
   const QString r = role.trimmed();
@@ -45,6 +46,7 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
   if (!r.isEmpty()) query.append({QStringLiteral("role"), r});
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/staff"), query, m_limits.shortRequest);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (out.answered()) {
     setOnline();
     m_staff = staffListOf(jsonAt(out.answer, "staff"));
@@ -214,8 +216,10 @@ QCoro::Task<bool> ErpStore::createBranchOffline(Json form) {
 // Settings
 
 QCoro::Task<> ErpStore::fetchSettings(bool silent) {
+  const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/settings"), {}, m_limits.shortRequest);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (out.answered()) {
     setOnline();
     const Json &lab = jsonAt(out.answer, "lab");
