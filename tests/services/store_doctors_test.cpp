@@ -5,6 +5,8 @@
 
 #include "models/clock.h"
 
+#include <QFile>
+
 using A = ErpStoreTestAccess;
 
 namespace {
@@ -172,5 +174,45 @@ TEST_F(StoreDoctors, ChangesRejectedOrAnswered) {
   EXPECT_EQ(requestLines(), (QStringList{"POST /doctors/commissions/3/disburse", "GET /doctors", "GET /doctors/commissions"}));
   EXPECT_EQ(dumpJson(server.requests()[0].json()),
             dumpJson(Json{{"paid_amount", 10.0}, {"payment_mode", "Cash"}, {"payment_reference", "R"}, {"notes", "n"}}));
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
+
+// A server that writes an empty history as {} instead of []: the read never
+// escapes as an error. The ledger fetch and the payout history count it as a
+// lost network (the cache and the offline history stand in), and a change
+// the server took still ends as a success with the local database saved.
+TEST_F(StoreDoctors, AHistoryThatIsNotAListCountsAsALostNetwork) {
+  signIn();
+  A::applyBootstrapMap(*store, {{"commissions", {commission(1, 4, 100, 0).toJson()}}});
+  server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", {doctor(4, "Dr Rao").toJson()}}}));
+  server.on("GET", "/api/v1/doctors/commissions",
+            TestServer::json(200, {{"commissions", {{{"id", 9}, {"referral_doctor_id", 4}, {"payment_history", Json::object()}}}}}));
+  server.on("GET", "/api/v1/doctors/transactions", TestServer::json(200, {{"transactions", Json::object()}}));
+  server.on("POST", "/api/v1/doctors", TestServer::json(201, {{"doctor", {{"id", 5}, {"name", "Dr Sen"}}}}));
+  auto commissionIds = [&] {
+    QList<qint64> ids;
+    for (const DoctorCommissionModel &c : store->commissions()) ids << c.id;
+    return ids;
+  };
+
+  const int before = notifications;
+  EXPECT_NO_THROW(testenv::run(store->fetchDoctors()));
+  EXPECT_EQ(commissionIds(), QList<qint64>{1});
+  EXPECT_TRUE(store->isOffline());
+  EXPECT_GT(notifications, before) << "the screens hear of it";
+
+  A::setOffline(*store, false);
+  DoctorTransactionData history;
+  EXPECT_NO_THROW(history = testenv::run(store->fetchDoctorTransactions(std::nullopt, 4)));
+  EXPECT_EQ(history.scopeName, QStringLiteral("Dr Rao (Offline History)"));
+  EXPECT_TRUE(store->isOffline());
+
+  A::setOffline(*store, false);
+  QFile::remove(localFile("bootstrap_cache.json"));
+  bool saved = false;
+  EXPECT_NO_THROW(saved = testenv::run(store->saveDoctor({{"name", "Dr Sen"}})));
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Doctor Added"));
+  EXPECT_TRUE(QFile::exists(localFile("bootstrap_cache.json"))) << "the local database is saved after the refetch";
   EXPECT_TRUE(store->pendingQueue().isEmpty());
 }

@@ -676,6 +676,36 @@ TEST_F(StoreSession, SameLabSignInKeepsTheListsTheSyncDoesNotReturn) {
   EXPECT_EQ(patientIds(*store), QList<qint64>{5});
 }
 
+// One commission with a payment history written as {} must not lock the lab
+// out: the sign-in's sync and the local database at the next start keep the
+// cached commissions and apply every other list.
+TEST_F(StoreSession, AMalformedCommissionNeitherFailsTheSignInNorTheRestore) {
+  const Json broken = Json::array({Json{{"id", 9}, {"referral_doctor_id", 4}, {"payment_history", Json::object()}}});
+  serveLab(7, "tok-1");
+  server.on("GET", kBootstrap,
+            TestServer::json(200, Json{{"lab", labJson(7)},
+                                       {"patients", Json::array({patientJson(5, "Asha")})},
+                                       {"commissions", broken}}));
+  ASSERT_TRUE(login());
+  EXPECT_EQ(store->session()->lab.id, 7);
+  EXPECT_EQ(patientIds(*store), QList<qint64>{5});
+  EXPECT_TRUE(store->commissions().isEmpty());
+  EXPECT_TRUE(QFile::exists(localFile("session.json")));
+
+  // The next start, offline, finds one in the local database too.
+  remakeStore(limits());
+  server.clearAnswers();
+  server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
+  seedCache(7, Json::array({patientJson(6, "Ravi")}));
+  Json cache = localJson("bootstrap_cache.json");
+  cache["commissions"] = broken;
+  testenv::run(store->storage().saveBootstrapCache(cache));
+  EXPECT_NO_THROW(testenv::run(store->initialize()));
+  ASSERT_TRUE(store->session());
+  EXPECT_EQ(patientIds(*store), QList<qint64>{6});
+  EXPECT_TRUE(store->commissions().isEmpty());
+}
+
 // ---------------------------------------------------------------------------
 // "Stay signed in on this workstation"
 

@@ -6,6 +6,7 @@
 
 #include "models/clock.h"
 #include "models/number_text.h"
+#include "models/record_error.h"
 #include "services/async_util.h"
 
 #include <QSet>
@@ -91,6 +92,16 @@ std::optional<QString> nonEmpty(const std::optional<QString> &v) {
   return std::nullopt;
 }
 
+// Reads records from an answer; none when a list inside a record is not a
+// list (the only failure a record reader has).
+template <typename Read> auto readableRecords(Read read) -> std::optional<decltype(read())> {
+  try {
+    return read();
+  } catch (const RecordFormatError &) {
+    return std::nullopt;
+  }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -147,7 +158,17 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
     notify();
     co_return;
   }
-  QList<DoctorCommissionModel> commissions = listOf<DoctorCommissionModel>(jsonAt(b.answer, "commissions"));
+  // A commission whose payment history is not a list makes the ledger
+  // unreadable: counted as a lost network, so the cache stays.
+  std::optional<QList<DoctorCommissionModel>> read = readableRecords([&] {
+    return listOf<DoctorCommissionModel>(jsonAt(b.answer, "commissions"));
+  });
+  if (!read) {
+    setOffline();
+    notify();
+    co_return;
+  }
+  QList<DoctorCommissionModel> commissions = std::move(*read);
   keepLocalFirst(commissions, m_commissions);
   m_commissions = std::move(commissions);
   auto maps = [](const Json &list) {
@@ -403,8 +424,12 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
     QCoro::Task<Json> request = m_api->get(QStringLiteral("/doctors/transactions"), query);
     const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
     if (!isCurrent(asked)) co_return DoctorTransactionData{}; // signed out or in again meanwhile
-    if (r.answered()) {
-      const DoctorTransactionData data = DoctorTransactionData::fromJson(r.answer);
+    // A history whose transactions are not a list counts as a lost network:
+    // the offline history is given instead.
+    std::optional<DoctorTransactionData> read;
+    if (r.answered()) read = readableRecords([&] { return DoctorTransactionData::fromJson(r.answer); });
+    if (read) {
+      const DoctorTransactionData &data = *read;
       auto keyOf = [](const DoctorTransactionModel &t) {
         return QStringLiteral("%1|%2|%3").arg(t.commissionId).arg(t.paidAtFormatted, NumberText::shortest(t.amount));
       };

@@ -4,8 +4,10 @@
 #include "services/store/erp_store.h"
 
 #include "models/clock.h"
+#include "models/record_error.h"
 
 #include <QSet>
+#include <QUnhandledException>
 #include <QCoro/QCoroFuture>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
@@ -477,6 +479,26 @@ template <typename T> std::optional<T> objectOf(const Json &value) {
   return T::fromJson(value);
 }
 
+// The records of a list key, or none when one of them holds a list that is
+// not a list (a commission's payment history written as {}): the store then
+// keeps what it has for that key rather than failing the whole database.
+// Large lists are read on the thread pool, which hands such a failure back
+// wrapped; any other failure still ends the read as before.
+template <typename T, typename Source> std::optional<QList<T>> listUnlessMalformed(const Source &src, const char *key) {
+  try {
+    return src.template list<T>(key);
+  } catch (const RecordFormatError &) {
+    return std::nullopt;
+  } catch (const QUnhandledException &wrapped) {
+    if (!wrapped.exception()) throw;
+    try {
+      std::rethrow_exception(wrapped.exception());
+    } catch (const RecordFormatError &) {
+    }
+  }
+  return std::nullopt;
+}
+
 } // namespace
 
 template <typename Source> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const Source &src) {
@@ -485,7 +507,7 @@ template <typename Source> ErpStore::BootstrapParts ErpStore::BootstrapParts::re
   p.branches = src.template list<BranchModel>("branches");
   p.tests = src.template list<TestCatalogItem>("tests");
   p.doctors = src.template list<ReferralDoctorModel>("doctors");
-  p.commissions = src.template list<DoctorCommissionModel>("commissions");
+  p.commissions = listUnlessMalformed<DoctorCommissionModel>(src, "commissions");
   p.doctorTransactions = src.template list<DoctorTransactionModel>("doctor_transactions");
   p.patients = src.template list<PatientModel>("patients");
   p.reports = src.template list<DiagnosticReportModel>("reports");
