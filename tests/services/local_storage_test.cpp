@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 #include <gtest/gtest.h>
 
 using namespace storagetest;
@@ -79,6 +82,42 @@ TEST_F(LocalStorageTest, DeletedFolderIsMadeAgainAndMissingFilesReadEmpty) {
   testenv::run(storage.saveSession(sampleSession()));
   EXPECT_TRUE(QFile::exists(storageFile(QStringLiteral("session.json"))));
 }
+
+#ifdef Q_OS_UNIX
+// The folder holds the protected token and the offline accounts' verifiers:
+// on a shared machine no other user may list it or read a file in it, also
+// after the atomic replace of a file an older version left readable by all.
+TEST_F(LocalStorageTest, TheDataFolderAndItsFilesAreTheOwnersAlone) {
+  const QString appFolder = testenv::appDataDir() + QStringLiteral("/Qor_Lab_ERP");
+  ASSERT_TRUE(QDir(appFolder).removeRecursively());
+  storage.setPasswordIterations(50);
+  const auto saveEverything = [&] {
+    testenv::run(storage.saveSession(sampleSession()));
+    testenv::run(storage.saveOfflineAccount(QStringLiteral("a@b.c"), QString(), QStringLiteral("pw"), sampleSession()));
+    testenv::run(storage.savePendingQueue({queued("Q-1", "save_patient", Json::object(), "2026-01-01T10:00:00.000")}));
+    testenv::run(storage.saveLastEmail(QStringLiteral("a@b.c")));
+    testenv::run(storage.saveBootstrapCache(Json{{"patients", Json::array()}}));
+  };
+  const auto modeOf = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  for (const bool olderLaxFiles : {false, true}) {
+    SCOPED_TRACE(olderLaxFiles ? "replacing files readable by all" : "a new folder");
+    if (olderLaxFiles) {
+      for (const QString &name : QDir(storageDir()).entryList(QDir::Files))
+        ::chmod(QFile::encodeName(storageFile(name)).constData(), 0644);
+      ::chmod(QFile::encodeName(storageDir()).constData(), 0755);
+    }
+    saveEverything();
+    EXPECT_EQ(modeOf(storageDir()), 0700);
+    if (!olderLaxFiles) EXPECT_EQ(modeOf(appFolder), 0700) << "made by the program, so its own too";
+    const QStringList files = QDir(storageDir()).entryList(QDir::Files);
+    EXPECT_EQ(files.size(), 5) << files.join(QLatin1Char(' ')).toStdString();
+    for (const QString &name : files) EXPECT_EQ(modeOf(storageFile(name)), 0600) << name.toStdString();
+  }
+}
+#endif
 
 // --- exact file forms -------------------------------------------------------
 

@@ -38,7 +38,7 @@ struct ReadResult {
 // Runs on the writer thread. Creates the folder as every access does, so a
 // folder deleted while the program runs is made again.
 ReadResult readFile(const QString &path) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
+  SerialFileWriter::makePrivateFolder(QFileInfo(path).absolutePath());
   QFile file(path);
   if (!file.exists()) return {};
   if (!file.open(QIODevice::ReadOnly)) return {ReadResult::broken, {}};

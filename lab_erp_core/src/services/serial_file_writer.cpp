@@ -74,7 +74,8 @@ QString SerialFileWriter::perform(const QString &path, const Producer &produce) 
   }
 
   const QFileInfo info(path);
-  if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+  if (!makePrivateFolder(info.absolutePath()))
+    return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
 
   if (isUnreadable(path)) {
     const QString failure = setAside(path);
@@ -84,6 +85,12 @@ QString SerialFileWriter::perform(const QString &path, const Producer &produce) 
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly))
     return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+#ifdef Q_OS_UNIX
+  // Set on the temporary file before anything is written to it, so the
+  // rename never shows the content with wider rights (the temporary file
+  // would otherwise take the umask's, or the replaced file's, mode).
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
   if (file.write(*bytes) != bytes->size()) {
     const QString reason = file.errorString();
     file.cancelWriting();
@@ -93,6 +100,23 @@ QString SerialFileWriter::perform(const QString &path, const Producer &produce) 
   // old one; until then the old file stays whole.
   if (!file.commit()) return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
   return {};
+}
+
+bool SerialFileWriter::makePrivateFolder(const QString &folder) {
+  // The folders that do not exist yet, from the deepest up.
+  QStringList created;
+  for (QDir d(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())); !d.exists();) {
+    created.append(d.absolutePath());
+    if (!d.cdUp()) break;
+  }
+  if (!QDir().mkpath(folder)) return false;
+#ifdef Q_OS_UNIX
+  const QFileDevice::Permissions ownerOnly =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  QFile::setPermissions(folder, ownerOnly);
+  for (const QString &made : created) QFile::setPermissions(made, ownerOnly);
+#endif
+  return true;
 }
 
 QString SerialFileWriter::setAside(const QString &path) {

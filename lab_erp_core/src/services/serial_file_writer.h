@@ -26,12 +26,20 @@ public:
   template <typename T> QFuture<T> run(std::function<T()> fn) { return QtConcurrent::run(&m_pool, std::move(fn)); }
 
   // Writes what `produce` returns (it runs on the writer thread) to `path`
-  // through a temporary file, flush and rename, creating missing folders; a
+  // through a temporary file, flush and rename, creating missing folders
+  // (makePrivateFolder); the file is readable by its owner only (0600 on
+  // Unix-like systems), also when it replaces an older, laxer one; a
   // producer that throws fails the write. `skippable` writes are skipped when a
   // later write of the path was started before they run (use false when the
   // producer reads the old file and merges into it). The future's text is
   // empty on success, else the reason.
   QFuture<QString> write(const QString &path, Producer produce, bool skippable = true);
+
+  // Creates `folder` and any missing folders above it. On Unix-like systems
+  // the folder, and every folder this call had to create, is made
+  // owner-only (0700): it holds the session token and the offline accounts.
+  // False when the folder cannot be made.
+  static bool makePrivateFolder(const QString &folder);
 
   // A file whose content could not be read is never overwritten: the next
   // write of the path first renames it to a name with the time.

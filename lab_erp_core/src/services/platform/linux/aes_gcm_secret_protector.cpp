@@ -1,6 +1,7 @@
 #include "services/platform/linux/aes_gcm_secret_protector.h"
 
 #include "models/clock.h"
+#include "services/serial_file_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,7 +86,7 @@ QByteArray AesGcmSecretProtector::key(bool create) {
     const QString aside = path + QStringLiteral(".unreadable-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     if (!QFile::rename(path, aside)) return {};
   }
-  if (!QDir().mkpath(folder) || !createKeyFile(path)) return {};
+  if (!SerialFileWriter::makePrivateFolder(folder) || !createKeyFile(path)) return {};
   return readKeyFile(path);
 }
 
