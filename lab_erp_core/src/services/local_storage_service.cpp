@@ -111,12 +111,14 @@ LocalStorageService::LocalStorageService(QString profileKey, std::shared_ptr<Sec
 
 LocalStorageService::~LocalStorageService() = default;
 
-QString LocalStorageService::rootDir() const {
+QString LocalStorageService::rootDir() const { return dataFolderOf(m_profileKey); }
+
+QString LocalStorageService::dataFolderOf(const QString &profileKey) {
   QString base = UserFolders::environmentFolder("APPDATA");
   if (base.isEmpty()) base = UserFolders::environmentFolder("USERPROFILE");
   if (base.isEmpty()) base = UserFolders::appDataFallback();
   if (base.isEmpty()) base = QDir::currentPath();
-  return QDir::cleanPath(base + QStringLiteral("/Qor_Lab_ERP/") + m_profileKey);
+  return QDir::cleanPath(base + QStringLiteral("/Qor_Lab_ERP/") + profileKey);
 }
 
 QString LocalStorageService::filePath(const QString &name) const { return rootDir() + QLatin1Char('/') + name; }

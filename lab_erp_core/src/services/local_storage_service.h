@@ -150,6 +150,10 @@ public:
   // been resumed), so an owner can let them end before it goes away.
   int operationsInFlight() const { return m_activity.value(); }
 
+  // The folder of every local file of the workstation profile `profileKey`
+  // (windowsTargetName of the profile's target), as an instance uses it.
+  static QString dataFolderOf(const QString &profileKey);
+
 private:
   QString rootDir() const;
   QString filePath(const QString &name) const; // creates the root folder
