@@ -105,9 +105,11 @@ QString SerialFileWriter::perform(const QString &path, const Producer &produce) 
 bool SerialFileWriter::makePrivateFolder(const QString &folder) {
   // The folders that do not exist yet, from the deepest up.
   QStringList created;
-  for (QDir d(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())); !d.exists();) {
-    created.append(d.absolutePath());
-    if (!d.cdUp()) break;
+  for (QString d = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo::exists(d);) {
+    created.append(d);
+    const QString parent = QFileInfo(d).absolutePath();
+    if (parent == d) break;
+    d = parent;
   }
   if (!QDir().mkpath(folder)) return false;
 #ifdef Q_OS_UNIX
