@@ -584,6 +584,10 @@ TEST_F(StoreSession, ARestoresLateSyncNeverLandsInTheNextLabsSession) {
             heldForLab(released, "3",
                        Json{{"lab", labJson(3)}, {"patients", Json::array({patientJson(30, "Lab three patient")})}},
                        Json{{"lab", labJson(9)}, {"patients", Json::array({patientJson(90, "Lab nine patient")})}}));
+  // Lab 3's beat is refused, so its queued action is still waiting when lab 9 signs in.
+  server.on("POST", kHeartbeat, [](const TestServer::Request &r) {
+    return TestServer::json(r.header("X-Lab-Id") == "3" ? 500 : 200, Json::object());
+  });
   testenv::run(store->storage().saveSession(labSession(3, QStringLiteral("tok-3"))));
   testenv::run(store->storage().savePendingQueue({queued(QStringLiteral("save_patient"), Json{{"name", "Ravi"}}, 3)}));
 
@@ -604,8 +608,11 @@ TEST_F(StoreSession, ARestoresLateSyncNeverLandsInTheNextLabsSession) {
   EXPECT_EQ(localJson("session.json")["lab"]["id"], 9);
   EXPECT_TRUE(server.requests("POST", "/api/v1/patients").empty()) << "lab 3's action waits for lab 3";
   EXPECT_EQ(store->pendingQueueCount(), 1);
-  for (const TestServer::Request &r : server.requests())
-    if (r.header("Authorization") == "Bearer tok-9") EXPECT_EQ(r.header("X-Lab-Id"), "9") << r.line();
+  for (const TestServer::Request &r : server.requests()) {
+    if (r.header("Authorization") == "Bearer tok-9") {
+      EXPECT_EQ(r.header("X-Lab-Id"), "9") << r.line();
+    }
+  }
 
   remakeStore(limits());
   testenv::run(store->initialize());
