@@ -84,10 +84,9 @@ QStringList StoreFixture::requestLines() const {
   for (const TestServer::Request &r : server.requests()) {
     QString path = QString::fromStdString(r.path);
     if (path.startsWith(QLatin1String("/api/v1"))) path = path.mid(7);
-    const QString line = QString::fromStdString(r.method) + QLatin1Char(' ') + path;
-    // The network stack resends a request once when the connection drops
-    // without an answer; the tests' dropped answers count once.
-    if (lines.isEmpty() || lines.last() != line) lines << line;
+    // Every request as it arrived: the client sends each one once, also when
+    // its connection is dropped, so a repeat here is a real second request.
+    lines << QString::fromStdString(r.method) + QLatin1Char(' ') + path;
   }
   return lines;
 }

@@ -71,9 +71,8 @@ protected:
   static QString localFile(const QString &name);
   static Json localJson(const QString &name);
 
-  // Requests the server saw, without the API prefix: "POST /patients"; a
-  // request repeated at once (the network stack's retry after a dropped
-  // connection) is listed once.
+  // Requests the server saw, without the API prefix: "POST /patients", each
+  // as often as it arrived.
   QStringList requestLines() const;
 
   TestServer server;
