@@ -111,7 +111,9 @@ TEST_F(LocalStorageTest, TheDataFolderAndItsFilesAreTheOwnersAlone) {
     }
     saveEverything();
     EXPECT_EQ(modeOf(storageDir()), 0700);
-    if (!olderLaxFiles) EXPECT_EQ(modeOf(appFolder), 0700) << "made by the program, so its own too";
+    if (!olderLaxFiles) {
+      EXPECT_EQ(modeOf(appFolder), 0700) << "made by the program, so its own too";
+    }
     const QStringList files = QDir(storageDir()).entryList(QDir::Files);
     EXPECT_EQ(files.size(), 5) << files.join(QLatin1Char(' ')).toStdString();
     for (const QString &name : files) EXPECT_EQ(modeOf(storageFile(name)), 0600) << name.toStdString();
