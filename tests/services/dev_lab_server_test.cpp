@@ -194,6 +194,29 @@ TEST_F(DevLabServerTest, OtherPagesAnswerWithTheirLists) {
   EXPECT_TRUE(unknown.message.contains(QStringLiteral("/nowhere")));
 }
 
+// A change sent again under its Idempotency-Key (a replay after a lost
+// answer) gets the first answer and applies nothing; a refusal is not kept.
+TEST_F(DevLabServerTest, AChangeSentAgainUnderItsKeyIsAnsweredOnce) {
+  signIn();
+  auto patientCount = [&] {
+    return jsonAt(testenv::run(client->get(QStringLiteral("/patients"), {{QStringLiteral("per_page"), QStringLiteral("500")}})),
+                  "patients")
+        .size();
+  };
+  const auto before = patientCount();
+  const Json form = {{"name", "Asha Rao"}, {"age", 30}, {"gender", "Female"}, {"phone", "9000000001"}};
+  const Json first = testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-1")));
+  const Json again = testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-1")));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(patientCount(), before + 1);
+  testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-2")));
+  EXPECT_EQ(patientCount(), before + 2) << "another key is another change";
+
+  const ApiException refused = failure(client->put(QStringLiteral("/patients/999999"), form, std::nullopt, QStringLiteral("key-3")));
+  EXPECT_EQ(refused.statusCode, 404);
+  EXPECT_EQ(refused.requestKey, QStringLiteral("key-3"));
+}
+
 TEST_F(DevLabServerTest, SamplesAndStockMovementsAnswerInTheFormsTheStoreReads) {
   signIn();
   const Json logged = testenv::run(client->post(QStringLiteral("/samples"), Json{{"barcode", "BC-9"}, {"notes", "n"}}));

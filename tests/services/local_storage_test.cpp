@@ -259,6 +259,35 @@ TEST_F(LocalStorageTest, UnreadableQueueFileIsMovedAsideBeforeTheNextSave) {
   EXPECT_EQ(QSet<QString>(aside.begin(), aside.end()).size(), 3);
 }
 
+// The replay records each outcome as one journal line beside the queue file;
+// a read applies the journal, a whole write (and a read) folds it back in.
+TEST_F(LocalStorageTest, QueueJournalLinesAreAppliedInOrderAndFoldedIntoTheFile) {
+  OfflineQueueAction a = queued("Q-1", "create_sample", {{"n", 1}}, "t1");
+  OfflineQueueAction b = queued("Q-2", "create_branch", {{"n", 2}}, "t2");
+  a.requestId = QStringLiteral("ka");
+  b.requestId = QStringLiteral("kb");
+  testenv::run(storage.savePendingQueue({a, b}));
+  OfflineQueueAction a2 = a;
+  a2.payload = {{"n", 10}};
+  OfflineQueueAction c = queued("Q-3", "save_income", {{"n", 3}}, "t3");
+  c.requestId = QStringLiteral("kc");
+  testenv::run(storage.journalPut(a2));
+  testenv::run(storage.journalDrop(QStringLiteral("kb")));
+  testenv::run(storage.journalPut(c));
+  // A crash in the middle of an append leaves a torn last line.
+  QFile journal(storageFile(QStringLiteral("offline_queue.journal")));
+  ASSERT_TRUE(journal.open(QIODevice::Append));
+  journal.write("{\"drop\":\"k");
+  journal.close();
+
+  const QList<OfflineQueueAction> read = testenv::run(storage.loadPendingQueue());
+  EXPECT_EQ(read, (QList<OfflineQueueAction>{a2, c}));
+  EXPECT_FALSE(QFile::exists(storageFile(QStringLiteral("offline_queue.journal")))) << "folded in by the read";
+  EXPECT_EQ(readBytes(storageFile(QStringLiteral("offline_queue.json"))),
+            QByteArray(R"([{"id":"Q-1","type":"create_sample","payload":{"n":10},"request_id":"ka","created_at":"t1"},)"
+                       R"({"id":"Q-3","type":"save_income","payload":{"n":3},"request_id":"kc","created_at":"t3"}])"));
+}
+
 TEST_F(LocalStorageTest, QueueFileThatReadsWellAgainIsOverwrittenNormally) {
   writeBytes(storageFile(QStringLiteral("offline_queue.json")), "[");
   testenv::run(storage.loadPendingQueue());

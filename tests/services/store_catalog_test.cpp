@@ -562,7 +562,9 @@ TEST_F(StoreCatalog, ATestMadeOfflineThenEditedAndToggledReachesTheServerOnce) {
   const qint64 localCategory = store->testMasterCategories()[0].id;
   EXPECT_TRUE(testenv::run(store->saveTestMaster({{"name", "Endocrine"}}, localCategory)));
   EXPECT_TRUE(testenv::run(store->deleteTestMaster(localCategory)));
-  EXPECT_EQ(store->pendingQueueCount(), 6);
+  // The edits went into the waiting creates; the deleted category's create
+  // left the queue with its edit: the server never hears of it.
+  EXPECT_EQ(store->pendingQueueCount(), 2);
 
   // Back online: creates answer with the server's ids.
   server.clearRequests();
@@ -579,12 +581,8 @@ TEST_F(StoreCatalog, ATestMadeOfflineThenEditedAndToggledReachesTheServerOnce) {
     sent << QString::fromStdString(r.method + " " + r.path.substr(7) + " " + r.body);
   }
   EXPECT_EQ(sent, (QStringList{
-                      R"(POST /tests {"code":"TSH","name":"Thyroid","category":"Hormones","price":300})",
-                      R"(PUT /tests/55 {"id":55,"name":"Thyroid TSH","price":320})",
+                      R"(POST /tests {"code":"TSH","name":"Thyroid TSH","category":"Hormones","price":320})",
                       R"(PUT /tests/55 {"id":55,"toggle_active":true})",
-                      R"(POST /test-master {"name":"Hormones"})",
-                      R"(PUT /test-master/66 {"id":66,"name":"Endocrine"})",
-                      "DELETE /test-master/66 ",
                   }));
   EXPECT_TRUE(store->pendingQueue().isEmpty());
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Cloud Sync Complete"));

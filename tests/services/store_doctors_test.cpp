@@ -141,6 +141,37 @@ TEST_F(StoreDoctors, OfflinePayoutSpreadsOverTheDoctorsCommissionsInOrder) {
   EXPECT_DOUBLE_EQ(h.totalUnpaid, 300);
 }
 
+// Mend: the ledger row and the queued action of one offline payout stand
+// for one payment even when the clock passes a minute between them.
+TEST_F(StoreDoctors, AnOfflinePayoutIsListedOnceAcrossAMinuteBoundary) {
+  signIn();
+  goOffline();
+  ErpStoreTestAccess::applyBootstrapMap(*store, {{"doctors", Json::array({doctor(4, "Dr Rao", 500).toJson()})},
+                                                 {"commissions", Json::array({commission(1, 4, 500, 0).toJson()})}});
+  struct Case {
+    const char *payout;
+    std::function<bool(ErpStore &)> pay;
+  };
+  const QList<Case> cases = {
+      {"whole balance", [](ErpStore &s) { return testenv::run(s.disburseDoctorCommission(4, 200, "Cash", "", "")); }},
+      {"one commission", [](ErpStore &s) { return testenv::run(s.disburseSingleCommission(1, 200, "Cash", "", "")); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.payout);
+    seedQueue({});
+    // Every reading of the clock is a minute later than the one before.
+    qint64 minutes = 0;
+    const QDateTime start(QDate(2026, 12, 15), QTime(9, 30, 59, 999));
+    Clock::setForTesting([&minutes, start] { return start.addSecs(60 * minutes++); });
+    EXPECT_TRUE(c.pay(*store));
+    Clock::reset();
+    const DoctorTransactionData h = testenv::run(store->fetchDoctorTransactions(std::nullopt, 4));
+    const int before = int(store->doctorTransactions().size());
+    ASSERT_GE(before, 1);
+    EXPECT_EQ(h.transactions.size(), before) << "the queued payout replaces its ledger row";
+  }
+}
+
 TEST_F(StoreDoctors, OfflineHistoryScopeNames) {
   signIn();
   ErpStoreTestAccess::applyBootstrapMap(*store, {{"doctors", Json::array({doctor(4, "Dr Rao").toJson()})}});

@@ -338,7 +338,7 @@ TEST_F(StoreFinance, RejectedChangesChangeNothing) {
 
 // ---- Replay of an entry made and deleted offline ----------------------------------------
 
-TEST_F(StoreFinance, EntryMadeAndDeletedOfflineReachesTheServerUnderItsServerId) {
+TEST_F(StoreFinance, EntryMadeAndDeletedOfflineNeverReachesTheServer) {
   signIn();
   goOffline();
   seedCache();
@@ -349,24 +349,13 @@ TEST_F(StoreFinance, EntryMadeAndDeletedOfflineReachesTheServerUnderItsServerId)
   ASSERT_TRUE(testenv::run(store->deleteExpense(localId)));
   EXPECT_EQ(titlesOf(store->expenses()), QStringList{"Rent"});
   EXPECT_DOUBLE_EQ(store->financeSummary().totalExpenses, 300);
-  ASSERT_EQ(store->pendingQueueCount(), 2);
-
-  // Still unreachable: the create stays, and the delete waits behind it
-  // rather than going out with the local id.
-  server.clearRequests();
-  testenv::run(store->syncPendingQueue());
-  EXPECT_EQ(requestLines(), QStringList{"POST /expenses"});
-  EXPECT_EQ(store->pendingQueueCount(), 2);
-
-  server.setFallback({});
-  server.clearRequests();
-  server.on("POST", "/api/v1/expenses", TestServer::json(201, {{"message", "Expense saved."}, {"expense", {{"id", 41}}}}));
-  server.on("DELETE", "/api/v1/expenses/41", TestServer::json(200, {{"message", "Expense deleted."}}));
-  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(200, {{"expenses", Json::array({expenseJson(3, "Rent", 300)})}}));
-  testenv::run(store->syncPendingQueue());
-  EXPECT_EQ(requestLines(), (QStringList{"POST /expenses", "DELETE /expenses/41", "GET /sync/bootstrap", "GET /dashboard"}));
-  EXPECT_EQ(dumpJson(server.requests()[0].json()), dumpJson(Json{{"title", "Tea"}, {"amount", 50}}));
-  EXPECT_TRUE(store->pendingQueue().isEmpty());
+  // The create was still waiting: the delete takes it out of the queue
+  // rather than going out later with the local id.
+  EXPECT_EQ(store->pendingQueueCount(), 0);
   EXPECT_TRUE(queueOnDisk().isEmpty());
-  EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Synced 2 queued offline record(s) to cloud."));
+
+  server.setFallback([](const TestServer::Request &) { return TestServer::json(200, Json::object()); });
+  server.clearRequests();
+  testenv::run(store->syncPendingQueue());
+  EXPECT_TRUE(requestLines().isEmpty());
 }

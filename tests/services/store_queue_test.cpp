@@ -1,5 +1,7 @@
 // Offline queue and replay: the request of every action type, outcomes,
 // lab binding, id mapping of records made offline, concurrency, path ids.
+#include "services/offline_queue_file.h"
+#include "support/fake_secret_protector.h"
 #include "support/store_fixture.h"
 
 #include <QDir>
@@ -387,13 +389,19 @@ TEST_F(StoreQueue, AppendedDuringAReplayWaitsAndRemovedIsNotSent) {
 }
 
 TEST_F(StoreQueue, TheFileFollowsEachOutcomeSoNothingSentIsResent) {
+  // With no outcome allowed on its way to the disk, as a program does that
+  // cannot rely on the server honouring request ids.
+  ErpStoreLimits strict = fastLimits();
+  strict.replayUnrecordedOutcomes = 0;
+  store = std::make_unique<ErpStore>(strict, std::make_shared<FakeSecretProtector>());
+  store->api().configure(server.baseUrl());
   signIn();
   const QString path = localFile("offline_queue.json");
   std::string fileWhenSecondArrived;
   server.on("POST", "/api/v1/samples", TestServer::json(200, Json::object()));
   server.on("POST", "/api/v1/branches", [&](const TestServer::Request &) {
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) fileWhenSecondArrived = f.readAll().toStdString();
+    // The queue as a restart would read it: the file with its journal.
+    fileWhenSecondArrived = OfflineQueueFile::readNow(path).actions.dump();
     return TestServer::json(200, Json::object());
   });
   answerEverything();

@@ -636,6 +636,44 @@ TEST_F(StoreReports, PrintSwitchesOfflineMergeIntoOneQueuedAction) {
   EXPECT_EQ(notifications, 6) << "the local change and the queueing, each call";
 }
 
+// Mend: the comments and signatures switches belong to one report, so only
+// a report's own waiting action takes them; header and footer are the lab's,
+// and their newest value is sent once.
+TEST_F(StoreReports, QueuedPrintSwitchesMergeOnlyWithinTheirReport) {
+  using S = ErpStore::PrintSwitches;
+  struct Step {
+    qint64 report;
+    S switches;
+  };
+  struct Case {
+    const char *what;
+    QList<Step> steps;
+    QList<Json> queued;
+  };
+  const QList<Case> cases = {
+      {"two reports",
+       {{4, {.printWithComments = false}}, {5, {.printWithHeader = false}}},
+       {{{"print_with_comments", false}, {"report_id", 4}}, {{"print_with_header", false}, {"report_id", 5}}}},
+      {"back to the first report",
+       {{4, {.printWithComments = false}}, {5, {.printWithHeader = false}}, {4, {.printWithFooter = true}}},
+       {{{"print_with_header", false}, {"print_with_footer", true}, {"print_with_comments", false}, {"report_id", 4}}}},
+      {"the lab's header, newest wins",
+       {{4, {.printWithHeader = true}}, {5, {.printWithHeader = false, .printWithSignatures = false}}},
+       {{{"print_with_header", false}, {"print_with_signatures", false}, {"report_id", 5}}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    signIn();
+    A::setReports(*store, {report(4), report(5)});
+    seedQueue({});
+    A::setOffline(*store, true);
+    for (const Step &step : c.steps) EXPECT_TRUE(testenv::run(store->updatePrintPreferences(step.report, step.switches)));
+    QList<Json> payloads;
+    for (const OfflineQueueAction &a : queueOnDisk()) payloads << a.payload;
+    EXPECT_EQ(payloads, c.queued);
+  }
+}
+
 // ---- Changes to a report that exists only here reach the server's report ----------------
 
 // Mend: an offline test entry, then tests added, a line removed, a payment

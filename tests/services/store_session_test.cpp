@@ -462,9 +462,12 @@ TEST_F(StoreSession, UnreadableQueueAtStartIsReportedNotEmptiedSilently) {
   f.close();
   testenv::run(store->initialize());
   EXPECT_EQ(store->pendingQueueCount(), 0);
-  ASSERT_TRUE(store->lastAlert());
-  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Offline Queue Unreadable"));
-  EXPECT_TRUE(store->lastAlert()->isWarning);
+  // No shell is up at start: the warning waits for it (and is in the banner).
+  const QList<ErpAlertEvent> held = store->takeHeldAlerts();
+  ASSERT_EQ(held.size(), 1);
+  EXPECT_EQ(held[0].title, QStringLiteral("Offline Queue Unreadable"));
+  EXPECT_TRUE(held[0].isWarning);
+  EXPECT_TRUE(store->errorMessage().has_value());
   EXPECT_EQ(fileBytes(localFile("offline_queue.json")), QByteArray("[{\"id\":\"Q-1\","));
 }
 

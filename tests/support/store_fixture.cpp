@@ -58,13 +58,15 @@ OfflineQueueAction StoreFixture::queued(const QString &type, Json payload, std::
   a.labId = labId;
   if (labId) a.userId = *labId * 10;
   a.localId = localId;
+  a.requestId = ErpApiClient::newRequestKey();
   a.createdAt = Clock::nowIso();
   return a;
 }
 
 void StoreFixture::seedQueue(const QList<OfflineQueueAction> &actions) {
   ErpStoreTestAccess::setQueue(*store, actions);
-  testenv::run(store->storage().savePendingQueue(actions));
+  // The queue as the store holds it: every action with its request id.
+  testenv::run(store->storage().savePendingQueue(store->pendingQueue()));
 }
 
 QList<OfflineQueueAction> StoreFixture::queueOnDisk() { return testenv::run(store->storage().loadPendingQueue()); }

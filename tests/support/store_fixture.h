@@ -42,6 +42,7 @@ struct ErpStoreTestAccess {
     s.recordSuccess(t, m, warning);
   }
   static void recordFailure(ErpStore &s, const QString &t, const QString &m) { s.recordFailure(t, m); }
+  static void holdAlert(ErpStore &s, const QString &t, const QString &m) { s.holdAlert(t, m); }
   static void notify(ErpStore &s) { s.notify(); }
   static QCoro::Task<> queueOfflineAction(ErpStore &s, QString type, Json payload,
                                           std::optional<qint64> localId = std::nullopt, Json localItemIds = nullptr) {

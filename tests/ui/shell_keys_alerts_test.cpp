@@ -171,6 +171,28 @@ TEST_F(ShellFixture, AlertSlotShowsOnlyNewestAndNothingFromBefore) {
   for (QDialog *d : s.findChildren<QDialog *>()) EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
 }
 
+// Warnings raised before any shell existed (an unreadable queue at start,
+// changes kept by a replay) wait in the store and are each shown once.
+TEST_F(ShellFixture, WarningsHeldBeforeTheShellAreShownOnceEach) {
+  ErpStoreTestAccess::holdAlert(*store, QStringLiteral("Offline Queue Unreadable"), QStringLiteral("kept aside"));
+  ErpStoreTestAccess::holdAlert(*store, QStringLiteral("Queued Changes Refused"), QStringLiteral("403"));
+  ErpStoreTestAccess::emitAlert(*store, QStringLiteral("Signed In"), QString()); // from before: never shown
+  ErpShellScreen &s = openShell();
+  for (const qint64 id : {1, 2}) {
+    const QString name = QStringLiteral("erp-global-alert-%1").arg(id);
+    ASSERT_TRUE(testenv::waitUntil([&] { return s.findChild<QDialog *>(name) && s.findChild<QDialog *>(name)->isVisible(); }))
+        << name.toStdString();
+    s.findChild<QDialog *>(name)->findChild<QPushButton *>(QStringLiteral("alertOk"))->click();
+    QApplication::processEvents();
+  }
+  ErpStoreTestAccess::notify(*store);
+  QApplication::processEvents();
+  QApplication::processEvents();
+  for (QDialog *d : s.findChildren<QDialog *>()) EXPECT_FALSE(d->isVisible()) << d->objectName().toStdString();
+  EXPECT_EQ(s.findChild<QDialog *>(QStringLiteral("erp-global-alert-3")), nullptr);
+  EXPECT_FALSE(store->hasHeldAlerts());
+}
+
 TEST_F(ShellFixture, AlertClosesOnAClickOutsideItOrEscapeButNotOnAClickInside) {
   ErpShellScreen &s = openShell();
   const auto raise = [&](const QString &title) -> QDialog * {

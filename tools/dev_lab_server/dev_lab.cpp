@@ -261,7 +261,21 @@ Answer DevLab::handle(const Request &r) {
   if (!authorised(r)) return fail(401, "Unauthenticated.", "UNAUTHENTICATED");
   if (!r.labId.empty() && r.labId != std::to_string(integer(m_lab, "id")))
     return fail(403, "This account does not belong to that lab.", "LAB_MISMATCH");
-  return route(r, seg);
+  if (r.method == "GET" || r.requestKey.empty()) return route(r, seg);
+  // Keys are the lab's: another lab's key names another change.
+  const std::string key = r.labId + '/' + r.requestKey;
+  if (const auto seen = m_answeredKeys.find(key); seen != m_answeredKeys.end()) return seen->second;
+  Answer answer = route(r, seg);
+  // Only an applied change is remembered; a refused one may be sent again.
+  if (answer.status >= 200 && answer.status <= 299) {
+    m_answeredKeys[key] = answer;
+    m_keyOrder.push_back(key);
+    if (m_keyOrder.size() > kRememberedKeys) {
+      m_answeredKeys.erase(m_keyOrder.front());
+      m_keyOrder.pop_front();
+    }
+  }
+  return answer;
 }
 
 bool DevLab::authorised(const Request &r) const {

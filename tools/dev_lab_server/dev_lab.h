@@ -4,6 +4,8 @@
 // passwords. Independent of the HTTP layer so it can be driven directly.
 #include "models/json.h"
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> query;
   std::string authorization;  // the Authorization header, "" when absent
   std::string labId;          // the X-Lab-Id header, "" when absent
+  std::string requestKey;     // the Idempotency-Key header, "" when absent
   Json body;                  // object (empty when absent or not JSON)
 
   std::string param(const std::string &name) const;
@@ -35,7 +38,9 @@ class DevLab {
 public:
   DevLab();  // seeds the demo lab
 
-  // Thread-safe: one request at a time touches the state.
+  // Thread-safe: one request at a time touches the state. A change sent
+  // again with the Idempotency-Key of one already applied is answered with
+  // that first answer and changes nothing.
   Answer handle(const Request &r);
 
 private:
@@ -79,6 +84,12 @@ private:
   Json transactionRow(const Json &commission, double amount, const Json &body) const;
   std::string nextReportNumber();
   std::string nextUhid();
+
+  // Applied changes by their key, oldest first; the oldest are forgotten
+  // past kRememberedKeys.
+  static constexpr std::size_t kRememberedKeys = 10000;
+  std::map<std::string, Answer> m_answeredKeys;
+  std::deque<std::string> m_keyOrder;
 
   mutable std::mutex m_mutex;
   std::set<std::string> m_tokens;

@@ -56,6 +56,7 @@ int main(int argc, char **argv) {
     for (const auto &[k, v] : req.params) r.query.emplace_back(k, v);
     r.authorization = req.get_header_value("Authorization");
     r.labId = req.get_header_value("X-Lab-Id");
+    r.requestKey = req.get_header_value("Idempotency-Key");
     r.body = parseJson(QByteArray::fromStdString(req.body));
     if (!r.body.is_object()) r.body = Json::object();
     devlab::Answer a = r.path.empty()

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QUuid>
 #include <QCoro/QCoroNetworkReply>
 #include <QScopeGuard>
 
@@ -218,21 +219,42 @@ QCoro::Task<Json> ErpApiClient::get(QString path, QueryParams query, std::option
 }
 
 QCoro::Task<Json> ErpApiClient::post(QString path, std::optional<Json> body,
-                                     std::optional<std::chrono::milliseconds> timeout) {
-  return send(Verb::post, std::move(path), {}, body ? dumpJson(*body) : QByteArray("{}"), timeout);
+                                     std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
+  return send(Verb::post, std::move(path), {}, body ? dumpJson(*body) : QByteArray("{}"), timeout,
+              std::move(requestKey));
 }
 
 QCoro::Task<Json> ErpApiClient::put(QString path, std::optional<Json> body,
-                                    std::optional<std::chrono::milliseconds> timeout) {
-  return send(Verb::put, std::move(path), {}, body ? dumpJson(*body) : QByteArray("{}"), timeout);
+                                    std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
+  return send(Verb::put, std::move(path), {}, body ? dumpJson(*body) : QByteArray("{}"), timeout,
+              std::move(requestKey));
 }
 
-QCoro::Task<Json> ErpApiClient::del(QString path, std::optional<std::chrono::milliseconds> timeout) {
-  return send(Verb::del, std::move(path), {}, std::nullopt, timeout);
+QCoro::Task<Json> ErpApiClient::del(QString path, std::optional<std::chrono::milliseconds> timeout,
+                                    QString requestKey) {
+  return send(Verb::del, std::move(path), {}, std::nullopt, timeout, std::move(requestKey));
 }
+
+QString ErpApiClient::newRequestKey() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
-                                     std::optional<std::chrono::milliseconds> timeout) {
+                                     std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
+  // The key is fixed before the first attempt; every failure names it, so a
+  // change kept for later goes out again under the same key.
+  if (verb != Verb::get && requestKey.isEmpty()) requestKey = newRequestKey();
+  const QString key = requestKey;
+  try {
+    QCoro::Task<Json> sent = transfer(verb, std::move(path), std::move(query), std::move(body), timeout, std::move(requestKey));
+    Json answer = co_await std::move(sent);
+    co_return answer;
+  } catch (ApiException &e) {
+    e.requestKey = key;
+    throw;
+  }
+}
+
+QCoro::Task<Json> ErpApiClient::transfer(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
+                                         std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
   if (m_inFlight->shutDown) throw ApiException::network(ApiException::kCancelledMessage);
   // Address and headers are fixed here, before the first wait, so a later
   // configure() affects only later requests.
@@ -244,6 +266,7 @@ QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query,
 
   QNetworkRequest request(url);
   for (const auto &[name, value] : headers()) request.setRawHeader(name, value);
+  if (!requestKey.isEmpty()) request.setRawHeader(kRequestKeyHeader, requestKey.toUtf8());
   // A redirect is answered as a rejection: following it could carry the
   // bearer token to another host.
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);

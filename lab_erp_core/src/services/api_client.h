@@ -35,6 +35,9 @@ public:
   bool networkError = false;
   // Copy of the error body's "errors" object (field name -> list of messages).
   std::optional<Json> errors;
+  // The Idempotency-Key the failed change went out with ("" for a GET), so
+  // a change kept for later is resent under the same key.
+  QString requestKey;
 
   const char *what() const noexcept override { return m_what.c_str(); }
 
@@ -86,12 +89,21 @@ public:
   QCoro::Task<Json> get(QString path, QueryParams query = {},
                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   // The body is the JSON text of `body`, or "{}" when none is given.
+  // Every change (POST, PUT, DELETE) carries an "Idempotency-Key" header:
+  // `requestKey` when given (a queued change sent again), else a new one.
+  // A server that knows the key answers its first result again instead of
+  // applying the change twice; one that ignores the header loses nothing.
   QCoro::Task<Json> post(QString path, std::optional<Json> body = std::nullopt,
-                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt, QString requestKey = {});
   QCoro::Task<Json> put(QString path, std::optional<Json> body = std::nullopt,
-                        std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                        std::optional<std::chrono::milliseconds> timeout = std::nullopt, QString requestKey = {});
   // DELETE without a body; the default limit unless the caller gives its own.
-  QCoro::Task<Json> del(QString path, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  QCoro::Task<Json> del(QString path, std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                        QString requestKey = {});
+
+  // A fresh change key: a random UUID without braces.
+  static QString newRequestKey();
+  static constexpr const char *kRequestKeyHeader = "Idempotency-Key";
 
   // Ends every request in flight with a transport failure and refuses later
   // ones the same way, for good. Each awaiting coroutine is resumed before
@@ -109,7 +121,9 @@ private:
   enum class Verb { get, post, put, del };
 
   QCoro::Task<Json> send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
-                         std::optional<std::chrono::milliseconds> timeout);
+                         std::optional<std::chrono::milliseconds> timeout, QString requestKey = {});
+  QCoro::Task<Json> transfer(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
+                             std::optional<std::chrono::milliseconds> timeout, QString requestKey);
   QList<std::pair<QByteArray, QByteArray>> headers() const;
   QByteArray uri(const QString &path, const QueryParams &query) const;
 

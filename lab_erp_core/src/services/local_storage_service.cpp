@@ -4,6 +4,7 @@
 #include "models/clock.h"
 #include "models/text_util.h"
 #include "services/platform/user_folders.h"
+#include "services/offline_queue_file.h"
 #include "services/serial_file_writer.h"
 
 #include <QCoro/QCoroFuture>
@@ -19,6 +20,7 @@ namespace {
 const QString kSessionFile = QStringLiteral("session.json");
 const QString kBootstrapFile = QStringLiteral("bootstrap_cache.json");
 const QString kQueueFile = QStringLiteral("offline_queue.json");
+const QString kQueueIdsFile = QStringLiteral("offline_queue_ids.json");
 const QString kLastUserFile = QStringLiteral("last_user.json");
 const QString kOfflineAuthFile = QStringLiteral("offline_auth.json");
 
@@ -82,6 +84,7 @@ OfflineQueueAction OfflineQueueAction::fromJson(const Json &j) {
   a.userId = asNullableInt(jsonAt(j, "user_id"));
   a.localId = asNullableInt(jsonAt(j, "local_id"));
   if (jsonAt(j, "local_item_ids").is_object()) a.localItemIds = jsonAt(j, "local_item_ids");
+  a.requestId = asStr(jsonAt(j, "request_id"));
   a.createdAt = asStr(jsonAt(j, "created_at"));
   return a;
 }
@@ -95,6 +98,7 @@ Json OfflineQueueAction::toJson() const {
   if (userId) j["user_id"] = *userId;
   if (localId) j["local_id"] = *localId;
   if (localItemIds.is_object()) j["local_item_ids"] = localItemIds;
+  if (!requestId.isEmpty()) j["request_id"] = jsonText(requestId);
   j["created_at"] = jsonText(createdAt);
   return j;
 }
@@ -102,7 +106,8 @@ Json OfflineQueueAction::toJson() const {
 // --- LocalStorageService ------------------------------------------------------
 
 LocalStorageService::LocalStorageService(QString profileKey, std::shared_ptr<SecretProtector> secrets)
-    : m_profileKey(std::move(profileKey)), m_secrets(std::move(secrets)), m_writer(std::make_unique<SerialFileWriter>()) {
+    : m_profileKey(std::move(profileKey)), m_secrets(std::move(secrets)), m_queueFile(std::make_unique<OfflineQueueFile>()),
+      m_writer(std::make_unique<SerialFileWriter>()) {
   if (!m_secrets) {
     // The key lives beside the data; the folder is looked up at each use.
     m_secrets = SecretProtector::createPlatformDefault([this] { return rootDir(); });
@@ -225,34 +230,101 @@ QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheTe
 
 // --- offline_queue.json -----------------------------------------------------------
 
-QCoro::Task<> LocalStorageService::savePendingQueue(QList<OfflineQueueAction> actions) {
-  return writeJson(kQueueFile, [actions = std::move(actions)] {
+QFuture<QString> LocalStorageService::startSavingPendingQueue(QList<OfflineQueueAction> actions) {
+  return m_queueFile->writeWhole(filePath(kQueueFile), [actions = std::move(actions)] {
     Json list = Json::array();
     for (const OfflineQueueAction &a : actions) list.push_back(a.toJson());
-    return list;
+    return dumpJson(list);
   });
+}
+
+QCoro::Task<> LocalStorageService::savePendingQueue(QList<OfflineQueueAction> actions) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  QFuture<QString> done = startSavingPendingQueue(std::move(actions));
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+}
+
+QByteArray LocalStorageService::journalPutLine(const OfflineQueueAction &action) {
+  Json line = Json::object();
+  line["put"] = action.toJson();
+  return dumpJson(line) + '\n';
+}
+
+QByteArray LocalStorageService::journalDropLine(const QString &requestId) {
+  Json line = Json::object();
+  line["drop"] = jsonText(requestId);
+  return dumpJson(line) + '\n';
+}
+
+QFuture<QString> LocalStorageService::startJournalLines(QByteArray lines) {
+  return m_queueFile->append(filePath(kQueueFile), std::move(lines));
+}
+
+QCoro::Task<> LocalStorageService::journalPut(OfflineQueueAction action) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  QFuture<QString> done = startJournalLines(journalPutLine(action));
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+}
+
+QCoro::Task<> LocalStorageService::journalDrop(QString requestId) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  QFuture<QString> done = startJournalLines(journalDropLine(requestId));
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
 }
 
 QCoro::Task<QList<OfflineQueueAction>> LocalStorageService::loadPendingQueue() {
   const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kQueueFile);
-  SerialFileWriter *writer = m_writer.get();
-  QFuture<QList<OfflineQueueAction>> pending = m_writer->run<QList<OfflineQueueAction>>([path, writer] {
-    QList<OfflineQueueAction> out;
-    ReadResult r = readFile(path);
-    if (r.kind == ReadResult::broken || (r.kind == ReadResult::parsed && !r.value.is_array())) {
-      // Every change made offline is in this file: keep it from the next save.
-      writer->markUnreadable(path);
-      return out;
-    }
-    writer->clearUnreadable(path);
-    if (r.kind != ReadResult::parsed) return out;
-    for (const Json &element : r.value)
-      if (element.is_object()) out.append(OfflineQueueAction::fromJson(element));
-    return out;
-  });
-  QList<OfflineQueueAction> actions = co_await pending;
+  QFuture<OfflineQueueFile::Read> pending = m_queueFile->read(path);
+  const OfflineQueueFile::Read r = co_await pending;
+  QList<OfflineQueueAction> actions;
+  if (r.kind == OfflineQueueFile::Read::parsed)
+    for (const Json &element : r.actions)
+      if (element.is_object()) actions.append(OfflineQueueAction::fromJson(element));
+  if (r.kind == OfflineQueueFile::Read::parsed && r.hadJournal) {
+    // Fold the journal into the array now, so the file is whole again.
+    QFuture<QString> folded = m_queueFile->writeWhole(path, dumpJson(r.actions));
+    co_await folded; // a failure leaves the journal, which the next read applies again
+  }
   co_return actions;
+}
+
+QFuture<QString> LocalStorageService::startSavingQueueIdMap(const Json &map) {
+  return m_queueFile->writeWhole(filePath(kQueueIdsFile), dumpJson(map));
+}
+
+QCoro::Task<> LocalStorageService::saveQueueIdMap(Json map) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  QFuture<QString> done = startSavingQueueIdMap(map);
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+}
+
+QCoro::Task<std::optional<Json>> LocalStorageService::loadQueueIdMap() {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  const QString path = filePath(kQueueIdsFile);
+  QFuture<std::optional<Json>> pending = m_queueFile->run<std::optional<Json>>([path]() -> std::optional<Json> {
+    ReadResult r = readFile(path);
+    if (r.kind == ReadResult::parsed && r.value.is_object()) return std::move(r.value);
+    return std::nullopt;
+  });
+  std::optional<Json> map = co_await pending;
+  co_return map;
+}
+
+QCoro::Task<QString> LocalStorageService::settle(QFuture<QString> write) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  const QString failure = co_await write;
+  co_return failure;
+}
+
+QCoro::Task<> LocalStorageService::settleQueueWrites() {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  QFuture<bool> done = m_queueFile->run<bool>([] { return true; });
+  co_await done;
 }
 
 // --- last_user.json ---------------------------------------------------------------
@@ -394,6 +466,6 @@ QString LocalStorageService::pbkdf2Hash(const QString &password, const QString &
 
 // --- unreadable files -------------------------------------------------------------
 
-bool LocalStorageService::pendingQueueUnreadable() const { return m_writer->isUnreadable(filePath(kQueueFile)); }
+bool LocalStorageService::pendingQueueUnreadable() const { return m_queueFile->isUnreadable(filePath(kQueueFile)); }
 bool LocalStorageService::offlineAuthUnreadable() const { return m_writer->isUnreadable(filePath(kOfflineAuthFile)); }
-QStringList LocalStorageService::setAsidePaths() const { return m_writer->setAsidePaths(); }
+QStringList LocalStorageService::setAsidePaths() const { return m_writer->setAsidePaths() + m_queueFile->setAsidePaths(); }

@@ -17,6 +17,7 @@
 #include "services/secret_protector.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -25,6 +26,7 @@
 #include <stdexcept>
 
 class SerialFileWriter;
+class OfflineQueueFile;
 
 // A change made offline, waiting in offline_queue.json to be sent.
 struct OfflineQueueAction {
@@ -36,10 +38,13 @@ struct OfflineQueueAction {
   std::optional<qint64> userId; // JSON user_id: the user who made it
   std::optional<qint64> localId; // JSON local_id: negative id of the record it created offline
   Json localItemIds = nullptr;   // JSON local_item_ids: catalogue test id (text) -> negative line id
+  // JSON request_id: the change's Idempotency-Key, made before its first
+  // attempt and sent with every replay (files written before it had none).
+  QString requestId;
   QString createdAt; // JSON created_at
 
   static OfflineQueueAction fromJson(const Json &j); // never fails
-  Json toJson() const;                               // id, type, payload, [lab_id, user_id, local_id, local_item_ids], created_at
+  Json toJson() const;                               // id, type, payload, [lab_id, user_id, local_id, local_item_ids, request_id], created_at
   bool operator==(const OfflineQueueAction &) const = default;
 };
 
@@ -93,9 +98,36 @@ public:
   QCoro::Task<std::optional<QByteArray>> loadBootstrapCacheText();
 
   // --- offline_queue.json ---------------------------------------------------
+  // Queue files have a writer thread of their own: they never wait behind a
+  // local-database save.
+  // Writes the whole queue (and folds its journal in).
   QCoro::Task<> savePendingQueue(QList<OfflineQueueAction> actions);
-  // Never fails: missing, empty or malformed files give an empty list.
+  QFuture<QString> startSavingPendingQueue(QList<OfflineQueueAction> actions);
+  // One change of the queue, appended to its journal and synced: the action
+  // (with its request id) put in place of the stored one or appended, or the
+  // action of that request id dropped.
+  QCoro::Task<> journalPut(OfflineQueueAction action);
+  QCoro::Task<> journalDrop(QString requestId);
+  // As the two above, without waiting; each returns the write in progress,
+  // to be awaited later (or dropped). Calls made close together share one
+  // write and one sync.
+  QFuture<QString> startJournalLines(QByteArray lines);
+  static QByteArray journalPutLine(const OfflineQueueAction &action);
+  static QByteArray journalDropLine(const QString &requestId);
+  // Never fails: missing, empty or malformed files give an empty list. A
+  // journal left beside the queue is applied and folded in.
   QCoro::Task<QList<OfflineQueueAction>> loadPendingQueue();
+  // offline_queue_ids.json: what the queue needs to know about records made
+  // offline that the server has taken (written whole; an object). Null when
+  // missing or unreadable.
+  QCoro::Task<> saveQueueIdMap(Json map);
+  QFuture<QString> startSavingQueueIdMap(const Json &map);
+  QCoro::Task<std::optional<Json>> loadQueueIdMap();
+  // Awaits a write started above; the wait counts as an operation in flight
+  // (see operationsInFlight), so an owner going away lets it end first.
+  QCoro::Task<QString> settle(QFuture<QString> write);
+  // Waits for every queue write started so far.
+  QCoro::Task<> settleQueueWrites();
 
   // --- last_user.json -------------------------------------------------------
   QCoro::Task<> saveLastEmail(QString email);
@@ -166,6 +198,7 @@ private:
   std::shared_ptr<SecretProtector> m_secrets;
   int m_passwordIterations = kDefaultPasswordIterations;
   Async::ActivityCount m_activity;
+  std::unique_ptr<OfflineQueueFile> m_queueFile;
   // Declared last so it is destroyed first: its destructor finishes the
   // writes already started while everything they use still exists.
   std::unique_ptr<SerialFileWriter> m_writer;

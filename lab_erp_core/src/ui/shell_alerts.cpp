@@ -117,10 +117,15 @@ private:
 // ---- Alert dialogs --------------------------------------------------------------
 
 void ErpShellScreen::onStoreAlertChanged() {
+  const QList<ErpAlertEvent> held = m_store.takeHeldAlerts();
+  m_heldAlerts += held;
   const std::optional<ErpAlertEvent> &alert = m_store.lastAlert();
-  if (!alert || alert->id <= m_lastAlertId) return;
-  m_lastAlertId = alert->id;
-  m_pendingAlert = *alert;
+  const bool fresh = alert && alert->id > m_lastAlertId;
+  if (fresh) {
+    m_lastAlertId = alert->id;
+    m_pendingAlert = *alert;
+  }
+  if (!fresh && held.isEmpty()) return;
   if (m_alertDialogOpen) return; // the running drain takes it up
   QTimer::singleShot(0, this, [this] {
     if (m_alive && isVisible()) Async::startDetached(drainAlertQueue());
@@ -130,9 +135,10 @@ void ErpShellScreen::onStoreAlertChanged() {
 QCoro::Task<> ErpShellScreen::drainAlertQueue() {
   QPointer<ErpShellScreen> self(this);
   while (self && m_alive && isVisible()) {
-    if (!m_pendingAlert || m_alertDialogOpen) co_return;
-    const ErpAlertEvent alert = *m_pendingAlert;
-    m_pendingAlert.reset();
+    if ((!m_pendingAlert && m_heldAlerts.isEmpty()) || m_alertDialogOpen) co_return;
+    // Held warnings each once, before the newest alert.
+    const ErpAlertEvent alert = m_heldAlerts.isEmpty() ? *m_pendingAlert : m_heldAlerts.takeFirst();
+    if (alert.id == (m_pendingAlert ? m_pendingAlert->id : -1)) m_pendingAlert.reset();
     m_alertDialogOpen = true;
     QCoro::Task<> shown = showGlobalAlertDialog(alert);
     co_await std::move(shown);

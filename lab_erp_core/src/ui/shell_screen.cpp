@@ -164,6 +164,8 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   // Alerts raised before the shell existed are not shown.
   if (m_store.lastAlert()) m_lastAlertId = m_store.lastAlert()->id;
   connect(&m_store, &ErpStore::changed, this, &ErpShellScreen::onStoreChanged);
+  // The store's held warnings (an unreadable queue, kept changes) are shown.
+  onStoreAlertChanged();
   qApp->installEventFilter(this);
 
   rebuildSidebarEntries();

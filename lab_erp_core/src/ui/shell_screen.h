@@ -117,6 +117,8 @@ private:
   qint64 m_lastAlertId = 0;
   bool m_alertDialogOpen = false;
   std::optional<ErpAlertEvent> m_pendingAlert;
+  // Warnings the store held until a shell was up; each shown once, first.
+  QList<ErpAlertEvent> m_heldAlerts;
   qint64 m_lastNavigationMs = 0;
   int m_lastNavigationIndex = -1;
   bool m_alive = true;

@@ -63,6 +63,7 @@
 #include "services/local_storage_service.h"
 #include "services/store/erp_alert_event.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -88,6 +89,11 @@ struct ErpStoreLimits {
   std::chrono::milliseconds onlineLogin{15000};
   std::chrono::milliseconds loginRetry{20000};
   std::chrono::milliseconds heartbeatInterval{120000};
+  // How many replay outcomes may still be on their way to the disk when the
+  // next queued action is sent (0: each is on disk first). Waiting for each
+  // sync (milliseconds) would make the disk, not the server, set the pace;
+  // the request ids make the few a crash could resend harmless.
+  std::size_t replayUnrecordedOutcomes = 8;
 };
 
 class ErpStore : public QObject {
@@ -142,6 +148,12 @@ public:
   const std::optional<QString> &errorMessage() const { return m_errorMessage; }
   qint64 alertSequence() const { return m_alertSequence; }
   const std::optional<ErpAlertEvent> &lastAlert() const { return m_lastAlert; }
+  // Warnings about queued work that was kept or could not be sent, raised at
+  // moments when no shell may be there to show them (at start, at sign-in,
+  // during a replay). The shell takes them once it is up and shows each one
+  // once; each also set the error message for the banner.
+  QList<ErpAlertEvent> takeHeldAlerts();
+  bool hasHeldAlerts() const { return !m_heldAlerts.isEmpty(); }
   bool isDisposed() const { return m_disposed; }
   bool hasHeartbeat() const { return !m_heartbeatTimer.isNull(); }
 
@@ -427,6 +439,7 @@ private:
     int statusCode = 0;                 // the rejection's status
     QString message;                    // the failure's text for alerts and the banner
     std::exception_ptr error;           // the original failure (all but answered)
+    QString requestKey;                 // the Idempotency-Key the change went out with
     bool answered() const { return kind == Kind::answered; }
     bool unreachable() const { return kind == Kind::unreachable; }
     bool rejected() const { return kind == Kind::rejected; }
@@ -480,10 +493,25 @@ private:
   // creates offline (if any), so a replay can map it to the server's id;
   // `localItemIds` maps catalogue test ids (as text) to the negative ids of
   // report lines the action adds. A write error reaches the caller.
+  // The action gets a new request id (its Idempotency-Key) unless one is
+  // given. A later edit of a record whose create still waits in the queue is
+  // folded into that create, and its deletion takes the create (and the
+  // changes queued for the record) out of the queue: nothing is sent.
   QCoro::Task<> queueOfflineAction(QString type, Json payload, std::optional<qint64> localId = std::nullopt,
                                    Json localItemIds = nullptr);
-  // Removes every queued action of `type` (in memory; the next queue write
-  // stores it). An action removed this way while a replay runs is not sent.
+  // The same after a first attempt that did not reach the server: the action
+  // keeps the key that attempt went out with, so a replay of a change the
+  // server did apply is answered, not applied again.
+  QCoro::Task<> queueOfflineAction(const ServerOutcome &cause, QString type, Json payload,
+                                   std::optional<qint64> localId = std::nullopt, Json localItemIds = nullptr);
+  // As queueOfflineAction with the key given (empty: a new one).
+  QCoro::Task<> queueOfflineActionKeyed(QString requestKey, QString type, Json payload,
+                                        std::optional<qint64> localId = std::nullopt);
+  // The most general form: empty fields of `action` are filled in (id, time,
+  // lab, user, request id).
+  QCoro::Task<> enqueueAction(OfflineQueueAction action);
+  // Removes every queued action of `type` (in memory, and from the file
+  // through its journal). An action removed while a replay runs is not sent.
   void dropQueuedActions(const QString &type);
   // Writes the whole queue and waits; errors reach the caller.
   QCoro::Task<> saveQueue();
@@ -494,10 +522,11 @@ private:
   // ---- Reports (erp_store_reports.cpp) -------------------------------------------
   // Findings kept on this workstation and queued; none when the report is
   // not cached.
-  QCoro::Task<std::optional<DiagnosticReportModel>> saveFindingsLocally(qint64 reportId, Json payload);
+  QCoro::Task<std::optional<DiagnosticReportModel>> saveFindingsLocally(qint64 reportId, Json payload,
+                                                                        QString requestKey = {});
   // Queues the print switches as the one waiting print-preference action of
   // the signed-in lab, merged with the one already waiting.
-  QCoro::Task<bool> queuePrintPreferences(Json body);
+  QCoro::Task<bool> queuePrintPreferences(Json body, QString requestKey = {});
 
   // ---- Referral doctors (erp_store_doctors.cpp) ----------------------------------
   DoctorTransactionData offlineDoctorHistory(std::optional<qint64> commissionId, std::optional<qint64> doctorId) const;
@@ -505,10 +534,11 @@ private:
 
   // ---- Staff, branches and settings (erp_store_settings.cpp) ---------------------
   void applyLocalStaffFilter(const QString &role, const QString &search);
-  QCoro::Task<bool> createStaffOffline(Json form);
-  QCoro::Task<bool> toggleStaffStatusOffline(qint64 staffId);
-  QCoro::Task<bool> createBranchOffline(Json form);
-  QCoro::Task<bool> updateLabSettingsOffline(Json settings);
+  // `requestKey`: the key of the first attempt, kept by the queued action.
+  QCoro::Task<bool> createStaffOffline(Json form, QString requestKey = {});
+  QCoro::Task<bool> toggleStaffStatusOffline(qint64 staffId, QString requestKey = {});
+  QCoro::Task<bool> createBranchOffline(Json form, QString requestKey = {});
+  QCoro::Task<bool> updateLabSettingsOffline(Json settings, QString requestKey = {});
 
   // ---- Replay internals (erp_store_queue.cpp) ------------------------------------
   QCoro::Task<> runReplay();
@@ -516,12 +546,14 @@ private:
   // not an integer (or a secret that cannot be revealed), `unknown` for a
   // type no operation queues.
   struct QueuedRequest {
-    enum class Kind { send, unusable, unknown };
+    // lostSecret: a queued account whose password cannot be turned back.
+    enum class Kind { send, unusable, unknown, lostSecret };
     enum class Verb { post, put, del };
     Kind kind = Kind::send;
     Verb verb = Verb::post;
     QString path;
     Json body = nullptr; // null: no body (DELETE)
+    QString requestKey;  // the action's Idempotency-Key
   };
   QueuedRequest requestFor(const OfflineQueueAction &action) const;
   QCoro::Task<ServerOutcome> send(QueuedRequest request);
@@ -533,6 +565,34 @@ private:
   void appendQueued(const OfflineQueueAction &action);
   // Sets the whole queue (initialize loads it from offline_queue.json).
   void replaceQueue(const QList<OfflineQueueAction> &actions);
+  // Changes of one queued action, in memory and, through the journal, on
+  // disk; the write runs on and is returned to be awaited or not.
+  QFuture<QString> removeQueuedAt(qsizetype index);
+  QFuture<QString> replaceQueuedAt(qsizetype index, const OfflineQueueAction &action);
+  // Folding a change into the create of its record still waiting in the
+  // queue (see queueOfflineAction); true when nothing is left to queue.
+  QCoro::Task<bool> foldIntoQueuedCreate(OfflineQueueAction action);
+  // The replay's look-up of the server's id for a record whose create was
+  // answered without one: the list that the create's own operation fetches
+  // afterwards, searched for the one new record that matches what was sent.
+  QCoro::Task<std::optional<qint64>> findCreatedId(QString kind, qint64 localId);
+  // The replay's look-up of the lines of a report, for findings and line
+  // removals made offline on lines the create's answer did not list.
+  QCoro::Task<> fetchLinesOf(qint64 localReportId, qint64 serverReportId);
+  void rememberLines(qint64 writtenReportId, std::optional<qint64> sentReportId, const Json &report,
+                     const Json &localItemIds);
+  // Line ids of a findings or line-removal action that are still unknown.
+  bool hasUnmappedLines(const OfflineQueueAction &original) const;
+  // The id map on disk (offline_queue_ids.json).
+  Json idMapJson() const;
+  void applyIdMap(const Json &map);
+  QFuture<QString> startSavingIdMap();
+  // Drops map entries no queued action and no cached record uses any more.
+  void pruneIdMap();
+  bool cachedListHolds(const QString &kind, qint64 id) const;
+  void holdAlert(const QString &title, const QString &message);
+  // Once per run, when `found`: the offline accounts file was unreadable.
+  void reportUnreadableAccounts(bool found);
 
   ErpStoreLimits m_limits;
   std::unique_ptr<ErpApiClient> m_api;
@@ -585,4 +645,17 @@ private:
   // report line: applied to every action sent later.
   std::map<std::pair<QString, qint64>, qint64> m_serverIds;
   std::map<std::pair<qint64, qint64>, qint64> m_serverLineIds; // (server report id, local line id) -> server line id
+  // Creates answered without an id, with the payload that was sent, until
+  // the id is found: the changes queued for these records wait for it.
+  std::map<std::pair<QString, qint64>, Json> m_idlessCreates;
+  // The queue was replaced as a whole (at start, by a test): the next write
+  // of the file is a whole one rather than a journal line.
+  bool m_queueFileStale = false;
+  QFuture<QString> recordQueueChange(QByteArray journalLine);
+  // The token of the action a replay is sending now (0: none).
+  qint64 m_sendingToken = 0;
+  QList<ErpAlertEvent> m_heldAlerts;
+  // Request ids of kept actions already reported, so each is reported once.
+  QSet<QString> m_reportedKept;
+  bool m_reportedUnreadableAccounts = false;
 };

@@ -155,7 +155,7 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
       const TestCatalogItem t = newLocalTest(form, newLocalId());
       m_tests.prepend(t);
       // The local id lets the replay send later changes to the server's id.
-      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test"), form, t.id);
+      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test"), form, t.id);
       co_await std::move(queue);
     } else {
       for (TestCatalogItem &cached : m_tests) {
@@ -163,7 +163,7 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
         cached = editedTest(cached, form);
         break;
       }
-      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test"), withIdFirst(*testId, form));
+      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test"), withIdFirst(*testId, form));
       co_await std::move(queue);
     }
     QCoro::Task<> finish =
@@ -201,7 +201,7 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
     break;
   }
   QCoro::Task<> queue =
-      queueOfflineAction(QStringLiteral("save_test"), Json{{"id", testId}, {"toggle_active", true}});
+      queueOfflineAction(r, QStringLiteral("save_test"), Json{{"id", testId}, {"toggle_active", true}});
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Test Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
@@ -247,7 +247,7 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
     c.isActive = true;
     c.testsCount = 0;
     m_testMasterCategories.prepend(c);
-    QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test_master"), form, c.id);
+    QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test_master"), form, c.id);
     co_await std::move(queue);
   } else {
     for (TestMasterCategoryModel &cached : m_testMasterCategories) {
@@ -257,7 +257,7 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
                                asNullableStr(jsonAt(form, "description")));
       break;
     }
-    QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_test_master"), withIdFirst(*categoryId, form));
+    QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test_master"), withIdFirst(*categoryId, form));
     co_await std::move(queue);
   }
   QCoro::Task<> finish =

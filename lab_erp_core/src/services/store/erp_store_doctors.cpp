@@ -247,7 +247,7 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
     for (const auto &[k, v] : form.items())
       if (k != "id") payload[k] = v;
   }
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_doctor"), std::move(payload), localId);
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_doctor"), std::move(payload), localId);
   co_await std::move(queue);
   QCoro::Task<> finish =
       finishOffline(doctorId ? QStringLiteral("Doctor Updated (Offline)") : QStringLiteral("Doctor Added (Offline)"),
@@ -285,7 +285,7 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
     d = n;
     break;
   }
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("toggle_doctor_status"), Json{{"doctor_id", doctorId}});
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("toggle_doctor_status"), Json{{"doctor_id", doctorId}});
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
@@ -346,12 +346,21 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   row.paymentReference = paymentReference;
   row.notes = notes;
   row.recordedBy = recorderName();
-  row.paidAtFormatted = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  // One clock reading for the ledger row and the queued action, so the
+  // offline history matches the two (their minutes) as one payment.
+  const QDateTime paidAt = Clock::now();
+  row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
   m_doctorTransactions.prepend(row);
   Json payload = Json::object();
   payload["doctor_id"] = doctorId;
   for (const auto &[k, v] : body.items()) payload[k] = v;
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("disburse_doctor"), std::move(payload));
+  OfflineQueueAction action;
+  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
+  action.type = QStringLiteral("disburse_doctor");
+  action.payload = std::move(payload);
+  action.requestId = r.requestKey;
+  action.createdAt = Clock::isoStamp(paidAt);
+  QCoro::Task<> queue = enqueueAction(std::move(action));
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Commission Payout Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
@@ -397,12 +406,21 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   row.paymentReference = paymentReference;
   row.notes = notes;
   row.recordedBy = recorderName();
-  row.paidAtFormatted = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  // One clock reading for the ledger row and the queued action, so the
+  // offline history matches the two (their minutes) as one payment.
+  const QDateTime paidAt = Clock::now();
+  row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
   m_doctorTransactions.prepend(row);
   Json payload = Json::object();
   payload["commission_id"] = commissionId;
   for (const auto &[k, v] : body.items()) payload[k] = v;
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("disburse_single_commission"), std::move(payload));
+  OfflineQueueAction action;
+  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
+  action.type = QStringLiteral("disburse_single_commission");
+  action.payload = std::move(payload);
+  action.requestId = r.requestKey;
+  action.createdAt = Clock::isoStamp(paidAt);
+  QCoro::Task<> queue = enqueueAction(std::move(action));
   co_await std::move(queue);
   QCoro::Task<> finish =
       finishOffline(QStringLiteral("Commission Payment Recorded (Offline)"),

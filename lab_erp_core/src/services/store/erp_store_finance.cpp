@@ -92,7 +92,7 @@ QCoro::Task<bool> ErpStore::createExpense(Json form) {
   m_financeSummary = withExpenses(m_financeSummary, m_expenses);
   // The local id lets the replay map later actions on this entry (a delete)
   // onto the id the server gives it.
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_expense"), std::move(form), e.id);
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_expense"), std::move(form), e.id);
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Recorded (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
@@ -113,7 +113,7 @@ QCoro::Task<bool> ErpStore::deleteExpense(qint64 expenseId) {
   setOffline();
   m_expenses.removeIf([expenseId](const ExpenseModel &e) { return e.id == expenseId; });
   m_financeSummary = withExpenses(m_financeSummary, m_expenses);
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_expense"), Json{{"expense_id", expenseId}});
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("delete_expense"), Json{{"expense_id", expenseId}});
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Deleted (Offline)"),
                                        QStringLiteral("Deleted locally. Queued for sync."), true);
@@ -145,7 +145,7 @@ QCoro::Task<bool> ErpStore::createIncome(Json form) {
   i.notes = asNullableStr(jsonAt(form, "notes"));
   m_incomes.prepend(i);
   m_financeSummary = withIncomes(m_financeSummary, m_incomes);
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_income"), std::move(form), i.id);
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_income"), std::move(form), i.id);
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Income Recorded (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
@@ -166,7 +166,7 @@ QCoro::Task<bool> ErpStore::deleteIncome(qint64 incomeId) {
   setOffline();
   m_incomes.removeIf([incomeId](const IncomeModel &i) { return i.id == incomeId; });
   m_financeSummary = withIncomes(m_financeSummary, m_incomes);
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_income"), Json{{"income_id", incomeId}});
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("delete_income"), Json{{"income_id", incomeId}});
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Income Deleted (Offline)"),
                                        QStringLiteral("Deleted locally. Queued for sync."), true);

@@ -221,7 +221,7 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
       p.reportsCount = 0;
       p.createdAt = stamp.createdAt;
       m_patients.prepend(p);
-      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_patient"), form, stamp.localId);
+      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_patient"), form, stamp.localId);
       co_await std::move(queue);
     } else {
       const qint64 id = *patientId;
@@ -243,7 +243,7 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
       Json payload = Json::object();
       payload["id"] = id;
       for (const auto &[key, value] : form.items()) payload[key] = value;
-      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_patient"), std::move(payload));
+      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_patient"), std::move(payload));
       co_await std::move(queue);
     }
     QCoro::Task<> finish =
@@ -302,7 +302,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
   try {
     const OfflineStamp stamp = OfflineStamp::now();
     // The entry is on disk before any cached list changes.
-    QCoro::Task<> queue = queueOfflineAction(QStringLiteral("test_entry"), entry, stamp.localId);
+    QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("test_entry"), entry, stamp.localId);
     co_await std::move(queue);
 
     QSet<qint64> wanted;

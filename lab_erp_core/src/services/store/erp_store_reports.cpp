@@ -8,6 +8,7 @@
 #include "services/async_util.h"
 
 #include <QSet>
+#include <cstring>
 
 namespace {
 
@@ -274,7 +275,7 @@ ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, st
   std::optional<DiagnosticReportModel> local;
   std::exception_ptr error;
   try {
-    QCoro::Task<std::optional<DiagnosticReportModel>> save = saveFindingsLocally(reportId, std::move(payload));
+    QCoro::Task<std::optional<DiagnosticReportModel>> save = saveFindingsLocally(reportId, std::move(payload), r.requestKey);
     local = co_await std::move(save);
   } catch (...) {
     error = std::current_exception();
@@ -285,7 +286,8 @@ ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, st
   co_return local;
 }
 
-QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(qint64 reportId, Json payload) {
+QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(qint64 reportId, Json payload,
+                                                                                QString requestKey) {
   const int index = indexOfReport(m_reports, reportId);
   if (index < 0) co_return std::nullopt;
 
@@ -321,7 +323,11 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
 
   // Also for a report made on this workstation: the replay sends the
   // findings to the server's report once the test entry has created it.
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("update_findings"), std::move(payload));
+  OfflineQueueAction action;
+  action.type = QStringLiteral("update_findings");
+  action.payload = std::move(payload);
+  action.requestId = requestKey;
+  QCoro::Task<> queue = enqueueAction(std::move(action));
   co_await std::move(queue);
   syncDashboardFromLocalState();
   Async::startDetached(persistLocalDatabase());
@@ -392,7 +398,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
       m_reports[index] = cached.copyWith(changes);
       const DiagnosticReportModel updated = m_reports.at(index);
 
-      QCoro::Task<> queue = queueOfflineAction(QStringLiteral("add_tests"), Json{{"report_id", reportId}, {"test_ids", ids}},
+      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("add_tests"), Json{{"report_id", reportId}, {"test_ids", ids}},
                                                std::nullopt, std::move(localLines));
       co_await std::move(queue);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Tests Added (Offline)"),
@@ -450,7 +456,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
       const DiagnosticReportModel updated = m_reports.at(index);
 
       QCoro::Task<> queue =
-          queueOfflineAction(QStringLiteral("remove_test"), Json{{"report_id", reportId}, {"item_id", itemId}});
+          queueOfflineAction(r, QStringLiteral("remove_test"), Json{{"report_id", reportId}, {"item_id", itemId}});
       co_await std::move(queue);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Item Removed (Offline)"),
                                            QStringLiteral("Removed locally on computer. Queued for sync."), false);
@@ -496,7 +502,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
       const DiagnosticReportModel updated = m_reports.at(index);
 
       QCoro::Task<> queue = queueOfflineAction(
-          QStringLiteral("record_payment"),
+          r, QStringLiteral("record_payment"),
           Json{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}});
       co_await std::move(queue);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Payment Recorded (Offline)"),
@@ -570,26 +576,46 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
     co_await std::move(persist);
     co_return false;
   }
-  QCoro::Task<bool> queue = queuePrintPreferences(std::move(body));
+  QCoro::Task<bool> queue = queuePrintPreferences(std::move(body), r.requestKey);
   const bool queued = co_await std::move(queue);
   co_return queued;
 }
 
-QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body) {
+QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey) {
   setOffline();
-  // One waiting action carries every switch changed since the last sync: the
-  // newest value of each, and the newest report id. Only the signed-in lab's
+  // One waiting action per report carries every switch changed on it since
+  // the last sync, each with its newest value. The header and footer
+  // switches are lab-wide: the newest action carries their newest value and
+  // older actions of other reports give them up. Only the signed-in lab's
   // actions are merged; another lab's wait for that lab.
   const std::optional<qint64> labId = m_session ? std::optional<qint64>(m_session->lab.id) : std::nullopt;
+  const Json reportId = body["report_id"];
+  auto labWide = [](const char *key) {
+    return std::strcmp(key, "print_with_header") == 0 || std::strcmp(key, "print_with_footer") == 0;
+  };
   Json merged = Json::object();
   for (qsizetype i = m_pendingQueue.size() - 1; i >= 0; --i) {
     const OfflineQueueAction &a = m_pendingQueue.at(i);
     if (a.type != kPrintPreferences || (a.labId && a.labId != labId)) continue;
+    const bool sameReport = jsonAt(a.payload, "report_id") == reportId;
     // Walking from the newest, a switch already taken is newer.
     for (const char *key : kSwitchKeys)
-      if (!merged.contains(key) && jsonAt(a.payload, key).is_boolean()) merged[key] = jsonAt(a.payload, key);
-    m_pendingQueue.removeAt(i);
-    m_queueTokens.removeAt(i);
+      if ((sameReport || labWide(key)) && !merged.contains(key) && jsonAt(a.payload, key).is_boolean())
+        merged[key] = jsonAt(a.payload, key);
+    if (sameReport) {
+      removeQueuedAt(i);
+      continue;
+    }
+    OfflineQueueAction kept = a;
+    bool switchesLeft = false;
+    for (const char *key : kSwitchKeys) {
+      if (labWide(key)) kept.payload.erase(key);
+      else if (jsonAt(kept.payload, key).is_boolean()) switchesLeft = true;
+    }
+    if (!switchesLeft)
+      removeQueuedAt(i);
+    else if (!(kept.payload == a.payload))
+      replaceQueuedAt(i, kept);
   }
   Json payload = Json::object();
   for (const char *key : kSwitchKeys) {
@@ -598,9 +624,13 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body) {
     else if (merged.contains(key))
       payload[key] = merged[key];
   }
-  payload["report_id"] = body["report_id"];
+  payload["report_id"] = reportId;
 
-  QCoro::Task<> queue = queueOfflineAction(kPrintPreferences, std::move(payload));
+  OfflineQueueAction action;
+  action.type = kPrintPreferences;
+  action.payload = std::move(payload);
+  action.requestId = requestKey;
+  QCoro::Task<> queue = enqueueAction(std::move(action));
   co_await std::move(queue);
   QCoro::Task<> persist = persistLocalDatabase();
   co_await std::move(persist);

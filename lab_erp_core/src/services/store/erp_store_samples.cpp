@@ -65,7 +65,7 @@ QCoro::Task<bool> ErpStore::createSample(Json form) {
   QList<SampleTrackingModel> samples = m_samples;
   samples.prepend(s);
   m_samples = std::move(samples);
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_sample"), form, s.id);
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("create_sample"), form, s.id);
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Logged (Offline)"),
                                        QStringLiteral("Logged locally on computer. Queued for sync."), false);
@@ -101,7 +101,7 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
   Json payload = Json::object();
   payload["sample_id"] = sampleId;
   payload["status"] = jsonText(status);
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("update_sample_status"), std::move(payload));
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("update_sample_status"), std::move(payload));
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Updated (Offline)"),
                                        QStringLiteral("Updated locally on computer. Queued for sync."), false);
@@ -155,7 +155,7 @@ QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
   item.supplierName = asNullableStr(jsonAt(form, "supplier_name"));
   item.isActive = true;
   m_inventoryItems.prepend(item);
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_inventory_item"), form, item.id);
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("create_inventory_item"), form, item.id);
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Inventory Item Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
@@ -207,7 +207,7 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   payload["is_stock_in"] = stockIn;
   for (const auto &[key, value] : form.items())
     if (key != "is_stock_in") payload[key] = value;
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("stock_movement"), std::move(payload));
+  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("stock_movement"), std::move(payload));
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Stock Updated (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);

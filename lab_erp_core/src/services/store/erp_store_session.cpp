@@ -67,10 +67,21 @@ QCoro::Task<> ErpStore::initialize() {
     QCoro::Task<QList<OfflineQueueAction>> loadQueue = m_storage->loadPendingQueue();
     const QList<OfflineQueueAction> queue = co_await std::move(loadQueue);
     replaceQueue(queue);
+    // Actions of files written before every change had a request id got one
+    // just now; the file keeps it, so every replay sends the same key.
+    bool keyed = false;
+    for (const OfflineQueueAction &a : queue) keyed = keyed || a.requestId.isEmpty();
+    if (keyed) {
+      QCoro::Task<> save = saveQueue();
+      co_await std::move(save);
+    }
+    QCoro::Task<std::optional<Json>> loadIds = m_storage->loadQueueIdMap();
+    const std::optional<Json> ids = co_await std::move(loadIds);
+    if (ids) applyIdMap(*ids);
+    // No shell is up yet: the warning waits for it.
     if (m_storage->pendingQueueUnreadable())
-      emitAlert(QStringLiteral("Offline Queue Unreadable"),
-                QStringLiteral("The saved offline queue could not be read. It is kept aside and will not be sent."),
-                false, true);
+      holdAlert(QStringLiteral("Offline Queue Unreadable"),
+                QStringLiteral("The saved offline queue could not be read. It is kept aside and will not be sent."));
 
     QCoro::Task<std::optional<LabSession>> loadSession = m_storage->loadSession();
     const std::optional<LabSession> saved = co_await std::move(loadSession);
@@ -245,8 +256,14 @@ QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, Q
                                             bool staySignedIn) {
   QCoro::Task<> keep = keepSessionOnDisk(session, staySignedIn);
   co_await std::move(keep);
+  auto accountsSetAside = [this] {
+    return m_storage->setAsidePaths().filter(QStringLiteral("offline_auth.unreadable-")).size();
+  };
+  const qsizetype asideBefore = accountsSetAside();
   QCoro::Task<> account = m_storage->saveOfflineAccount(email, workstationSalt(), password, session);
   co_await std::move(account);
+  // An unreadable accounts file was moved aside by that save.
+  reportUnreadableAccounts(accountsSetAside() > asideBefore);
   QCoro::Task<> lastEmail = m_storage->saveLastEmail(email);
   co_await std::move(lastEmail);
 
@@ -274,6 +291,7 @@ QCoro::Task<bool> ErpStore::tryOfflineLogin(QString baseUrl, QString email, QStr
                                             QString workstationName, bool staySignedIn) {
   QCoro::Task<std::optional<Json>> lookup = m_storage->getOfflineAccount(email);
   const std::optional<Json> entry = co_await std::move(lookup);
+  reportUnreadableAccounts(m_storage->offlineAuthUnreadable());
 
   if (!entry) {
     // Never signed in here: one more, longer try at the server.

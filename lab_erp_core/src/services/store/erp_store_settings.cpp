@@ -91,11 +91,11 @@ QCoro::Task<bool> ErpStore::createStaff(Json form) {
     co_return co_await std::move(done);
   }
   if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
-  QCoro::Task<bool> offline = createStaffOffline(std::move(form));
+  QCoro::Task<bool> offline = createStaffOffline(std::move(form), out.requestKey);
   co_return co_await std::move(offline);
 }
 
-QCoro::Task<bool> ErpStore::createStaffOffline(Json form) {
+QCoro::Task<bool> ErpStore::createStaffOffline(Json form, QString requestKey) {
   // The initial password waits in the queue only in protected form; without
   // protection the account is not kept rather than written out readable.
   Json payload = form.is_object() ? form : Json::object();
@@ -120,7 +120,7 @@ QCoro::Task<bool> ErpStore::createStaffOffline(Json form) {
   m_staff.prepend(m);
   m_allStaff.prepend(m);
   recalculateStaffStats();
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_staff"), std::move(payload), m.id);
+  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("create_staff"), std::move(payload), m.id);
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Member Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
@@ -139,16 +139,16 @@ QCoro::Task<bool> ErpStore::toggleStaffStatus(qint64 staffId) {
     co_return co_await std::move(done);
   }
   if (endedByRejection(out, QStringLiteral("Update Failed"))) co_return false;
-  QCoro::Task<bool> offline = toggleStaffStatusOffline(staffId);
+  QCoro::Task<bool> offline = toggleStaffStatusOffline(staffId, out.requestKey);
   co_return co_await std::move(offline);
 }
 
-QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId) {
+QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId, QString requestKey) {
   setOffline();
   flipFirst(m_staff, staffId);
   flipFirst(m_allStaff, staffId);
   recalculateStaffStats();
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
+  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
@@ -183,11 +183,11 @@ QCoro::Task<bool> ErpStore::createBranch(Json form) {
     co_return co_await std::move(done);
   }
   if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
-  QCoro::Task<bool> offline = createBranchOffline(std::move(form));
+  QCoro::Task<bool> offline = createBranchOffline(std::move(form), out.requestKey);
   co_return co_await std::move(offline);
 }
 
-QCoro::Task<bool> ErpStore::createBranchOffline(Json form) {
+QCoro::Task<bool> ErpStore::createBranchOffline(Json form, QString requestKey) {
   setOffline();
   BranchModel b;
   b.id = newLocalId();
@@ -203,7 +203,7 @@ QCoro::Task<bool> ErpStore::createBranchOffline(Json form) {
   QList<BranchModel> next = m_branches;
   next.append(b);
   m_branches = std::move(next);
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("create_branch"), form, b.id);
+  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("create_branch"), form, b.id);
   co_await std::move(queue);
   Async::startDetached(persistLocalDatabase());
   recordSuccess(QStringLiteral("Branch Created (Offline)"), QStringLiteral("Saved locally on computer. Queued for sync."),
@@ -270,11 +270,11 @@ QCoro::Task<bool> ErpStore::updateLabSettings(Json settings) {
     co_return co_await std::move(done);
   }
   if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
-  QCoro::Task<bool> offline = updateLabSettingsOffline(std::move(settings));
+  QCoro::Task<bool> offline = updateLabSettingsOffline(std::move(settings), out.requestKey);
   co_return co_await std::move(offline);
 }
 
-QCoro::Task<bool> ErpStore::updateLabSettingsOffline(Json settings) {
+QCoro::Task<bool> ErpStore::updateLabSettingsOffline(Json settings, QString requestKey) {
   setOffline();
   if (!settings.is_object()) settings = Json::object();
   if (m_session) {
@@ -300,7 +300,7 @@ QCoro::Task<bool> ErpStore::updateLabSettingsOffline(Json settings) {
     c.gstNumber = keep("gst_number", cached.gstNumber);
     m_session = m_session->copyWith(cached.copyWith(std::move(merged), c));
   }
-  QCoro::Task<> queue = queueOfflineAction(QStringLiteral("save_settings"), settings);
+  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("save_settings"), settings);
   co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Settings Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);

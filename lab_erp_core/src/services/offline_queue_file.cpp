@@ -1,0 +1,299 @@
+#include "services/offline_queue_file.h"
+
+#include "models/clock.h"
+#include "models/text_util.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <exception>
+#include <unordered_map>
+
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool syncToDisk(QFile &file) {
+  if (!file.flush()) return false;
+#if defined(Q_OS_WIN)
+  return _commit(file.handle()) == 0;
+#elif defined(Q_OS_MACOS)
+  return ::fsync(file.handle()) == 0;
+#else
+  return ::fdatasync(file.handle()) == 0;
+#endif
+}
+
+QString requestIdOf(const Json &action) {
+  const Json &v = jsonAt(action, "request_id");
+  return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString();
+}
+
+// Applies the journal lines to the stored array. Each put and drop finds its
+// action through an index by request id, so a long journal costs its length.
+void applyJournal(Json &actions, const QByteArray &journal) {
+  std::vector<Json> entries;
+  entries.reserve(actions.size());
+  std::vector<bool> live;
+  std::unordered_map<std::string, size_t> byId;
+  for (Json &a : actions) {
+    const QString id = requestIdOf(a);
+    if (!id.isEmpty()) byId[id.toStdString()] = entries.size();
+    entries.push_back(std::move(a));
+    live.push_back(true);
+  }
+  for (const QByteArray &line : journal.split('\n')) {
+    if (line.trimmed().isEmpty()) continue;
+    const Json entry = parseJson(line);
+    if (!entry.is_object()) continue; // a torn line
+    const Json &put = jsonAt(entry, "put");
+    const Json &drop = jsonAt(entry, "drop");
+    if (put.is_object()) {
+      const std::string id = requestIdOf(put).toStdString();
+      const auto it = id.empty() ? byId.end() : byId.find(id);
+      if (it != byId.end() && live[it->second]) {
+        entries[it->second] = put;
+      } else {
+        if (!id.empty()) byId[id] = entries.size();
+        entries.push_back(put);
+        live.push_back(true);
+      }
+    } else if (drop.is_string()) {
+      const auto it = byId.find(drop.get<std::string>());
+      if (it != byId.end()) {
+        live[it->second] = false;
+        byId.erase(it);
+      }
+    }
+  }
+  Json out = Json::array();
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (live[i]) out.push_back(std::move(entries[i]));
+  actions = std::move(out);
+}
+
+} // namespace
+
+OfflineQueueFile::OfflineQueueFile() {
+  m_pool.setMaxThreadCount(1);
+  m_pool.setExpiryTimeout(60000);
+}
+
+OfflineQueueFile::~OfflineQueueFile() { m_pool.waitForDone(); }
+
+QString OfflineQueueFile::journalPath(const QString &queuePath) {
+  QString base = queuePath;
+  if (base.endsWith(QLatin1String(".json"))) base.chop(5);
+  return base + QStringLiteral(".journal");
+}
+
+QFuture<QString> OfflineQueueFile::writeWhole(const QString &path, QByteArray bytes) {
+  return submit({Item::whole, path, std::move(bytes), nullptr});
+}
+
+QFuture<QString> OfflineQueueFile::writeWhole(const QString &path, std::function<QByteArray()> produce) {
+  return submit({Item::whole, path, {}, nullptr, std::move(produce)});
+}
+
+QFuture<QString> OfflineQueueFile::append(const QString &queuePath, QByteArray lines) {
+  return submit({Item::lines, queuePath, std::move(lines), nullptr});
+}
+
+QFuture<QString> OfflineQueueFile::remove(const QString &path) { return submit({Item::removal, path, {}, nullptr}); }
+
+QFuture<QString> OfflineQueueFile::submit(Item item) {
+  item.promise = std::make_shared<QPromise<QString>>();
+  item.promise->start();
+  QFuture<QString> future = item.promise->future();
+  {
+    std::lock_guard lock(m_mutex);
+    m_pending.append(std::move(item));
+  }
+  m_pool.start([this] { drain(); });
+  return future;
+}
+
+void OfflineQueueFile::drain() {
+  QList<Item> items;
+  {
+    std::lock_guard lock(m_mutex);
+    items.swap(m_pending);
+  }
+  if (items.isEmpty()) return; // an earlier drain took this work
+  // The last whole write or removal of each path makes the earlier work on
+  // that path moot.
+  QHash<QString, qsizetype> lastWhole;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i].kind != Item::lines) lastWhole[items[i].path] = i;
+
+  QList<QString> outcome(items.size());
+  QList<qsizetype> coveredBy(items.size(), -1);
+  for (qsizetype i = 0; i < items.size();) {
+    const Item &item = items[i];
+    const qsizetype last = lastWhole.value(item.path, -1);
+    if (last > i) {
+      coveredBy[i] = last;
+      ++i;
+      continue;
+    }
+    if (item.kind == Item::whole) {
+      if (item.produce) {
+        try {
+          outcome[i] = performWhole(item.path, item.produce());
+        } catch (const std::exception &e) {
+          outcome[i] = QString::fromUtf8(e.what());
+        } catch (...) {
+          outcome[i] = QStringLiteral("Could not prepare %1").arg(item.path);
+        }
+      } else {
+        outcome[i] = performWhole(item.path, item.bytes);
+      }
+      ++i;
+    } else if (item.kind == Item::removal) {
+      QFile file(item.path);
+      if (file.exists() && !file.remove())
+        outcome[i] = QStringLiteral("Could not delete %1: %2").arg(item.path, file.errorString());
+      ++i;
+    } else {
+      // Consecutive appends of one journal: one write, one sync.
+      QByteArray joined;
+      qsizetype j = i;
+      while (j < items.size() && items[j].kind == Item::lines && items[j].path == item.path) {
+        joined += items[j].bytes;
+        ++j;
+      }
+      const QString result = performAppend(item.path, joined);
+      for (qsizetype k = i; k < j; ++k) outcome[k] = result;
+      i = j;
+    }
+  }
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const QString &result = coveredBy[i] >= 0 ? outcome[coveredBy[i]] : outcome[i];
+    items[i].promise->addResult(result);
+    items[i].promise->finish();
+  }
+}
+
+QString OfflineQueueFile::performWhole(const QString &path, const QByteArray &bytes) {
+  const QFileInfo info(path);
+  if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+  if (isUnreadable(path)) {
+    const QString failure = setAside(path);
+    if (!failure.isEmpty()) return failure;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+  if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return QStringLiteral("Could not write %1: %2").arg(path, reason);
+  }
+  if (!file.commit()) return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+  // The array now holds everything the journal said.
+  QFile journal(journalPath(path));
+  if (journal.exists() && !journal.remove())
+    return QStringLiteral("Could not delete %1: %2").arg(journal.fileName(), journal.errorString());
+  return {};
+}
+
+QString OfflineQueueFile::performAppend(const QString &queuePath, const QByteArray &lines) {
+  const QString path = journalPath(queuePath);
+  // The journal is read only together with its queue file: when that cannot
+  // be written or read, neither can the change.
+  const QFileInfo queue(queuePath);
+  if (queue.exists() && (!queue.isFile() || !queue.isWritable()))
+    return QStringLiteral("Could not write %1").arg(queuePath);
+  const QFileInfo info(path);
+  if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+  if (file.write(lines) != lines.size() || !syncToDisk(file))
+    return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+  return {};
+}
+
+QString OfflineQueueFile::setAside(const QString &path) {
+  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  // The journal belongs to the unreadable array: it goes aside with it.
+  for (const QString &file : {path, journalPath(path)}) {
+    if (!QFile::exists(file)) continue;
+    const QFileInfo info(file);
+    const QString base =
+        info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString target = base + suffix;
+    for (int n = 2; QFile::exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n) + suffix;
+    if (!QFile::rename(file, target))
+      return QStringLiteral("Could not move the unreadable file %1 aside; it was left as it is").arg(file);
+    std::lock_guard lock(m_mutex);
+    m_setAside.append(target);
+  }
+  std::lock_guard lock(m_mutex);
+  m_unreadable.remove(path);
+  return {};
+}
+
+OfflineQueueFile::Read OfflineQueueFile::readNow(const QString &queuePath) {
+  Read r;
+  QDir().mkpath(QFileInfo(queuePath).absolutePath());
+  QFile file(queuePath);
+  QFile journal(journalPath(queuePath));
+  QByteArray journalBytes;
+  if (journal.exists() && journal.open(QIODevice::ReadOnly)) {
+    journalBytes = journal.readAll();
+    r.hadJournal = true;
+  }
+  QByteArray bytes;
+  if (file.exists()) {
+    if (!file.open(QIODevice::ReadOnly)) return {Read::broken, Json::array(), r.hadJournal};
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return {Read::broken, Json::array(), r.hadJournal};
+  }
+  const bool blank = unicodeTrim(QString::fromUtf8(bytes)).isEmpty();
+  if (blank && !r.hadJournal) {
+    r.kind = file.exists() ? Read::empty : Read::missing;
+    return r;
+  }
+  Json actions = Json::array();
+  if (!blank) {
+    try {
+      actions = Json::parse(bytes.constBegin(), bytes.constEnd());
+    } catch (...) {
+      return {Read::broken, Json::array(), r.hadJournal};
+    }
+    if (!actions.is_array()) return {Read::broken, Json::array(), r.hadJournal};
+  }
+  if (r.hadJournal) applyJournal(actions, journalBytes);
+  r.kind = Read::parsed;
+  r.actions = std::move(actions);
+  return r;
+}
+
+QFuture<OfflineQueueFile::Read> OfflineQueueFile::read(const QString &queuePath) {
+  // The one thread runs this after the drains of every write started before.
+  return run<Read>([this, queuePath] {
+    Read r = readNow(queuePath);
+    std::lock_guard lock(m_mutex);
+    if (r.kind == Read::broken)
+      m_unreadable.insert(queuePath, true);
+    else
+      m_unreadable.remove(queuePath);
+    return r;
+  });
+}
+
+bool OfflineQueueFile::isUnreadable(const QString &path) const {
+  std::lock_guard lock(m_mutex);
+  return m_unreadable.contains(path);
+}
+
+QStringList OfflineQueueFile::setAsidePaths() const {
+  std::lock_guard lock(m_mutex);
+  return m_setAside;
+}
