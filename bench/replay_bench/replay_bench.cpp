@@ -140,23 +140,23 @@ double replayThroughStore(const QString &url, int n, bool withDatabaseSaves, int
       patients.append(PatientModel::fromJson(p));
     }
     ErpStoreBenchAccess::setPatients(store, std::move(patients));
-    std::function<void()> again;
-    again = [&] {
-      if (!saving) return;
-      QCoro::Task<> persist = store.persistLocalDatabase();
-      QCoro::connect(std::move(persist), &store, [&] {
-        ++saves;
-        again();
-      });
-    };
-    again();
   }
+  // One save after another for as long as the replay runs.
+  auto saveAgain = [&]() -> QCoro::Task<> {
+    while (saving) {
+      QCoro::Task<> persist = store.persistLocalDatabase();
+      co_await std::move(persist);
+      ++saves;
+    }
+  };
+  QCoro::Task<> saver = saveAgain();
 
   QElapsedTimer t;
   t.start();
   QCoro::waitFor(store.syncPendingQueue());
   const double took = ms(t);
   saving = false;
+  QCoro::waitFor(std::move(saver));
   if (leftOver) *leftOver = store.pendingQueueCount();
   if (withDatabaseSaves) std::printf("  (database saves finished during the replay: %d)\n", saves);
   // Let the last save end before the folder goes.

@@ -2,6 +2,7 @@
 
 #include "models/clock.h"
 #include "models/text_util.h"
+#include "services/serial_file_writer.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,13 +182,18 @@ void OfflineQueueFile::drain() {
 
 QString OfflineQueueFile::performWhole(const QString &path, const QByteArray &bytes) {
   const QFileInfo info(path);
-  if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+  if (!SerialFileWriter::makePrivateFolder(info.absolutePath()))
+    return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
   if (isUnreadable(path)) {
     const QString failure = setAside(path);
     if (!failure.isEmpty()) return failure;
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+#ifdef Q_OS_UNIX
+  // Owner-only before anything is written, like every file of the folder.
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
   if (file.write(bytes) != bytes.size()) {
     const QString reason = file.errorString();
     file.cancelWriting();
@@ -209,10 +215,14 @@ QString OfflineQueueFile::performAppend(const QString &queuePath, const QByteArr
   if (queue.exists() && (!queue.isFile() || !queue.isWritable()))
     return QStringLiteral("Could not write %1").arg(queuePath);
   const QFileInfo info(path);
-  if (!QDir().mkpath(info.absolutePath())) return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+  if (!SerialFileWriter::makePrivateFolder(info.absolutePath()))
+    return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
     return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+#ifdef Q_OS_UNIX
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
   if (file.write(lines) != lines.size() || !syncToDisk(file))
     return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
   return {};
