@@ -14,19 +14,19 @@ struct LineSpec {
   const char *units;
 };
 
-inline DiagnosticReportItemModel line(qint64 id, const LineSpec &spec) {
+inline DiagnosticReportItemModel line(qint64 id, const LineSpec &row) {
   DiagnosticReportItemModel i;
   i.id = id;
   i.diagnosticReportId = 0;
-  i.testName = QString::fromUtf8(spec.name);
-  if (*spec.category) i.category = QString::fromUtf8(spec.category);
-  if (*spec.range) i.referenceRange = QString::fromUtf8(spec.range);
-  if (*spec.units) i.units = QString::fromUtf8(spec.units);
+  i.testName = QString::fromUtf8(row.name);
+  if (*row.category) i.category = QString::fromUtf8(row.category);
+  if (*row.range) i.referenceRange = QString::fromUtf8(row.range);
+  if (*row.units) i.units = QString::fromUtf8(row.units);
   return i;
 }
 
 inline const QList<LineSpec> &cbcSpecs() {
-  static const QList<LineSpec> specs{
+  static const QList<LineSpec> rows{
       {"Hemoglobin (Hb)", "Haematology", "13.5 - 17.5", "g/dL"},
       {"Total RBC Count", "Haematology", "4.5 - 5.5", "mill/cumm"},
       {"Packed Cell Volume (PCV)", "Haematology", "40 - 50", "%"},
@@ -46,11 +46,11 @@ inline const QList<LineSpec> &cbcSpecs() {
       {"Absolute Basophils (ABC)", "Haematology", "0 - 100", "cells/cumm"},
       {"Platelet Count", "Haematology", "1.5 - 4.1", "lakh/cumm"},
   };
-  return specs;
+  return rows;
 }
 
 inline const QList<LineSpec> &chemistrySpecs() {
-  static const QList<LineSpec> specs{
+  static const QList<LineSpec> rows{
       {"Bilirubin Total", "Liver Function Test", "0.3 - 1.2", "mg/dL"},
       {"Bilirubin Direct (Conjugated)", "Liver Function Test", "0 - 0.3", "mg/dL"},
       {"Bilirubin Indirect (Unconjugated)", "Liver Function Test", "0.2 - 0.9", "mg/dL"},
@@ -74,13 +74,13 @@ inline const QList<LineSpec> &chemistrySpecs() {
       {"HbA1c (Glycated Hemoglobin)", "Diabetes", "4.0 - 5.6", "%"},
       {"Estimated Average Glucose (eAG)", "Diabetes", "70 - 126", "mg/dL"},
   };
-  return specs;
+  return rows;
 }
 
-// Lines numbered from `firstId` in the order of `specs`.
-inline QList<DiagnosticReportItemModel> lines(const QList<LineSpec> &specs, qint64 firstId) {
+// Lines numbered from `firstId` in the order of `rows`.
+inline QList<DiagnosticReportItemModel> lines(const QList<LineSpec> &rows, qint64 firstId) {
   QList<DiagnosticReportItemModel> out;
-  for (const auto &spec : specs) out.push_back(line(firstId++, spec));
+  for (const auto &row : rows) out.push_back(line(firstId++, row));
   return out;
 }
 
