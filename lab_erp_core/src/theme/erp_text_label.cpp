@@ -17,6 +17,14 @@ ErpTextLabel::ErpTextLabel(const QString &text, double px, int weight, const QCo
   setPalette(p);
 }
 
+ErpTextLabel::ErpTextLabel(const QString &text, const ErpTextStyle &style, QWidget *parent)
+    : ErpTextLabel(text, style.px, style.weight, style.qcolor(), parent, style.letterSpacing) {}
+
+void ErpTextLabel::setTextStyle(const ErpTextStyle &style) {
+  setFont(style.font());
+  setColor(style.qcolor());
+}
+
 void ErpTextLabel::setColor(const QColor &color) {
   m_color = color;
   QPalette p = palette();

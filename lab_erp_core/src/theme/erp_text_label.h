@@ -2,6 +2,8 @@
 // One line of plain text in a fixed font and colour, cut with an ellipsis
 // when space runs out. Always Qt::PlainText: it is used for server and user
 // data as well as for the program's own captions.
+#include "theme/erp_text_style.h"
+
 #include <QColor>
 #include <QLabel>
 
@@ -10,6 +12,10 @@ class ErpTextLabel : public QLabel {
 public:
   ErpTextLabel(const QString &text, double px, int weight, const QColor &color, QWidget *parent = nullptr,
                double letterSpacing = 0);
+  ErpTextLabel(const QString &text, const ErpTextStyle &style, QWidget *parent = nullptr);
+
+  // Font and colour of a named look.
+  void setTextStyle(const ErpTextStyle &style);
 
   void setColor(const QColor &color);
   QColor color() const { return m_color; }
