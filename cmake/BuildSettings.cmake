@@ -12,4 +12,4 @@ set(ERP_MESSAGING_APP_URL "whatsapp://send" CACHE STRING "Messaging service app 
 set(ERP_REPORT_FORMATS_URL "https://qorlab.in/report-formats" CACHE STRING "Report formats link")
 
 set(ERP_BUILD_SETTINGS_CPP "${CMAKE_BINARY_DIR}/generated/build_settings.cpp")
-configure_file("${CMAKE_SOURCE_DIR}/cmake/build_settings.cpp.in" "${ERP_BUILD_SETTINGS_CPP}" @ONLY)
+configure_file("${CMAKE_CURRENT_LIST_DIR}/build_settings.cpp.in" "${ERP_BUILD_SETTINGS_CPP}" @ONLY)

@@ -1,7 +1,6 @@
+#include "application_root.h"
 #include "config/windows_profile.h"
-#include "qor_lab_erp_app.h"
 #include "services/local_storage_service.h"
-#include "services/store/erp_store.h"
 #include "single_instance_lock.h"
 
 #include <QApplication>
@@ -17,8 +16,8 @@ int main(int argc, char **argv) {
                              SingleInstanceLock::alreadyRunningMessage());
     return 0;
   }
-  QorLabErpApp root(WindowsAppProfile::instance());
-  root.resize(1366, 768);
-  root.show();
+  const std::unique_ptr<QWidget> root = orvanta::createApplicationRoot();
+  root->resize(1366, 768);
+  root->show();
   return app.exec();
 }

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev zlib1g-dev
-  qpdf poppler-utils zbar-tools imagemagick xvfb xauth chromium fonts-dejavu-core
+  qpdf poppler-utils zbar-tools imagemagick xvfb xauth chromium fonts-dejavu-core fonts-liberation2
   g++-mingw-w64-x86-64 wine64 wine python3
 )
 missing=()

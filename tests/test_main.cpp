@@ -61,7 +61,8 @@ void fixClock(const QDateTime &t) {
 } // namespace testenv
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen unless told otherwise (screenshots under xvfb-run use xcb).
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv(testenv::kTestRunVariable, "1");
   qunsetenv("COMPUTERNAME");
   TestApplication app(argc, argv);

@@ -1,5 +1,7 @@
 #pragma once
 // Readable gtest output for Qt values (gtest would print QString as UTF-16 bytes).
+#include "pages/shell/shell_page.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,3 +14,4 @@ inline void PrintTo(const QStringList &l, std::ostream *os) {
   for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
   *os << ']';
 }
+inline void PrintTo(ShellPage page, std::ostream *os) { *os << shellPageLabel(page).toStdString(); }

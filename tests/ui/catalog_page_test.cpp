@@ -27,18 +27,18 @@ protected:
 TEST_F(CatalogPage, EachViewLoadsItsListFromTheServer) {
   ErpShellScreen &s = openShell();
   server.clearRequests();
-  s.navigateTo(6);
+  s.navigateTo(ShellPage::testMaster);
   ASSERT_TRUE(testenv::waitUntil([this] { return store->testMasterCategories().size() == 1; }));
   EXPECT_EQ(catalogueRequests(), (QStringList{"GET /test-master"}));
 
   advance(500);
-  s.navigateTo(8);
+  s.navigateTo(ShellPage::testList);
   ASSERT_TRUE(testenv::waitUntil([this] { return store->tests().size() == 1; }));
   EXPECT_EQ(catalogueRequests(), (QStringList{"GET /test-master", "GET /tests"}));
   EXPECT_EQ(server.requests("GET", "/api/v1/tests").back().rawQuery, "all=1");
 
   advance(500);
-  s.navigateTo(7); // the category view works on the catalogue too
+  s.navigateTo(ShellPage::testCategory); // the category view works on the catalogue too
   ASSERT_TRUE(testenv::waitUntil([this] { return catalogueRequests().size() == 3; }));
   EXPECT_EQ(catalogueRequests().last(), QStringLiteral("GET /tests"));
   EXPECT_EQ(page<CatalogScreen>()->mode(), CatalogViewMode::category);

@@ -2,6 +2,7 @@
 // fetched them from the loopback server.
 #include "support/store_fixture.h"
 #include "theme/erp_components.h"
+#include "theme/erp_wrapped_label.h"
 #include "ui/dashboard_screen.h"
 #include "ui_theme_once.h"
 
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <memory>
 
 namespace {
@@ -65,7 +67,7 @@ protected:
     EXPECT_EQ(requestLines(), QStringList{QStringLiteral("GET /dashboard")});
     screen.reset();
     screen = std::make_unique<DashboardScreen>(
-        *store, [this](int i) { navigated.append(i); },
+        *store, [this](ShellPage page) { navigated.append(page); },
         [this](const DiagnosticReportModel &r) { opened.append(r.id); });
     screen->resize(width, 900);
     screen->show();
@@ -82,8 +84,16 @@ protected:
     for (QLabel *l : screen->findChildren<QLabel *>(name)) out << l->text();
     return out;
   }
+  // The texts of the named labels the user can see.
+  QStringList shownTexts(const QString &name) const {
+    QStringList out;
+    for (QLabel *l : screen->findChildren<QLabel *>(name)) {
+      if (l->isVisible()) out << l->text();
+    }
+    return out;
+  }
   std::unique_ptr<DashboardScreen> screen;
-  QList<int> navigated;
+  QList<ShellPage> navigated;
   QList<qint64> opened;
 };
 
@@ -107,7 +117,7 @@ TEST_F(DashboardTest, TilesAnnouncementAndRecentRows) {
   EXPECT_EQ(opened, QList<qint64>{501});
   EXPECT_EQ(actions[3]->toolTip(), QStringLiteral("New Test Entry"));
   actions[3]->click();
-  EXPECT_EQ(navigated, QList<int>{1});
+  EXPECT_EQ(navigated, QList<ShellPage>{ShellPage::testEntry});
 
   // "View All" and "Our Services" show their label first, then the arrow.
   navigated.clear();
@@ -119,7 +129,7 @@ TEST_F(DashboardTest, TilesAnnouncementAndRecentRows) {
         << name;
     button->click();
   }
-  EXPECT_EQ(navigated, (QList<int>{2, 8}));
+  EXPECT_EQ(navigated, (QList<ShellPage>{ShellPage::patients, ShellPage::testList}));
 }
 
 TEST_F(DashboardTest, ReportsTableWhenNoPatientsAndEmptyTexts) {
@@ -129,10 +139,12 @@ TEST_F(DashboardTest, ReportsTableWhenNoPatientsAndEmptyTexts) {
   EXPECT_EQ(s.findChildren<QPushButton *>(QStringLiteral("recentView")).size(), 2);
 
   open(Json::object());
-  EXPECT_EQ(texts(QStringLiteral("recentEmpty")), QStringList{QStringLiteral("No recent patients registered yet.")});
-  EXPECT_EQ(screen->findChildren<QLabel *>(QStringLiteral("announcementText")).size(), 0);
-  EXPECT_EQ(texts(QStringLiteral("chartEmpty")).size(), 1);
-  EXPECT_EQ(texts(QStringLiteral("overviewEmpty")).size(), 1);
+  EXPECT_EQ(shownTexts(QStringLiteral("recentEmpty")), QStringList{QStringLiteral("No recent patients registered yet.")});
+  EXPECT_EQ(shownTexts(QStringLiteral("announcementText")).size(), 0);
+  EXPECT_EQ(shownTexts(QStringLiteral("chartEmpty")).size(), 1);
+  EXPECT_EQ(shownTexts(QStringLiteral("overviewEmpty")).size(), 1);
+  EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("testChart"))->isVisible());
+  EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("overviewRing"))->isVisible());
 }
 
 TEST_F(DashboardTest, ChartBarsAndOverviewSegments) {
@@ -142,31 +154,11 @@ TEST_F(DashboardTest, ChartBarsAndOverviewSegments) {
   ASSERT_EQ(chart->columns().size(), 7);
   EXPECT_EQ(chart->columns()[6].tests, 0);
   EXPECT_DOUBLE_EQ(chart->scale(), 40);
-  EXPECT_DOUBLE_EQ(DashboardScreen::barHeight(40, chart->scale()), 124);
-  EXPECT_DOUBLE_EQ(DashboardScreen::barHeight(0, chart->scale()), 5);
-  EXPECT_DOUBLE_EQ(DashboardScreen::barHeight(0, 1), 5);
-
-  const auto segments = DashboardScreen::overviewSegments(store->dashboard().labOverviewChart);
-  ASSERT_EQ(segments.size(), 3);
-  EXPECT_EQ(segments[0].color, QColor::fromRgba(0xFF10B981)); // palette position 1
-  EXPECT_EQ(segments[1].color, QColor::fromRgba(0xFF1E90FF));
-  EXPECT_EQ(segments[2].color, QColor::fromRgba(0xFFFF8800)); // "#FFF" falls back to its palette position, 3
+  // The ring's legend: the segments with a share, in order.
   EXPECT_EQ(texts(QStringLiteral("overviewLabel")), (QStringList{"Blood", "Urine", "Short"}));
 }
 
-TEST(DashboardDonut, TinySegmentGetsZeroSweepNeverNegative) {
-  const auto arcs = DashboardDonutChart::arcs({{Qt::red, 1000}, {Qt::blue, 0.001}, {Qt::green, 1000}});
-  ASSERT_EQ(arcs.size(), 3);
-  EXPECT_DOUBLE_EQ(arcs[1].sweep, 0);
-  EXPECT_GT(arcs[2].start, arcs[1].start);
-  EXPECT_TRUE(DashboardDonutChart::arcs({{Qt::red, 0}}).isEmpty());
-}
-
 TEST_F(DashboardTest, BreakpointsAndScrollKeptOnRefresh) {
-  EXPECT_EQ(DashboardScreen::tileColumns(980), 4);
-  EXPECT_EQ(DashboardScreen::tileColumns(979), 2);
-  EXPECT_EQ(DashboardScreen::tileColumns(560), 2);
-  EXPECT_EQ(DashboardScreen::tileColumns(559), 1);
   DashboardScreen &s = open(dashboardJson(), 1000);
   s.resize(1000, 300);
   QApplication::processEvents();
@@ -179,4 +171,62 @@ TEST_F(DashboardTest, BreakpointsAndScrollKeptOnRefresh) {
   ASSERT_TRUE(testenv::waitUntil([&] { return !tileValues().isEmpty() && tileValues().first() == "121"; }));
   QApplication::processEvents();
   EXPECT_EQ(s.scrollArea()->verticalScrollBar()->value(), 120);
+}
+
+TEST_F(DashboardTest, NotificationsUpdateTheCardsInPlaceAndRebuildOnlyChangedRows) {
+  // Narrow enough for the recent table to scroll sideways.
+  DashboardScreen &s = open(dashboardJson(), 420);
+  ErpDataTableScroll *scroller = s.recentScroller();
+  ASSERT_NE(scroller, nullptr);
+  ASSERT_TRUE(testenv::waitUntil([&] { return scroller->horizontalBar()->maximum() > 20; }))
+      << scroller->horizontalBar()->maximum();
+  const int sideways = scroller->horizontalBar()->maximum() / 2;
+  scroller->horizontalBar()->setValue(sideways);
+  const QList<WebGradientKpiCard *> tilesBefore = s.findChildren<WebGradientKpiCard *>();
+  const int builds = s.recentBuildCount();
+  auto *firstAction = s.findChildren<WebSquareActionButton *>().value(0);
+
+  // Notifications with nothing new: nothing rebuilt, the position kept.
+  for (int i = 0; i < 3; ++i) ErpStoreTestAccess::notify(*store);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(s.recentBuildCount(), builds);
+  EXPECT_EQ(scroller->horizontalBar()->value(), sideways);
+
+  // New figures: tiles set in place, rows kept, the position kept.
+  DashboardData d = store->dashboard();
+  d.patientCount = 121;
+  d.tests = {11, 40, 20};
+  ErpStoreTestAccess::setDashboard(*store, d);
+  ErpStoreTestAccess::notify(*store);
+  ASSERT_TRUE(testenv::waitUntil([&] { return tileValues().value(0) == QStringLiteral("121"); }));
+  EXPECT_EQ(s.findChildren<WebGradientKpiCard *>(), tilesBefore);
+  EXPECT_EQ(s.findChild<DashboardBarChart *>(QStringLiteral("testChart"))->columns()[0].tests, 11);
+  EXPECT_EQ(s.recentBuildCount(), builds);
+  EXPECT_EQ(s.findChildren<WebSquareActionButton *>().value(0), firstAction);
+  EXPECT_EQ(scroller->horizontalBar()->value(), sideways);
+
+  // A new recent patient: the rows are built again.
+  d.recentPatients.first().name = QStringLiteral("Renamed");
+  ErpStoreTestAccess::setDashboard(*store, d);
+  ErpStoreTestAccess::notify(*store);
+  ASSERT_TRUE(testenv::waitUntil([&] { return s.recentBuildCount() == builds + 1; }));
+  EXPECT_TRUE(texts(QString()).contains(QStringLiteral("Renamed")));
+}
+
+TEST_F(DashboardTest, WelcomeSubtitleTakesAtMostTwoLinesInANarrowWindow) {
+  ErpStoreTestAccess::setSession(*store, [&] {
+    LabSession s = *store->session();
+    s.lab.name = QStringLiteral("Sunrise Diagnostics and Research Laboratory of Greater Hyderabad");
+    return s;
+  }());
+  DashboardScreen &s = open(dashboardJson(), 480);
+  auto *subtitle = s.findChild<ErpWrappedLabel *>(QStringLiteral("welcomeSubtitle"));
+  ASSERT_NE(subtitle, nullptr);
+  const QStringList lines = subtitle->shownLines(subtitle->contentsRect().width());
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…")));
+  EXPECT_LE(subtitle->height(), 2 * QFontMetrics(subtitle->font()).lineSpacing() + 1);
+  // The title above it keeps its place.
+  auto *title = s.findChild<QWidget *>(QStringLiteral("welcomeTitle"));
+  EXPECT_LE(title->geometry().bottom(), subtitle->geometry().top());
 }

@@ -8,7 +8,7 @@ TEST_F(ShellFixture, IncomeAndExpensePageLoadsOnOpening) {
                                    {"summary", {{"net_profit", 410}}}}));
   ErpShellScreen &s = openShell();
   server.clearRequests();
-  s.navigateTo(4);
+  s.navigateTo(ShellPage::incomeExpense);
   ASSERT_NE(page<ExpensesScreen>(), nullptr);
   EXPECT_EQ(page<ExpensesScreen>()->view(), ExpensesScreen::View::expenses);
   ASSERT_TRUE(testenv::waitUntil([this] { return store->expenses().size() == 1; }, 3000));

@@ -10,7 +10,7 @@ TEST_F(ShellFixture, SamplesAndInventoryPagesFetchWhenOpened) {
             TestServer::json(200, {{"items", Json::array({{{"id", 3}, {"name", "Saline"}}})}}));
   ErpShellScreen &s = openShell();
 
-  s.navigateTo(9);
+  s.navigateTo(ShellPage::sampleTracking);
   ASSERT_NE(page<SamplesScreen>(), nullptr);
   EXPECT_EQ(page<SamplesScreen>()->statusView(), QStringLiteral("all"));
   ASSERT_TRUE(testenv::waitUntil([this] { return store->samples().size() == 1; }));
@@ -18,7 +18,7 @@ TEST_F(ShellFixture, SamplesAndInventoryPagesFetchWhenOpened) {
   ASSERT_EQ(samples.size(), 1u);
   EXPECT_EQ(samples[0].rawQuery, "per_page=60");
 
-  s.navigateTo(10);
+  s.navigateTo(ShellPage::inventory);
   ASSERT_NE(page<InventoryScreen>(), nullptr);
   EXPECT_EQ(page<InventoryScreen>()->view(), QStringLiteral("items"));
   ASSERT_TRUE(testenv::waitUntil([this] { return store->inventoryItems().size() == 1; }));

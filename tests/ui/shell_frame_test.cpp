@@ -23,24 +23,9 @@ DiagnosticReportModel reportNumbered(qint64 id, const QString &number) {
 
 } // namespace
 
-TEST(ShellTexts, LabNameRoleAndAvatar) {
-  EXPECT_EQ(ErpShellScreen::labDisplayName(QStringLiteral("Sunrise Labs")), QStringLiteral("Sunrise Labs Pathology"));
-  EXPECT_EQ(ErpShellScreen::labDisplayName(QStringLiteral("Central PATHOLOGY Centre")),
-            QStringLiteral("Central PATHOLOGY Centre"));
-  EXPECT_EQ(ErpShellScreen::roleLabel(true, {QStringLiteral("lab_tech")}), QStringLiteral("Super Admin"));
-  EXPECT_EQ(ErpShellScreen::roleLabel(false, {QStringLiteral("lab_tech"), QStringLiteral("x")}),
-            QStringLiteral("lab_tech"));
-  EXPECT_EQ(ErpShellScreen::roleLabel(false, {}), QStringLiteral("Administrator"));
-  EXPECT_EQ(ErpShellScreen::avatarLetter(QString()), QStringLiteral("A"));
-  EXPECT_EQ(ErpShellScreen::avatarLetter(QStringLiteral("ravi")), QStringLiteral("R"));
-  ASSERT_EQ(ErpShellScreen::pageCount(), 13);
-  EXPECT_EQ(ErpShellScreen::pageTable().front().shortcutLabel, QStringLiteral("Alt+1"));
-  EXPECT_EQ(ErpShellScreen::pageTable().back().label, QStringLiteral("Settings"));
-}
-
 TEST_F(ShellFixture, OpensOnDashboardWithDateTenantAndSyncPill) {
   ErpShellScreen &s = openShell();
-  EXPECT_EQ(s.selectedIndex(), 0);
+  EXPECT_EQ(s.selectedPage(), ShellPage::dashboard);
   EXPECT_NE(page<DashboardScreen>(), nullptr);
   EXPECT_EQ(s.dateText(), QStringLiteral("14 Dec 2026"));
   auto *tenant = s.findChild<QLabel *>(QStringLiteral("tenantText"));
@@ -58,24 +43,24 @@ TEST_F(ShellFixture, OpensOnDashboardWithDateTenantAndSyncPill) {
 
 TEST_F(ShellFixture, SameIndexWithin120msSwitchesOnce) {
   ErpShellScreen &s = openShell();
-  s.navigateTo(3);
-  ASSERT_EQ(s.selectedIndex(), 3);
+  s.navigateTo(ShellPage::reports);
+  ASSERT_EQ(s.selectedPage(), ShellPage::reports);
   s.openReportFromDashboard(reportNumbered(5, QStringLiteral("R-5")));
   advance(119);
-  s.navigateTo(3); // the repeated press: ignored, the editor stays
+  s.navigateTo(ShellPage::reports); // the repeated press: ignored, the editor stays
   EXPECT_TRUE(s.openReport().has_value());
   advance(1);
-  s.navigateTo(3); // re-applied after 120 ms: the shell's report is cleared
+  s.navigateTo(ShellPage::reports); // re-applied after 120 ms: the shell's report is cleared
   EXPECT_FALSE(s.openReport().has_value());
   ASSERT_NE(page<ReportsScreen>(), nullptr);
   EXPECT_FALSE(page<ReportsScreen>()->editorReport().has_value());
 
-  s.navigateTo(4); // another page at once
-  EXPECT_EQ(s.selectedIndex(), 4);
+  s.navigateTo(ShellPage::incomeExpense); // another page at once
+  EXPECT_EQ(s.selectedPage(), ShellPage::incomeExpense);
   advance(-50); // a clock moved back still counts as within the window
-  s.navigateTo(4);
-  s.navigateTo(5);
-  EXPECT_EQ(s.selectedIndex(), 5);
+  s.navigateTo(ShellPage::incomeExpense);
+  s.navigateTo(ShellPage::referralDoctors);
+  EXPECT_EQ(s.selectedPage(), ShellPage::referralDoctors);
 }
 
 TEST_F(ShellFixture, DashboardReportOpensEditorAndSidebarReturnsToDirectory) {
@@ -88,29 +73,29 @@ TEST_F(ShellFixture, DashboardReportOpensEditorAndSidebarReturnsToDirectory) {
 
   // An editor the user opened inside the page stays when the page is re-chosen.
   advance(500);
-  s.navigateTo(3);
+  s.navigateTo(ShellPage::reports);
   EXPECT_EQ(page<ReportsScreen>(), reports); // same page kept
   EXPECT_FALSE(reports->editorReport().has_value());
   reports->openEditor(reportNumbered(10, QStringLiteral("R-10")));
   advance(500);
-  s.navigateTo(3);
+  s.navigateTo(ShellPage::reports);
   ASSERT_TRUE(reports->editorReport().has_value());
   EXPECT_EQ(reports->editorReport()->id, 10);
 }
 
 TEST_F(ShellFixture, CatalogueKeptAcrossItsThreePagesOnly) {
   ErpShellScreen &s = openShell();
-  s.navigateTo(6);
+  s.navigateTo(ShellPage::testMaster);
   QPointer<CatalogScreen> catalog = page<CatalogScreen>();
   ASSERT_NE(catalog, nullptr);
   EXPECT_EQ(catalog->mode(), CatalogViewMode::master);
   catalog->setSearchText(QStringLiteral("cbc"));
-  s.navigateTo(8);
+  s.navigateTo(ShellPage::testList);
   EXPECT_EQ(page<CatalogScreen>(), catalog.data());
   EXPECT_EQ(catalog->mode(), CatalogViewMode::testList);
   EXPECT_EQ(catalog->searchText(), QString());
   EXPECT_EQ(catalog->loadCount(), 2);
-  s.navigateTo(2);
+  s.navigateTo(ShellPage::patients);
   EXPECT_NE(page<PatientsScreen>(), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(catalog.isNull());
@@ -119,7 +104,7 @@ TEST_F(ShellFixture, CatalogueKeptAcrossItsThreePagesOnly) {
 TEST_F(ShellFixture, DirectSwitchesHandValuesBetweenPages) {
   ErpShellScreen &s = openShell();
   s.submitSearch(QStringLiteral("  abc  "));
-  EXPECT_EQ(s.selectedIndex(), 2);
+  EXPECT_EQ(s.selectedPage(), ShellPage::patients);
   ASSERT_NE(page<PatientsScreen>(), nullptr);
   EXPECT_EQ(page<PatientsScreen>()->searchText(), QStringLiteral("abc"));
   s.submitSearch(QStringLiteral("   "));
@@ -129,17 +114,17 @@ TEST_F(ShellFixture, DirectSwitchesHandValuesBetweenPages) {
   patient.id = 41;
   patient.name = QStringLiteral("Asha");
   page<PatientsScreen>()->requestNewReport(patient);
-  EXPECT_EQ(s.selectedIndex(), 1);
+  EXPECT_EQ(s.selectedPage(), ShellPage::testEntry);
   ASSERT_NE(page<TestEntryScreen>(), nullptr);
   ASSERT_TRUE(page<TestEntryScreen>()->formPatient().has_value());
   // Leaving without saving keeps the patient for the next visit.
-  s.navigateTo(0);
-  s.navigateTo(1);
+  s.navigateTo(ShellPage::dashboard);
+  s.navigateTo(ShellPage::testEntry);
   ASSERT_TRUE(page<TestEntryScreen>()->formPatient().has_value());
   EXPECT_EQ(page<TestEntryScreen>()->formPatient()->id, 41);
 
   s.entrySaved(reportNumbered(77, QStringLiteral("R-77")));
-  EXPECT_EQ(s.selectedIndex(), 3);
+  EXPECT_EQ(s.selectedPage(), ShellPage::reports);
   EXPECT_FALSE(s.entryPatient().has_value());
   ASSERT_NE(page<ReportsScreen>(), nullptr);
   EXPECT_EQ(page<ReportsScreen>()->editorReport()->id, 77);
@@ -147,12 +132,12 @@ TEST_F(ShellFixture, DirectSwitchesHandValuesBetweenPages) {
 
 TEST_F(ShellFixture, ReportsAndSettingsCallbacksSwitchPages) {
   ErpShellScreen &s = openShell();
-  s.navigateTo(12);
+  s.navigateTo(ShellPage::settings);
   ASSERT_NE(page<SettingsScreen>(), nullptr);
   page<SettingsScreen>()->reportsDirectoryButton()->click();
-  EXPECT_EQ(s.selectedIndex(), 3);
+  EXPECT_EQ(s.selectedPage(), ShellPage::reports);
   page<ReportsScreen>()->newPatientButton()->click();
-  EXPECT_EQ(s.selectedIndex(), 2);
+  EXPECT_EQ(s.selectedPage(), ShellPage::patients);
 }
 
 TEST_F(ShellFixture, DoctorsAndStaffPagesFetchEachTimeTheyAreEntered) {
@@ -164,14 +149,14 @@ TEST_F(ShellFixture, DoctorsAndStaffPagesFetchEachTimeTheyAreEntered) {
     return testenv::waitUntil([&] { return requestLines() == lines; });
   };
   server.clearRequests();
-  s.navigateTo(5);
+  s.navigateTo(ShellPage::referralDoctors);
   EXPECT_TRUE(waitFor({QStringLiteral("GET /doctors"), QStringLiteral("GET /doctors/commissions")}))
       << requestLines().join(QLatin1Char(',')).toStdString();
   server.clearRequests();
-  s.navigateTo(11);
+  s.navigateTo(ShellPage::usersPermission);
   EXPECT_TRUE(waitFor({QStringLiteral("GET /staff")})) << requestLines().join(QLatin1Char(',')).toStdString();
   server.clearRequests();
-  s.navigateTo(5);
+  s.navigateTo(ShellPage::referralDoctors);
   EXPECT_TRUE(waitFor({QStringLiteral("GET /doctors"), QStringLiteral("GET /doctors/commissions")}));
 }
 

@@ -1,5 +1,6 @@
 // Page shortcuts, alert dialogs and the notifications of the shell.
 #include "shell_fixture.h"
+#include "theme/erp_theme.h"
 #include "ui/reports/reports_screen.h"
 
 #include <QDialog>
@@ -101,7 +102,7 @@ TEST_F(ShellKeys, TextFieldTakesOnlyFunctionKeysAndPlainAlt) {
   for (const Case &c : cases) {
     search->setFocus();
     press(search, c.key, c.mods, c.scanCode);
-    EXPECT_EQ(s.selectedIndex(), c.expected) << c.name;
+    EXPECT_EQ(shellPageIndex(s.selectedPage()), c.expected) << c.name;
   }
   // Outside a text field Alt+Shift and Ctrl with a digit work, but a keypad
   // digit still opens nothing.
@@ -114,7 +115,7 @@ TEST_F(ShellKeys, TextFieldTakesOnlyFunctionKeysAndPlainAlt) {
   for (const Case &c : frameCases) {
     s.focusFrame()->setFocus();
     press(s.focusFrame(), c.key, c.mods, c.scanCode);
-    EXPECT_EQ(s.selectedIndex(), c.expected) << c.name;
+    EXPECT_EQ(shellPageIndex(s.selectedPage()), c.expected) << c.name;
   }
 }
 
@@ -122,11 +123,11 @@ TEST_F(ShellKeys, NoShortcutWhileDialogOpenAndOnePressSwitchesOnce) {
   ErpShellScreen &s = openShell();
   s.showHelpDialog();
   QApplication::processEvents();
-  ASSERT_NE(QApplication::activeModalWidget(), nullptr);
-  auto *help = QApplication::activeModalWidget();
+  auto *help = s.findChild<QDialog *>(QStringLiteral("erp-help"));
+  ASSERT_TRUE(help && help->isVisible());
   EXPECT_EQ(help->findChildren<QLabel *>(QStringLiteral("helpShortcutKey")).size(), 13);
   press(help, Qt::Key_F2, Qt::NoModifier);
-  EXPECT_EQ(s.selectedIndex(), 0);
+  EXPECT_EQ(s.selectedPage(), ShellPage::dashboard);
   help->close();
   QApplication::processEvents();
 
@@ -162,7 +163,7 @@ TEST_F(ShellFixture, AlertSlotShowsOnlyNewestAndNothingFromBefore) {
   ASSERT_TRUE(testenv::waitUntil([&] { return s.findChild<QDialog *>(QStringLiteral("erp-global-alert-5")); }));
   QDialog *last = s.findChild<QDialog *>(QStringLiteral("erp-global-alert-5"));
   EXPECT_EQ(last->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Next 2"));
-  EXPECT_TRUE(last->findChild<QPushButton *>(QStringLiteral("alertOk"))->styleSheet().contains(QStringLiteral("#dc2626")));
+  EXPECT_EQ(ErpTheme::buttonFill(last->findChild<QPushButton *>(QStringLiteral("alertOk"))), QColor(0xFFDC2626));
   EXPECT_EQ(s.findChild<QDialog *>(QStringLiteral("erp-global-alert-3")), nullptr);
   EXPECT_EQ(s.findChild<QDialog *>(QStringLiteral("erp-global-alert-4")), nullptr);
   last->findChild<QPushButton *>(QStringLiteral("alertOk"))->click();
@@ -208,8 +209,9 @@ TEST_F(ShellFixture, AlertClosesOnAClickOutsideItOrEscapeButNotOnAClickInside) {
   };
   QPointer<QDialog> first = raise(QStringLiteral("Saved"));
   ASSERT_NE(first, nullptr);
-  // The barrier covers the whole window; the card sits in its middle.
-  EXPECT_EQ(first->geometry(), QRect(s.mapToGlobal(QPoint(0, 0)), s.size()));
+  // The barrier is a layer covering the whole window; the card sits in its middle.
+  EXPECT_FALSE(first->isWindow());
+  EXPECT_EQ(first->geometry(), s.rect());
   QWidget *card = first->findChild<QWidget *>(QStringLiteral("alertCard"));
   ASSERT_NE(card, nullptr);
   QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, 8));
@@ -242,7 +244,7 @@ TEST_F(ShellFixture, NotificationsBadgeDialogAndBanner) {
   EXPECT_EQ(links[0]->text(), QStringLiteral("4 Diagnostic report(s) pending results"));
   EXPECT_EQ(links[1]->text(), QStringLiteral("2 Low reagent stock alert(s)"));
   links[1]->click();
-  EXPECT_EQ(s.selectedIndex(), 10);
+  EXPECT_EQ(s.selectedPage(), ShellPage::inventory);
 
   ErpStoreTestAccess::setDashboard(*store, DashboardData{});
   EXPECT_EQ(s.notificationBadge(), 0);
@@ -251,7 +253,7 @@ TEST_F(ShellFixture, NotificationsBadgeDialogAndBanner) {
   auto *clear = s.findChild<QLabel *>(QStringLiteral("notificationsClear"));
   ASSERT_NE(clear, nullptr);
   EXPECT_EQ(clear->text(), QStringLiteral("All lab operations are up to date"));
-  QApplication::activeModalWidget()->close();
+  for (QDialog *d : s.findChildren<QDialog *>(QStringLiteral("erp-notifications"))) d->close();
 
   ErpStoreTestAccess::setErrorMessage(*store, QStringLiteral("Server said no"));
   ErpStoreTestAccess::notify(*store);

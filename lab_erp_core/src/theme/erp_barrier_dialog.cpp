@@ -42,6 +42,12 @@ ErpBarrierDialog::ErpBarrierDialog(QWidget *from) : QDialog(from->window()), m_h
 
 void ErpBarrierDialog::dismiss() { done(Dismissed); }
 
+void ErpBarrierDialog::done(int result) {
+  if (m_finished) return;
+  m_finished = true;
+  QDialog::done(result);
+}
+
 bool ErpBarrierDialog::isShownOver(const QWidget *window) {
   if (!window) return false;
   for (const ErpBarrierDialog *dialog : window->findChildren<ErpBarrierDialog *>(Qt::FindDirectChildrenOnly)) {

@@ -34,6 +34,9 @@ public:
 
   // Ends the dialog with Dismissed.
   void dismiss();
+  // Ends once: a second end (a click and Escape in one turn) is ignored, so
+  // the waiter sees the first. Build a new dialog to ask again.
+  void done(int result) override;
 
   // Whether a barrier dialog is shown over `window` (keys meant for the window
   // below, such as page shortcuts, are then ignored).
@@ -54,4 +57,5 @@ private:
   // Focus outside before the dialog opened, given back when it closes.
   QPointer<QWidget> m_focusBefore;
   ErpCardFrame *m_card;
+  bool m_finished = false;
 };

@@ -67,10 +67,17 @@ void ErpCardFrame::setShadow(const ErpBoxShadow &shadow) {
   update();
 }
 
+void ErpCardFrame::setLeftAccent(const QColor &color, double width) {
+  m_accent = color;
+  m_accentWidth = width;
+  updateMargins();
+  update();
+}
+
 void ErpCardFrame::updateMargins() {
   QMargins m = m_shadow.margins();
   int b = int(std::ceil(m_borderWidth));
-  setContentsMargins(m + QMargins(b, b, b, b));
+  setContentsMargins(m + QMargins(qMax(b, int(std::ceil(m_accentWidth))), b, b, b));
 }
 
 QRectF ErpCardFrame::boxRect() const { return QRectF(rect()).marginsRemoved(m_shadow.margins().toMarginsF()); }
@@ -103,6 +110,7 @@ void ErpCardFrame::paintEvent(QPaintEvent *) {
 
   p.save();
   p.setClipPath(innerPath());
+  if (m_accentWidth > 0) p.fillRect(QRectF(box.left(), box.top(), m_accentWidth, box.height()), m_accent);
   paintInside(p, box);
   p.restore();
 

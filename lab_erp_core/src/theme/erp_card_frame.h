@@ -31,6 +31,9 @@ public:
   void setDiagonalGradient(const QList<QColor> &colors);
   void setBorder(const QColor &color, double width = 1);
   void setShadow(const ErpBoxShadow &shadow);
+  // A bar of `width` along the left edge, inside the rounded box (a banner's
+  // accent); the content keeps clear of it.
+  void setLeftAccent(const QColor &color, double width);
 
   double radius() const { return m_radius; }
   // The card's box in widget coordinates (without the shadow's margin).
@@ -52,4 +55,6 @@ private:
   QColor m_border = Qt::transparent;
   double m_borderWidth = 0;
   ErpBoxShadow m_shadow;
+  QColor m_accent = Qt::transparent;
+  double m_accentWidth = 0;
 };

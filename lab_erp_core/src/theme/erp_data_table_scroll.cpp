@@ -71,6 +71,7 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
 
   m_area = new QScrollArea(this);
   m_area->setFrameShape(QFrame::NoFrame);
+  m_area->setAccessibleName(QStringLiteral("Table"));
   m_area->setWidgetResizable(false);
   m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

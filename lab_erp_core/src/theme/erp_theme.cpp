@@ -226,7 +226,10 @@ private:
       text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.primary;
       break;
     }
-    if (!enabled) {
+    const QVariant disabledFill = button->property("erpDisabledFill");
+    if (!enabled && kind == ErpButtonKind::filled && disabledFill.isValid()) {
+      fill = disabledFill.value<QColor>();
+    } else if (!enabled) {
       if (kind == ErpButtonKind::filled) fill = withAlphaFraction(rgba(ErpColor::darkText), 0.12);
       text = withAlphaFraction(rgba(ErpColor::darkText), 0.38);
     }
@@ -313,7 +316,18 @@ QStyle *ErpThemeData::createStyle() const { return new ErpStyle(*this); }
 void ErpThemeData::apply(QApplication &app) const {
   QApplication::setStyle(createStyle());
   QApplication::setPalette(palette);
+  QFont base = QApplication::font();
+  base.setFamilies(ErpTheme::fontFamilies());
+  QApplication::setFont(base);
   app.setStyleSheet(styleSheet);
+}
+
+QStringList ErpTheme::fontFamilies() {
+  // Segoe UI on Windows. Elsewhere a face of about its widths (Liberation
+  // Sans, installed by scripts/deps.sh), so labels sized for it still fit;
+  // the usual Linux default, DejaVu Sans, is about a tenth wider.
+  return {QStringLiteral("Segoe UI"), QStringLiteral("Selawik"), QStringLiteral("Liberation Sans"),
+          QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")};
 }
 
 ErpThemeData ErpTheme::build() {
@@ -327,6 +341,21 @@ void ErpTheme::setButtonKind(QAbstractButton *button, ErpButtonKind kind) {
   button->setProperty(kButtonKindProperty, static_cast<int>(kind));
   button->update();
   button->updateGeometry();
+}
+
+void ErpTheme::setButtonColors(QAbstractButton *button, const QColor &fill, const QColor &text,
+                               const QColor &disabledFill) {
+  button->setProperty("erpFill", fill);
+  button->setProperty("erpText", text);
+  button->setProperty("erpDisabledFill", disabledFill.isValid() ? QVariant(disabledFill) : QVariant());
+  button->update();
+}
+
+QColor ErpTheme::buttonFill(const QAbstractButton *button) { return button->property("erpFill").value<QColor>(); }
+
+void ErpTheme::setButtonRadius(QAbstractButton *button, double radius) {
+  button->setProperty("erpRadius", radius);
+  button->update();
 }
 
 ErpButtonKind ErpTheme::buttonKind(const QAbstractButton *button) {

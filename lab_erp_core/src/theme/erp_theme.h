@@ -9,6 +9,7 @@
 #include <QMarginsF>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 class QAbstractButton;
 class QApplication;
@@ -171,8 +172,18 @@ public:
 
   static void setButtonKind(QAbstractButton *button, ErpButtonKind kind);
   static ErpButtonKind buttonKind(const QAbstractButton *button);
+  // One button's own colours in place of its kind's: the fill (filled and
+  // outlined buttons), the text and icon colour, and the fill of a disabled
+  // filled button (none keeps the theme's grey).
+  static void setButtonColors(QAbstractButton *button, const QColor &fill, const QColor &text,
+                              const QColor &disabledFill = QColor());
+  static QColor buttonFill(const QAbstractButton *button);
+  static void setButtonRadius(QAbstractButton *button, double radius);
 
   // A font of `px` logical pixels (fractions allowed), a CSS-like weight
   // (100..900) and absolute letter spacing, on the application's family.
   static QFont font(double px, int weight = 400, double letterSpacing = 0);
+  // The families the program's text is set in, tried in order (the theme
+  // installs them as the application font's).
+  static QStringList fontFamilies();
 };

@@ -5,6 +5,7 @@
 #include "theme/erp_text_label.h"
 #include "theme/erp_theme.h"
 
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +14,38 @@
 namespace {
 
 QColor rgba(QRgb v) { return QColor::fromRgba(v); }
+
+// A tappable tile reads as a button with a press action.
+class GradientTileAccessible : public QAccessibleWidget {
+public:
+  explicit GradientTileAccessible(WebGradientKpiCard *tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (tile()->isPressable()) names.prepend(QAccessibleActionInterface::pressAction());
+    return names;
+  }
+  void doAction(const QString &name) override {
+    if (name == QAccessibleActionInterface::pressAction()) {
+      tile()->press();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Description) return tile()->value();
+    return QAccessibleWidget::text(t);
+  }
+
+private:
+  WebGradientKpiCard *tile() const { return static_cast<WebGradientKpiCard *>(widget()); }
+};
+
+QAccessibleInterface *tileAccessible(const QString &className, QObject *object) {
+  if (className == QLatin1String("WebGradientKpiCard") && object && object->isWidgetType()) {
+    return new GradientTileAccessible(static_cast<WebGradientKpiCard *>(object));
+  }
+  return nullptr;
+}
 
 // A rounded square or circle holding a tinted icon.
 class IconBadge : public QWidget {
@@ -81,6 +114,11 @@ WebGradientKpiCard::WebGradientKpiCard(const QString &title, const QString &valu
                                        const QIcon &icon, const QList<QColor> &colors, std::function<void()> onTap,
                                        QWidget *parent)
     : ErpCardFrame(parent), m_onTap(std::move(onTap)) {
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(tileAccessible);
+    return true;
+  }();
+  Q_UNUSED(accessibleInstalled);
   QColor first = colors.isEmpty() ? rgba(ErpColor::brandBlue) : colors.first();
   setRadius(14);
   setDiagonalGradient(colors.isEmpty() ? QList<QColor>{first} : colors);
@@ -115,6 +153,12 @@ WebGradientKpiCard::WebGradientKpiCard(const QString &title, const QString &valu
 }
 
 void WebGradientKpiCard::setValue(const QString &value) { m_value->setText(value); }
+
+void WebGradientKpiCard::press() {
+  if (!m_onTap) return;
+  auto tap = m_onTap; // the callback may rebuild the page and delete this tile
+  tap();
+}
 
 void WebGradientKpiCard::setCaption(const QString &caption) { m_caption->setText(caption); }
 

@@ -21,6 +21,10 @@ public:
   void setValue(const QString &value);
   void setCaption(const QString &caption);
   QString value() const;
+  // Runs the tile's tap, as a click or Enter does (screen readers press it
+  // through its press action).
+  void press();
+  bool isPressable() const { return bool(m_onTap); }
 
 protected:
   void mousePressEvent(QMouseEvent *event) override;

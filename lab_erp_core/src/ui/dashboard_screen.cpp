@@ -1,15 +1,19 @@
 #include "ui/dashboard_screen.h"
 
-#include "models/number_text.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
+#include "theme/erp_box_button.h"
+#include "theme/erp_card_header.h"
 #include "theme/erp_components.h"
+#include "theme/erp_hairline.h"
+#include "theme/erp_responsive_band.h"
+#include "theme/erp_swatch.h"
+#include "theme/erp_wrapped_label.h"
+#include "ui/page_kit/refresh_gate.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
-#include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -18,57 +22,9 @@
 
 namespace {
 
-QColor argb(quint32 v) { return QColor::fromRgba(v); }
+QColor color(QRgb v) { return QColor::fromRgba(v); }
 
-constexpr double kBarMaxHeight = 124;
-constexpr double kBarMinHeight = 5;
-constexpr double kArcGap = 0.04;
-
-QLabel *wrapped(const QString &text, double px, int weight, const QColor &color, int maxLines = 0) {
-  auto *label = new QLabel(text);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setFont(ErpTheme::font(px, weight));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, color);
-  label->setPalette(palette);
-  if (maxLines > 0) label->setMaximumHeight(QFontMetrics(label->font()).lineSpacing() * maxLines + 2);
-  return label;
-}
-
-// A row of sections that stands them one under the other below a width.
-class ResponsiveBand : public QWidget {
-public:
-  ResponsiveBand(int breakpoint, const QList<std::pair<QWidget *, int>> &parts) : m_breakpoint(breakpoint) {
-    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(16);
-    for (const auto &[widget, stretch] : parts) {
-      if (stretch > 0) widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
-      m_layout->addWidget(widget, stretch, Qt::AlignTop);
-      m_stretches.append(stretch);
-    }
-  }
-  bool isRow() const { return m_layout->direction() == QBoxLayout::LeftToRight; }
-
-protected:
-  void resizeEvent(QResizeEvent *event) override {
-    const bool row = event->size().width() >= m_breakpoint;
-    if (row != isRow()) {
-      m_layout->setDirection(row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-      for (int i = 0; i < m_layout->count(); ++i) {
-        m_layout->setStretch(i, row ? m_stretches[i] : 0);
-        m_layout->setAlignment(m_layout->itemAt(i)->widget(), row ? Qt::AlignTop : Qt::Alignment());
-      }
-    }
-    QWidget::resizeEvent(event);
-  }
-
-private:
-  int m_breakpoint;
-  QBoxLayout *m_layout;
-  QList<int> m_stretches;
-};
+constexpr int kRecentTestsMinWidth = 110;
 
 // The tile grid, choosing its columns from its width.
 class TileGrid : public WebResponsiveGrid {
@@ -77,68 +33,42 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent *event) override {
-    const int columns = DashboardScreen::tileColumns(event->size().width());
+    const int columns = dashboardTileColumns(event->size().width());
     if (columns != this->columns()) setColumns(columns);
     WebResponsiveGrid::resizeEvent(event);
   }
 };
 
-QWidget *cardHeader(ErpGlyph glyph, double glyphSize, double gap, const QString &title, QWidget *trailing = nullptr) {
-  auto *row = new QWidget;
-  auto *layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(int(gap));
-  layout->addWidget(new ErpIconView(ErpIcons::glyph(glyph), int(glyphSize), argb(0xFF0066FF)));
-  layout->addWidget(new ErpTextLabel(title, 15, 800, argb(0xFF0F172A)), 1);
-  if (trailing) layout->addWidget(trailing);
-  return row;
-}
-
 // The small swatch and caption of a chart legend.
-QWidget *legendDot(const QColor &color, const QString &label) {
+QWidget *legendKey(const QColor &swatch, const QString &label) {
   auto *w = new QWidget;
   auto *row = new QHBoxLayout(w);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  auto *dot = new QWidget;
-  dot->setFixedSize(10, 10);
-  dot->setAttribute(Qt::WA_StyledBackground, true);
-  dot->setStyleSheet(QStringLiteral("background:%1;border-radius:3px;").arg(color.name()));
-  row->addWidget(dot);
-  row->addWidget(new ErpTextLabel(label, 12, 600, argb(0xFF334155)));
+  row->addWidget(new ErpSwatch(swatch, 10, 3));
+  row->addWidget(new ErpTextLabel(label, ErpText::legend));
   return w;
 }
 
 // A tinted action tile.
-QWidget *quickActionTile(ErpGlyph glyph, const QString &label, const QColor &background, const QColor &accent,
-                         std::function<void()> onTap) {
-  auto *tile = new QPushButton;
+QPushButton *quickActionTile(ErpGlyph glyph, const QString &label, QRgb background, QRgb accent,
+                             std::function<void()> onTap) {
+  const QColor fill = color(background);
+  auto *tile = new ErpBoxButton({fill, fill.darker(104), {}, withAlphaFraction(color(accent), 0.2), 10});
   tile->setObjectName(QStringLiteral("quickAction"));
+  tile->setText(label);
   tile->setAccessibleName(label);
-  tile->setCursor(Qt::PointingHandCursor);
-  const QColor border = withAlphaFraction(accent, 0.2);
-  tile->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid rgba(%2,%3,%4,%5);border-radius:10px;}"
-                                     "QPushButton:hover{background:%6;}")
-                          .arg(background.name())
-                          .arg(border.red())
-                          .arg(border.green())
-                          .arg(border.blue())
-                          .arg(border.alpha())
-                          .arg(background.darker(104).name()));
   auto *row = new QHBoxLayout(tile);
   row->setContentsMargins(12, 14, 12, 14);
   row->setSpacing(10);
-  auto *box = new QWidget;
+  auto *box = new ErpCardFrame;
+  box->setRadius(8);
   box->setFixedSize(34, 34);
-  box->setAttribute(Qt::WA_StyledBackground, true);
-  box->setStyleSheet(QStringLiteral("background:white;border-radius:8px;"));
   auto *boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(7, 7, 7, 7);
-  boxRow->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 19, accent));
+  boxRow->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 19, color(accent)));
   row->addWidget(box);
-  auto *text = new ErpTextLabel(label, 13, 700, accent);
-  row->addWidget(text, 1);
-  for (QWidget *child : tile->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(new ErpTextLabel(label, ErpText::sectionTitle.withColor(accent)), 1);
   tile->setMinimumHeight(62);
   QObject::connect(tile, &QPushButton::clicked, tile, [onTap] {
     if (onTap) onTap();
@@ -146,23 +76,22 @@ QWidget *quickActionTile(ErpGlyph glyph, const QString &label, const QColor &bac
   return tile;
 }
 
-// A button whose label is followed by a glyph. QPushButton always draws its
-// icon before the text, so the two are laid out inside the button instead.
-QPushButton *labelThenGlyphButton(const QString &text, double px, const QColor &color, ErpGlyph glyph,
-                                  int glyphSize, const QMargins &padding) {
-  auto *button = new QPushButton;
+// A button whose label is followed by a glyph (QPushButton draws its icon
+// before the text, so the two are laid out inside the button instead).
+QPushButton *labelThenGlyphButton(const QString &text, const ErpTextStyle &style, ErpGlyph glyph, int glyphSize,
+                                  const QMargins &padding, const ErpBoxLook &look) {
+  auto *button = new ErpBoxButton(look);
+  button->setText(text);
   button->setAccessibleName(text);
-  button->setCursor(Qt::PointingHandCursor);
   auto *row = new QHBoxLayout(button);
   row->setContentsMargins(padding);
   row->setSpacing(6);
-  auto *label = new ErpTextLabel(text, px, 700, color);
+  auto *label = new ErpTextLabel(text, style);
   label->setObjectName(QStringLiteral("buttonLabel"));
   row->addWidget(label);
-  auto *icon = new ErpIconView(ErpIcons::glyph(glyph), glyphSize, color);
+  auto *icon = new ErpIconView(ErpIcons::glyph(glyph), glyphSize, style.qcolor());
   icon->setObjectName(QStringLiteral("buttonGlyph"));
   row->addWidget(icon);
-  for (QWidget *child : button->findChildren<QWidget *>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   button->setFixedSize(row->sizeHint());
   return button;
 }
@@ -176,54 +105,14 @@ QPushButton *textButton(const QString &text, std::function<void()> onTap) {
   return button;
 }
 
+// A card with a hairline border and the theme's card radius.
+ErpCard *card(QWidget *body, const ErpStore &store, const QMargins &padding, const QString &name) {
+  auto *c = new ErpCard(body, store.profile(), padding);
+  c->setObjectName(name);
+  return c;
+}
+
 } // namespace
-
-// ---- Figures ----------------------------------------------------------------------
-
-int DashboardScreen::tileColumns(double width) {
-  if (width >= 980) return 4;
-  if (width >= 560) return 2;
-  return 1;
-}
-
-double DashboardScreen::barHeight(double value, double scale) {
-  if (scale <= 0) scale = 1;
-  return qMax(kBarMinHeight, value / scale * kBarMaxHeight);
-}
-
-QString DashboardScreen::announcementText(const Json &announcement) {
-  const Json title = jsonAt(announcement, "title");
-  const Json message = jsonAt(announcement, "message");
-  return (title.is_null() ? QStringLiteral("Announcement") : jsonTextForm(title)) + QStringLiteral(": ") +
-         (message.is_null() ? QString() : jsonTextForm(message));
-}
-
-QList<DashboardScreen::OverviewSegment> DashboardScreen::overviewSegments(const QList<Json> &chart) {
-  static const quint32 palette[] = {0xFF0066FF, 0xFF10B981, 0xFF6D28D9, 0xFFFF8800};
-  QList<OverviewSegment> segments;
-  for (int i = 0; i < chart.size(); ++i) {
-    const Json &entry = chart[i];
-    const Json pctValue = jsonAt(entry, "pct");
-    bool whole = false;
-    const int pct = pctValue.is_null() ? 0 : jsonTextForm(pctValue).toInt(&whole);
-    if (!whole || pct <= 0) continue;
-    QString hex = jsonAt(entry, "color").is_null() ? QString() : jsonTextForm(jsonAt(entry, "color"));
-    hex.remove(QLatin1Char('#'));
-    bool isHex = false;
-    const uint rgb = hex.size() == 6 ? hex.toUInt(&isHex, 16) : 0;
-    OverviewSegment s;
-    s.color = isHex ? QColor::fromRgba(0xFF000000u | rgb) : argb(palette[i % 4]);
-    const Json label = jsonAt(entry, "label");
-    s.label = label.is_null() ? QStringLiteral("Category") : jsonTextForm(label);
-    s.pct = pct;
-    segments.append(s);
-  }
-  return segments;
-}
-
-QString DashboardScreen::money(double amount) const {
-  return m_store.session()->lab.currencySymbol() + NumberText::fixed(amount, 0);
-}
 
 // ---- Screen -----------------------------------------------------------------------
 
@@ -235,75 +124,152 @@ DashboardScreen::DashboardScreen(ErpStore &store, NavigateCallback onNavigate, O
   column->setContentsMargins(0, 0, 0, 0);
   m_scroll = new QScrollArea;
   m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
+  m_scroll->setAccessibleName(QStringLiteral("Dashboard"));
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+  m_scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(m_scroll);
+  m_scroll->setWidget(buildContent());
+  m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
-  connect(&m_store, &ErpStore::changed, this, [this] {
-    if (m_store.session()) refresh();
-  });
+}
+
+ErpDataTableScroll *DashboardScreen::recentScroller() const {
+  return m_recentScroll && m_recentScroll->isVisibleTo(this) ? m_recentScroll : nullptr;
+}
+
+void DashboardScreen::navigate(ShellPage page) {
+  if (m_onNavigate) m_onNavigate(page);
 }
 
 void DashboardScreen::refresh() {
-  const int scrolled = m_scroll->verticalScrollBar()->value();
-  QWidget *old = m_scroll->takeWidget();
-  if (old) old->deleteLater();
-  m_scroll->setWidget(buildContent());
-  m_scroll->verticalScrollBar()->setValue(scrolled);
+  if (!m_store.session()) return;
+  DashboardFigures now = DashboardFigures::from(*m_store.session(), m_store.dashboard());
+  std::optional<DashboardFigures> before;
+  if (m_drawn.hasValue()) before = m_drawn.value();
+  if (!m_drawn.update(std::move(now))) return;
+  const DashboardFigures &f = m_drawn.value();
+
+  m_announcementBlock->setVisible(f.announcement.has_value());
+  m_announcementText->setText(f.announcement.value_or(QString()));
+  m_greeting->setText(f.greeting);
+  m_welcomeSubtitle->setText(f.welcomeSubtitle);
+  for (int i = 0; i < m_tiles.size() && i < f.tiles.size(); ++i) {
+    m_tiles[i]->setValue(f.tiles[i].value);
+    m_tiles[i]->setCaption(f.tiles[i].caption);
+  }
+  if (!before || before->chart != f.chart || before->chartScale != f.chartScale) {
+    m_chartEmpty->setVisible(f.chart.isEmpty());
+    m_chart->setVisible(!f.chart.isEmpty());
+    m_chart->setData(f.chart, f.chartScale);
+  }
+  if (!before || before->overview != f.overview || before->overviewCentre != f.overviewCentre) setOverview(f);
+  if (!before || before->recent != f.recent || before->recentArePatients != f.recentArePatients) setRecentRows(f);
 }
 
 QWidget *DashboardScreen::buildContent() {
-  const LabSession &session = *m_store.session();
-  const DashboardData &d = m_store.dashboard();
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("dashboardContent"));
-  content->setStyleSheet(QStringLiteral("#dashboardContent{background:#F1F5F9;}"));
+  content->setAutoFillBackground(true);
+  QPalette palette = content->palette();
+  palette.setColor(QPalette::Window, color(ErpColor::lightFill));
+  content->setPalette(palette);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
 
-  if (!d.announcements.isEmpty()) {
-    auto *banner = new QWidget;
-    banner->setObjectName(QStringLiteral("announcementBanner"));
-    banner->setAttribute(Qt::WA_StyledBackground, true);
-    banner->setStyleSheet(QStringLiteral("#announcementBanner{background:white;border:1px solid #E2E8F0;"
-                                         "border-left:4px solid #0066FF;border-radius:10px;}"));
-    auto *row = new QHBoxLayout(banner);
-    row->setContentsMargins(14, 10, 14, 10);
-    row->setSpacing(10);
-    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::megaphone), 20, argb(0xFF0066FF)));
-    QLabel *text = wrapped(announcementText(d.announcements.first()), 12.5, 500, argb(0xFF334155), 2);
-    text->setObjectName(QStringLiteral("announcementText"));
-    row->addWidget(text, 1);
-    column->addWidget(banner);
-    column->addSpacing(14);
-  }
+  m_announcement = new ErpCardFrame;
+  m_announcement->setObjectName(QStringLiteral("announcementBanner"));
+  m_announcement->setRadius(10);
+  m_announcement->setBorder(color(ErpColor::border));
+  m_announcement->setLeftAccent(color(ErpColor::brandBlue), 4);
+  auto *bannerRow = new QHBoxLayout(m_announcement);
+  bannerRow->setContentsMargins(14, 10, 14, 10);
+  bannerRow->setSpacing(10);
+  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::megaphone), 20, color(ErpColor::brandBlue)));
+  m_announcementText = new ErpWrappedLabel(QString(), ErpText::note, 2);
+  m_announcementText->setObjectName(QStringLiteral("announcementText"));
+  bannerRow->addWidget(m_announcementText, 1);
+  // The banner and the space under it show and hide together.
+  m_announcementBlock = new QWidget;
+  auto *announcementColumn = new QVBoxLayout(m_announcementBlock);
+  announcementColumn->setContentsMargins(0, 0, 0, 14);
+  announcementColumn->addWidget(m_announcement);
+  column->addWidget(m_announcementBlock);
 
-  // Welcome card.
-  auto *welcome = new QWidget;
+  column->addWidget(buildWelcomeCard());
+  column->addSpacing(16);
+
+  // Figure tiles.
+  struct TileSpec {
+    const char *title;
+    QIcon icon;
+    QList<QColor> colors;
+    ShellPage page;
+  };
+  const QList<TileSpec> specs = {
+      {"Total Patients", ErpIcons::glyph(ErpGlyph::people), {color(ErpColor::blueDeep), color(ErpColor::blueBright)},
+       ShellPage::patients},
+      {"Tests Performed", ErpIcons::glyph(ErpGlyph::microscope), {color(ErpColor::green), color(ErpColor::greenDark)},
+       ShellPage::reports},
+      {"Reports Ready", ErpIcons::glyph(ErpGlyph::checkCircle), {color(ErpColor::violet), color(ErpColor::violetBright)},
+       ShellPage::reports},
+      {"Today's Revenue",
+       ErpIcons::fromSvg(QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
+                                           "stroke='black' stroke-width='2' stroke-linecap='round' "
+                                           "stroke-linejoin='round'><path d='M6 3h12M6 8h12M6 13l8.5 8M6 13h3a5 5 0 0 "
+                                           "0 0-10'/></svg>")),
+       {color(ErpColor::orangeDark), color(ErpColor::orange)}, ShellPage::incomeExpense},
+  };
+  QList<QWidget *> tiles;
+  for (const TileSpec &spec : specs) {
+    const ShellPage page = spec.page;
+    auto *tile = new WebGradientKpiCard(QString::fromUtf8(spec.title), QString(), QString(), spec.icon, spec.colors,
+                                        [this, page] { navigate(page); });
+    tile->setObjectName(QStringLiteral("kpiTile"));
+    m_tiles.append(tile);
+    tiles.append(tile);
+  }
+  auto *grid = new TileGrid(4, 14, tiles);
+  grid->setObjectName(QStringLiteral("kpiGrid"));
+  column->addWidget(grid);
+  column->addSpacing(16);
+
+  auto *band1 = new ErpResponsiveBand(940, {{buildRecentPatientsCard(), 7}, {buildTestStatisticsCard(), 5}});
+  band1->setObjectName(QStringLiteral("recentBand"));
+  column->addWidget(band1);
+  column->addSpacing(16);
+  auto *band2 = new ErpResponsiveBand(
+      980, {{buildQuickActionsCard(), 5}, {buildLabOverviewCard(), 3}, {buildPromoCard(), 4}});
+  band2->setObjectName(QStringLiteral("actionsBand"));
+  column->addWidget(band2);
+  column->addStretch(1);
+  return content;
+}
+
+QWidget *DashboardScreen::buildWelcomeCard() {
+  auto *welcome = new ErpCardFrame;
   welcome->setObjectName(QStringLiteral("welcomeCard"));
-  welcome->setAttribute(Qt::WA_StyledBackground, true);
-  welcome->setStyleSheet(QStringLiteral("#welcomeCard{border:1px solid #BAE6FD;border-radius:16px;"
-                                        "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #E0F2FE,stop:1 #F0F9FF);}"));
+  welcome->setRadius(16);
+  welcome->setBorder(color(ErpColor::skyBorder));
+  welcome->setDiagonalGradient({color(ErpColor::skyTint), color(ErpColor::skyFaint)});
   auto *welcomeTexts = new QWidget;
-  welcomeTexts->setAttribute(Qt::WA_TranslucentBackground);
   auto *texts = new QVBoxLayout(welcomeTexts);
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(4);
-  auto *greeting = new ErpTextLabel(QStringLiteral("Welcome Back, ") + session.user.name + QStringLiteral("!"), 21,
-                                    800, argb(0xFF0B2247), nullptr, -0.3);
-  greeting->setObjectName(QStringLiteral("welcomeTitle"));
-  texts->addWidget(greeting);
-  texts->addWidget(wrapped(QStringLiteral("Manage ") + session.lab.name +
-                               QStringLiteral(" efficiently — track patient entries, sample pipelines, diagnostic "
-                                              "reports, and accounts."),
-                           13, 400, argb(0xFF334155), 2));
+  m_greeting = new ErpTextLabel(QString(), ErpText::greeting.withColor(ErpColor::navy));
+  m_greeting->setFont(ErpTheme::font(ErpText::greeting.px, ErpText::greeting.weight, -0.3));
+  m_greeting->setObjectName(QStringLiteral("welcomeTitle"));
+  texts->addWidget(m_greeting);
+  // At most two lines, the second ending in an ellipsis when the card is narrow.
+  m_welcomeSubtitle = new ErpWrappedLabel(QString(), ErpText::body, 2);
+  m_welcomeSubtitle->setObjectName(QStringLiteral("welcomeSubtitle"));
+  texts->addWidget(m_welcomeSubtitle);
   auto *newEntry = new QPushButton(ErpIcons::glyph(ErpGlyph::addCircle, Qt::white), QStringLiteral("New Test Entry"));
   newEntry->setObjectName(QStringLiteral("welcomeNewEntry"));
   ErpTheme::setButtonKind(newEntry, ErpButtonKind::filled);
-  connect(newEntry, &QPushButton::clicked, this, [this] { m_onNavigate(1); });
+  connect(newEntry, &QPushButton::clicked, this, [this] { navigate(ShellPage::testEntry); });
   auto *refreshButton = new QPushButton(ErpIcons::glyph(ErpGlyph::refresh), QStringLiteral("Refresh"));
   refreshButton->setObjectName(QStringLiteral("welcomeRefresh"));
   ErpTheme::setButtonKind(refreshButton, ErpButtonKind::outlined);
@@ -315,228 +281,175 @@ QWidget *DashboardScreen::buildContent() {
   buttonRow->addWidget(newEntry);
   buttonRow->addWidget(refreshButton);
   buttonRow->addStretch(1);
-  auto *welcomeBand = new ResponsiveBand(700, {{welcomeTexts, 1}, {buttons, 0}});
+  auto *welcomeBand = new ErpResponsiveBand(700, {{welcomeTexts, 1}, {buttons, 0}});
   auto *welcomeLayout = new QVBoxLayout(welcome);
   welcomeLayout->setContentsMargins(22, 18, 22, 18);
   welcomeLayout->addWidget(welcomeBand);
-  column->addWidget(welcome);
-  column->addSpacing(16);
-
-  // Figure tiles.
-  const QString symbol = session.lab.currencySymbol();
-  QList<QWidget *> tiles = {
-      new WebGradientKpiCard(QStringLiteral("Total Patients"), QString::number(d.patientCount),
-                             QStringLiteral("Today: ") + QString::number(d.todayPatientCount),
-                             ErpIcons::glyph(ErpGlyph::people), {argb(0xFF0062F5), argb(0xFF0077FF)},
-                             [this] { m_onNavigate(2); }),
-      new WebGradientKpiCard(QStringLiteral("Tests Performed"), QString::number(d.testsPerformedCount),
-                             QStringLiteral("Reports: ") + QString::number(d.reportCount),
-                             ErpIcons::glyph(ErpGlyph::microscope), {argb(0xFF10B981), argb(0xFF059669)},
-                             [this] { m_onNavigate(3); }),
-      new WebGradientKpiCard(QStringLiteral("Reports Ready"), QString::number(d.reportsReadyCount),
-                             QStringLiteral("Pending: ") + QString::number(d.pendingReportsCount),
-                             ErpIcons::glyph(ErpGlyph::checkCircle), {argb(0xFF6D28D9), argb(0xFF7C3AED)},
-                             [this] { m_onNavigate(3); }),
-      new WebGradientKpiCard(QStringLiteral("Today's Revenue"), money(d.todayRevenue),
-                             QStringLiteral("Total: ") + money(d.totalRevenue) + QStringLiteral(" · Due: ") +
-                                 money(d.totalDue),
-                             ErpIcons::fromSvg(QByteArrayLiteral(
-                                 "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
-                                 "stroke='black' stroke-width='2' stroke-linecap='round' stroke-linejoin='round'>"
-                                 "<path d='M6 3h12M6 8h12M6 13l8.5 8M6 13h3a5 5 0 0 0 0-10'/></svg>")),
-                             {argb(0xFFEA580C), argb(0xFFFF8800)}, [this] { m_onNavigate(4); }),
-  };
-  for (QWidget *tile : tiles) tile->setObjectName(QStringLiteral("kpiTile"));
-  auto *grid = new TileGrid(4, 14, tiles);
-  grid->setObjectName(QStringLiteral("kpiGrid"));
-  column->addWidget(grid);
-  column->addSpacing(16);
-
-  auto *band1 = new ResponsiveBand(940, {{buildRecentPatientsCard(), 7}, {buildTestStatisticsCard(), 5}});
-  band1->setObjectName(QStringLiteral("recentBand"));
-  column->addWidget(band1);
-  column->addSpacing(16);
-  auto *band2 = new ResponsiveBand(
-      980, {{buildQuickActionsCard(), 5}, {buildLabOverviewCard(), 3}, {buildPromoCard(), 4}});
-  band2->setObjectName(QStringLiteral("actionsBand"));
-  column->addWidget(band2);
-  column->addStretch(1);
-  return content;
+  return welcome;
 }
 
 // ---- Recent patients ------------------------------------------------------------------
 
 QWidget *DashboardScreen::buildRecentPatientsCard() {
-  const DashboardData &d = m_store.dashboard();
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  QPushButton *viewAll = labelThenGlyphButton(QStringLiteral("View All"), 13, argb(0xFF0066FF), ErpGlyph::arrowForward,
-                                              15, QMargins(10, 6, 10, 6));
+  QPushButton *viewAll = labelThenGlyphButton(QStringLiteral("View All"), ErpText::linkButton, ErpGlyph::arrowForward,
+                                              15, QMargins(10, 6, 10, 6),
+                                              {Qt::transparent, color(ErpColor::blueFaint), {}, Qt::transparent, 8});
   viewAll->setObjectName(QStringLiteral("recentViewAll"));
-  viewAll->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;border-radius:8px;}"
-                                        "QPushButton:hover{background:#EFF6FF;}"));
-  connect(viewAll, &QPushButton::clicked, this, [this] { m_onNavigate(2); });
+  connect(viewAll, &QPushButton::clicked, this, [this] { navigate(ShellPage::patients); });
   auto *header = new QWidget;
   auto *headerLayout = new QVBoxLayout(header);
   headerLayout->setContentsMargins(16, 14, 16, 10);
-  headerLayout->addWidget(cardHeader(ErpGlyph::people, 19, 8, QStringLiteral("Recent Patients"), viewAll));
+  headerLayout->addWidget(new ErpCardHeader(ErpGlyph::people, 19, 8, QStringLiteral("Recent Patients"), viewAll));
   column->addWidget(header);
-  auto *divider = new QFrame;
-  divider->setFixedHeight(1);
-  divider->setStyleSheet(QStringLiteral("background:#E2E8F0;"));
-  column->addWidget(divider);
+  column->addWidget(new ErpHairline(color(ErpColor::border)));
 
-  if (d.recentPatients.isEmpty() && d.recentReports.isEmpty()) {
-    auto *empty = new ErpTextLabel(QStringLiteral("No recent patients registered yet."), 13, 500, argb(0xFF64748B));
-    empty->setObjectName(QStringLiteral("recentEmpty"));
-    empty->setContentsMargins(24, 24, 24, 24);
-    column->addWidget(empty);
-  } else {
-    auto *table = new QWidget;
-    table->setObjectName(QStringLiteral("recentTable"));
-    auto *grid = new QGridLayout(table);
-    grid->setContentsMargins(16, 8, 16, 12);
-    grid->setHorizontalSpacing(18);
-    grid->setVerticalSpacing(10);
-    const bool patients = !d.recentPatients.isEmpty();
-    const QStringList headings =
-        patients ? QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Mobile"),
-                               QStringLiteral("Test / Visits"), QStringLiteral("Status"), QStringLiteral("Action")}
-                 : QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Report #"),
-                               QStringLiteral("Status"), QStringLiteral("Action")};
-    for (int c = 0; c < headings.size(); ++c) {
-      grid->addWidget(new ErpTextLabel(headings[c], 12, 800, argb(0xFF64748B)), 0, c);
-    }
-    if (patients) {
-      for (int i = 0; i < qMin(7, int(d.recentPatients.size())); ++i) {
-        const QList<QWidget *> cells = recentPatientCells(i + 1, d.recentPatients[i]);
-        for (int c = 0; c < cells.size(); ++c) grid->addWidget(cells[c], i + 1, c, Qt::AlignLeft | Qt::AlignVCenter);
-      }
-    } else {
-      for (int i = 0; i < qMin(7, int(d.recentReports.size())); ++i) {
-        const DiagnosticReportModel &report = d.recentReports[i];
-        grid->addWidget(new ErpTextLabel(QString::number(i + 1), 13, 500, argb(0xFF0F172A)), i + 1, 0);
-        grid->addWidget(new ErpTextLabel(report.patient ? report.patient->name : QStringLiteral("Patient"), 13, 700,
-                                         argb(0xFF0F172A)),
-                        i + 1, 1);
-        grid->addWidget(new ErpTextLabel(report.reportNumber, 13, 500, argb(0xFF0F172A)), i + 1, 2);
-        grid->addWidget(StatusPill::forReportStatus(report.status), i + 1, 3, Qt::AlignLeft);
-        QPushButton *view = textButton(QStringLiteral("View"), [this, report] { m_onOpenReport(report); });
-        view->setObjectName(QStringLiteral("recentView"));
-        grid->addWidget(view, i + 1, 4, Qt::AlignLeft);
-      }
-    }
-    grid->setColumnStretch(1, 1);
-    column->addWidget(new ErpDataTableScroll(table));
-  }
-  auto *card = new ErpCard(body, m_store.profile(), QMargins(0, 0, 0, 0));
-  card->setObjectName(QStringLiteral("recentPatientsCard"));
-  return card;
+  m_recentEmpty = new ErpTextLabel(QStringLiteral("No recent patients registered yet."), ErpText::emptyState);
+  m_recentEmpty->setObjectName(QStringLiteral("recentEmpty"));
+  m_recentEmpty->setContentsMargins(24, 24, 24, 24);
+  column->addWidget(m_recentEmpty);
+  auto *table = new QWidget;
+  table->setObjectName(QStringLiteral("recentTable"));
+  m_recentGrid = new QGridLayout(table);
+  m_recentGrid->setContentsMargins(16, 8, 16, 12);
+  m_recentGrid->setHorizontalSpacing(18);
+  m_recentGrid->setVerticalSpacing(10);
+  m_recentScroll = new ErpDataTableScroll(table);
+  m_recentScroll->setObjectName(QStringLiteral("recentScroll"));
+  column->addWidget(m_recentScroll);
+  return card(body, m_store, QMargins(0, 0, 0, 0), QStringLiteral("recentPatientsCard"));
 }
 
-QList<QWidget *> DashboardScreen::recentPatientCells(int number, const PatientModel &patient) {
-  const DashboardData &d = m_store.dashboard();
-  std::optional<DiagnosticReportModel> report;
-  for (const DiagnosticReportModel &r : d.recentReports) {
-    if (r.patientId == patient.id) {
-      report = r;
-      break;
+void DashboardScreen::setRecentRows(const DashboardFigures &f) {
+  ++m_recentBuilds;
+  const bool empty = f.recent.isEmpty();
+  m_recentEmpty->setVisible(empty);
+  m_recentScroll->setVisible(!empty);
+  // Rows are values; the widgets showing them are rebuilt whole.
+  while (QLayoutItem *item = m_recentGrid->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (int c = 0; c < 6; ++c) m_recentGrid->setColumnStretch(c, 0);
+  if (empty) return;
+  const QStringList headings =
+      f.recentArePatients
+          ? QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Mobile"),
+                        QStringLiteral("Test / Visits"), QStringLiteral("Status"), QStringLiteral("Action")}
+          : QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Report #"),
+                        QStringLiteral("Status"), QStringLiteral("Action")};
+  for (int c = 0; c < headings.size(); ++c) {
+    m_recentGrid->addWidget(new ErpTextLabel(headings[c], ErpText::columnHeading), 0, c);
+  }
+  for (int i = 0; i < f.recent.size(); ++i) {
+    if (f.recentArePatients) {
+      addRecentPatientRow(i + 1, f.recent[i]);
+    } else {
+      addRecentReportRow(i + 1, f.recent[i]);
     }
   }
-  QList<QWidget *> cells;
-  cells.append(new ErpTextLabel(QString::number(number), 13, 500, argb(0xFF0F172A)));
+  m_recentGrid->setColumnStretch(f.recentArePatients ? 3 : 1, 1);
+}
+
+void DashboardScreen::addRecentPatientRow(int row, const DashboardRecentRow &values) {
+  const Qt::Alignment cellAlign = Qt::AlignLeft | Qt::AlignVCenter;
+  m_recentGrid->addWidget(new ErpTextLabel(QString::number(values.number), ErpText::cell), row, 0, cellAlign);
   auto *name = new QWidget;
   name->setObjectName(QStringLiteral("recentName"));
   auto *nameColumn = new QVBoxLayout(name);
   nameColumn->setContentsMargins(0, 0, 0, 0);
   nameColumn->setSpacing(1);
-  nameColumn->addWidget(new ErpTextLabel(patient.name, 13, 700, argb(0xFF0F172A)));
-  nameColumn->addWidget(new ErpTextLabel(patient.patientId, 11, 500, argb(0xFF64748B)));
-  cells.append(name);
-  auto *phone = new ErpTextLabel(patient.phone.value_or(QStringLiteral("—")), 13, 500, argb(0xFF0F172A));
+  nameColumn->addWidget(new ErpTextLabel(values.name, ErpText::cellStrong));
+  nameColumn->addWidget(new ErpTextLabel(values.caption, ErpText::cellCaption));
+  m_recentGrid->addWidget(name, row, 1, cellAlign);
+  auto *phone = new ErpTextLabel(values.phone, ErpText::cell);
   phone->setObjectName(QStringLiteral("recentPhone"));
-  cells.append(phone);
-  QString tests;
-  if (report && !report->items.isEmpty()) {
-    QStringList names;
-    for (int i = 0; i < qMin(2, int(report->items.size())); ++i) names << report->items[i].testName;
-    tests = names.join(QStringLiteral(", "));
-  } else if (report) {
-    tests = report->reportNumber;
+  m_recentGrid->addWidget(phone, row, 2, cellAlign);
+  // The tests column gives way first: it takes the width the others leave,
+  // down to a readable minimum, wrapping onto a second line (then an
+  // ellipsis) when that is short.
+  auto *tests = new ErpWrappedLabel(values.tests, ErpText::cellSecondary, 2);
+  tests->setObjectName(QStringLiteral("recentTests"));
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  tests->setSizePolicy(policy);
+  tests->setMinimumWidth(kRecentTestsMinWidth);
+  tests->setToolTip(values.tests);
+  m_recentGrid->addWidget(tests, row, 3, Qt::AlignVCenter);
+  if (values.report) {
+    const DiagnosticReportModel opened = *values.report;
+    m_recentGrid->addWidget(StatusPill::forReportStatus(opened.status), row, 4, cellAlign);
+    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), color(ErpColor::brandBlue),
+                                                      QStringLiteral("Open Report"),
+                                                      [this, opened] { m_onOpenReport(opened); }),
+                            row, 5, cellAlign);
   } else {
-    tests = QString::number(patient.reportsCount) + QStringLiteral(" report(s)");
+    m_recentGrid->addWidget(new StatusPill(QStringLiteral("REGISTERED"), color(ErpColor::brandBlue)), row, 4,
+                            cellAlign);
+    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), color(ErpColor::brandBlue),
+                                                      QStringLiteral("New Test Entry"),
+                                                      [this] { navigate(ShellPage::testEntry); }),
+                            row, 5, cellAlign);
   }
-  auto *testsLabel = new ErpTextLabel(tests, 13, 500, argb(0xFF334155));
-  testsLabel->setObjectName(QStringLiteral("recentTests"));
-  testsLabel->setMaximumWidth(220);
-  cells.append(testsLabel);
-  if (report) {
-    cells.append(StatusPill::forReportStatus(report->status));
-    const DiagnosticReportModel opened = *report;
-    cells.append(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), argb(0xFF0066FF),
-                                           QStringLiteral("Open Report"),
-                                           [this, opened] { m_onOpenReport(opened); }));
-  } else {
-    cells.append(new StatusPill(QStringLiteral("REGISTERED"), argb(0xFF0066FF)));
-    cells.append(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), argb(0xFF0066FF),
-                                           QStringLiteral("New Test Entry"), [this] { m_onNavigate(1); }));
-  }
-  return cells;
+}
+
+void DashboardScreen::addRecentReportRow(int row, const DashboardRecentRow &values) {
+  const DiagnosticReportModel report = values.report.value_or(DiagnosticReportModel{});
+  m_recentGrid->addWidget(new ErpTextLabel(QString::number(values.number), ErpText::cell), row, 0);
+  m_recentGrid->addWidget(new ErpTextLabel(values.name, ErpText::cellStrong), row, 1);
+  m_recentGrid->addWidget(new ErpTextLabel(values.reportNumber, ErpText::cell), row, 2);
+  m_recentGrid->addWidget(StatusPill::forReportStatus(report.status), row, 3, Qt::AlignLeft);
+  QPushButton *view = textButton(QStringLiteral("View"), [this, report] { m_onOpenReport(report); });
+  view->setObjectName(QStringLiteral("recentView"));
+  m_recentGrid->addWidget(view, row, 4, Qt::AlignLeft);
 }
 
 // ---- Test statistics -------------------------------------------------------------------
 
 QWidget *DashboardScreen::buildTestStatisticsCard() {
-  const DashboardData &d = m_store.dashboard();
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto *pill = new ErpPillLabel(QStringLiteral("Last 7 Days"), 11, 700, argb(0xFF334155), argb(0xFFF1F5F9), 999,
-                                QMarginsF(10, 4, 10, 4));
-  pill->setBorder(argb(0xFFE2E8F0));
-  column->addWidget(cardHeader(ErpGlyph::chart, 19, 8, QStringLiteral("Test Statistics"), pill));
+  auto *pill = new ErpPillLabel(QStringLiteral("Last 7 Days"), 11, 700, color(ErpColor::secondaryText),
+                                color(ErpColor::lightFill), 999, QMarginsF(10, 4, 10, 4));
+  pill->setBorder(color(ErpColor::border));
+  column->addWidget(new ErpCardHeader(ErpGlyph::chart, 19, 8, QStringLiteral("Test Statistics"), pill));
   column->addSpacing(10);
   auto *legend = new QHBoxLayout;
   legend->setSpacing(16);
-  legend->addWidget(legendDot(argb(0xFF0066FF), QStringLiteral("Tests")));
-  legend->addWidget(legendDot(argb(0xFF10B981), QStringLiteral("Reports")));
+  legend->addWidget(legendKey(color(ErpColor::brandBlue), QStringLiteral("Tests")));
+  legend->addWidget(legendKey(color(ErpColor::green), QStringLiteral("Reports")));
   legend->addStretch(1);
   column->addLayout(legend);
   column->addSpacing(16);
-  if (d.labels.isEmpty()) {
-    auto *empty = new ErpTextLabel(QStringLiteral("7-day test chart will populate after syncing."), 12.5, 400,
-                                   argb(0xFF64748B));
-    empty->setObjectName(QStringLiteral("chartEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    column->addSpacing(38);
-    column->addWidget(empty);
-    column->addSpacing(38);
-  } else {
-    double scale = 1;
-    for (qint64 v : d.tests) scale = qMax(scale, double(v));
-    for (qint64 v : d.reports) scale = qMax(scale, double(v));
-    QList<DashboardBarChart::Column> columns;
-    for (int i = 0; i < d.labels.size(); ++i) {
-      columns.append({d.labels[i], i < d.tests.size() ? double(d.tests[i]) : 0.0,
-                      i < d.reports.size() ? double(d.reports[i]) : 0.0});
-    }
-    auto *chart = new DashboardBarChart(columns, scale);
-    chart->setObjectName(QStringLiteral("testChart"));
-    column->addWidget(chart);
-  }
-  auto *card = new ErpCard(body, m_store.profile(), QMargins(16, 16, 16, 16));
-  card->setObjectName(QStringLiteral("testStatisticsCard"));
-  return card;
+  m_chartEmpty = new ErpTextLabel(QStringLiteral("7-day test chart will populate after syncing."), ErpText::emptyHint);
+  m_chartEmpty->setObjectName(QStringLiteral("chartEmpty"));
+  m_chartEmpty->setAlignment(Qt::AlignCenter);
+  m_chartEmpty->setContentsMargins(0, 38, 0, 38);
+  column->addWidget(m_chartEmpty);
+  m_chart = new DashboardBarChart({}, 1);
+  m_chart->setObjectName(QStringLiteral("testChart"));
+  column->addWidget(m_chart);
+  return card(body, m_store, QMargins(16, 16, 16, 16), QStringLiteral("testStatisticsCard"));
 }
 
 DashboardBarChart::DashboardBarChart(QList<Column> columns, double scale, QWidget *parent)
     : QWidget(parent), m_columns(std::move(columns)), m_scale(scale) {
   setFixedHeight(170);
   setMinimumWidth(int(m_columns.size()) * 30);
+  setAccessibleName(QStringLiteral("Tests and reports of the last seven days"));
+}
+
+void DashboardBarChart::setData(QList<Column> columns, double scale) {
+  m_columns = std::move(columns);
+  m_scale = scale;
+  setMinimumWidth(int(m_columns.size()) * 30);
+  update();
 }
 
 void DashboardBarChart::paintEvent(QPaintEvent *) {
@@ -553,21 +466,21 @@ void DashboardBarChart::paintEvent(QPaintEvent *) {
     const double centre = x0 + columnWidth / 2;
     double y = height();
     p.setFont(labelFont);
-    p.setPen(argb(0xFF64748B));
+    p.setPen(color(ErpColor::mutedText));
     const QRectF labelBox(x0, y - labelHeight, columnWidth, labelHeight);
     p.drawText(labelBox, Qt::AlignCenter,
                QFontMetricsF(labelFont).elidedText(c.label, Qt::ElideRight, columnWidth - 2));
     y -= labelHeight + 6;
-    const double testsHeight = DashboardScreen::barHeight(c.tests, m_scale);
-    const double reportsHeight = DashboardScreen::barHeight(c.reports, m_scale);
+    const double testsHeight = dashboardBarHeight(c.tests, m_scale);
+    const double reportsHeight = dashboardBarHeight(c.reports, m_scale);
     p.setPen(Qt::NoPen);
-    p.setBrush(argb(0xFF0066FF));
+    p.setBrush(color(ErpColor::brandBlue));
     p.drawRoundedRect(QRectF(centre - 2 - 11, y - testsHeight, 11, testsHeight), 4, 4);
-    p.setBrush(argb(0xFF10B981));
+    p.setBrush(color(ErpColor::green));
     p.drawRoundedRect(QRectF(centre + 2, y - reportsHeight, 11, reportsHeight), 4, 4);
     y -= qMax(testsHeight, reportsHeight) + 4;
     p.setFont(valueFont);
-    p.setPen(argb(0xFF0066FF));
+    p.setPen(color(ErpColor::brandBlue));
     p.drawText(QRectF(x0, y - valueHeight, columnWidth, valueHeight), Qt::AlignCenter, QString::number(qRound64(c.tests)));
   }
 }
@@ -579,72 +492,75 @@ QWidget *DashboardScreen::buildQuickActionsCard() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-  column->addWidget(cardHeader(ErpGlyph::bolt, 18, 6, QStringLiteral("Quick Actions")));
+  column->addWidget(new ErpCardHeader(ErpGlyph::bolt, 18, 6, QStringLiteral("Quick Actions")));
   auto *grid = new QGridLayout;
   grid->setSpacing(10);
-  grid->addWidget(quickActionTile(ErpGlyph::personAdd, QStringLiteral("Add Patient"), argb(0xFFEFF6FF), argb(0xFF0066FF),
-                                  [this] { m_onNavigate(2); }),
+  grid->addWidget(quickActionTile(ErpGlyph::personAdd, QStringLiteral("Add Patient"), ErpColor::blueFaint,
+                                  ErpColor::brandBlue, [this] { navigate(ShellPage::patients); }),
                   0, 0);
-  grid->addWidget(quickActionTile(ErpGlyph::addBox, QStringLiteral("New Test"), argb(0xFFECFDF5), argb(0xFF059669),
-                                  [this] { m_onNavigate(1); }),
+  grid->addWidget(quickActionTile(ErpGlyph::addBox, QStringLiteral("New Test"), ErpColor::greenTint, ErpColor::greenDark,
+                                  [this] { navigate(ShellPage::testEntry); }),
                   0, 1);
-  grid->addWidget(quickActionTile(ErpGlyph::report, QStringLiteral("View Reports"), argb(0xFFF5F3FF),
-                                  argb(0xFF6D28D9), [this] { m_onNavigate(3); }),
+  grid->addWidget(quickActionTile(ErpGlyph::report, QStringLiteral("View Reports"), ErpColor::violetTint,
+                                  ErpColor::violet, [this] { navigate(ShellPage::reports); }),
                   1, 0);
-  grid->addWidget(quickActionTile(ErpGlyph::wallet, QStringLiteral("Income & Expense"), argb(0xFFFFF7ED),
-                                  argb(0xFFEA580C), [this] { m_onNavigate(4); }),
+  grid->addWidget(quickActionTile(ErpGlyph::wallet, QStringLiteral("Income & Expense"), ErpColor::orangeTint,
+                                  ErpColor::orangeDark, [this] { navigate(ShellPage::incomeExpense); }),
                   1, 1);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
   column->addLayout(grid);
-  auto *card = new ErpCard(body, m_store.profile(), QMargins(16, 16, 16, 16));
-  card->setObjectName(QStringLiteral("quickActionsCard"));
-  return card;
+  return card(body, m_store, QMargins(16, 16, 16, 16), QStringLiteral("quickActionsCard"));
 }
 
 QWidget *DashboardScreen::buildLabOverviewCard() {
-  const DashboardData &d = m_store.dashboard();
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(cardHeader(ErpGlyph::pieChart, 18, 6, QStringLiteral("Lab Overview")));
+  column->addWidget(new ErpCardHeader(ErpGlyph::pieChart, 18, 6, QStringLiteral("Lab Overview")));
   column->addSpacing(14);
-  const QList<OverviewSegment> segments = overviewSegments(d.labOverviewChart);
-  if (segments.isEmpty()) {
-    QLabel *empty = wrapped(QStringLiteral("Test distribution will display after reports are logged."), 12, 400,
-                            argb(0xFF64748B));
-    empty->setObjectName(QStringLiteral("overviewEmpty"));
-    empty->setAlignment(Qt::AlignCenter);
-    column->addSpacing(28);
-    column->addWidget(empty);
-    column->addSpacing(28);
-  } else {
-    QList<DashboardDonutChart::Segment> values;
-    for (const OverviewSegment &s : segments) values.append({s.color, double(s.pct)});
-    auto *ring = new DashboardDonutChart(values, QString::number(d.testsPerformedCount) + QStringLiteral("\nTests"));
-    ring->setObjectName(QStringLiteral("overviewRing"));
-    column->addWidget(ring, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
-    for (const OverviewSegment &s : segments) {
-      auto *row = new QHBoxLayout;
-      row->setSpacing(7);
-      auto *dot = new QWidget;
-      dot->setFixedSize(9, 9);
-      dot->setAttribute(Qt::WA_StyledBackground, true);
-      dot->setStyleSheet(QStringLiteral("background:%1;border-radius:4px;").arg(s.color.name()));
-      row->addWidget(dot);
-      auto *label = new ErpTextLabel(s.label, 12, 400, argb(0xFF334155));
-      label->setObjectName(QStringLiteral("overviewLabel"));
-      row->addWidget(label, 1);
-      row->addWidget(new ErpTextLabel(QString::number(s.pct) + QStringLiteral("%"), 12, 700, argb(0xFF0F172A)));
-      column->addLayout(row);
-      column->addSpacing(4);
-    }
+  m_overviewEmpty = new ErpWrappedLabel(QStringLiteral("Test distribution will display after reports are logged."),
+                                        {12, 400, ErpColor::mutedText});
+  m_overviewEmpty->setObjectName(QStringLiteral("overviewEmpty"));
+  m_overviewEmpty->setAlignment(Qt::AlignCenter);
+  m_overviewEmpty->setContentsMargins(0, 28, 0, 28);
+  column->addWidget(m_overviewEmpty);
+  m_ring = new DashboardDonutChart({}, QString());
+  m_ring->setObjectName(QStringLiteral("overviewRing"));
+  column->addWidget(m_ring, 0, Qt::AlignHCenter);
+  m_overviewLegend = new QWidget;
+  m_overviewLegendColumn = new QVBoxLayout(m_overviewLegend);
+  m_overviewLegendColumn->setContentsMargins(0, 12, 0, 0);
+  m_overviewLegendColumn->setSpacing(4);
+  column->addWidget(m_overviewLegend);
+  return card(body, m_store, QMargins(16, 16, 16, 16), QStringLiteral("labOverviewCard"));
+}
+
+void DashboardScreen::setOverview(const DashboardFigures &f) {
+  const bool empty = f.overview.isEmpty();
+  m_overviewEmpty->setVisible(empty);
+  m_ring->setVisible(!empty);
+  m_overviewLegend->setVisible(!empty);
+  QList<DashboardDonutChart::Segment> values;
+  for (const DashboardOverviewSegment &s : f.overview) values.append({color(s.color), double(s.pct)});
+  m_ring->setData(values, f.overviewCentre);
+  while (QLayoutItem *item = m_overviewLegendColumn->takeAt(0)) {
+    delete item->widget();
+    delete item;
   }
-  auto *card = new ErpCard(body, m_store.profile(), QMargins(16, 16, 16, 16));
-  card->setObjectName(QStringLiteral("labOverviewCard"));
-  return card;
+  for (const DashboardOverviewSegment &s : f.overview) {
+    auto *rowWidget = new QWidget;
+    auto *row = new QHBoxLayout(rowWidget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(7);
+    row->addWidget(new ErpSwatch(color(s.color), 9, 4));
+    auto *label = new ErpTextLabel(s.label, {12, 400, ErpColor::secondaryText});
+    label->setObjectName(QStringLiteral("overviewLabel"));
+    row->addWidget(label, 1);
+    row->addWidget(new ErpTextLabel(QString::number(s.pct) + QStringLiteral("%"), {12, 700, ErpColor::darkText}));
+    m_overviewLegendColumn->addWidget(rowWidget);
+  }
 }
 
 DashboardDonutChart::DashboardDonutChart(QList<Segment> segments, const QString &centre, QWidget *parent)
@@ -652,26 +568,20 @@ DashboardDonutChart::DashboardDonutChart(QList<Segment> segments, const QString 
   setFixedSize(110, 110);
 }
 
-QList<DashboardDonutChart::Arc> DashboardDonutChart::arcs(const QList<Segment> &segments) {
-  double total = 0;
-  for (const Segment &s : segments) total += s.second;
-  QList<Arc> result;
-  if (total <= 0) return result;
-  double start = -M_PI / 2;
-  for (const Segment &s : segments) {
-    const double sweep = s.second / total * 2 * M_PI;
-    // A segment too small for the gap is drawn empty, never backwards.
-    result.append({start, qMax(0.0, sweep - kArcGap)});
-    start += sweep;
-  }
-  return result;
+void DashboardDonutChart::setData(QList<Segment> segments, const QString &centre) {
+  m_segments = std::move(segments);
+  m_centre = centre;
+  setAccessibleName(QString(centre).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  update();
 }
 
 void DashboardDonutChart::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF ring = QRectF(rect()).adjusted(14, 14, -14, -14);
-  const QList<Arc> drawn = arcs(m_segments);
+  QList<double> values;
+  for (const Segment &s : m_segments) values.append(s.second);
+  const QList<DashboardArc> drawn = dashboardArcs(values);
   for (int i = 0; i < drawn.size(); ++i) {
     if (drawn[i].sweep <= 0) continue;
     QPen pen(m_segments[i].first, 18);
@@ -683,38 +593,35 @@ void DashboardDonutChart::paintEvent(QPaintEvent *) {
     const int spanAngle = qRound(-qRadiansToDegrees(drawn[i].sweep) * 16);
     p.drawArc(ring, startAngle, spanAngle);
   }
-  p.setPen(argb(0xFF0F172A));
+  p.setPen(color(ErpColor::darkText));
   p.setFont(ErpTheme::font(11.5, 800));
   p.drawText(rect(), Qt::AlignCenter, m_centre);
 }
 
 QWidget *DashboardScreen::buildPromoCard() {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("servicesCard"));
-  card->setAttribute(Qt::WA_StyledBackground, true);
-  card->setStyleSheet(QStringLiteral("#servicesCard{border:1px solid #BAE6FD;border-radius:14px;"
-                                     "background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #E0F2FE,stop:1 #DBEAFE);}"));
-  auto *column = new QVBoxLayout(card);
+  auto *promo = new ErpCardFrame;
+  promo->setObjectName(QStringLiteral("servicesCard"));
+  promo->setRadius(14);
+  promo->setBorder(color(ErpColor::skyBorder));
+  promo->setDiagonalGradient({color(ErpColor::skyTint), color(ErpColor::blueSoft)});
+  auto *column = new QVBoxLayout(promo);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
-  column->addWidget(new ErpPillLabel(QStringLiteral("NABL QUALITY SUITE"), 10.5, 800, argb(0xFF0066FF), Qt::white,
-                                     999, QMarginsF(10, 4, 10, 4)),
+  column->addWidget(new ErpPillLabel(QStringLiteral("NABL QUALITY SUITE"), 10.5, 800, color(ErpColor::brandBlue),
+                                     Qt::white, 999, QMarginsF(10, 4, 10, 4)),
                     0, Qt::AlignLeft);
   column->addSpacing(12);
-  column->addWidget(wrapped(QStringLiteral("Accurate Reports\nBetter Care"), 19, 800, argb(0xFF0F172A)));
+  column->addWidget(new ErpWrappedLabel(QStringLiteral("Accurate Reports\nBetter Care"), {19, 800, ErpColor::darkText}));
   column->addSpacing(8);
-  column->addWidget(wrapped(QStringLiteral("Standardize test parameters, automate thermal barcoding, and print "
-                                           "NABL-ready patient reports effortlessly."),
-                            12.5, 400, argb(0xFF334155)));
+  column->addWidget(new ErpWrappedLabel(QStringLiteral("Standardize test parameters, automate thermal barcoding, and "
+                                                       "print NABL-ready patient reports effortlessly."),
+                                        {12.5, 400, ErpColor::secondaryText}));
   column->addSpacing(16);
-  QPushButton *services = labelThenGlyphButton(QStringLiteral("Our Services"), 13, Qt::white, ErpGlyph::arrowForward,
-                                               16, QMargins(20, 10, 18, 10));
+  QPushButton *services = labelThenGlyphButton(
+      QStringLiteral("Our Services"), ErpText::linkButton.withColor(ErpColor::white), ErpGlyph::arrowForward, 16,
+      QMargins(20, 10, 18, 10), {color(ErpColor::darkText), color(ErpColor::darkHover), {}, Qt::transparent, 0, true});
   services->setObjectName(QStringLiteral("ourServices"));
-  // Fully rounded: the radius is half the height.
-  services->setStyleSheet(QStringLiteral("QPushButton{background:#0F172A;border:none;border-radius:%1px;}"
-                                         "QPushButton:hover{background:#1E293B;}")
-                              .arg(services->height() / 2));
-  connect(services, &QPushButton::clicked, this, [this] { m_onNavigate(8); });
+  connect(services, &QPushButton::clicked, this, [this] { navigate(ShellPage::testList); });
   column->addWidget(services, 0, Qt::AlignLeft);
-  return card;
+  return promo;
 }

@@ -2,62 +2,89 @@
 // Dashboard: greets the user, shows the lab's headline figures as tiles,
 // recent patients (or recent reports), a seven-day chart of tests and
 // reports, the test distribution as a ring and quick ways into the daily
-// pages. It keeps no data of its own: every figure is read from the store
-// when the screen redraws, which it does in place on every store change,
-// keeping its scroll position.
-#include "models/json.h"
-#include "models/patient_records.h"
+// pages. Its cards are built once; a store notification (coalesced to one per
+// event-loop turn) sets the tile values, the announcement and the chart data
+// in place and rebuilds the recent rows only when those rows changed, so the
+// scroll positions and a press in progress survive a refresh.
+#include "pages/dashboard/dashboard_figures.h"
+#include "pages/page_kit/drawn_value.h"
+#include "pages/shell/shell_page.h"
 
 #include <QColor>
 #include <QList>
 #include <QWidget>
 #include <functional>
-#include <optional>
-#include <utility>
 
+class ErpDataTableScroll;
 class ErpStore;
+class ErpTextLabel;
+class ErpWrappedLabel;
+class ErpCardFrame;
+class QGridLayout;
 class QScrollArea;
+class QVBoxLayout;
+class RefreshGate;
+class WebGradientKpiCard;
+class DashboardBarChart;
+class DashboardDonutChart;
 
 class DashboardScreen : public QWidget {
   Q_OBJECT
 public:
-  using NavigateCallback = std::function<void(int)>;
+  using NavigateCallback = std::function<void(ShellPage)>;
   using OpenReportCallback = std::function<void(const DiagnosticReportModel &)>;
   DashboardScreen(ErpStore &store, NavigateCallback onNavigate, OpenReportCallback onOpenReport,
                   QWidget *parent = nullptr);
 
-  // Redraws every section from the store, keeping the scroll position.
+  // Sets every section from the store; what did not change is left alone.
   void refresh();
   QScrollArea *scrollArea() const { return m_scroll; }
-
-  // One ring segment of the lab overview: colour, label and percentage.
-  struct OverviewSegment {
-    QColor color;
-    QString label;
-    int pct = 0;
-  };
-  static QList<OverviewSegment> overviewSegments(const QList<Json> &chart);
-  static int tileColumns(double width);
-  // A chart bar's height for a value on the scale m.
-  static double barHeight(double value, double scale);
-  // The text of the first announcement.
-  static QString announcementText(const Json &announcement);
+  // The recent table's sideways scroller (none while the table is empty).
+  ErpDataTableScroll *recentScroller() const;
+  // How many times the recent rows were built.
+  int recentBuildCount() const { return m_recentBuilds; }
+  const DashboardFigures &drawnFigures() const { return m_drawn.value(); }
 
 private:
   QWidget *buildContent();
+  QWidget *buildWelcomeCard();
   QWidget *buildRecentPatientsCard();
-  // The cells of one recent-patient row, in column order.
-  QList<QWidget *> recentPatientCells(int number, const PatientModel &patient);
   QWidget *buildTestStatisticsCard();
   QWidget *buildQuickActionsCard();
   QWidget *buildLabOverviewCard();
   QWidget *buildPromoCard();
-  QString money(double amount) const;
+  void setRecentRows(const DashboardFigures &figures);
+  void addRecentPatientRow(int row, const DashboardRecentRow &values);
+  void addRecentReportRow(int row, const DashboardRecentRow &values);
+  void setOverview(const DashboardFigures &figures);
+  void navigate(ShellPage page);
 
   ErpStore &m_store;
   NavigateCallback m_onNavigate;
   OpenReportCallback m_onOpenReport;
-  QScrollArea *m_scroll;
+  RefreshGate *m_gate = nullptr;
+  DrawnValue<DashboardFigures> m_drawn;
+  int m_recentBuilds = 0;
+
+  QScrollArea *m_scroll = nullptr;
+  QWidget *m_announcementBlock = nullptr;
+  ErpCardFrame *m_announcement = nullptr;
+  ErpWrappedLabel *m_announcementText = nullptr;
+  ErpTextLabel *m_greeting = nullptr;
+  ErpWrappedLabel *m_welcomeSubtitle = nullptr;
+  QList<WebGradientKpiCard *> m_tiles;
+  // Recent table: the empty text or the scroller around the grid of rows.
+  ErpTextLabel *m_recentEmpty = nullptr;
+  ErpDataTableScroll *m_recentScroll = nullptr;
+  QGridLayout *m_recentGrid = nullptr;
+  bool m_recentHeadingsArePatients = false;
+  // Chart and ring: their empty texts or the drawings.
+  ErpTextLabel *m_chartEmpty = nullptr;
+  DashboardBarChart *m_chart = nullptr;
+  ErpWrappedLabel *m_overviewEmpty = nullptr;
+  DashboardDonutChart *m_ring = nullptr;
+  QWidget *m_overviewLegend = nullptr;
+  QVBoxLayout *m_overviewLegendColumn = nullptr;
 };
 
 // The ring chart of the lab overview.
@@ -66,12 +93,7 @@ class DashboardDonutChart : public QWidget {
 public:
   using Segment = std::pair<QColor, double>;
   DashboardDonutChart(QList<Segment> segments, const QString &centre, QWidget *parent = nullptr);
-  // The arcs drawn: start angle and sweep in radians, clockwise from 12 o'clock.
-  struct Arc {
-    double start;
-    double sweep;
-  };
-  static QList<Arc> arcs(const QList<Segment> &segments);
+  void setData(QList<Segment> segments, const QString &centre);
 
 protected:
   void paintEvent(QPaintEvent *event) override;
@@ -85,12 +107,9 @@ private:
 class DashboardBarChart : public QWidget {
   Q_OBJECT
 public:
-  struct Column {
-    QString label;
-    double tests = 0;
-    double reports = 0;
-  };
+  using Column = DashboardChartColumn;
   DashboardBarChart(QList<Column> columns, double scale, QWidget *parent = nullptr);
+  void setData(QList<Column> columns, double scale);
   const QList<Column> &columns() const { return m_columns; }
   double scale() const { return m_scale; }
 

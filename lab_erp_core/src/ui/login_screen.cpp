@@ -24,16 +24,17 @@
 #include <QScrollArea>
 #include <QSysInfo>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr QRgb kGrey = 0xFF64748B;
-constexpr QRgb kDark = 0xFF0F172A;
-constexpr QRgb kLightGreen = 0xFFECFDF5;
-constexpr QRgb kErrorFill = 0xFFFEF2F2;
-constexpr QRgb kErrorText = 0xFFDC2626;
+constexpr QRgb kGrey = ErpColor::mutedText;
+constexpr QRgb kDark = ErpColor::darkText;
+constexpr QRgb kLightGreen = ErpColor::greenTint;
+constexpr QRgb kErrorFill = ErpColor::errorTint;
+constexpr QRgb kErrorText = ErpColor::errorRed;
 
 QLabel *plainLabel(const QString &text, double px, int weight, QRgb color, QWidget *parent, bool wrap = false) {
   auto *l = new QLabel(text, parent);
@@ -66,7 +67,13 @@ QLineEdit *textField(const QString &hint, ErpGlyph glyph, const QString &accessi
   edit->setPlaceholderText(hint);
   edit->setAccessibleName(accessibleName);
   edit->setMinimumHeight(44);
-  edit->addAction(ErpIcons::glyph(glyph, QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
+  QAction *icon = edit->addAction(ErpIcons::glyph(glyph, QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
+  // The icon only marks the field: named for screen readers, never focused.
+  icon->setText(accessibleName);
+  for (QToolButton *button : edit->findChildren<QToolButton *>()) {
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAccessibleName(accessibleName);
+  }
   return edit;
 }
 
@@ -84,10 +91,11 @@ LoginScreen::LoginScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_
   scroll->setObjectName(QStringLiteral("loginBodyScroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setStyleSheet(QStringLiteral(
-      "QScrollArea#loginBodyScroll, QWidget#loginBody { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-      "stop:0 #F0FDF4, stop:1 #F1F5F9); }"));
-  m_body = new QWidget(scroll);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto *body = new ErpCardFrame(scroll);
+  body->setRadius(0);
+  body->setDiagonalGradient({QColor::fromRgba(ErpColor::greenFaint), QColor::fromRgba(ErpColor::lightFill)});
+  m_body = body;
   m_body->setObjectName(QStringLiteral("loginBody"));
   auto *bodyLayout = new QVBoxLayout(m_body);
   bodyLayout->setContentsMargins(24, 20, 24, 20);
@@ -175,7 +183,7 @@ QWidget *LoginScreen::buildLoginCard() {
   card->setObjectName(QStringLiteral("loginCard"));
   card->setRadius(24);
   card->setFill(Qt::white);
-  card->setBorder(QColor(0xFFE2E8F0));
+  card->setBorder(QColor::fromRgba(ErpColor::border));
   card->setShadow({withAlphaFraction(Qt::black, 0.08), 14, 32});
   auto *outer = new QVBoxLayout(card);
   const QMargins shadow = ErpBoxShadow{withAlphaFraction(Qt::black, 0.08), 14, 32}.margins();
@@ -201,7 +209,7 @@ QWidget *LoginScreen::buildLoginCard() {
   outer->addLayout(header);
   outer->addSpacing(14);
 
-  auto *notice = plainLabel(BuildSettings::offlineNotice(), 12, 500, 0xFF065F46, card, true);
+  auto *notice = plainLabel(BuildSettings::offlineNotice(), 12, 500, ErpColor::greenText, card, true);
   outer->addWidget(noticeBox(ErpGlyph::cloudOff, notice, kLightGreen, kAccent, card));
   outer->addSpacing(14);
 
@@ -215,7 +223,7 @@ QWidget *LoginScreen::buildLoginCard() {
   errorGap->setObjectName(QStringLiteral("loginErrorGap"));
   outer->addWidget(errorGap);
 
-  auto *emailLabel = plainLabel(QStringLiteral("Email Address"), 13, 600, 0xFF334155, card);
+  auto *emailLabel = plainLabel(QStringLiteral("Email Address"), 13, 600, ErpColor::secondaryText, card);
   outer->addWidget(emailLabel);
   outer->addSpacing(6);
   m_email = textField(QStringLiteral("reception@yourlab.in"), ErpGlyph::mail, QStringLiteral("Email Address"), card);
@@ -229,7 +237,7 @@ QWidget *LoginScreen::buildLoginCard() {
   outer->addWidget(m_emailError);
   outer->addSpacing(15);
 
-  auto *passwordLabel = plainLabel(QStringLiteral("Password"), 13, 600, 0xFF334155, card);
+  auto *passwordLabel = plainLabel(QStringLiteral("Password"), 13, 600, ErpColor::secondaryText, card);
   outer->addWidget(passwordLabel);
   outer->addSpacing(6);
   m_password = textField(QStringLiteral("Enter your password"), ErpGlyph::lock, QStringLiteral("Password"), card);
@@ -238,12 +246,21 @@ QWidget *LoginScreen::buildLoginCard() {
   passwordLabel->setBuddy(m_password);
   m_eye = m_password->addAction(ErpIcons::glyph(ErpGlyph::eyeOff, QColor::fromRgba(kGrey)), QLineEdit::TrailingPosition);
   m_eye->setObjectName(QStringLiteral("loginPasswordEye"));
-  m_eye->setToolTip(QStringLiteral("Show password"));
-  connect(m_eye, &QAction::triggered, this, [this] {
+  // The eye button is a control: it is named after what it does next.
+  const auto nameEye = [this] {
+    const QString name = m_obscurePassword ? QStringLiteral("Show password") : QStringLiteral("Hide password");
+    m_eye->setText(name);
+    m_eye->setToolTip(name);
+    for (QToolButton *button : m_password->findChildren<QToolButton *>()) {
+      if (button->defaultAction() == m_eye) button->setAccessibleName(name);
+    }
+  };
+  nameEye();
+  connect(m_eye, &QAction::triggered, this, [this, nameEye] {
     m_obscurePassword = !m_obscurePassword;
     m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
     m_eye->setIcon(ErpIcons::glyph(m_obscurePassword ? ErpGlyph::eyeOff : ErpGlyph::eye, QColor::fromRgba(kGrey)));
-    m_eye->setToolTip(m_obscurePassword ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+    nameEye();
   });
   outer->addWidget(m_password);
   m_passwordError = plainLabel(QString(), 12, 500, kErrorText, card);
@@ -263,9 +280,9 @@ QWidget *LoginScreen::buildLoginCard() {
   m_signIn->setFixedHeight(46);
   m_signIn->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(m_signIn, ErpButtonKind::filled);
-  m_signIn->setStyleSheet(QStringLiteral(
-      "QPushButton#loginSubmit { background: #059669; color: white; border: none; border-radius: 10px; "
-      "font-weight: 700; font-size: 14px; } QPushButton#loginSubmit:disabled { background: #6EE7B7; }"));
+  ErpTheme::setButtonColors(m_signIn, QColor::fromRgba(kAccent), Qt::white, QColor::fromRgba(ErpColor::greenMint));
+  ErpTheme::setButtonRadius(m_signIn, 10);
+  m_signIn->setFont(ErpTheme::font(14, 700));
   m_signIn->setIconSize(QSize(18, 18));
   m_busyRing = new ErpButtonBusyRing(m_signIn, Qt::white);
   outer->addWidget(m_signIn);
@@ -273,9 +290,9 @@ QWidget *LoginScreen::buildLoginCard() {
 
   const QString support = QStringLiteral("Support: ") + BuildSettings::supportPhone() + QStringLiteral(" · ") +
                           BuildSettings::supportEmail();
-  auto *supportText = plainLabel(support, 12, 500, 0xFF475569, card);
+  auto *supportText = plainLabel(support, 12, 500, ErpColor::slateText, card);
   supportText->setObjectName(QStringLiteral("loginSupport"));
-  outer->addWidget(noticeBox(ErpGlyph::phone, supportText, 0xFFF1F5F9, kGrey, card));
+  outer->addWidget(noticeBox(ErpGlyph::phone, supportText, ErpColor::lightFill, kGrey, card));
 
   connect(m_email, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
   connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
@@ -287,8 +304,8 @@ QWidget *LoginScreen::buildHeroShowcase() {
   auto *panel = new ErpCardFrame(this);
   panel->setObjectName(QStringLiteral("loginShowcase"));
   panel->setRadius(24);
-  panel->setDiagonalGradient({QColor(0xFF0F172A), QColor(0xFF064E3B)});
-  const ErpBoxShadow shadow{withAlphaFraction(QColor(0xFF064E3B), 0.25), 16, 36};
+  panel->setDiagonalGradient({QColor::fromRgba(ErpColor::darkText), QColor::fromRgba(ErpColor::greenDeep)});
+  const ErpBoxShadow shadow{withAlphaFraction(QColor::fromRgba(ErpColor::greenDeep), 0.25), 16, 36};
   panel->setShadow(shadow);
   const QMargins m = shadow.margins();
   auto *col = new QVBoxLayout(panel);
@@ -296,19 +313,20 @@ QWidget *LoginScreen::buildHeroShowcase() {
   col->setSpacing(0);
   const auto &profile = WindowsAppProfile::instance();
   auto *pill = new ErpPillLabel(QStringLiteral("QOR PATHOLOGY MANAGEMENT · ") + profile.displayLabel, 11, 700,
-                                QColor(0xFF6EE7B7), withAlphaFraction(QColor(0xFF10B981), 0.15), 999,
+                                QColor::fromRgba(ErpColor::greenMint),
+                                withAlphaFraction(QColor::fromRgba(ErpColor::green), 0.15), 999,
                                 QMarginsF(10, 5, 10, 5), panel);
   col->addWidget(pill, 0, Qt::AlignLeft);
   col->addSpacing(20);
-  col->addWidget(plainLabel(QStringLiteral("Precision Diagnostics."), 28, 800, 0xFFFFFFFF, panel));
-  col->addWidget(plainLabel(QStringLiteral("Effortless Lab Control."), 28, 800, 0xFFFFFFFF, panel));
+  col->addWidget(plainLabel(QStringLiteral("Precision Diagnostics."), 28, 800, ErpColor::white, panel));
+  col->addWidget(plainLabel(QStringLiteral("Effortless Lab Control."), 28, 800, ErpColor::white, panel));
   col->addSpacing(14);
   const QString host = QUrl(BuildSettings::defaultBaseUrl()).host();
   auto *para = plainLabel(
       QStringLiteral("Manage patient registrations, one-page billing & test entry, barcoded sample pipelines, "
                      "verified NABL reports, referral commissions, and accounting — synced live with ") +
           host + QStringLiteral("."),
-      13.5, 400, 0xFFCBD5E1, panel, true);
+      13.5, 400, ErpColor::borderStrong, panel, true);
   para->setObjectName(QStringLiteral("loginShowcaseParagraph"));
   col->addWidget(para);
   col->addSpacing(24);
@@ -323,8 +341,8 @@ QWidget *LoginScreen::buildHeroShowcase() {
     first = false;
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 17, QColor(0xFF6EE7B7), panel));
-    row->addWidget(plainLabel(QString::fromUtf8(text), 12.5, 500, 0xFFE2E8F0, panel, true), 1);
+    row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 17, QColor::fromRgba(ErpColor::greenMint), panel));
+    row->addWidget(plainLabel(QString::fromUtf8(text), 12.5, 500, ErpColor::border, panel, true), 1);
     col->addLayout(row);
   }
   col->addStretch();

@@ -2,6 +2,8 @@
 // The sign-in page: e-mail and password, checked only when the user submits,
 // handed to ErpStore::login. The store's busy flag and error message are
 // shown on the card; the root swaps this screen for the shell on success.
+#include "theme/erp_theme.h"
+
 #include <QWidget>
 
 class ErpButtonBusyRing;
@@ -20,7 +22,7 @@ public:
 
   static constexpr int kWideBreakpoint = 900;
   static constexpr int kNarrowCardMaxWidth = 460;
-  static constexpr QRgb kAccent = 0xFF059669;
+  static constexpr QRgb kAccent = ErpColor::greenDark;
 
   // For tests and the screenshot tool.
   QLineEdit *emailField() const { return m_email; }

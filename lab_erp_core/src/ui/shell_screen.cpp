@@ -2,9 +2,14 @@
 
 #include "config/build_settings.h"
 #include "models/clock.h"
+#include "pages/shell/shell_texts.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
+#include "theme/erp_barrier_dialog.h"
+#include "theme/erp_box_button.h"
 #include "theme/erp_components.h"
+#include "theme/erp_hairline.h"
+#include "theme/erp_menu.h"
 #include "ui/catalog_screen.h"
 #include "ui/dashboard_screen.h"
 #include "ui/doctors_screen.h"
@@ -25,6 +30,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -42,79 +48,79 @@ constexpr qint64 kRepeatWindowMs = 120;
 constexpr int kMaxRoutesClosed = 5;
 constexpr int kChipHeight = 34;
 constexpr int kUserNamesMaxWidth = 125;
+constexpr int kMinimumHeight = 600;
 
-QColor argb(quint32 v) { return QColor::fromRgba(v); }
+QColor color(QRgb v) { return QColor::fromRgba(v); }
 
-ErpGlyph pageGlyph(int index) {
-  static const ErpGlyph glyphs[] = {
-      ErpGlyph::home,        ErpGlyph::addCircle, ErpGlyph::people,    ErpGlyph::report, ErpGlyph::receipt,
-      ErpGlyph::medicalCase, ErpGlyph::hub,       ErpGlyph::tag,       ErpGlyph::listCheck, ErpGlyph::qrScanner,
-      ErpGlyph::box,         ErpGlyph::personGear, ErpGlyph::settings,
-  };
-  return glyphs[index];
+// A full-width band of one colour with an optional hairline along its top or
+// bottom edge: the top bar, the footer, the error banner, the sidebar.
+class Band : public QWidget {
+public:
+  Band(QRgb fill, QRgb edge = 0, Qt::Edge side = Qt::BottomEdge) : m_fill(color(fill)), m_edge(color(edge)), m_side(side) {}
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.fillRect(rect(), m_fill);
+    if (m_edge.alpha() == 0) return;
+    const int y = m_side == Qt::TopEdge ? 0 : height() - 1;
+    p.fillRect(QRect(0, y, width(), 1), m_edge);
+  }
+
+private:
+  QColor m_fill;
+  QColor m_edge;
+  Qt::Edge m_side;
+};
+
+// A chip button of the top bar: an icon and a bold label on a tinted box.
+ErpBoxButton *chipButton(ErpGlyph glyph, QRgb text, QRgb fill, QRgb border, double radius, ErpTextLabel **label) {
+  auto *chip = new ErpBoxButton({color(fill), {}, {}, color(border), radius});
+  auto *row = new QHBoxLayout(chip);
+  row->setContentsMargins(12, 4, 12, 4);
+  row->setSpacing(6);
+  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 16, color(text)));
+  *label = new ErpTextLabel(QString(), ErpText::chip.withColor(text));
+  row->addWidget(*label);
+  return chip;
+}
+
+ErpGlyph pageGlyph(ShellPage page) {
+  switch (page) {
+  case ShellPage::dashboard: return ErpGlyph::home;
+  case ShellPage::testEntry: return ErpGlyph::addCircle;
+  case ShellPage::patients: return ErpGlyph::people;
+  case ShellPage::reports: return ErpGlyph::report;
+  case ShellPage::incomeExpense: return ErpGlyph::receipt;
+  case ShellPage::referralDoctors: return ErpGlyph::medicalCase;
+  case ShellPage::testMaster: return ErpGlyph::hub;
+  case ShellPage::testCategory: return ErpGlyph::tag;
+  case ShellPage::testList: return ErpGlyph::listCheck;
+  case ShellPage::sampleTracking: return ErpGlyph::qrScanner;
+  case ShellPage::inventory: return ErpGlyph::box;
+  case ShellPage::usersPermission: return ErpGlyph::personGear;
+  case ShellPage::settings: return ErpGlyph::settings;
+  }
+  return ErpGlyph::home;
+}
+
+bool isCatalogPage(ShellPage page) {
+  return page == ShellPage::testMaster || page == ShellPage::testCategory || page == ShellPage::testList;
 }
 
 // Page kinds: the three catalogue pages share one kind, so moving among them
 // keeps the catalogue screen.
-int pageKind(int index) {
-  if (index >= 6 && index <= 8) return 6;
-  if (index < 0 || index >= ErpShellScreen::pageCount()) return -2;
-  return index;
-}
+ShellPage pageKind(ShellPage page) { return isCatalogPage(page) ? ShellPage::testMaster : page; }
 
-CatalogViewMode catalogMode(int index) {
-  if (index == 6) return CatalogViewMode::master;
-  if (index == 7) return CatalogViewMode::category;
+CatalogViewMode catalogMode(ShellPage page) {
+  if (page == ShellPage::testMaster) return CatalogViewMode::master;
+  if (page == ShellPage::testCategory) return CatalogViewMode::category;
   return CatalogViewMode::testList;
 }
 
-QFrame *hairline(const QColor &color) {
-  auto *line = new QFrame;
-  line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background:%1;border:none;").arg(color.name(QColor::HexArgb)));
-  return line;
-}
+ErpHairline *sidebarHairline() { return new ErpHairline(color(ErpColor::sidebarHairline)); }
 
 } // namespace
-
-// ---- Page table -------------------------------------------------------------
-
-const QList<ErpShellScreen::PageEntry> &ErpShellScreen::pageTable() {
-  static const QList<PageEntry> table = {
-      {QStringLiteral("Dashboard"), QStringLiteral("Alt+1")},
-      {QStringLiteral("Test Entry"), QStringLiteral("Alt+2")},
-      {QStringLiteral("Patients"), QStringLiteral("Alt+3")},
-      {QStringLiteral("Reports"), QStringLiteral("Alt+4")},
-      {QStringLiteral("Income & Expense"), QStringLiteral("Alt+5")},
-      {QStringLiteral("Referral Doctors"), QStringLiteral("Alt+6")},
-      {QStringLiteral("Test Master"), QStringLiteral("Alt+7")},
-      {QStringLiteral("Test Category"), QStringLiteral("Alt+8")},
-      {QStringLiteral("Test List"), QStringLiteral("Alt+9")},
-      {QStringLiteral("Sample Tracking"), QStringLiteral("Alt+0")},
-      {QStringLiteral("Inventory"), QStringLiteral("Alt+I")},
-      {QStringLiteral("Users & Permission"), QStringLiteral("Alt+U")},
-      {QStringLiteral("Settings"), QStringLiteral("Alt+S")},
-  };
-  return table;
-}
-
-int ErpShellScreen::pageCount() { return int(pageTable().size()); }
-
-QString ErpShellScreen::labDisplayName(const QString &labName) {
-  if (labName.toLower().contains(QStringLiteral("pathology"))) return labName;
-  return labName + QStringLiteral(" Pathology");
-}
-
-QString ErpShellScreen::roleLabel(bool isSuperAdmin, const QStringList &roles) {
-  if (isSuperAdmin) return QStringLiteral("Super Admin");
-  if (!roles.isEmpty()) return roles.first();
-  return QStringLiteral("Administrator");
-}
-
-QString ErpShellScreen::avatarLetter(const QString &name) {
-  if (name.isEmpty()) return QStringLiteral("A");
-  return name.left(1).toUpper();
-}
 
 // ---- Creation -----------------------------------------------------------------
 
@@ -122,9 +128,14 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   setObjectName(QStringLiteral("ErpShellScreen"));
   setAccessibleName(QStringLiteral("ErpShellScreenFocus"));
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("#ErpShellScreen{background:#F1F5F9;}"));
+  setAutoFillBackground(true);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, color(ErpColor::lightFill));
+  setPalette(background);
   m_focusFrame = this;
+  // Below this height the sidebar and the page would only show a strip; the
+  // width comes from the top bar, whose parts never overlap.
+  setMinimumHeight(kMinimumHeight);
 
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -137,12 +148,11 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   column->setSpacing(0);
   column->addWidget(buildTopBar());
 
-  m_banner = new QFrame;
+  m_banner = new Band(ErpColor::errorTint, ErpColor::errorBorder);
   m_banner->setObjectName(QStringLiteral("errorBanner"));
-  m_banner->setStyleSheet(QStringLiteral("#errorBanner{background:#FEF2F2;border-bottom:1px solid #FECACA;}"));
   auto *bannerRow = new QHBoxLayout(m_banner);
   bannerRow->setContentsMargins(20, 8, 12, 8);
-  m_bannerText = new ErpTextLabel(QString(), 13, 600, argb(0xFFDC2626));
+  m_bannerText = new ErpTextLabel(QString(), {13, 600, ErpColor::errorRed});
   m_bannerText->setObjectName(QStringLiteral("errorBannerText"));
   auto *dismiss = new QPushButton(QStringLiteral("Dismiss"));
   ErpTheme::setButtonKind(dismiss, ErpButtonKind::text);
@@ -179,17 +189,8 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
 ErpShellScreen::~ErpShellScreen() {
   m_alive = false;
   qApp->removeEventFilter(this);
-  // Ends a running drain: its dialog finishes and the drain sees the shell gone.
-  for (QDialog *dialog : findChildren<QDialog *>()) {
-    dialog->done(0);
-    // The drain waiting on an alert resumes through a queued call to that
-    // dialog, which would be dropped if the dialog died with the shell; the
-    // dialog stays until that call has run, so the waiting frames are freed.
-    if (dialog->objectName().startsWith(QLatin1String("erp-global-alert-"))) {
-      dialog->setParent(nullptr);
-      dialog->deleteLater();
-    }
-  }
+  // Dialogs open over the shell go with it; whoever awaits one resumes
+  // (awaitDialog) and finds the shell gone.
 }
 
 void ErpShellScreen::showEvent(QShowEvent *event) {
@@ -200,26 +201,23 @@ void ErpShellScreen::showEvent(QShowEvent *event) {
 // ---- Sidebar ------------------------------------------------------------------
 
 QWidget *ErpShellScreen::buildSidebar() {
-  m_sidebar = new QWidget;
+  m_sidebar = new Band(ErpColor::navy);
   m_sidebar->setObjectName(QStringLiteral("sidebar"));
-  m_sidebar->setAttribute(Qt::WA_StyledBackground, true);
-  m_sidebar->setStyleSheet(QStringLiteral("#sidebar{background:#0B2247;}"));
   m_sidebar->setFixedWidth(kExpandedWidth);
   auto *column = new QVBoxLayout(m_sidebar);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto *header = new QPushButton;
+  auto *header = new ErpBoxButton;
   header->setObjectName(QStringLiteral("sidebarHeader"));
   header->setAccessibleName(QStringLiteral("Dashboard home"));
   header->setFixedHeight(64);
   header->setCursor(Qt::PointingHandCursor);
   header->setFocusPolicy(Qt::NoFocus);
-  header->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:none;}"));
   auto *headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(16, 0, 16, 0);
   headerRow->setSpacing(10);
-  headerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::science), 26, argb(0xFF7DD3FC)));
+  headerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::science), 26, color(ErpColor::skyAccent)));
   m_sidebarHeaderText = new QWidget;
   auto *texts = new QVBoxLayout(m_sidebarHeaderText);
   texts->setContentsMargins(0, 0, 0, 0);
@@ -227,24 +225,22 @@ QWidget *ErpShellScreen::buildSidebar() {
   m_labName = new ErpTextLabel(QString(), 14, 800, Qt::white);
   m_labName->setObjectName(QStringLiteral("sidebarLabName"));
   texts->addWidget(m_labName);
-  texts->addWidget(new ErpTextLabel(QStringLiteral("Pathology Management System"), 10.5, 500, argb(0xFF93C5FD)));
+  texts->addWidget(new ErpTextLabel(QStringLiteral("Pathology Management System"),
+                                    ErpText::smallCaption.withColor(ErpColor::blueMuted)));
   headerRow->addWidget(m_sidebarHeaderText, 1);
-  for (int i = 0; i < headerRow->count(); ++i) {
-    if (QWidget *w = headerRow->itemAt(i)->widget()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  connect(header, &QPushButton::clicked, this, [this] { navigateTo(0); });
+  connect(header, &QPushButton::clicked, this, [this] { navigateTo(ShellPage::dashboard); });
   column->addWidget(header);
-  column->addWidget(hairline(QColor(255, 255, 255, 24)));
+  column->addWidget(sidebarHairline());
 
   auto *scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("sidebarPages"));
+  scroll->setAccessibleName(QStringLiteral("Pages"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
-  auto *list = new QWidget;
+  scroll->viewport()->setAutoFillBackground(false);
+  auto *list = new Band(ErpColor::navy);
   list->setObjectName(QStringLiteral("sidebarList"));
-  list->setStyleSheet(QStringLiteral("#sidebarList{background:#0B2247;}"));
   m_entryColumn = new QVBoxLayout(list);
   m_entryColumn->setContentsMargins(10, 12, 10, 12);
   m_entryColumn->setSpacing(4);
@@ -256,13 +252,14 @@ QWidget *ErpShellScreen::buildSidebar() {
   auto *footerColumn = new QVBoxLayout(m_sidebarFooter);
   footerColumn->setContentsMargins(0, 0, 0, 0);
   footerColumn->setSpacing(0);
-  footerColumn->addWidget(hairline(QColor(255, 255, 255, 24)));
+  footerColumn->addWidget(sidebarHairline());
   auto *footerRow = new QHBoxLayout;
   footerRow->setContentsMargins(10, 10, 10, 10);
-  footerRow->addWidget(new ErpTextLabel(m_store.profile().displayLabel, 11, 500, argb(0xFF94A3B8)), 1);
+  footerRow->addWidget(new ErpTextLabel(m_store.profile().displayLabel, ErpText::cellCaption.withColor(ErpColor::hint)),
+                       1);
   auto *signOut = new QToolButton;
   signOut->setObjectName(QStringLiteral("sidebarSignOut"));
-  signOut->setIcon(ErpIcons::glyph(ErpGlyph::logout, argb(0xFFF87171)));
+  signOut->setIcon(ErpIcons::glyph(ErpGlyph::logout, color(ErpColor::redSoft)));
   signOut->setToolTip(QStringLiteral("Sign out"));
   signOut->setAccessibleName(QStringLiteral("Sign out"));
   signOut->setAutoRaise(true);
@@ -287,48 +284,63 @@ void ErpShellScreen::rebuildSidebarEntries() {
     entry->deleteLater();
   }
   m_entries.clear();
-  const QList<PageEntry> &table = pageTable();
-  for (int i = 0; i < table.size(); ++i) {
-    const bool selected = i == m_selectedIndex;
-    auto *entry = new QPushButton;
+  for (int i = 0; i < kShellPageCount; ++i) {
+    const ShellPage page = *shellPageAt(i);
+    const QString label = shellPageLabel(page);
+    const QString shortcut = shellPageShortcutLabel(page);
+    const bool selected = page == m_selectedPage;
+    ErpBoxLook look;
+    if (selected) {
+      look.gradient = {color(ErpColor::brandBlue), color(ErpColor::secondary)};
+      look.border = color(ErpColor::skyAccent);
+    } else {
+      look.fill = color(ErpColor::sidebarEntryFill);
+      look.border = color(ErpColor::sidebarEntryBorder);
+      look.hoverFill = color(ErpColor::sidebarEntryHover);
+    }
+    auto *entry = new ErpBoxButton(look);
     entry->setObjectName(QStringLiteral("sidebarEntry%1").arg(i));
-    entry->setAccessibleName(table[i].label);
+    entry->setText(label);
+    entry->setAccessibleName(label);
+    // The current page reads as the checked entry, with its shortcut.
+    entry->setCheckable(true);
+    entry->setChecked(selected);
+    entry->setAccessibleDescription(selected ? QStringLiteral("Current page, ") + shortcut : shortcut);
     entry->setCursor(Qt::PointingHandCursor);
     entry->setFocusPolicy(Qt::NoFocus);
     entry->setMinimumHeight(40);
     entry->setProperty("selected", selected);
-    entry->setStyleSheet(
-        selected ? QStringLiteral("QPushButton{border-radius:8px;border:1px solid #7DD3FC;"
-                                  "background:qlineargradient(x1:0,y1:0,x2:1,y2:0,stop:0 #0066FF,stop:1 #0284C7);}")
-                 : QStringLiteral("QPushButton{border-radius:8px;border:1px solid rgba(255,255,255,0.06);"
-                                  "background:rgba(2,6,23,0.28);}"
-                                  "QPushButton:hover{background:rgba(255,255,255,0.08);}"));
     auto *row = new QHBoxLayout(entry);
     row->setContentsMargins(m_sidebarCollapsed ? 0 : 12, 9, m_sidebarCollapsed ? 0 : 12, 9);
     row->setSpacing(11);
-    const QColor iconColor = selected ? QColor(Qt::white) : argb(0xFF93C5FD);
-    auto *icon = new ErpIconView(ErpIcons::glyph(pageGlyph(i)), m_sidebarCollapsed ? 19 : 18, iconColor);
+    const QColor iconColor = selected ? QColor(Qt::white) : color(ErpColor::blueMuted);
+    auto *icon = new ErpIconView(ErpIcons::glyph(pageGlyph(page)), m_sidebarCollapsed ? 19 : 18, iconColor);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_sidebarCollapsed) {
       row->addStretch(1);
       row->addWidget(icon);
       row->addStretch(1);
-      entry->setToolTip(table[i].label + QStringLiteral(" (") + table[i].shortcutLabel + QStringLiteral(")"));
+      entry->setToolTip(label + QStringLiteral(" (") + shortcut + QStringLiteral(")"));
     } else {
       row->addWidget(icon);
-      auto *label = new ErpTextLabel(table[i].label, 13, selected ? 700 : 600,
-                                     selected ? QColor(Qt::white) : argb(0xFFE2E8F0));
-      label->setAttribute(Qt::WA_TransparentForMouseEvents);
-      row->addWidget(label, 1);
-      auto *chip = new ErpPillLabel(table[i].shortcutLabel, 9.5, 700, selected ? QColor(Qt::white) : argb(0xFF93C5FD),
-                                    QColor(255, 255, 255, selected ? 46 : 18), 4, QMarginsF(5, 1, 5, 1));
+      auto *text = new ErpTextLabel(label, 13, selected ? 700 : 600,
+                                     selected ? QColor(Qt::white) : color(ErpColor::border));
+      text->setAttribute(Qt::WA_TransparentForMouseEvents);
+      row->addWidget(text, 1);
+      auto *chip = new ErpPillLabel(shortcut, 9.5, 700, selected ? QColor(Qt::white) : color(ErpColor::blueMuted),
+                                    withAlphaFraction(Qt::white, selected ? 0.18 : 0.07), 4, QMarginsF(5, 1, 5, 1));
       QFont mono = chip->font();
       mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});
       chip->setFont(mono);
       chip->setAttribute(Qt::WA_TransparentForMouseEvents);
       row->addWidget(chip);
     }
-    connect(entry, &QPushButton::clicked, this, [this, i] { navigateTo(i); });
+    QPointer<ErpBoxButton> guard(entry);
+    connect(entry, &QPushButton::clicked, this, [this, page, guard] {
+      navigateTo(page);
+      // A press folded into the one before keeps the entries as they were.
+      if (guard) guard->setChecked(page == m_selectedPage);
+    });
     m_entryColumn->insertWidget(i, entry);
     m_entries.append(entry);
   }
@@ -352,10 +364,8 @@ void ErpShellScreen::setSidebarWidth() {
 // ---- Top bar ------------------------------------------------------------------
 
 QWidget *ErpShellScreen::buildTopBar() {
-  auto *bar = new QWidget;
+  auto *bar = new Band(ErpColor::white, ErpColor::border);
   bar->setObjectName(QStringLiteral("topBar"));
-  bar->setAttribute(Qt::WA_StyledBackground, true);
-  bar->setStyleSheet(QStringLiteral("#topBar{background:white;border-bottom:1px solid #E2E8F0;}"));
   bar->setFixedHeight(64);
   auto *row = new QHBoxLayout(bar);
   row->setContentsMargins(16, 0, 16, 0);
@@ -363,7 +373,7 @@ QWidget *ErpShellScreen::buildTopBar() {
 
   auto *toggle = new QToolButton;
   toggle->setObjectName(QStringLiteral("toggleSidebar"));
-  toggle->setIcon(ErpIcons::glyph(ErpGlyph::chevronLeft, argb(0xFF334155)));
+  toggle->setIcon(ErpIcons::glyph(ErpGlyph::chevronLeft, color(ErpColor::secondaryText)));
   toggle->setToolTip(QStringLiteral("Toggle Sidebar"));
   toggle->setAccessibleName(QStringLiteral("Toggle Sidebar"));
   toggle->setAutoRaise(true);
@@ -376,7 +386,11 @@ QWidget *ErpShellScreen::buildTopBar() {
   m_search->setObjectName(QStringLiteral("topSearch"));
   m_search->setAccessibleName(QStringLiteral("Search"));
   m_search->setPlaceholderText(QStringLiteral("Search Patient, Test, Report, Invoice..."));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, argb(0xFF64748B)), QLineEdit::LeadingPosition);
+  QAction *searchIcon = m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::mutedText)),
+                                            QLineEdit::LeadingPosition);
+  searchIcon->setText(QStringLiteral("Search"));
+  // The magnifier only marks the field; it takes no focus and does nothing.
+  for (QToolButton *button : m_search->findChildren<QToolButton *>()) button->setFocusPolicy(Qt::NoFocus);
   m_search->setMaximumWidth(360);
   m_search->setMinimumWidth(160);
   m_search->setFixedHeight(38);
@@ -385,25 +399,23 @@ QWidget *ErpShellScreen::buildTopBar() {
   row->addSpacing(12);
   row->addStretch(0);
 
-  m_syncPill = new QPushButton;
+  m_syncPill = chipButton(ErpGlyph::cloudOff, ErpColor::amberDark, ErpColor::amberTint, ErpColor::amberBorder, 14,
+                          &m_syncPillText);
   m_syncPill->setObjectName(QStringLiteral("syncPill"));
-  m_syncPill->setIcon(ErpIcons::glyph(ErpGlyph::cloudOff, argb(0xFFB45309)));
-  m_syncPill->setCursor(Qt::PointingHandCursor);
-  m_syncPill->setStyleSheet(QStringLiteral("QPushButton{background:#FEF3C7;color:#B45309;border:1px solid #FCD34D;"
-                                           "border-radius:14px;padding:4px 12px;font-weight:700;min-height:20px;}"));
+  m_syncPill->setFixedHeight(30);
   connect(m_syncPill, &QPushButton::clicked, this, &ErpShellScreen::tapSyncPill);
   row->addWidget(m_syncPill);
   row->addSpacing(10);
 
   m_bell = new QToolButton;
   m_bell->setObjectName(QStringLiteral("notificationsBell"));
-  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::bell, argb(0xFF334155)));
+  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::bell, color(ErpColor::secondaryText)));
   m_bell->setIconSize(QSize(24, 24));
   m_bell->setToolTip(QStringLiteral("Notifications"));
   m_bell->setAccessibleName(QStringLiteral("Notifications"));
   m_bell->setAutoRaise(true);
   m_bell->setFixedSize(36, 36);
-  m_badge = new ErpPillLabel(QString(), 10, 800, Qt::white, argb(0xFFEF4444), 8, QMarginsF(4, 0, 4, 0), m_bell);
+  m_badge = new ErpPillLabel(QString(), 10, 800, Qt::white, color(ErpColor::redBright), 8, QMarginsF(4, 0, 4, 0), m_bell);
   m_badge->setObjectName(QStringLiteral("notificationsBadge"));
   m_badge->setAlignment(Qt::AlignCenter);
   m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -412,16 +424,16 @@ QWidget *ErpShellScreen::buildTopBar() {
   row->addWidget(m_bell);
   row->addSpacing(10);
 
-  auto *dateChip = new QWidget;
+  auto *dateChip = new ErpCardFrame;
   dateChip->setObjectName(QStringLiteral("dateChip"));
-  dateChip->setAttribute(Qt::WA_StyledBackground, true);
-  dateChip->setStyleSheet(
-      QStringLiteral("#dateChip{background:#F8FAFC;border:1px solid #E2E8F0;border-radius:8px;}"));
+  dateChip->setRadius(8);
+  dateChip->setFill(color(ErpColor::subtleFill));
+  dateChip->setBorder(color(ErpColor::border));
   auto *dateRow = new QHBoxLayout(dateChip);
   dateRow->setContentsMargins(10, 6, 10, 6);
   dateRow->setSpacing(6);
-  dateRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::calendar), 15, argb(0xFF0066FF)));
-  m_date = new ErpTextLabel(QString(), 12, 700, argb(0xFF334155));
+  dateRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::calendar), 15, color(ErpColor::brandBlue)));
+  m_date = new ErpTextLabel(QString(), ErpText::chip);
   m_date->setObjectName(QStringLiteral("dateText"));
   dateRow->addWidget(m_date);
   // A chip as tall as the Help chip beside it, centred in the bar.
@@ -429,11 +441,12 @@ QWidget *ErpShellScreen::buildTopBar() {
   row->addWidget(dateChip, 0, Qt::AlignVCenter);
   row->addSpacing(10);
 
-  auto *help = new QPushButton(ErpIcons::glyph(ErpGlyph::help, argb(0xFF6D28D9)), QStringLiteral("Help"));
+  ErpTextLabel *helpText = nullptr;
+  auto *help = chipButton(ErpGlyph::help, ErpColor::violet, ErpColor::violetTint, ErpColor::violetBorder, 8, &helpText);
+  helpText->setText(QStringLiteral("Help"));
+  helpText->setMinimumWidth(helpText->sizeHint().width());
+  help->setText(QStringLiteral("Help"));
   help->setObjectName(QStringLiteral("helpChip"));
-  help->setCursor(Qt::PointingHandCursor);
-  help->setStyleSheet(QStringLiteral("QPushButton{background:#F5F3FF;color:#6D28D9;border:1px solid #DDD6FE;"
-                                     "border-radius:8px;padding:6px 12px;font-weight:700;}"));
   help->setFixedHeight(kChipHeight);
   connect(help, &QPushButton::clicked, this, &ErpShellScreen::showHelpDialog);
   row->addWidget(help, 0, Qt::AlignVCenter);
@@ -448,7 +461,8 @@ QWidget *ErpShellScreen::buildTopBar() {
   auto *userRow = new QHBoxLayout(m_userButton);
   userRow->setContentsMargins(4, 0, 4, 0);
   userRow->setSpacing(8);
-  m_avatar = new ErpPillLabel(QString(), 14, 800, argb(0xFF0B2247), argb(0xFFBFDBFE), 17, QMarginsF(0, 0, 0, 0));
+  m_avatar = new ErpPillLabel(QString(), 14, 800, color(ErpColor::navy), color(ErpColor::blueLight), 17,
+                              QMarginsF(0, 0, 0, 0));
   m_avatar->setObjectName(QStringLiteral("avatar"));
   m_avatar->setAlignment(Qt::AlignCenter);
   m_avatar->setFixedSize(34, 34);
@@ -459,27 +473,27 @@ QWidget *ErpShellScreen::buildTopBar() {
   auto *nameColumn = new QVBoxLayout(names);
   nameColumn->setContentsMargins(0, 0, 0, 0);
   nameColumn->setSpacing(0);
-  m_userName = new ErpTextLabel(QString(), 12.5, 700, argb(0xFF0F172A));
+  m_userName = new ErpTextLabel(QString(), {12.5, 700, ErpColor::darkText});
   m_userName->setObjectName(QStringLiteral("userName"));
-  m_userRole = new ErpTextLabel(QString(), 10.5, 500, argb(0xFF64748B));
+  m_userRole = new ErpTextLabel(QString(), ErpText::smallCaption);
   m_userRole->setObjectName(QStringLiteral("userRole"));
   nameColumn->addWidget(m_userName);
   nameColumn->addWidget(m_userRole);
   userRow->addWidget(names);
-  userRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chevronDown), 16, argb(0xFF64748B)));
+  userRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chevronDown), 16, color(ErpColor::mutedText)));
   for (QWidget *w : m_userButton->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   connect(m_userButton, &QToolButton::clicked, this, [this] {
     const UserInfo &user = m_store.session()->user;
-    auto *menu = new QMenu(this);
+    auto *menu = new ErpMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("userMenuPopup"));
     auto *header = new QWidgetAction(menu);
     auto *box = new QWidget;
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 8, 12, 8);
-    boxColumn->addWidget(new ErpTextLabel(user.name, 13, 800, argb(0xFF0F172A)));
-    boxColumn->addWidget(new ErpTextLabel(user.email, 12, 500, argb(0xFF64748B)));
+    boxColumn->addWidget(new ErpTextLabel(user.name, {13, 800, ErpColor::darkText}));
+    boxColumn->addWidget(new ErpTextLabel(user.email, {12, 500, ErpColor::mutedText}));
     header->setDefaultWidget(box);
     header->setEnabled(false);
     menu->addAction(header);
@@ -488,8 +502,11 @@ QWidget *ErpShellScreen::buildTopBar() {
         ->setData(QStringLiteral("refresh"));
     menu->addAction(ErpIcons::glyph(ErpGlyph::settings), QStringLiteral("Lab Settings"))
         ->setData(QStringLiteral("settings"));
-    menu->addAction(ErpIcons::glyph(ErpGlyph::logout, argb(0xFFDC2626)), QStringLiteral("Sign out"))
-        ->setData(QStringLiteral("logout"));
+    QAction *signOut = menu->addAction(ErpIcons::glyph(ErpGlyph::logout, color(ErpColor::errorRed)),
+                                       QStringLiteral("Sign out"));
+    signOut->setData(QStringLiteral("logout"));
+    signOut->setObjectName(QStringLiteral("userMenuSignOut"));
+    ErpMenu::setActionColor(signOut, color(ErpColor::errorRed));
     connect(menu, &QMenu::triggered, this, [this](QAction *chosen) {
       const QString value = chosen->data().toString();
       // Dispatch after the menu has closed.
@@ -505,7 +522,7 @@ void ErpShellScreen::chooseUserMenu(const QString &value) {
   if (value == QLatin1String("refresh")) {
     Async::startDetached(m_store.syncBootstrap());
   } else if (value == QLatin1String("settings")) {
-    navigateTo(12);
+    navigateTo(ShellPage::settings);
   } else if (value == QLatin1String("logout")) {
     Async::startDetached(m_store.logout());
   }
@@ -520,26 +537,20 @@ void ErpShellScreen::tapSyncPill() {
 }
 
 QString ErpShellScreen::syncPillText() const {
-  if (!m_store.isOffline() && m_store.pendingQueueCount() == 0) return QString();
-  if (m_store.pendingQueueCount() == 0) return QStringLiteral("Offline");
-  return QStringLiteral("Sync %1 Queued").arg(m_store.pendingQueueCount());
+  return shellSyncPillText(m_store.isOffline(), m_store.pendingQueueCount());
 }
 
-QString ErpShellScreen::dateText() const {
-  return QLocale(QLocale::English, QLocale::UnitedStates).toString(Clock::now().date(), QStringLiteral("dd MMM yyyy"));
-}
+QString ErpShellScreen::dateText() const { return shellDateText(Clock::now().date()); }
 
 // ---- Footer -------------------------------------------------------------------
 
 QWidget *ErpShellScreen::buildFooter() {
-  auto *footer = new QWidget;
+  auto *footer = new Band(ErpColor::white, ErpColor::border, Qt::TopEdge);
   footer->setObjectName(QStringLiteral("shellFooter"));
-  footer->setAttribute(Qt::WA_StyledBackground, true);
-  footer->setStyleSheet(QStringLiteral("#shellFooter{background:white;border-top:1px solid #E2E8F0;}"));
   auto *row = new QHBoxLayout(footer);
   row->setContentsMargins(20, 8, 20, 8);
-  row->addWidget(new ErpTextLabel(BuildSettings::productNotice(), 11.5, 500, argb(0xFF64748B)), 1);
-  m_tenant = new ErpTextLabel(QString(), 11.5, 600, argb(0xFF64748B));
+  row->addWidget(new ErpTextLabel(BuildSettings::productNotice(), ErpText::caption), 1);
+  m_tenant = new ErpTextLabel(QString(), ErpText::captionStrong);
   m_tenant->setObjectName(QStringLiteral("tenantText"));
   row->addWidget(m_tenant);
   return footer;
@@ -558,34 +569,40 @@ void ErpShellScreen::onStoreChanged() {
 void ErpShellScreen::refreshFrame() {
   if (!m_store.session()) return;
   const LabSession &session = *m_store.session();
-  m_labName->setText(labDisplayName(session.lab.name));
-  m_avatar->setText(avatarLetter(session.user.name));
+  m_labName->setText(shellLabDisplayName(session.lab.name));
+  m_avatar->setText(shellAvatarLetter(session.user.name));
   m_userName->setText(session.user.name);
-  m_userRole->setText(roleLabel(session.user.isSuperAdmin, session.user.roles));
+  m_userRole->setText(shellRoleLabel(session.user.isSuperAdmin, session.user.roles));
   // The button lays its parts out itself, so it takes its width from them:
   // the name and role as wide as they need, up to the limit.
   const int namesWidth = qMin(kUserNamesMaxWidth, qMax(m_userName->sizeHint().width(), m_userRole->sizeHint().width()));
   m_userNames->setFixedWidth(namesWidth);
   m_userButton->setFixedWidth(4 + 34 + 8 + namesWidth + 8 + 16 + 4);
-  m_tenant->setText(QStringLiteral("Tenant: #%1 • Code: %2").arg(session.lab.id).arg(session.lab.code));
+  m_tenant->setText(shellTenantText(session.lab.id, session.lab.code));
   m_date->setText(dateText());
+  // A date is never cut: the top bar's minimum width counts all of it.
+  m_date->setMinimumWidth(m_date->sizeHint().width());
   const QString pill = syncPillText();
   m_syncPill->setText(pill);
+  m_syncPillText->setText(pill);
+  m_syncPillText->setMinimumWidth(m_syncPillText->sizeHint().width());
+  m_syncPill->setAccessibleName(pill);
   m_syncPill->setVisible(!pill.isEmpty());
   const int badge = notificationBadge();
   m_badge->setText(QString::number(badge));
   m_badge->setVisible(badge > 0);
+  m_bell->setAccessibleName(badge > 0 ? QStringLiteral("Notifications, %1").arg(badge) : QStringLiteral("Notifications"));
   refreshBanner();
 }
 
 // ---- Navigation ---------------------------------------------------------------
 
-void ErpShellScreen::navigateTo(int index) {
+void ErpShellScreen::navigateTo(ShellPage page) {
   if (!m_alive || !isVisible()) return;
   const qint64 now = Clock::nowMs();
-  if (index == m_lastNavigationIndex && qAbs(now - m_lastNavigationMs) < kRepeatWindowMs) return;
+  if (page == m_lastNavigationPage && qAbs(now - m_lastNavigationMs) < kRepeatWindowMs) return;
   m_lastNavigationMs = now;
-  m_lastNavigationIndex = index;
+  m_lastNavigationPage = page;
   // Close menus and dialogs open above the frame.
   for (int i = 0; i < kMaxRoutesClosed; ++i) {
     QWidget *top = QApplication::activePopupWidget();
@@ -593,8 +610,11 @@ void ErpShellScreen::navigateTo(int index) {
     if (!top || top == window()) break;
     if (!top->close()) break;
   }
+  for (ErpBarrierDialog *dialog : window()->findChildren<ErpBarrierDialog *>(Qt::FindDirectChildrenOnly)) {
+    if (dialog->isVisible()) dialog->close();
+  }
   m_openReport.reset();
-  m_selectedIndex = index;
+  m_selectedPage = page;
   rebuildSidebarEntries();
   buildCurrentScreen();
   focusShell();
@@ -602,14 +622,14 @@ void ErpShellScreen::navigateTo(int index) {
 
 void ErpShellScreen::submitSearch(const QString &text) {
   m_searchQuery = text.trimmed();
-  m_selectedIndex = 2;
+  m_selectedPage = ShellPage::patients;
   rebuildSidebarEntries();
   buildCurrentScreen();
 }
 
 void ErpShellScreen::newReportFor(const PatientModel &patient) {
   m_entryPatient = patient;
-  m_selectedIndex = 1;
+  m_selectedPage = ShellPage::testEntry;
   rebuildSidebarEntries();
   buildCurrentScreen();
 }
@@ -617,14 +637,14 @@ void ErpShellScreen::newReportFor(const PatientModel &patient) {
 void ErpShellScreen::entrySaved(const DiagnosticReportModel &report) {
   m_entryPatient.reset();
   m_openReport = report;
-  m_selectedIndex = 3;
+  m_selectedPage = ShellPage::reports;
   rebuildSidebarEntries();
   buildCurrentScreen();
 }
 
 void ErpShellScreen::openReportFromDashboard(const DiagnosticReportModel &report) {
   m_openReport = report;
-  m_selectedIndex = 3;
+  m_selectedPage = ShellPage::reports;
   rebuildSidebarEntries();
   buildCurrentScreen();
 }
@@ -634,11 +654,11 @@ void ErpShellScreen::focusShell() {
 }
 
 void ErpShellScreen::buildCurrentScreen() {
-  const int kind = pageKind(m_selectedIndex);
+  const ShellPage kind = pageKind(m_selectedPage);
   if (m_page && kind == m_pageKind) {
     if (auto *patients = qobject_cast<PatientsScreen *>(m_page)) patients->setInitialSearch(m_searchQuery);
     if (auto *reports = qobject_cast<ReportsScreen *>(m_page)) reports->setInitialReport(m_openReport);
-    if (auto *catalog = qobject_cast<CatalogScreen *>(m_page)) catalog->setMode(catalogMode(m_selectedIndex));
+    if (auto *catalog = qobject_cast<CatalogScreen *>(m_page)) catalog->setMode(catalogMode(m_selectedPage));
     return;
   }
   if (m_page) {
@@ -649,32 +669,32 @@ void ErpShellScreen::buildCurrentScreen() {
   }
   m_pageKind = kind;
   QWidget *page = nullptr;
-  switch (m_selectedIndex) {
-  case 0:
+  switch (m_selectedPage) {
+  case ShellPage::dashboard:
     page = new DashboardScreen(
-        m_store, [this](int index) { navigateTo(index); },
+        m_store, [this](ShellPage to) { navigateTo(to); },
         [this](const DiagnosticReportModel &report) { openReportFromDashboard(report); });
     break;
-  case 1:
+  case ShellPage::testEntry:
     page = new TestEntryScreen(m_store, m_entryPatient,
                                [this](const DiagnosticReportModel &report) { entrySaved(report); });
     break;
-  case 2:
+  case ShellPage::patients:
     page = new PatientsScreen(m_store, m_searchQuery, [this](const PatientModel &patient) { newReportFor(patient); });
     break;
-  case 3: page = new ReportsScreen(m_store, m_openReport, [this] { navigateTo(2); }); break;
-  case 4: page = new ExpensesScreen(m_store); break;
-  case 5: page = new DoctorsScreen(m_store); break;
-  case 6:
-  case 7:
-  case 8: page = new CatalogScreen(m_store, catalogMode(m_selectedIndex)); break;
-  case 9: page = new SamplesScreen(m_store); break;
-  case 10: page = new InventoryScreen(m_store); break;
-  case 11: page = new StaffScreen(m_store); break;
-  case 12: page = new SettingsScreen(m_store, [this] { navigateTo(3); }); break;
-  default:
-    page = new QWidget;
-    page->setFixedSize(0, 0);
+  case ShellPage::reports:
+    page = new ReportsScreen(m_store, m_openReport, [this] { navigateTo(ShellPage::patients); });
+    break;
+  case ShellPage::incomeExpense: page = new ExpensesScreen(m_store); break;
+  case ShellPage::referralDoctors: page = new DoctorsScreen(m_store); break;
+  case ShellPage::testMaster:
+  case ShellPage::testCategory:
+  case ShellPage::testList: page = new CatalogScreen(m_store, catalogMode(m_selectedPage)); break;
+  case ShellPage::sampleTracking: page = new SamplesScreen(m_store); break;
+  case ShellPage::inventory: page = new InventoryScreen(m_store); break;
+  case ShellPage::usersPermission: page = new StaffScreen(m_store); break;
+  case ShellPage::settings:
+    page = new SettingsScreen(m_store, [this] { navigateTo(ShellPage::reports); });
     break;
   }
   m_page = page;

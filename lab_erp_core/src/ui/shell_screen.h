@@ -10,6 +10,7 @@
 //   shell_shortcuts.cpp  keyboard shortcuts
 //   shell_alerts.cpp     alert dialogs, error banner, notifications, help
 #include "models/patient_records.h"
+#include "pages/shell/shell_page.h"
 #include "services/store/erp_alert_event.h"
 
 #include <QIcon>
@@ -37,18 +38,6 @@ public:
   explicit ErpShellScreen(ErpStore &store, QWidget *parent = nullptr);
   ~ErpShellScreen() override;
 
-  // One row of the page table.
-  struct PageEntry {
-    QString label;
-    QString shortcutLabel;
-  };
-  static const QList<PageEntry> &pageTable();
-  static int pageCount();
-  // The sidebar's name of the lab.
-  static QString labDisplayName(const QString &labName);
-  // "Super Admin", the first role, or "Administrator".
-  static QString roleLabel(bool isSuperAdmin, const QStringList &roles);
-  static QString avatarLetter(const QString &name);
   // The page for a key: logical key (Qt::Key), physical key as its USB HID
   // usage (0 when unknown) and the modifiers held. A keypad digit (its own
   // usage) never counts as a digit, whatever its logical key.
@@ -57,7 +46,7 @@ public:
   // keypad digit gets its keypad usage from the scan code or the keypad flag.
   static int physicalUsage(const QKeyEvent &event);
 
-  int selectedIndex() const { return m_selectedIndex; }
+  ShellPage selectedPage() const { return m_selectedPage; }
   bool sidebarCollapsed() const { return m_sidebarCollapsed; }
   const std::optional<PatientModel> &entryPatient() const { return m_entryPatient; }
   const std::optional<DiagnosticReportModel> &openReport() const { return m_openReport; }
@@ -70,7 +59,7 @@ public:
   QString dateText() const;
 
   // The guarded switch used by the sidebar, menus, pages and keys.
-  void navigateTo(int index);
+  void navigateTo(ShellPage page);
   // The direct switches.
   void submitSearch(const QString &text);
   void newReportFor(const PatientModel &patient);
@@ -109,7 +98,7 @@ private:
   void refreshBanner();
 
   ErpStore &m_store;
-  int m_selectedIndex = 0;
+  ShellPage m_selectedPage = ShellPage::dashboard;
   bool m_sidebarCollapsed = false;
   std::optional<PatientModel> m_entryPatient;
   std::optional<DiagnosticReportModel> m_openReport;
@@ -120,7 +109,7 @@ private:
   // Warnings the store held until a shell was up; each shown once, first.
   QList<ErpAlertEvent> m_heldAlerts;
   qint64 m_lastNavigationMs = 0;
-  int m_lastNavigationIndex = -1;
+  std::optional<ShellPage> m_lastNavigationPage;
   bool m_alive = true;
 
   // Widgets.
@@ -134,6 +123,7 @@ private:
   QWidget *m_sidebarFooter = nullptr;
   QLineEdit *m_search = nullptr;
   QPushButton *m_syncPill = nullptr;
+  ErpTextLabel *m_syncPillText = nullptr;
   QToolButton *m_bell = nullptr;
   ErpTextLabel *m_badge = nullptr;
   ErpTextLabel *m_date = nullptr;
@@ -142,10 +132,10 @@ private:
   ErpTextLabel *m_userName = nullptr;
   ErpTextLabel *m_userRole = nullptr;
   QWidget *m_userNames = nullptr;
-  QFrame *m_banner = nullptr;
+  QWidget *m_banner = nullptr;
   ErpTextLabel *m_bannerText = nullptr;
   QVBoxLayout *m_pageHost = nullptr;
   QWidget *m_page = nullptr;
-  int m_pageKind = -1;
+  std::optional<ShellPage> m_pageKind;
   ErpTextLabel *m_tenant = nullptr;
 };

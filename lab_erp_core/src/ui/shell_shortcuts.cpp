@@ -4,6 +4,8 @@
 // delivery of one press into one switch.
 #include "ui/shell_screen.h"
 
+#include "theme/erp_barrier_dialog.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -159,6 +161,7 @@ bool ErpShellScreen::handleKeyEvent(QKeyEvent *event) {
   if (!isVisible()) return false;
   // Nothing may be open above the shell: no dialog, no menu, no other window.
   if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+  if (ErpBarrierDialog::isShownOver(window())) return false;
   QWidget *focus = QApplication::focusWidget();
   if (focus && focus->window() != window()) return false;
 
@@ -179,7 +182,8 @@ bool ErpShellScreen::handleKeyEvent(QKeyEvent *event) {
     if (!functionKey && !(alt && !control && !shift && !meta)) return false;
   }
   const std::optional<int> index = resolveShortcut(logical, usage, alt, control, shift);
-  if (!index) return false;
-  navigateTo(*index);
+  const std::optional<ShellPage> page = index ? shellPageAt(*index) : std::nullopt;
+  if (!page) return false;
+  navigateTo(*page);
   return true;
 }
