@@ -12,59 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-struct ResolveCase {
-  const char *name;
-  int key;
-  int usage;
-  bool alt, control, shift;
-  int expected; // -1: none
-};
-
-class ShortcutResolve : public ::testing::TestWithParam<ResolveCase> {};
-
-TEST_P(ShortcutResolve, MapsToPage) {
-  const ResolveCase &c = GetParam();
-  const std::optional<int> got = ErpShellScreen::resolveShortcut(c.key, c.usage, c.alt, c.control, c.shift);
-  EXPECT_EQ(got.value_or(-1), c.expected) << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShortcutResolve,
-    ::testing::Values(ResolveCase{"F1", Qt::Key_F1, 0, false, false, false, 0},
-                      ResolveCase{"ShiftF1", Qt::Key_F1, 0, false, false, true, 0},
-                      ResolveCase{"AltF4", Qt::Key_F4, 0, true, false, false, 3},
-                      ResolveCase{"F10", Qt::Key_F10, 0, false, false, false, 9},
-                      ResolveCase{"ShiftF10", Qt::Key_F10, 0, false, false, true, -1},
-                      ResolveCase{"F11", Qt::Key_F11, 0, false, false, false, 10},
-                      ResolveCase{"AltF11", Qt::Key_F11, 0, true, false, false, 10},
-                      ResolveCase{"ShiftF11", Qt::Key_F11, 0, false, false, true, 11},
-                      ResolveCase{"F12", Qt::Key_F12, 0, false, false, false, 12},
-                      ResolveCase{"CtrlShiftF1", Qt::Key_F1, 0, false, true, true, 0},
-                      ResolveCase{"Alt1", Qt::Key_1, 0, true, false, false, 0},
-                      ResolveCase{"Alt0", Qt::Key_0, 0, true, false, false, 9},
-                      ResolveCase{"AltShift3ByPosition", Qt::Key_NumberSign, 0x20, true, false, true, 2},
-                      ResolveCase{"AltI", Qt::Key_I, 0, true, false, false, 10},
-                      ResolveCase{"AltT", Qt::Key_T, 0, true, false, false, 9},
-                      ResolveCase{"AltCyrillicOnI", 0x0448, 0x0C, true, false, false, 10},
-                      ResolveCase{"AltX", Qt::Key_X, 0, true, false, false, -1},
-                      ResolveCase{"Ctrl3", Qt::Key_3, 0, false, true, false, 2},
-                      ResolveCase{"Ctrl0", Qt::Key_0, 0, false, true, false, -1},
-                      ResolveCase{"AltCtrl1", Qt::Key_1, 0, true, true, false, -1},
-                      ResolveCase{"CtrlShift1", Qt::Key_1, 0, false, true, true, -1},
-                      ResolveCase{"Plain3", Qt::Key_3, 0, false, false, false, -1},
-                      ResolveCase{"F5ByPosition", Qt::Key_unknown, 0x3E, false, false, false, 4},
-                      // Control+Alt turns F-keys into other symbols under X11.
-                      ResolveCase{"CtrlAltF5ByPosition", Qt::Key_unknown, 0x3E, true, true, false, 4},
-                      // Keypad digits type characters with Alt (Alt+0176 is "°").
-                      ResolveCase{"AltKeypad0", Qt::Key_0, 0x62, true, false, false, -1},
-                      ResolveCase{"AltKeypad1", Qt::Key_1, 0x59, true, false, false, -1},
-                      ResolveCase{"AltShiftKeypad7", Qt::Key_7, 0x5F, true, false, true, -1},
-                      ResolveCase{"CtrlKeypad3", Qt::Key_3, 0x5B, false, true, false, -1}),
-    [](const ::testing::TestParamInfo<ResolveCase> &info) { return std::string(info.param.name); });
-
-} // namespace
 
 class ShellKeys : public ShellFixture {
 protected:

@@ -5,7 +5,9 @@
 // it (no compositor):
 //   QT_QPA_PLATFORM=xcb xvfb-run -a build/tests/tests_ui --gtest_filter='ShellLook*'
 #include "page_fixture.h"
+#include "theme/erp_barrier_dialog.h"
 #include "theme/erp_components.h"
+#include "theme/erp_menu.h"
 #include "theme/erp_wrapped_label.h"
 #include "ui/dashboard_screen.h"
 #include "ui/shell_screen.h"
@@ -195,4 +197,58 @@ TEST_F(ShellLook, ScreenReadersGetANameForEveryControlTheCurrentPageAndTheBellsC
   QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(shell.findChildren<WebGradientKpiCard *>().value(0));
   tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(shell.selectedPage(), ShellPage::patients);
+}
+
+TEST_F(ShellLook, HelpAndNotificationsAreCardsWithAShadowOverTheDimmedWindow) {
+  ErpShellScreen &shell = openShell(kWindowSize);
+  for (const char *name : {"erp-help", "erp-notifications"}) {
+    SCOPED_TRACE(name);
+    if (QLatin1String(name) == QLatin1String("erp-help")) {
+      shell.showHelpDialog();
+    } else {
+      shell.showNotificationsMenu();
+    }
+    settle();
+    auto *dialog = qobject_cast<ErpBarrierDialog *>(find<QDialog>(QLatin1String(name)));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    const QRect box = dialog->card()->boxRect().toRect().translated(dialog->card()->pos());
+    const QImage image = hostWindow().grab().toImage();
+    // White card, a shadow just below it, the dimmed page further out.
+    EXPECT_EQ(image.pixelColor(box.center().x(), box.top() + 4), QColor(Qt::white));
+    const QColor shadow = image.pixelColor(box.center().x(), box.bottom() + 4);
+    const QColor page = image.pixelColor(box.center().x(), qMin(image.height() - 2, box.bottom() + 60));
+    EXPECT_LT(shadow.lightness(), page.lightness());
+    screenshot(QStringLiteral("shell_%1").arg(QLatin1String(name)));
+    dialog->dismiss();
+    settle();
+  }
+}
+
+TEST_F(ShellLook, SignOutInTheUserMenuIsDrawnRed) {
+  ErpShellScreen &shell = openShell(kWindowSize);
+  shell.findChild<QToolButton *>(QStringLiteral("userMenu"))->click();
+  ASSERT_TRUE(testenv::waitUntil([&] { return shell.findChild<ErpMenu *>(QStringLiteral("userMenuPopup")); }));
+  auto *menu = shell.findChild<ErpMenu *>(QStringLiteral("userMenuPopup"));
+  settle();
+  QAction *signOut = menu->findChild<QAction *>(QStringLiteral("userMenuSignOut"));
+  ASSERT_NE(signOut, nullptr);
+  QAction *refresh = menu->actions().value(2);
+  ASSERT_EQ(refresh->data().toString(), QStringLiteral("refresh"));
+  const QImage image = menu->grab().toImage();
+  // Text pixels: strongly red in the "Sign out" row, none in the row above.
+  const auto redPixels = [&](QAction *action) {
+    const QRect row = menu->actionGeometry(action);
+    int red = 0;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+      for (int x = row.left() + 30; x <= row.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 110 && c.blue() < 110) ++red;
+      }
+    }
+    return red;
+  };
+  EXPECT_GT(redPixels(signOut), 20);
+  EXPECT_EQ(redPixels(refresh), 0);
+  menu->close();
 }

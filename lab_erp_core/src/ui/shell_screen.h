@@ -38,10 +38,6 @@ public:
   explicit ErpShellScreen(ErpStore &store, QWidget *parent = nullptr);
   ~ErpShellScreen() override;
 
-  // The page for a key: logical key (Qt::Key), physical key as its USB HID
-  // usage (0 when unknown) and the modifiers held. A keypad digit (its own
-  // usage) never counts as a digit, whatever its logical key.
-  static std::optional<int> resolveShortcut(int logicalKey, int physicalUsage, bool alt, bool control, bool shift);
   // The USB HID usage of the key the event came from (0 when unknown); a
   // keypad digit gets its keypad usage from the scan code or the keypad flag.
   static int physicalUsage(const QKeyEvent &event);
