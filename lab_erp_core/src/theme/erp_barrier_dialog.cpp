@@ -30,13 +30,10 @@ ErpBarrierDialog::ErpBarrierDialog(QWidget *from) : QDialog(from->window()), m_h
   coverHost();
   m_host->installEventFilter(this);
   // Owned by the window, so it can cover all of it, but ended with `from`:
-  // deleting it resumes whoever awaits it.
-  if (from != m_host) {
-    connect(from, &QObject::destroyed, this, [this] {
-      hide();
-      deleteLater();
-    });
-  }
+  // deleting it resumes whoever awaits it. At once, not later: a deferred
+  // delete waits for an event loop to return, and until then the waiter
+  // would stay suspended.
+  if (from != m_host) connect(from, &QObject::destroyed, this, [this] { delete this; });
   hide();
 }
 
