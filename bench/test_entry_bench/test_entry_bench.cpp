@@ -125,11 +125,11 @@ int main(int argc, char **argv) {
     shell.show();
     QApplication::processEvents();
     for (int i = 0; i < runs; ++i) {
-      shell.navigateTo(0);
+      shell.navigateTo(ShellPage::dashboard);
       QApplication::processEvents();
       QElapsedTimer t;
       t.start();
-      shell.navigateTo(1);
+      shell.navigateTo(ShellPage::testEntry);
       shell.currentPage()->repaint();
       frame.push_back(ms(t));
     }

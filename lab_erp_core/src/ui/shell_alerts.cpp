@@ -40,7 +40,7 @@ struct AlertLook {
 
 AlertLook alertLook(const ErpAlertEvent &alert) {
   if (alert.isError) return {color(ErpColor::errorRed), color(ErpColor::errorSoft), ErpGlyph::error};
-  if (alert.isWarning) return {color(ErpColor::amber), color(ErpColor::amberTint), ErpGlyph::warning};
+  if (alert.isWarning) return {color(ErpColor::amber), color(ErpColor::amberSoft), ErpGlyph::warning};
   return {color(ErpColor::greenDark), color(ErpColor::greenSoft), ErpGlyph::checkCircle};
 }
 

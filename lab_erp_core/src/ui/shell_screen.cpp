@@ -399,7 +399,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   row->addSpacing(12);
   row->addStretch(0);
 
-  m_syncPill = chipButton(ErpGlyph::cloudOff, ErpColor::amberDark, ErpColor::amberTint, ErpColor::amberBorder, 14,
+  m_syncPill = chipButton(ErpGlyph::cloudOff, ErpColor::amberDark, ErpColor::amberSoft, ErpColor::amberEdge, 14,
                           &m_syncPillText);
   m_syncPill->setObjectName(QStringLiteral("syncPill"));
   m_syncPill->setFixedHeight(30);
