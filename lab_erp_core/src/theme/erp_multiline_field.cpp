@@ -3,6 +3,8 @@
 #include "theme/erp_theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <cmath>
 #include <QPainter>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -28,7 +30,7 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     const QFont f = labelFont();
     const QFontMetrics fm(f);
-    const int w = qMin(fm.horizontalAdvance(label), width() - 32);
+    const int w = qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(label))) + 1, width() - 32);
     const QRect box = m_field->edit()->geometry();
     p.fillRect(QRectF(8, box.top() - 2, w + 8, 4), QColor::fromRgba(ErpColor::white));
     p.setFont(f);

@@ -3,7 +3,9 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_theme.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -50,10 +52,11 @@ protected:
       p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), 7, 7);
     }
     const QColor fg = selected ? QColor::fromRgba(ErpColor::white) : QColor::fromRgba(ErpColor::secondaryText);
-    const QFont f = ErpTheme::font(12.5, selected ? 800 : 600);
+    const QFont f = ErpTheme::font(12, 700);
     const QFontMetrics fm(f);
     const int iconW = m_segment.icon.isNull() ? 0 : 16 + 6;
-    const int textW = qMin(fm.horizontalAdvance(text()), width() - iconW - 12);
+    // Rounded up: an integer advance can fall short of the drawn text by a fraction.
+    const int textW = qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(text()))) + 1, width() - iconW - 8);
     const int x = (width() - iconW - textW) / 2;
     if (iconW) p.drawPixmap(x, (height() - 16) / 2, ErpIcons::tinted(icon(), QSize(16, 16), fg, devicePixelRatioF()));
     p.setFont(f);

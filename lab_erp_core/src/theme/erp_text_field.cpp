@@ -3,6 +3,8 @@
 #include "theme/erp_theme.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
+#include <cmath>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -29,7 +31,7 @@ protected:
     if (m_field->labelFloats()) {
       QFont f = ErpTheme::font(12, 700);
       QFontMetrics fm(f);
-      int w = qMin(fm.horizontalAdvance(label), width() - 32);
+      int w = qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(label))) + 1, width() - 32);
       const double borderY = editRect.top() + 0.5;
       // A white gap in the outline behind the label.
       p.fillRect(QRectF(8, borderY - 2, w + 8, 4), Qt::white);

@@ -1,0 +1,182 @@
+#include "theme/erp_record_dialog.h"
+
+#include "theme/erp_icon_view.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kPad = 20;
+constexpr int kEdge = 16;    // the barrier's margin around the card
+constexpr int kMinBody = 120; // the body never shrinks below this
+constexpr double kRadius = 14;
+
+// The blue band behind a blueBar title, rounded at the card's top corners.
+class TitleBand : public QWidget {
+public:
+  explicit TitleBand(bool blue, QWidget *parent) : QWidget(parent), m_blue(blue) {}
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    if (!m_blue) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    const QRectF r(rect());
+    path.moveTo(r.left(), r.bottom() + 1);
+    path.lineTo(r.left(), r.top() + kRadius);
+    path.quadTo(r.topLeft(), QPointF(r.left() + kRadius, r.top()));
+    path.lineTo(r.right() - kRadius, r.top());
+    path.quadTo(r.topRight(), QPointF(r.right(), r.top() + kRadius));
+    path.lineTo(r.right(), r.bottom() + 1);
+    path.closeSubpath();
+    p.fillPath(path, QColor::fromRgba(ErpColor::brandBlue));
+  }
+
+private:
+  bool m_blue;
+};
+} // namespace
+
+ErpRecordDialog::ErpRecordDialog(QWidget *from, const QString &title, const QIcon &icon, TitleLook look)
+    : ErpBarrierDialog(from), m_from(from), m_look(look) {
+  setObjectName(QStringLiteral("recordDialog"));
+  const bool blue = look == TitleLook::blueBar;
+  // The card keeps the room of its shadow as contents margins; the layout
+  // fills the box inside them.
+  auto *column = new QVBoxLayout(card());
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  m_titleBar = new TitleBand(blue, card());
+  m_titleBar->setObjectName(QStringLiteral("recordDialogTitleBar"));
+  auto *titleRow = new QHBoxLayout(m_titleBar);
+  titleRow->setContentsMargins(kPad, blue ? 14 : kPad, kPad, blue ? 14 : 6);
+  titleRow->setSpacing(10);
+  const QColor titleColor = blue ? QColor::fromRgba(ErpColor::white) : QColor::fromRgba(ErpColor::darkText);
+  m_titleIcon = new ErpIconView(icon, 20, blue ? titleColor : QColor::fromRgba(ErpColor::brandBlue), m_titleBar);
+  m_titleIcon->setVisible(!icon.isNull());
+  titleRow->addWidget(m_titleIcon, 0, Qt::AlignVCenter);
+  m_title = new ErpTextLabel(title, 16, 800, titleColor, m_titleBar);
+  m_title->setObjectName(QStringLiteral("recordDialogTitle"));
+  titleRow->addWidget(m_title, 1, Qt::AlignVCenter);
+  column->addWidget(m_titleBar);
+  setWindowTitle(title);
+  setAccessibleName(title);
+
+  m_scroll = new QScrollArea(card());
+  m_scroll->setObjectName(QStringLiteral("recordDialogScroll"));
+  m_scroll->setFrameShape(QFrame::NoFrame);
+  m_scroll->setWidgetResizable(true);
+  m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The body sits on the card's white, not the window's page colour.
+  QPalette white = m_scroll->palette();
+  white.setColor(QPalette::Window, QColor::fromRgba(ErpColor::white));
+  m_scroll->setPalette(white);
+  m_scroll->viewport()->setPalette(white);
+  column->addWidget(m_scroll, 1);
+
+  m_footer = new QWidget(card());
+  m_footer->setObjectName(QStringLiteral("recordDialogFooter"));
+  m_footerRow = new QHBoxLayout(m_footer);
+  m_footerRow->setContentsMargins(kPad, 12, kPad, kPad - 4);
+  m_footerRow->setSpacing(10);
+  m_footerRow->addStretch(1);
+  column->addWidget(m_footer);
+}
+
+void ErpRecordDialog::setTitle(const QString &title, const QIcon &icon) {
+  m_title->setText(title);
+  setWindowTitle(title);
+  setAccessibleName(title);
+  if (!icon.isNull()) m_titleIcon->setIcon(icon);
+  m_titleIcon->setVisible(!m_titleIcon->icon().isNull());
+}
+
+QString ErpRecordDialog::title() const { return m_title->text(); }
+
+void ErpRecordDialog::setBody(QWidget *body, int width) {
+  if (m_body) m_body->removeEventFilter(this);
+  m_body = body;
+  m_bodyWidth = width;
+  auto *holder = new QWidget;
+  holder->setObjectName(QStringLiteral("recordDialogBody"));
+  holder->setAutoFillBackground(false);
+  auto *column = new QVBoxLayout(holder);
+  column->setContentsMargins(kPad, m_look == TitleLook::blueBar ? kPad : 10, kPad, 4);
+  column->setSpacing(0);
+  column->addWidget(body);
+  column->addStretch(0);
+  holder->setFixedWidth(width + 2 * kPad);
+  m_scroll->setWidget(holder);
+  m_scroll->setFixedWidth(width + 2 * kPad);
+  body->installEventFilter(this);
+  fitBodyHeight();
+}
+
+QPushButton *ErpRecordDialog::addFooterButton(QPushButton *button) {
+  button->setParent(m_footer);
+  button->setMinimumHeight(40);
+  button->setCursor(Qt::PointingHandCursor);
+  m_footerRow->addWidget(button);
+  return button;
+}
+
+QPushButton *ErpRecordDialog::addCancelButton(const QString &text) {
+  auto *button = new QPushButton(text);
+  button->setObjectName(QStringLiteral("recordDialogCancel"));
+  button->setAutoDefault(false);
+  ErpTheme::setButtonKind(button, ErpButtonKind::text);
+  connect(button, &QPushButton::clicked, this, &QDialog::reject);
+  return addFooterButton(button);
+}
+
+QPushButton *ErpRecordDialog::addSaveButton(const QString &text, const QIcon &icon, const QColor &color) {
+  QPushButton *button = addActionButton(text, icon, color, [this] { accept(); });
+  button->setObjectName(QStringLiteral("recordDialogSave"));
+  return button;
+}
+
+QPushButton *ErpRecordDialog::addActionButton(const QString &text, const QIcon &icon, const QColor &color,
+                                              std::function<void()> onClick) {
+  auto *button = new QPushButton(icon, text);
+  button->setObjectName(QStringLiteral("recordDialogAction"));
+  button->setAutoDefault(false);
+  ErpTheme::setButtonKind(button, ErpButtonKind::filled);
+  button->setProperty("erpFill", color);
+  connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
+    if (onClick) onClick();
+  });
+  return addFooterButton(button);
+}
+
+void ErpRecordDialog::showEvent(QShowEvent *event) {
+  fitBodyHeight();
+  ErpBarrierDialog::showEvent(event);
+}
+
+void ErpRecordDialog::resizeEvent(QResizeEvent *event) {
+  ErpBarrierDialog::resizeEvent(event);
+  fitBodyHeight();
+}
+
+bool ErpRecordDialog::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_body && event->type() == QEvent::LayoutRequest) fitBodyHeight();
+  return ErpBarrierDialog::eventFilter(watched, event);
+}
+
+void ErpRecordDialog::fitBodyHeight() {
+  if (!m_body || !m_scroll->widget()) return;
+  QWidget *holder = m_scroll->widget();
+  const int wanted = holder->layout()->hasHeightForWidth() ? holder->layout()->totalHeightForWidth(holder->width())
+                                                           : holder->sizeHint().height();
+  const int chrome = m_titleBar->sizeHint().height() + m_footer->sizeHint().height() + 2 * kEdge + 24;
+  const int available = qMax(kMinBody, height() - chrome);
+  m_scroll->setFixedHeight(qMin(wanted, available));
+}
