@@ -1,6 +1,6 @@
 // The Income & Expense page: opens on its expenses and loads them.
 #include "shell_fixture.h"
-#include "ui/expenses_screen.h"
+#include "ui/expenses/expenses_screen.h"
 
 TEST_F(ShellFixture, IncomeAndExpensePageLoadsOnOpening) {
   server.on("GET", "/api/v1/expenses",
@@ -10,7 +10,7 @@ TEST_F(ShellFixture, IncomeAndExpensePageLoadsOnOpening) {
   server.clearRequests();
   s.navigateTo(ShellPage::incomeExpense);
   ASSERT_NE(page<ExpensesScreen>(), nullptr);
-  EXPECT_EQ(page<ExpensesScreen>()->view(), ExpensesScreen::View::expenses);
+  EXPECT_EQ(page<ExpensesScreen>()->state().tab, "expenses");
   ASSERT_TRUE(testenv::waitUntil([this] { return store->expenses().size() == 1; }, 3000));
   EXPECT_EQ(server.requests("GET", "/api/v1/expenses").size(), 1u);
   EXPECT_EQ(server.requests("GET", "/api/v1/expenses")[0].rawQuery, "");

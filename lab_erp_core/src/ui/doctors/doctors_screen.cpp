@@ -1,0 +1,286 @@
+#include "ui/doctors/doctors_screen.h"
+
+#include "services/async_util.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_components.h"
+#include "ui/doctors/doctor_form_dialog.h"
+#include "ui/doctors/doctors_table.h"
+#include "ui/page_kit/confirm_dialog.h"
+#include "ui/page_kit/page_alive.h"
+
+#include "models/clock.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+
+QPushButton *headerButton(const QString &text, ErpGlyph glyph, bool filled, const QString &objectName) {
+  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? color(ErpColor::white) : color(ErpColor::darkText)),
+                                 text);
+  button->setObjectName(objectName);
+  button->setCursor(Qt::PointingHandCursor);
+  ErpTheme::setButtonKind(button, filled ? ErpButtonKind::filled : ErpButtonKind::outlined);
+  return button;
+}
+} // namespace
+
+DoctorsScreen::DoctorsScreen(ErpStore &store, QWidget *parent)
+    : QWidget(parent), m_store(store), m_state(DoctorsScreenState::startingAt(Clock::now())) {
+  setObjectName(QStringLiteral("DoctorsScreen"));
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto *scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("doctorsScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(scroll);
+  auto *content = new QWidget;
+  content->setObjectName(QStringLiteral("doctorsContent"));
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(16);
+  column->addWidget(buildHeader());
+  column->addWidget(buildTiles());
+
+  m_tabs = new WebTabStrip({}, m_state.tab, [this](const QString &key) { setTab(key); });
+  m_tabs->setObjectName(QStringLiteral("doctorsTabs"));
+  m_tabPages = new QStackedWidget;
+  m_tabPages->addWidget(buildDirectory());
+  m_tabPages->addWidget(buildLedgerPlaceholder());
+  auto *cardBody = new QWidget;
+  auto *cardColumn = new QVBoxLayout(cardBody);
+  cardColumn->setContentsMargins(0, 0, 0, 0);
+  cardColumn->setSpacing(0);
+  cardColumn->addWidget(m_tabs);
+  cardColumn->addWidget(m_tabPages);
+  auto *card = new WebOutlineCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::people),
+                                  QStringLiteral("Doctor Referral & Commission Management"),
+                                  QStringLiteral("Track referral shares, individual patient commissions, and payout ledger"),
+                                  {}, cardBody, QMargins(0, 0, 0, 0));
+  card->setObjectName(QStringLiteral("doctorsCard"));
+  column->addWidget(card);
+  column->addStretch(1);
+  scroll->setWidget(content);
+
+  m_refreshTimer.setSingleShot(true);
+  m_refreshTimer.setInterval(0);
+  connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
+  connect(&m_store, &ErpStore::changed, this, [this] { m_refreshTimer.start(); });
+  refresh();
+  // A visit opens on fresh lists; the shell builds the page anew each time.
+  Async::startDetached(m_store.fetchDoctors());
+}
+
+QWidget *DoctorsScreen::buildHeader() {
+  QPushButton *history = headerButton(QStringLiteral("Transaction History"), ErpGlyph::refresh, false,
+                                      QStringLiteral("doctorsHistory"));
+  QPushButton *exportLedger = headerButton(QStringLiteral("Export Commission Ledger"), ErpGlyph::download, false,
+                                           QStringLiteral("doctorsExport"));
+  QPushButton *add = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
+                                  QStringLiteral("doctorsAdd"));
+  connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openDoctorDialog(std::nullopt)); });
+  auto *header = new WebPageHeader(
+      ErpIcons::glyph(ErpGlyph::medicalCase), QStringLiteral("Doctor Referral & Commission Ledger"),
+      QStringLiteral("Manage consulting physicians, configure referral commissions, track automated billing shares, "
+                     "and record payouts."),
+      QStringLiteral("Referral Doctors"), {history, exportLedger, add});
+  header->setObjectName(QStringLiteral("doctorsHeader"));
+  return header;
+}
+
+QWidget *DoctorsScreen::buildTiles() {
+  auto tile = [](const QString &label, ErpGlyph glyph, QRgb fg, QRgb bg, std::optional<QString> caption,
+                 const QString &objectName) {
+    auto *card = new WebIconKpiCard(label, QString(), caption, ErpIcons::glyph(glyph), color(fg), color(ErpColor::white),
+                                    color(bg));
+    card->setObjectName(objectName);
+    return card;
+  };
+  m_registered = tile(QStringLiteral("Registered Doctors"), ErpGlyph::people, ErpColor::brandBlue, ErpColor::blueSoft,
+                      std::nullopt, QStringLiteral("doctorsTileRegistered"));
+  m_total = tile(QStringLiteral("Total Commission"), ErpGlyph::chart, ErpColor::violetBright, ErpColor::violetTint,
+                 std::nullopt, QStringLiteral("doctorsTileTotal"));
+  m_paid = tile(QStringLiteral("Paid Commission"), ErpGlyph::checkCircle, ErpColor::greenDark, ErpColor::greenSoft,
+                QStringLiteral("Click to view payout history"), QStringLiteral("doctorsTilePaid"));
+  m_unpaid = tile(QStringLiteral("Unpaid Commission"), ErpGlyph::wallet, ErpColor::errorRed, ErpColor::errorSoft,
+                  std::nullopt, QStringLiteral("doctorsTileUnpaid"));
+  m_tilesGrid = new WebResponsiveGrid(4, 12, {m_registered, m_total, m_paid, m_unpaid});
+  m_tilesGrid->setObjectName(QStringLiteral("doctorsTiles"));
+  m_tilesGrid->installEventFilter(this);
+  return m_tilesGrid;
+}
+
+QWidget *DoctorsScreen::buildDirectory() {
+  auto *page = new QWidget;
+  page->setObjectName(QStringLiteral("doctorsDirectory"));
+  auto *column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto *searchRow = new QHBoxLayout;
+  searchRow->setContentsMargins(16, 14, 16, 14);
+  searchRow->setSpacing(10);
+  m_search = new QLineEdit;
+  m_search->setObjectName(QStringLiteral("doctorSearch"));
+  m_search->setPlaceholderText(QStringLiteral("Search doctor by name, clinic, phone, or specialty..."));
+  m_search->setAccessibleName(QStringLiteral("Search doctors"));
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->setClearButtonEnabled(true);
+  connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setDoctorSearch(text); });
+  searchRow->addWidget(m_search, 1);
+  auto *searchButton = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, color(ErpColor::white)), QStringLiteral("Search"));
+  searchButton->setObjectName(QStringLiteral("doctorSearchButton"));
+  ErpTheme::setButtonKind(searchButton, ErpButtonKind::filled);
+  connect(searchButton, &QPushButton::clicked, this, [this] { refresh(); });
+  searchRow->addWidget(searchButton);
+  column->addLayout(searchRow);
+  auto *divider = new QFrame;
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFixedHeight(1);
+  QPalette dividerPalette = divider->palette();
+  dividerPalette.setColor(QPalette::WindowText, color(ErpColor::border));
+  divider->setPalette(dividerPalette);
+  column->addWidget(divider);
+
+  DoctorsTableActions actions;
+  actions.toggleActive = [this](qint64 id, bool) { Async::startDetached(toggleDoctorActive(id)); };
+  actions.ledger = [this](qint64 id) { viewDoctorLedger(id); };
+  actions.edit = [this](qint64 id) {
+    if (auto doctor = doctorById(id)) Async::startDetached(openDoctorDialog(*doctor));
+  };
+  actions.remove = [this](qint64 id) {
+    if (auto doctor = doctorById(id)) Async::startDetached(confirmDeleteDoctor(*doctor));
+  };
+  m_table = new DoctorsTable(actions);
+  m_directoryBody = new QStackedWidget;
+  m_directoryBody->addWidget(new ErpDataTableScroll(m_table));
+
+  m_empty = new QWidget;
+  m_empty->setObjectName(QStringLiteral("doctorsEmpty"));
+  auto *emptyColumn = new QVBoxLayout(m_empty);
+  emptyColumn->setContentsMargins(24, 36, 24, 36);
+  emptyColumn->setSpacing(8);
+  emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::medicalCase), 56, color(ErpColor::hint)), 0,
+                         Qt::AlignHCenter);
+  auto *emptyTitle = new ErpTextLabel(QStringLiteral("No Referral Doctors Registered Yet"), 15, 800,
+                                      color(ErpColor::darkText));
+  emptyTitle->setObjectName(QStringLiteral("doctorsEmptyTitle"));
+  emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
+  emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("Register referring physicians and hospitals to automatically "
+                                                         "calculate referral shares upon patient billing."),
+                                          12.5, 400, color(ErpColor::mutedText)),
+                         0, Qt::AlignHCenter);
+  QPushButton *emptyAdd = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
+                                       QStringLiteral("doctorsEmptyAdd"));
+  connect(emptyAdd, &QPushButton::clicked, this, [this] { Async::startDetached(openDoctorDialog(std::nullopt)); });
+  emptyColumn->addSpacing(6);
+  emptyColumn->addWidget(emptyAdd, 0, Qt::AlignHCenter);
+  m_directoryBody->addWidget(m_empty);
+  column->addWidget(m_directoryBody);
+  return page;
+}
+
+QWidget *DoctorsScreen::buildLedgerPlaceholder() {
+  auto *page = new QWidget;
+  page->setObjectName(QStringLiteral("doctorsLedger"));
+  auto *column = new QVBoxLayout(page);
+  column->setContentsMargins(24, 28, 24, 28);
+  auto *note = new ErpTextLabel(QStringLiteral("The commission ledger will be available in an upcoming update."), 13,
+                                500, color(ErpColor::mutedText));
+  note->setObjectName(QStringLiteral("doctorsLedgerNote"));
+  column->addWidget(note);
+  return page;
+}
+
+QString DoctorsScreen::currency() const {
+  return m_store.session() ? m_store.session()->lab.currencySymbol() : QStringLiteral("₹");
+}
+
+std::optional<ReferralDoctorModel> DoctorsScreen::doctorById(qint64 id) const {
+  for (const ReferralDoctorModel &d : m_store.doctors())
+    if (d.id == id) return d;
+  return std::nullopt;
+}
+
+int DoctorsScreen::tileColumns() const { return m_tilesGrid->columns(); }
+
+bool DoctorsScreen::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_tilesGrid && event->type() == QEvent::Resize) {
+    const int columns = DoctorsDirectory::tileColumns(m_tilesGrid->width());
+    if (columns != m_tilesGrid->columns()) m_tilesGrid->setColumns(columns);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void DoctorsScreen::setTab(const QString &key) {
+  m_state.tab = key;
+  refresh();
+}
+
+void DoctorsScreen::setDoctorSearch(const QString &text) {
+  m_state.doctorSearch = text;
+  refresh();
+}
+
+void DoctorsScreen::viewDoctorLedger(qint64 doctorId) {
+  m_state.viewDoctorLedger(doctorId);
+  // The ledger's own filtering arrives with the ledger tab.
+  refresh();
+}
+
+void DoctorsScreen::refresh() {
+  const QList<ReferralDoctorModel> &doctors = m_store.doctors();
+  const QString symbol = currency();
+  const DoctorsTiles tiles = DoctorsDirectory::tiles(doctors, symbol);
+  m_registered->setValue(tiles.registered);
+  m_total->setValue(tiles.total);
+  m_paid->setValue(tiles.paid);
+  m_unpaid->setValue(tiles.unpaid);
+
+  const std::pair<qint64, qint64> counts{doctors.size(), m_store.commissions().size()};
+  if (m_drawnCounts != counts) {
+    m_drawnCounts = counts;
+    m_tabs->setTabs({{DoctorsScreenState::kDirectoryTab, QStringLiteral("Doctors Directory"),
+                      ErpIcons::glyph(ErpGlyph::person), counts.first},
+                     {DoctorsScreenState::kCommissionsTab, QStringLiteral("Commission Ledger & Payouts"),
+                      ErpIcons::glyph(ErpGlyph::receipt), counts.second}});
+  }
+  m_tabs->setSelectedKey(m_state.tab);
+  m_tabPages->setCurrentIndex(m_state.tab == DoctorsScreenState::kCommissionsTab ? 1 : 0);
+
+  const QList<DoctorRow> rows = DoctorsDirectory::rows(doctors, m_state.doctorSearch, symbol);
+  m_table->setRows(rows);
+  m_directoryBody->setCurrentWidget(rows.isEmpty() ? m_empty : m_directoryBody->widget(0));
+}
+
+QCoro::Task<> DoctorsScreen::openDoctorDialog(std::optional<ReferralDoctorModel> doctor) {
+  PageAlive page(this);
+  QCoro::Task<std::optional<QString>> shown = showDoctorFormDialog(this, m_store, std::move(doctor));
+  const std::optional<QString> saved = co_await std::move(shown);
+  if (!page || !saved) co_return;
+  Async::startDetached(m_store.fetchDoctors());
+}
+
+QCoro::Task<> DoctorsScreen::confirmDeleteDoctor(ReferralDoctorModel doctor) {
+  PageAlive page(this);
+  QCoro::Task<bool> asked = showConfirmDialog(this, QStringLiteral("Delete Referral Doctor"),
+                                              QStringLiteral("Remove doctor [") + doctor.name +
+                                                  QStringLiteral("] from referral list?"),
+                                              QStringLiteral("Cancel"), QStringLiteral("Delete Doctor"));
+  const bool confirmed = co_await std::move(asked);
+  if (!page || !confirmed) co_return;
+  QCoro::Task<bool> call = m_store.deleteDoctor(doctor.id);
+  co_await std::move(call);
+}
+
+QCoro::Task<> DoctorsScreen::toggleDoctorActive(qint64 doctorId) {
+  QCoro::Task<bool> call = m_store.toggleDoctorStatus(doctorId);
+  co_await std::move(call);
+}

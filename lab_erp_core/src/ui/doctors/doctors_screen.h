@@ -1,0 +1,72 @@
+#pragma once
+// DoctorsScreen: the "Referral Doctors" page. The header, four summary tiles
+// and a card with two tabs: the doctors directory and the commission ledger.
+// It keeps no copy of the store's records: each refresh reads the store's
+// lists, and only what changed is drawn again.
+#include "pages/doctors/doctors_directory_state.h"
+#include "pages/doctors/doctors_screen_state.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <qcorotask.h>
+
+class DoctorsTable;
+class ErpStore;
+class QLineEdit;
+class QStackedWidget;
+class WebIconKpiCard;
+class WebResponsiveGrid;
+class WebTabStrip;
+
+class DoctorsScreen : public QWidget {
+  Q_OBJECT
+public:
+  // Starts loading the doctors and commissions without waiting.
+  explicit DoctorsScreen(ErpStore &store, QWidget *parent = nullptr);
+
+  const DoctorsScreenState &state() const { return m_state; }
+  int tileColumns() const;
+
+  // The page's operations (also reached through its buttons).
+  QCoro::Task<> openDoctorDialog(std::optional<ReferralDoctorModel> doctor);
+  QCoro::Task<> confirmDeleteDoctor(ReferralDoctorModel doctor);
+  QCoro::Task<> toggleDoctorActive(qint64 doctorId);
+  void viewDoctorLedger(qint64 doctorId);
+  void setTab(const QString &key);
+  void setDoctorSearch(const QString &text);
+
+  // Draws what changed since the last refresh.
+  void refresh();
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  QWidget *buildHeader();
+  QWidget *buildTiles();
+  QWidget *buildDirectory();
+  QWidget *buildLedgerPlaceholder();
+  QString currency() const;
+  std::optional<ReferralDoctorModel> doctorById(qint64 id) const;
+
+  ErpStore &m_store;
+  DoctorsScreenState m_state;
+  // One refresh per event-loop turn, however often the store notified.
+  QTimer m_refreshTimer;
+
+  WebResponsiveGrid *m_tilesGrid = nullptr;
+  WebIconKpiCard *m_registered = nullptr;
+  WebIconKpiCard *m_total = nullptr;
+  WebIconKpiCard *m_paid = nullptr;
+  WebIconKpiCard *m_unpaid = nullptr;
+  WebTabStrip *m_tabs = nullptr;
+  QStackedWidget *m_tabPages = nullptr;
+  QLineEdit *m_search = nullptr;
+  QStackedWidget *m_directoryBody = nullptr;
+  DoctorsTable *m_table = nullptr;
+  QWidget *m_empty = nullptr;
+
+  // What was drawn last, to skip what did not change.
+  std::optional<std::pair<qint64, qint64>> m_drawnCounts;
+};

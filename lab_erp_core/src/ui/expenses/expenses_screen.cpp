@@ -1,0 +1,337 @@
+#include "ui/expenses/expenses_screen.h"
+
+#include "models/clock.h"
+#include "services/async_util.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_components.h"
+#include "ui/expenses/entry_table.h"
+#include "ui/expenses/expense_entry_dialog.h"
+#include "ui/expenses/income_entry_dialog.h"
+#include "ui/expenses/pnl_row_view.h"
+#include "ui/page_kit/await_record_dialog.h"
+#include "ui/page_kit/page_alive.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+
+QColor toneColor(MoneyTone tone) {
+  switch (tone) {
+  case MoneyTone::revenue: return color(ErpColor::greenDark);
+  case MoneyTone::otherIncome: return color(ErpColor::brandBlue);
+  case MoneyTone::expense: return color(ErpColor::errorRed);
+  case MoneyTone::surplus: return color(ErpColor::violetBright);
+  case MoneyTone::deficit: return color(ErpColor::errorRed);
+  case MoneyTone::neutral: break;
+  }
+  return color(ErpColor::darkText);
+}
+
+QColor toneTint(MoneyTone tone) {
+  switch (tone) {
+  case MoneyTone::revenue: return color(ErpColor::greenSoft);
+  case MoneyTone::otherIncome: return color(ErpColor::blueSoft);
+  case MoneyTone::expense:
+  case MoneyTone::deficit: return color(ErpColor::errorSoft);
+  case MoneyTone::surplus: return color(ErpColor::violetTint);
+  case MoneyTone::neutral: break;
+  }
+  return color(ErpColor::lightFill);
+}
+
+// The tinted box of the statement's last line: green for a profit, red for a loss.
+class TintBox : public QWidget {
+public:
+  using QWidget::QWidget;
+  void setTint(const QColor &tint) {
+    m_tint = tint;
+    update();
+  }
+  QColor tint() const { return m_tint; }
+
+protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_tint);
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
+  }
+
+private:
+  QColor m_tint;
+};
+
+QWidget *hairline() {
+  auto *line = new QWidget;
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette p = line->palette();
+  p.setColor(QPalette::Window, color(ErpColor::border));
+  line->setPalette(p);
+  return line;
+}
+
+QWidget *emptyText(const QString &text, const QString &objectName) {
+  auto *label = new ErpTextLabel(text, 13, 500, color(ErpColor::mutedText));
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  label->setContentsMargins(24, 36, 24, 36);
+  return label;
+}
+} // namespace
+
+ExpensesScreen::ExpensesScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
+  setObjectName(QStringLiteral("ExpensesScreen"));
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto *scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("expensesScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(scroll);
+  auto *content = new QWidget;
+  auto *column = new QVBoxLayout(content);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(16);
+  column->addWidget(buildHeader());
+  column->addWidget(buildTiles());
+  column->addWidget(buildCard());
+  column->addStretch(1);
+  scroll->setWidget(content);
+
+  m_refreshTimer.setSingleShot(true);
+  m_refreshTimer.setInterval(0);
+  connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
+  connect(&m_store, &ErpStore::changed, this, [this] { m_refreshTimer.start(); });
+  refresh();
+  // Every visit reloads; the shell builds the page anew each time.
+  Async::startDetached(m_store.fetchExpenses());
+}
+
+QWidget *ExpensesScreen::buildHeader() {
+  auto *income = new QPushButton(ErpIcons::glyph(ErpGlyph::add, color(ErpColor::white)),
+                                 QStringLiteral("Add Other Revenue"));
+  income->setObjectName(QStringLiteral("expensesAddIncome"));
+  ErpTheme::setButtonKind(income, ErpButtonKind::filled);
+  income->setProperty("erpFill", color(ErpColor::brandBlue));
+  connect(income, &QPushButton::clicked, this, [this] { Async::startDetached(addIncomeDialog()); });
+  auto *expense = new QPushButton(ErpIcons::glyph(ErpGlyph::add, color(ErpColor::white)), QStringLiteral("Record Expense"));
+  expense->setObjectName(QStringLiteral("expensesAddExpense"));
+  ErpTheme::setButtonKind(expense, ErpButtonKind::filled);
+  expense->setProperty("erpFill", color(ErpColor::errorRed));
+  connect(expense, &QPushButton::clicked, this, [this] { Async::startDetached(addExpenseDialog()); });
+  for (QPushButton *b : {income, expense}) b->setCursor(Qt::PointingHandCursor);
+  auto *header = new WebPageHeader(
+      ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("Income & Expense"),
+      QStringLiteral("Track operational overheads, non-patient revenues, and automated Profit & Loss statements"),
+      QStringLiteral("Income & Expense"), {income, expense});
+  header->setObjectName(QStringLiteral("expensesHeader"));
+  return header;
+}
+
+QWidget *ExpensesScreen::buildTiles() {
+  const QList<FinanceTile> tiles = ExpensesScreenState::tiles(FinanceSummary{}, currency());
+  const ErpGlyph glyphs[] = {ErpGlyph::science, ErpGlyph::chart, ErpGlyph::wallet, ErpGlyph::pieChart};
+  const QString names[] = {QStringLiteral("expensesTileRevenue"), QStringLiteral("expensesTileOther"),
+                           QStringLiteral("expensesTileOverheads"), QStringLiteral("expensesTileNet")};
+  QList<QWidget *> cells;
+  for (int i = 0; i < tiles.size(); ++i) {
+    auto *tile = new WebIconKpiCard(tiles[i].label, tiles[i].value, std::nullopt, ErpIcons::glyph(glyphs[i]),
+                                    toneColor(tiles[i].tone), color(ErpColor::white), toneTint(tiles[i].tone));
+    tile->setObjectName(names[i]);
+    m_tiles << tile;
+    cells << tile;
+  }
+  m_tilesGrid = new WebResponsiveGrid(4, 12, cells);
+  m_tilesGrid->setObjectName(QStringLiteral("expensesTiles"));
+  m_tilesGrid->installEventFilter(this);
+  return m_tilesGrid;
+}
+
+QWidget *ExpensesScreen::buildCard() {
+  auto *body = new QWidget;
+  auto *column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  m_tabs = new WebTabStrip({}, m_state.tab, [this](const QString &key) { setTab(key); });
+  m_tabs->setObjectName(QStringLiteral("expensesTabs"));
+  column->addWidget(m_tabs);
+
+  m_searchRow = new QWidget;
+  auto *searchLine = new QHBoxLayout(m_searchRow);
+  searchLine->setContentsMargins(16, 14, 16, 14);
+  m_search = new QLineEdit;
+  m_search->setObjectName(QStringLiteral("expensesSearch"));
+  m_search->setPlaceholderText(QStringLiteral("Filter by title, category, or payee..."));
+  m_search->setAccessibleName(QStringLiteral("Filter entries"));
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->setClearButtonEnabled(true);
+  connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setSearch(text); });
+  searchLine->addWidget(m_search);
+  column->addWidget(m_searchRow);
+
+  m_pages = new QStackedWidget;
+  m_expensesTable = new EntryTable({{QStringLiteral("Date"), 110},
+                                    {QStringLiteral("Expense Title"), 220, EntryTableColumn::Kind::strong},
+                                    {QStringLiteral("Category"), 210, EntryTableColumn::Kind::pill},
+                                    {QStringLiteral("Payee / Vendor"), 170},
+                                    {QStringLiteral("Mode"), 110},
+                                    {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
+                                   color(ErpColor::errorRed), QStringLiteral("Delete Expense"),
+                                   [this](qint64 id) { Async::startDetached(m_store.deleteExpense(id)); });
+  m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
+  m_incomesTable = new EntryTable({{QStringLiteral("Date"), 110},
+                                   {QStringLiteral("Revenue Title"), 240, EntryTableColumn::Kind::strong},
+                                   {QStringLiteral("Income Head"), 220, EntryTableColumn::Kind::pill},
+                                   {QStringLiteral("Mode"), 120},
+                                   {QStringLiteral("Amount"), 140, EntryTableColumn::Kind::amount}},
+                                  color(ErpColor::greenDark), QStringLiteral("Delete Income"),
+                                  [this](qint64 id) { Async::startDetached(m_store.deleteIncome(id)); });
+  m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
+  m_expensesBody = new QStackedWidget;
+  m_expensesBody->addWidget(new ErpDataTableScroll(m_expensesTable));
+  m_expensesBody->addWidget(emptyText(QStringLiteral("No operational expenses recorded."),
+                                      QStringLiteral("expensesEmpty")));
+  m_incomesBody = new QStackedWidget;
+  m_incomesBody->addWidget(new ErpDataTableScroll(m_incomesTable));
+  m_incomesBody->addWidget(emptyText(QStringLiteral("No non-patient revenue entries recorded."),
+                                     QStringLiteral("incomesEmpty")));
+  m_pages->addWidget(m_expensesBody);
+  m_pages->addWidget(m_incomesBody);
+  m_pages->addWidget(buildStatement());
+  column->addWidget(m_pages);
+
+  auto *card = new WebOutlineCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::receipt),
+                                  QStringLiteral("Diagnostic Finance & Accounting Ledger"),
+                                  QStringLiteral("Live revenue vs expense ledger"), {}, body, QMargins(0, 0, 0, 0));
+  card->setObjectName(QStringLiteral("expensesCard"));
+  return card;
+}
+
+QWidget *ExpensesScreen::buildStatement() {
+  auto *page = new QWidget;
+  page->setObjectName(QStringLiteral("pnlStatement"));
+  auto *column = new QVBoxLayout(page);
+  column->setContentsMargins(20, 12, 20, 20);
+  column->setSpacing(0);
+  for (int i = 0; i < 4; ++i) {
+    auto *row = new PnlRowView;
+    row->setObjectName(QStringLiteral("pnlRow%1").arg(i));
+    m_statement << row;
+    column->addWidget(row);
+    column->addWidget(hairline());
+  }
+  auto *box = new TintBox;
+  box->setObjectName(QStringLiteral("pnlNetBox"));
+  auto *boxColumn = new QVBoxLayout(box);
+  boxColumn->setContentsMargins(12, 4, 12, 4);
+  auto *net = new PnlRowView;
+  net->setObjectName(QStringLiteral("pnlRow4"));
+  m_statement << net;
+  boxColumn->addWidget(net);
+  column->addSpacing(14);
+  column->addWidget(box);
+  m_netBox = box;
+  return page;
+}
+
+QString ExpensesScreen::currency() const {
+  return m_store.session() ? m_store.session()->lab.currencySymbol() : QStringLiteral("₹");
+}
+
+bool ExpensesScreen::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_tilesGrid && event->type() == QEvent::Resize) {
+    const int w = m_tilesGrid->width();
+    const int columns = w >= 920 ? 4 : w >= 560 ? 2 : 1;
+    if (columns != m_tilesGrid->columns()) m_tilesGrid->setColumns(columns);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ExpensesScreen::setTab(const QString &key) {
+  m_state.tab = key;
+  refresh();
+}
+
+void ExpensesScreen::setSearch(const QString &text) {
+  m_state.search = text;
+  refresh();
+}
+
+void ExpensesScreen::refresh() {
+  const QString symbol = currency();
+  const FinanceSummary &summary = m_store.financeSummary();
+  const QList<FinanceTile> tiles = ExpensesScreenState::tiles(summary, symbol);
+  for (int i = 0; i < tiles.size(); ++i) {
+    m_tiles[i]->setValue(tiles[i].value);
+    m_tiles[i]->setLabel(tiles[i].label);
+    m_tiles[i]->setIconColors(toneColor(tiles[i].tone), toneTint(tiles[i].tone));
+  }
+
+  const QList<ExpenseRow> expenseRows = m_state.expenseRows(m_store.expenses(), symbol);
+  const QList<IncomeRow> incomeRows = m_state.incomeRows(m_store.incomes(), symbol);
+  const std::pair<qint64, qint64> counts{expenseRows.size(), incomeRows.size()};
+  if (m_drawnCounts != counts) {
+    m_drawnCounts = counts;
+    m_tabs->setTabs({{ExpensesScreenState::kExpensesTab, QStringLiteral("Operating Expenses Ledger"),
+                      ErpIcons::glyph(ErpGlyph::wallet), counts.first},
+                     {ExpensesScreenState::kIncomesTab, QStringLiteral("Other Lab Revenues"),
+                      ErpIcons::glyph(ErpGlyph::chart), counts.second},
+                     {ExpensesScreenState::kPnlTab, QStringLiteral("Automated Profit & Loss Statement"),
+                      ErpIcons::glyph(ErpGlyph::pieChart), std::nullopt}});
+  }
+  m_tabs->setSelectedKey(m_state.tab);
+  m_searchRow->setVisible(m_state.searchShown());
+  m_pages->setCurrentIndex(m_state.tab == ExpensesScreenState::kIncomesTab ? 1
+                           : m_state.tab == ExpensesScreenState::kPnlTab   ? 2
+                                                                           : 0);
+
+  QList<EntryTableRow> expenseCells;
+  for (const ExpenseRow &r : expenseRows) expenseCells.append({r.id, {r.date, r.title, r.category, r.payee, r.mode, r.amount}});
+  m_expensesTable->setRows(expenseCells);
+  m_expensesBody->setCurrentIndex(expenseCells.isEmpty() ? 1 : 0);
+  QList<EntryTableRow> incomeCells;
+  for (const IncomeRow &r : incomeRows) incomeCells.append({r.id, {r.date, r.title, r.head, r.mode, r.amount}});
+  m_incomesTable->setRows(incomeCells);
+  m_incomesBody->setCurrentIndex(incomeCells.isEmpty() ? 1 : 0);
+
+  const QList<PnlLine> lines = ExpensesScreenState::statement(summary, symbol);
+  for (int i = 0; i < lines.size(); ++i)
+    m_statement[i]->set(lines[i].label, lines[i].value, toneColor(lines[i].tone), lines[i].emphasised);
+  static_cast<TintBox *>(m_netBox)->setTint(withAlphaFraction(toneColor(lines[4].tone), 0.08));
+}
+
+QCoro::Task<> ExpensesScreen::addExpenseDialog() {
+  PageAlive page(this);
+  auto *dialog = new ExpenseEntryDialog(this, Clock::now().date());
+  QPointer<ExpenseEntryDialog> guard(dialog);
+  QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
+  const std::optional<bool> saved = co_await std::move(shown);
+  if (!page || !saved.value_or(false) || !guard) co_return;
+  const std::optional<Json> body = guard->form().body();
+  if (!body) co_return; // a blank title sends nothing
+  QCoro::Task<bool> call = m_store.createExpense(*body);
+  co_await std::move(call);
+}
+
+QCoro::Task<> ExpensesScreen::addIncomeDialog() {
+  PageAlive page(this);
+  auto *dialog = new IncomeEntryDialog(this, Clock::now().date());
+  QPointer<IncomeEntryDialog> guard(dialog);
+  QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
+  const std::optional<bool> saved = co_await std::move(shown);
+  if (!page || !saved.value_or(false) || !guard) co_return;
+  const std::optional<Json> body = guard->form().body();
+  if (!body) co_return;
+  QCoro::Task<bool> call = m_store.createIncome(*body);
+  co_await std::move(call);
+}
