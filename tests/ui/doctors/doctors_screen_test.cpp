@@ -220,7 +220,7 @@ TEST_F(DoctorsScreenshots, DirectoryInTheShell) {
   server.on("GET", "/api/v1/doctors", TestServer::json(200, doctorsAnswer()));
   server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"commissions", Json::array()}}));
   ErpShellScreen &s = openShell();
-  s.navigateTo(shellPageIndex(ShellPage::referralDoctors));
+  s.navigateTo(ShellPage::referralDoctors);
   ASSERT_TRUE(testenv::waitUntil([&] { return store->doctors().size() == 3; }));
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
   const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");

@@ -191,7 +191,7 @@ class ExpensesScreenshots : public ShellFixture {};
 TEST_F(ExpensesScreenshots, PageInTheShell) {
   server.on("GET", "/api/v1/expenses", TestServer::json(200, financeAnswer()));
   ErpShellScreen &s = openShell();
-  s.navigateTo(shellPageIndex(ShellPage::incomeExpense));
+  s.navigateTo(ShellPage::incomeExpense);
   ASSERT_TRUE(testenv::waitUntil([&] { return store->expenses().size() == 3; }));
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
   const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
