@@ -152,6 +152,34 @@ TEST_F(TestEntryFixture, ReferralChoicesFollowTheFetchedDoctors) {
   EXPECT_EQ(referral->shownText(), QStringLiteral("Dr. Rao"));
 }
 
+TEST_F(TestEntryFixture, InlineAddSavesTheDoctorAndSelectsItOnceTheListHoldsIt) {
+  TestEntryScreen &p = open();
+  server.on("POST", "/api/v1/doctors", TestServer::json(201, {{"doctor", {{"id", 9}}}}));
+  server.on("GET", "/api/v1/doctors",
+            TestServer::json(200, {{"doctors", Json::array({doctorJson(9, "Dr. Asha Rao", true)})}}));
+  click(QStringLiteral("entryAddReferral"));
+  QApplication::processEvents();
+  auto *name = find<QLineEdit>(QStringLiteral("doctorNameEdit"));
+  ASSERT_NE(name, nullptr) << "the doctor form opens over the page";
+  QTest::keyClicks(name, QStringLiteral("  Dr. Asha Rao "));
+  click(QStringLiteral("doctorSave"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return p.state().referredBy == QStringLiteral("Dr. Asha Rao"); }));
+  EXPECT_EQ(server.requests("POST", "/api/v1/doctors").size(), 1u);
+  auto *referral = find<ErpDropdown<QString>>(QStringLiteral("entryReferredBy"));
+  EXPECT_EQ(itemValues(referral), (QStringList{QStringLiteral("Self"), QStringLiteral("Dr. Asha Rao")}));
+  EXPECT_EQ(referral->shownText(), QStringLiteral("Dr. Asha Rao"));
+
+  // A cancelled form changes nothing.
+  click(QStringLiteral("entryAddReferral"));
+  QApplication::processEvents();
+  server.clearRequests();
+  click(QStringLiteral("doctorCancel"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>(QStringLiteral("doctorFormDialog")) == nullptr; }));
+  QApplication::processEvents();
+  EXPECT_EQ(p.state().referredBy, QStringLiteral("Dr. Asha Rao"));
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(TestEntryFixture, CollectionCenterOnlyWithTwoBranchesAndBusyDisablesTheActions) {
   BranchModel main, east;
   main.id = 11;

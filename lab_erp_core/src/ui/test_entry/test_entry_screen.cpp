@@ -17,6 +17,7 @@
 #include "theme/erp_theme.h"
 #include "theme/web_blue_card.h"
 #include "theme/web_page_header.h"
+#include "ui/doctors/doctor_form_dialog.h"
 #include "ui/page_kit/await_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/test_entry/patient_picker_dialog.h"
@@ -516,8 +517,16 @@ QCoro::Task<> TestEntryScreen::openPatientPicker() {
 }
 
 QCoro::Task<> TestEntryScreen::addReferralDoctor() {
-  // The doctor form arrives with the doctors page; until then nothing opens.
-  co_return;
+  PageAlive page(this);
+  QCoro::Task<std::optional<QString>> adding = showDoctorFormDialog(this, m_store, std::nullopt);
+  const std::optional<QString> name = co_await std::move(adding);
+  if (!page || !name || name->isEmpty()) co_return;
+  // The new doctor is only a choice once the list holds it again.
+  QCoro::Task<> refetch = m_store.fetchDoctors();
+  co_await std::move(refetch);
+  if (!page || !isVisible()) co_return;
+  m_state.setReferredBy(*name);
+  refresh();
 }
 
 QCoro::Task<bool> TestEntryScreen::askDiscountPrompt(QString value) {
