@@ -23,4 +23,7 @@ struct DesktopPrintServiceTestAccess {
   static QString stripDrPrefix(const QString &t) { return DesktopPrintService::stripDrPrefix(t); }
   static QString fmtMoney(double v) { return DesktopPrintService::fmtMoney(v); }
   static std::optional<QString> findChromiumExecutable() { return DesktopPrintService::findChromiumExecutable(); }
+  static QCoro::Task<bool> tryChromiumHtmlToPdf(QString html, QString out, QString tag) {
+    return DesktopPrintService::tryChromiumHtmlToPdf(std::move(html), std::move(out), std::move(tag));
+  }
 };
