@@ -4,10 +4,11 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
-  qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev
+  qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev zlib1g-dev
   qpdf poppler-utils zbar-tools imagemagick xvfb xauth chromium fonts-dejavu-core fonts-liberation2
   g++-mingw-w64-x86-64 wine64 wine python3
+  rapidjson-dev # only the anchor of bench/store_bench
 )
 missing=()
 for p in "${packages[@]}"; do

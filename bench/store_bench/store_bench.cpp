@@ -1,15 +1,20 @@
-// Local database benchmark. Builds a lab of 20,000 reports with 8 lines each
-// and 20,000 patients, saves it through the store, loads it into a fresh
-// store and prints:
-//   - the load time (read, parse and apply),
-//   - how long a save blocks the UI thread,
-//   - the whole save time, next to nlohmann's own dump of the same document
-//     plus the disk write, measured in the same run,
-//   - the resident memory with the database loaded.
-// The load runs in a child process of its own (store_bench --load <folder>),
-// so the resident memory it reports is that of a program that has just
-// loaded the database, not one that also built and saved it.
-// Usage: store_bench [reports] [lines] [patients]
+// Local database benchmark (a program, not a test). For a lab of N reports
+// with 8 lines each and N patients it measures, each figure next to its
+// anchor in the same run:
+//   - load of bootstrap_cache.json into a fresh store (read, parse, read the
+//     records, apply) against RapidJSON's DOM parse of the same file, the
+//     process's peak memory and the longest the UI thread went without a
+//     turn (the longest gap between ticks of a 1 ms timer during the load);
+//   - a save: the whole write against RapidJSON's dump of the same document
+//     plus the same disk write; how long the UI thread is held; how long an
+//     edit of a report takes while the save runs;
+//   - a bootstrap answer of N reports from a loopback server, applied, with
+//     the longest UI-thread gap;
+//   - load time and memory at 1,000, 5,000, 20,000 and 50,000 reports.
+// Each load and bootstrap runs in a child process of its own
+// (store_bench --load <folder> / --bootstrap <folder>), so its memory is that
+// of a program that has just done that one thing.
+// Usage: store_bench [reports]      (default 20000; "table" for the size table)
 #include "models/clock.h"
 #include "services/store/erp_store.h"
 
@@ -17,13 +22,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
-#include <QProcess>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 #include <cstdio>
+#include <httplib.h>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+#include <thread>
 #include <unistd.h>
-#include <iostream>
 
 // The bench reaches the store's private state the same way the tests do.
 struct ErpStoreBenchAccess {
@@ -37,20 +47,54 @@ struct ErpStoreBenchAccess {
   static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
   static QCoro::Task<> load(ErpStore &s) { return s.loadCachedBootstrap(); }
   static QByteArray serialise(const ErpStore &s) { return s.localDatabaseText(); }
-  static void apply(ErpStore &s, const Json &j) { s.applyBootstrapMap(j); }
+  // An edit as the store's operations make one: a report replaced in place.
+  static void editReport(ErpStore &s, qsizetype index) {
+    ReportChanges c;
+    c.status = QStringLiteral("verified");
+    s.m_reports[index] = s.m_reports.at(index).copyWith(c);
+  }
 };
 
 namespace {
 
 double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
-long residentKb() {
+long statusKb(const char *field) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray &line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(field)) return line.mid(int(strlen(field))).trimmed().split(' ').value(0).toLong();
   return -1;
 }
+
+// The longest time between two ticks of a 1 ms timer while it runs: how long
+// the UI thread went without a turn.
+class GapMeter {
+public:
+  GapMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      m_longest = std::max(m_longest, ms(m_since));
+      m_since.restart();
+    });
+  }
+  void start() {
+    m_longest = 0;
+    m_since.start();
+    m_timer.start();
+  }
+  double stop() {
+    m_longest = std::max(m_longest, ms(m_since));
+    m_timer.stop();
+    return m_longest;
+  }
+
+private:
+  QTimer m_timer;
+  QElapsedTimer m_since;
+  double m_longest = 0;
+};
 
 PatientModel makePatient(qint64 id) {
   PatientModel p;
@@ -108,129 +152,222 @@ DiagnosticReportModel makeReport(qint64 id, const PatientModel &patient, int lin
   return r;
 }
 
+LabSession benchSession(const QString &baseUrl = QStringLiteral("http://127.0.0.1:9")) {
+  LabSession session;
+  session.baseUrl = baseUrl;
+  session.token = QStringLiteral("bench-token");
+  session.lab.id = 1;
+  session.user.id = 1;
+  return session;
+}
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void writeAndSync(const QString &path, const char *data, qsizetype size) {
+  QSaveFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(data, size);
+  f.commit();
+}
+
+// Runs this program as a child with `args` and returns what it printed.
+QByteArray child(const QStringList &args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(QCoreApplication::applicationFilePath(), args);
+  p.waitForFinished(-1);
+  return p.readAllStandardOutput();
+}
+
 } // namespace
 
-// The child: load the saved database into a fresh store and report.
+// Child: load the saved database into a fresh store.
 int loadOnly(const QString &folder) {
   qputenv("APPDATA", folder.toUtf8());
-  LabSession session;
-  session.lab.id = 1;
   ErpStore store;
-  ErpStoreBenchAccess::setSession(store, session);
-  const long before = residentKb();
+  ErpStoreBenchAccess::setSession(store, benchSession());
+  GapMeter gaps;
   QElapsedTimer t;
   t.start();
+  gaps.start();
   QCoro::waitFor(ErpStoreBenchAccess::load(store));
   const double loadTime = ms(t);
-  const long after = residentKb();
-  std::printf("records loaded         : %lld reports, %lld patients\n", (long long)store.reports().size(),
-              (long long)store.patients().size());
-  std::printf("load (read+parse+apply): %.1f ms\n", loadTime);
-  std::printf("resident memory loaded : %.1f MB (%.1f MB before the load)\n", after / 1024.0, before / 1024.0);
+  const double gap = gaps.stop();
+  const long peakKb = statusKb("VmHWM:");
+  const long rssKb = statusKb("VmRSS:");
 
+  // The anchor: RapidJSON's DOM parse of the same file, best of 3.
+  const QByteArray text = readAll(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
+  double rapid = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    QElapsedTimer r;
+    r.start();
+    rapidjson::Document d;
+    d.Parse(text.constData(), size_t(text.size()));
+    rapid = std::min(rapid, ms(r));
+    if (d.HasParseError()) return 2;
+  }
+  std::printf("%lld %.1f %.1f %.1f %.1f %.2f\n", (long long)store.reports().size(), loadTime, rapid,
+              peakKb / 1024.0, rssKb / 1024.0, gap);
   return store.reports().isEmpty() ? 1 : 0;
+}
+
+// Child: apply a bootstrap answer served by a loopback server.
+int bootstrapOnly(const QString &folder) {
+  qputenv("APPDATA", folder.toUtf8());
+  const std::string body = readAll(folder + QStringLiteral("/answer.json")).toStdString();
+  httplib::Server server;
+  server.Get("/api/v1/sync/bootstrap",
+             [&body](const httplib::Request &, httplib::Response &res) {
+               // Not a JSON content type, so the server sends it as it is
+               // instead of compressing 80 MB on every request.
+               res.set_content(body, "application/octet-stream");
+             });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&server] { server.listen_after_bind(); });
+
+  const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  ErpStore store;
+  ErpStoreBenchAccess::setSession(store, benchSession(url));
+  store.api().configure(url, 1, QStringLiteral("bench-token"));
+  GapMeter gaps;
+  QElapsedTimer t;
+  t.start();
+  gaps.start();
+  QCoro::waitFor(store.syncBootstrap());
+  const double total = ms(t);
+  const double gap = gaps.stop();
+  server.stop();
+  serving.join();
+  std::printf("%lld %.1f %.2f %.1f\n", (long long)store.reports().size(), total, gap,
+              statusKb("VmHWM:") / 1024.0);
+  return store.reports().isEmpty() ? 1 : 0;
+}
+
+struct Lab {
+  QList<PatientModel> patients;
+  QList<DiagnosticReportModel> reports;
+};
+
+Lab makeLab(int reports, int lines = 8) {
+  Lab lab;
+  lab.patients.reserve(reports);
+  for (int i = 1; i <= reports; ++i) lab.patients.append(makePatient(i));
+  lab.reports.reserve(reports);
+  for (int i = 1; i <= reports; ++i) lab.reports.append(makeReport(i, lab.patients.at(i - 1), lines));
+  return lab;
+}
+
+// Saves a lab of `reports` into `folder` and loads it in a child; prints
+// one row.
+void loadRow(int reports, const QString &folder) {
+  {
+    qputenv("APPDATA", folder.toUtf8());
+    Lab lab = makeLab(reports);
+    ErpStore store;
+    ErpStoreBenchAccess::seed(store, benchSession(), std::move(lab.patients), std::move(lab.reports));
+    QCoro::waitFor(store.persistLocalDatabase());
+  }
+  const qint64 bytes = QFileInfo(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json")).size();
+  const QList<QByteArray> f = child({QStringLiteral("--load"), folder}).trimmed().split(' ');
+  if (f.size() < 6) {
+    std::printf("%8d  load failed\n", reports);
+    return;
+  }
+  std::printf("%8d  %7.1f MB  %8s ms  %8s ms  %5.2fx  %7s MB  %7s MB  %6s ms\n", reports, bytes / 1e6,
+              f[1].constData(), f[2].constData(), f[1].toDouble() / f[2].toDouble(), f[3].constData(),
+              f[4].constData(), f[5].constData());
+  std::fflush(stdout);
 }
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   if (argc > 2 && QByteArray(argv[1]) == "--load") return loadOnly(QString::fromLocal8Bit(argv[2]));
-  const int reportCount = argc > 1 ? std::atoi(argv[1]) : 20000;
-  const int lineCount = argc > 2 ? std::atoi(argv[2]) : 8;
-  const int patientCount = argc > 3 ? std::atoi(argv[3]) : 20000;
+  if (argc > 2 && QByteArray(argv[1]) == "--bootstrap") return bootstrapOnly(QString::fromLocal8Bit(argv[2]));
+  if (argc > 3 && QByteArray(argv[1]) == "--make") {
+    // Leaves a database of N reports in the folder, for profiling a child.
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    qputenv("APPDATA", folder.toUtf8());
+    Lab lab = makeLab(std::atoi(argv[3]));
+    ErpStore store;
+    ErpStoreBenchAccess::seed(store, benchSession(), std::move(lab.patients), std::move(lab.reports));
+    QCoro::waitFor(store.persistLocalDatabase());
+    QFile::copy(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"), folder + QStringLiteral("/answer.json"));
+    return 0;
+  }
+  qputenv("QOR_LAB_ERP_TEST_RUN", "1");
+  const bool table = argc > 1 && QByteArray(argv[1]) == "table";
+  const int reportCount = argc > 1 && !table ? std::atoi(argv[1]) : 20000;
+
+  std::printf("load: reports (8 lines each, as many patients) | file | store load | RapidJSON DOM parse | ratio | "
+              "peak memory | memory after | longest UI gap\n");
+  const QList<int> sizes = table ? QList<int>{1000, 5000, 20000, 50000} : QList<int>{reportCount};
+  for (int size : sizes) {
+    QTemporaryDir dir;
+    loadRow(size, dir.path());
+  }
+  if (table) return 0;
 
   QTemporaryDir dir;
   qputenv("APPDATA", dir.path().toUtf8());
-  qputenv("QOR_LAB_ERP_TEST_RUN", "1");
-
-  LabSession session;
-  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
-  session.token = QStringLiteral("bench-token");
-  session.lab.id = 1;
-  session.user.id = 1;
-
-  QList<PatientModel> patients;
-  patients.reserve(patientCount);
-  for (int i = 1; i <= patientCount; ++i) patients.append(makePatient(i));
-  QList<DiagnosticReportModel> reports;
-  reports.reserve(reportCount);
-  for (int i = 1; i <= reportCount; ++i) reports.append(makeReport(i, patients.at((i - 1) % patientCount), lineCount));
-
-  double uiBlock = 0, wholeSave = 0, baseline = 0, baselineDump = 0;
+  double uiBlock = 0, wholeSave = 1e9, anchor = 1e9, anchorDump = 1e9, edit = 0;
   qint64 fileBytes = 0;
   {
+    Lab lab = makeLab(reportCount);
     ErpStore store;
-    ErpStoreBenchAccess::seed(store, session, patients, reports);
-    patients.clear();
-    reports.clear();
-
-    // Warm-up save (first use of the writer thread and the thread pool).
-    QCoro::waitFor(store.persistLocalDatabase());
-
-    const int rounds = 3;
-    for (int round = 0; round < rounds; ++round) {
+    ErpStoreBenchAccess::seed(store, benchSession(), std::move(lab.patients), std::move(lab.reports));
+    QCoro::waitFor(store.persistLocalDatabase()); // warm-up: writer thread, thread pool
+    const QByteArray text = ErpStoreBenchAccess::serialise(store);
+    fileBytes = text.size();
+    rapidjson::Document doc;
+    doc.Parse(text.constData(), size_t(text.size()));
+    for (int round = 0; round < 3; ++round) {
       QElapsedTimer whole;
       whole.start();
-      QElapsedTimer block;
-      block.start();
       QCoro::Task<> save = store.persistLocalDatabase(); // runs up to its first wait
-      const double b = ms(block);
+      uiBlock = std::max(uiBlock, ms(whole));
+      // An edit while the save runs.
+      QElapsedTimer e;
+      e.start();
+      ErpStoreBenchAccess::editReport(store, round);
+      edit = std::max(edit, ms(e));
       QCoro::waitFor(std::move(save));
-      const double w = ms(whole);
-      uiBlock = round ? std::max(uiBlock, b) : b;
-      wholeSave = round ? std::min(wholeSave, w) : w;
+      wholeSave = std::min(wholeSave, ms(whole));
 
-      // nlohmann alone: dump the same document and write it to disk.
-      QElapsedTimer tb;
-      tb.start();
-      const Json doc = store.buildLocalDatabaseSnapshot();
-      const double build = ms(tb);
-      tb.restart();
-      const QByteArray ser = ErpStoreBenchAccess::serialise(store);
-      const double serial = ms(tb);
-      if (round == 0) {
-        std::printf("  (whole tree from the records %.1f ms; our parallel serialise %.1f ms)\n", build, serial);
-        tb.restart();
-        QCoro::waitFor(store.storage().writeAtomicAsync(dir.path() + QStringLiteral("/ready.json"), [ser] { return ser; }));
-        std::printf("  (storage writer with the text ready %.1f ms)\n", ms(tb));
-        QFile::remove(dir.path() + QStringLiteral("/ready.json"));
-      }
-      if (round == 0) {
-        tb.restart();
-        const Json parsed = parseJson(ser);
-        std::printf("  (nlohmann parse of the whole text, one thread %.1f ms)\n", ms(tb));
-        tb.restart();
-        ErpStore other;
-        ErpStoreBenchAccess::apply(other, parsed);
-        std::printf("  (applying that parsed tree %.1f ms)\n", ms(tb));
-      }
+      // The anchor: RapidJSON writes the same document and the same disk write.
       QElapsedTimer t;
       t.start();
-      const QByteArray text = dumpJson(doc);
-      const double d = ms(t);
-      QSaveFile f(dir.path() + QStringLiteral("/baseline.json"));
-      f.open(QIODevice::WriteOnly);
-      f.write(text);
-      f.flush();
-      ::fsync(f.handle());
-      f.commit();
-      const double bl = ms(t);
-      baseline = round ? std::min(baseline, bl) : bl;
-      baselineDump = round ? std::min(baselineDump, d) : d;
-      fileBytes = text.size();
+      rapidjson::StringBuffer buffer;
+      rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+      doc.Accept(writer);
+      anchorDump = std::min(anchorDump, ms(t));
+      writeAndSync(dir.path() + QStringLiteral("/anchor.json"), buffer.GetString(), qsizetype(buffer.GetSize()));
+      anchor = std::min(anchor, ms(t));
     }
-    QFile::remove(dir.path() + QStringLiteral("/baseline.json"));
+    QFile::remove(dir.path() + QStringLiteral("/anchor.json"));
+    QFile answer(dir.path() + QStringLiteral("/answer.json"));
+    answer.open(QIODevice::WriteOnly);
+    answer.write(text);
   }
-  std::printf("lab                    : %d reports x %d lines, %d patients\n", reportCount, lineCount, patientCount);
-  std::printf("file size              : %.1f MB\n", double(fileBytes) / 1e6);
-  std::printf("save, UI thread block  : %.2f ms (worst of 3)\n", uiBlock);
-  std::printf("save, whole            : %.1f ms (best of 3)\n", wholeSave);
-  std::printf("nlohmann dump + write  : %.1f ms (dump alone %.1f ms; best of 3)\n", baseline, baselineDump);
-  std::printf("save / baseline        : %.2f\n", wholeSave / baseline);
+  std::printf("save: %d reports, file %.1f MB\n", reportCount, double(fileBytes) / 1e6);
+  std::printf("  save, whole (best of 3)           : %.1f ms\n", wholeSave);
+  std::printf("  RapidJSON dump + write (best of 3): %.1f ms (dump alone %.1f ms)\n", anchor, anchorDump);
+  std::printf("  save / anchor                     : %.2f\n", wholeSave / anchor);
+  std::printf("  UI thread held by a save (worst)  : %.2f ms\n", uiBlock);
+  std::printf("  edit of a report during a save    : %.3f ms (worst of 3)\n", edit);
   std::fflush(stdout);
 
-  QProcess child;
-  child.setProcessChannelMode(QProcess::ForwardedChannels);
-  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load"), dir.path()});
-  child.waitForFinished(-1);
-  return child.exitCode();
+  QFile::remove(dir.path() + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
+  const QList<QByteArray> b = child({QStringLiteral("--bootstrap"), dir.path()}).trimmed().split(' ');
+  if (b.size() >= 4)
+    std::printf("bootstrap answer from a loopback server: %s reports, whole sync %s ms, longest UI gap %s ms, "
+                "peak memory %s MB\n",
+                b[0].constData(), b[1].constData(), b[2].constData(), b[3].constData());
+  else
+    std::printf("bootstrap: failed\n");
+  return 0;
 }

@@ -232,6 +232,42 @@ TEST_F(StoreLocalDb, SyncBootstrapAppliesAndStoresTheAnswerAsReceived) {
   EXPECT_EQ(notifications, 1);
 }
 
+// The answer is read off the UI thread with a fast parser; what is applied and
+// what the file keeps must be what the client's answer map gives, byte for
+// byte, whatever form the server's text takes.
+TEST_F(StoreLocalDb, SyncBootstrapReadsAndStoresAnyAnswerTextAsTheAnswerMapGivesIt) {
+  signIn();
+  const std::string reports = "\"reports\":[{\"id\":1,\"report_number\":\"R\\/1 caf\\u00e9\",\"paid_amount\":1.50,"
+                              "\"total_amount\":1E2,\"day_sr_no\":-0,\"items\":[{\"id\":3,\"units\":\"g\\/dL\"}]}]";
+  const std::vector<std::string> bodies = {
+      "{" + reports + ", \"patients\" : [ {\"id\":2,\"name\":\"A\\tB \\u0001\"} ] }",
+      // a repeated key: its first place, its last value
+      "{\"patients\":[{\"id\":1}]," + reports + ",\"patients\":[{\"id\":4},{\"id\":5}]}",
+      // what only the program's own parser takes: an integer beyond 64 bits, a byte-order mark
+      "{" + reports + ",\"patients\":[{\"id\":123456789012345678901234567890}]}",
+      "\xef\xbb\xbf{" + reports + "}",
+      // malformed UTF-8 is replaced before parsing
+      "{" + reports + ",\"patients\":[{\"id\":6,\"name\":\"x\xff\xfey\"}]}",
+      // no object: an empty answer
+      "[1,2]", "   ", "{\"patients\": [1,}"};
+  for (const std::string &body : bodies) {
+    const Json map = ErpApiClient::answerOf(QByteArray::fromStdString(body));
+    ErpStore expected(fastLimits(), nullptr);
+    A::setSession(expected, store->session());
+    A::applyBootstrapMap(expected, map);
+
+    server.on("GET", "/api/v1/sync/bootstrap", TestServer::text(200, body, "application/json"));
+    A::setReports(*store, {});
+    A::setPatients(*store, {});
+    testenv::run(store->syncBootstrap());
+    EXPECT_EQ(store->reports(), expected.reports()) << body;
+    EXPECT_EQ(store->patients(), expected.patients()) << body;
+    QFile f(localFile("bootstrap_cache.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), dumpJson(map)) << body;
+  }
+}
+
 TEST_F(StoreLocalDb, SyncBootstrapFailuresSetOfflineOrTheMessage) {
   testenv::run(store->syncBootstrap());
   EXPECT_TRUE(server.requests().empty()) << "nothing happens without a session";

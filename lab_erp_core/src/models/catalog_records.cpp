@@ -1,12 +1,16 @@
 #include "models/catalog_records.h"
 
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
 #include "models/record_io.h"
 
 using recordio::nestedObject;
 
 // ---- TestCatalogItem -------------------------------------------------------
 
-TestCatalogItem TestCatalogItem::fromJson(const Json &j) {
+template <typename V> TestCatalogItem TestCatalogItem::read(const V &value) {
+  const auto j = fieldsOf(value);
   TestCatalogItem t;
   t.id = asInt(jsonAt(j, "id"));
   t.code = asStr(jsonAt(j, "code"));
@@ -25,6 +29,8 @@ TestCatalogItem TestCatalogItem::fromJson(const Json &j) {
   t.isWidal = asBool(jsonAt(j, "is_widal"));
   return t;
 }
+
+TestCatalogItem TestCatalogItem::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json TestCatalogItem::toJson() const {
   Json j = Json::object();
@@ -48,7 +54,8 @@ Json TestCatalogItem::toJson() const {
 
 // ---- TestMasterCategoryModel -----------------------------------------------
 
-TestMasterCategoryModel TestMasterCategoryModel::fromJson(const Json &j) {
+template <typename V> TestMasterCategoryModel TestMasterCategoryModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   TestMasterCategoryModel c;
   c.id = asInt(jsonAt(j, "id"));
   c.labId = asNullableInt(jsonAt(j, "lab_id"));
@@ -57,11 +64,13 @@ TestMasterCategoryModel TestMasterCategoryModel::fromJson(const Json &j) {
   c.description = asNullableStr(jsonAt(j, "description"));
   // Unlike a catalogue test, only a missing value means active here; an
   // unrecognised text reads as inactive.
-  const Json &active = jsonAt(j, "is_active");
+  const auto active = jsonAt(j, "is_active");
   c.isActive = active.is_null() ? true : asBool(active, false);
   c.testsCount = asInt(jsonAt(j, "tests_count"));
   return c;
 }
+
+TestMasterCategoryModel TestMasterCategoryModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json TestMasterCategoryModel::toJson() const {
   Json j = Json::object();
@@ -86,13 +95,14 @@ TestMasterCategoryModel TestMasterCategoryModel::copyWith(const QString &newName
 
 // ---- SampleTrackingModel ---------------------------------------------------
 
-SampleTrackingModel SampleTrackingModel::fromJson(const Json &j) {
+template <typename V> SampleTrackingModel SampleTrackingModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   SampleTrackingModel s;
   s.id = asInt(jsonAt(j, "id"));
   s.barcode = asStr(jsonAt(j, "barcode"));
   s.patientId = asNullableInt(jsonAt(j, "patient_id"));
-  const Json &patient = jsonAt(j, "patient");
-  if (patient.is_object()) s.patient = PatientModel::fromJson(patient);
+  const auto patient = jsonAt(j, "patient");
+  if (patient.is_object()) s.patient = PatientModel::read(patient);
   s.diagnosticReportId = asNullableInt(jsonAt(j, "diagnostic_report_id"));
   s.reportNumber = asNullableStr(jsonAt(nestedObject(j, "report"), "report_number"));
   s.sampleType = asStr(jsonAt(j, "sample_type"), QStringLiteral("Blood EDTA"));
@@ -104,6 +114,8 @@ SampleTrackingModel SampleTrackingModel::fromJson(const Json &j) {
   s.notes = asNullableStr(jsonAt(j, "notes"));
   return s;
 }
+
+SampleTrackingModel SampleTrackingModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json SampleTrackingModel::toJson() const {
   Json j = Json::object();
@@ -131,7 +143,8 @@ SampleTrackingModel SampleTrackingModel::copyWith(const QString &newStatus) cons
 
 // ---- BranchModel -----------------------------------------------------------
 
-BranchModel BranchModel::fromJson(const Json &j) {
+template <typename V> BranchModel BranchModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   BranchModel b;
   b.id = asInt(jsonAt(j, "id"));
   b.name = asStr(jsonAt(j, "name"), QStringLiteral("Main Branch"));
@@ -145,6 +158,8 @@ BranchModel BranchModel::fromJson(const Json &j) {
   b.reportsCount = asInt(jsonAt(j, "reports_count"));
   return b;
 }
+
+BranchModel BranchModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json BranchModel::toJson() const {
   Json j = Json::object();
@@ -165,3 +180,13 @@ void PrintTo(const TestCatalogItem &r, std::ostream *os) { printRecordJson(r.toJ
 void PrintTo(const TestMasterCategoryModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
 void PrintTo(const SampleTrackingModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
 void PrintTo(const BranchModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template TestCatalogItem TestCatalogItem::read(const JsonRef &);
+template TestCatalogItem TestCatalogItem::read(const SimdValue &);
+template TestMasterCategoryModel TestMasterCategoryModel::read(const JsonRef &);
+template TestMasterCategoryModel TestMasterCategoryModel::read(const SimdValue &);
+template SampleTrackingModel SampleTrackingModel::read(const JsonRef &);
+template SampleTrackingModel SampleTrackingModel::read(const SimdValue &);
+template BranchModel BranchModel::read(const JsonRef &);
+template BranchModel BranchModel::read(const SimdValue &);

@@ -25,6 +25,8 @@ struct TestCatalogItem {
   bool isWidal = false; // reported as a Widal table
 
   static TestCatalogItem fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static TestCatalogItem read(const V &value);
   Json toJson() const;
   bool operator==(const TestCatalogItem &) const = default;
 };
@@ -39,6 +41,8 @@ struct TestMasterCategoryModel {
   qint64 testsCount = 0;
 
   static TestMasterCategoryModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static TestMasterCategoryModel read(const V &value);
   Json toJson() const;
   // Unset slug or description keep the old value.
   TestMasterCategoryModel copyWith(const QString &name, std::optional<QString> slug = std::nullopt,
@@ -62,6 +66,8 @@ struct SampleTrackingModel {
   std::optional<QString> notes;
 
   static SampleTrackingModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static SampleTrackingModel read(const V &value);
   Json toJson() const;
   SampleTrackingModel copyWith(const QString &status) const;
   bool operator==(const SampleTrackingModel &) const = default;
@@ -80,6 +86,8 @@ struct BranchModel {
   qint64 reportsCount = 0;
 
   static BranchModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static BranchModel read(const V &value);
   Json toJson() const;
   bool operator==(const BranchModel &) const = default;
 };

@@ -1,5 +1,8 @@
 #include "models/doctor_records.h"
 
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
 #include "models/number_text.h"
 #include "models/record_io.h"
 
@@ -15,7 +18,8 @@ QString perTestText(double v) { return QStringLiteral("₹") + NumberText::whole
 
 // ---- ReferralDoctorModel ---------------------------------------------------
 
-ReferralDoctorModel ReferralDoctorModel::fromJson(const Json &j) {
+template <typename V> ReferralDoctorModel ReferralDoctorModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   ReferralDoctorModel d;
   d.id = asInt(jsonAt(j, "id"));
   d.name = asStr(jsonAt(j, "name"));
@@ -34,6 +38,8 @@ ReferralDoctorModel ReferralDoctorModel::fromJson(const Json &j) {
   d.pendingPayout = asDouble(jsonAt(j, "pending_payout"));
   return d;
 }
+
+ReferralDoctorModel ReferralDoctorModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json ReferralDoctorModel::toJson() const {
   Json j = Json::object();
@@ -63,15 +69,16 @@ QString ReferralDoctorModel::commissionLabel() const {
 
 // ---- DoctorCommissionModel -------------------------------------------------
 
-DoctorCommissionModel DoctorCommissionModel::fromJson(const Json &j) {
+template <typename V> DoctorCommissionModel DoctorCommissionModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   DoctorCommissionModel c;
   c.id = asInt(jsonAt(j, "id"));
   c.referralDoctorId = asInt(jsonAt(j, "referral_doctor_id"));
-  const Json &doctor = nestedObject(j, "doctor");
+  const auto doctor = nestedObject(j, "doctor");
   c.doctorName = asNullableStr(jsonAt(doctor, "name"));
   c.doctorClinicHospitalName = asNullableStr(jsonAt(doctor, "clinic_hospital_name"));
   c.doctorBankUpiDetails = asNullableStr(jsonAt(doctor, "bank_upi_details"));
-  const Json &patient = nestedObject(j, "patient");
+  const auto patient = nestedObject(j, "patient");
   c.patientName = asNullableStr(jsonAt(patient, "name"));
   c.patientCode = asNullableStr(jsonAt(patient, "patient_id"));
   c.diagnosticReportId = asNullableInt(jsonAt(j, "diagnostic_report_id"));
@@ -79,7 +86,7 @@ DoctorCommissionModel DoctorCommissionModel::fromJson(const Json &j) {
   c.totalBillAmount = asDouble(jsonAt(j, "total_bill_amount"));
   c.commissionType = asStr(jsonAt(j, "commission_type"), QStringLiteral("percentage"));
   c.commissionPercentage = asDouble(jsonAt(j, "commission_percentage"));
-  const Json &rate = jsonAt(j, "commission_rate");
+  const auto rate = jsonAt(j, "commission_rate");
   c.commissionRate = rate.is_null() ? c.commissionPercentage : asDouble(rate);
   c.testsCount = asInt(jsonAt(j, "tests_count"), 1);
   c.commissionAmount = asDouble(jsonAt(j, "commission_amount"));
@@ -89,13 +96,15 @@ DoctorCommissionModel DoctorCommissionModel::fromJson(const Json &j) {
   c.createdAt = asNullableStr(jsonAt(j, "created_at"));
   c.paymentReference = asNullableStr(jsonAt(j, "payment_reference"));
   c.notes = asNullableStr(jsonAt(j, "notes"));
-  const Json &history = jsonAt(j, "payment_history");
+  const auto history = jsonAt(j, "payment_history");
   if (!history.is_null()) {
     if (!history.is_array()) throw RecordFormatError(QStringLiteral("payment_history must be a list"));
-    for (const auto &e : history) c.paymentHistory.append(asMap(e));
+    for (const auto e : history) c.paymentHistory.append(jsonCopy(asMap(e)));
   }
   return c;
 }
+
+DoctorCommissionModel DoctorCommissionModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json DoctorCommissionModel::toJson() const {
   Json j = Json::object();
@@ -137,7 +146,8 @@ QString DoctorCommissionModel::rateLabel() const {
 
 // ---- DoctorTransactionModel ------------------------------------------------
 
-DoctorTransactionModel DoctorTransactionModel::fromJson(const Json &j) {
+template <typename V> DoctorTransactionModel DoctorTransactionModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   DoctorTransactionModel t;
   t.commissionId = asInt(jsonAt(j, "commission_id"));
   t.doctorId = asInt(jsonAt(j, "doctor_id"));
@@ -161,6 +171,8 @@ DoctorTransactionModel DoctorTransactionModel::fromJson(const Json &j) {
   t.paidAtFormatted = asStr(jsonAt(j, "paid_at_formatted"), QStringLiteral("-"));
   return t;
 }
+
+DoctorTransactionModel DoctorTransactionModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json DoctorTransactionModel::toJson() const {
   Json j = Json::object();
@@ -221,3 +233,11 @@ void PrintTo(const DoctorTransactionData &r, std::ostream *os) {
   j["transactions"] = recordio::writeList(r.transactions);
   printRecordJson(j, os);
 }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template ReferralDoctorModel ReferralDoctorModel::read(const JsonRef &);
+template ReferralDoctorModel ReferralDoctorModel::read(const SimdValue &);
+template DoctorCommissionModel DoctorCommissionModel::read(const JsonRef &);
+template DoctorCommissionModel DoctorCommissionModel::read(const SimdValue &);
+template DoctorTransactionModel DoctorTransactionModel::read(const JsonRef &);
+template DoctorTransactionModel DoctorTransactionModel::read(const SimdValue &);

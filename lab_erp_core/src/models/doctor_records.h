@@ -25,6 +25,8 @@ struct ReferralDoctorModel {
   double pendingPayout = 0.0; // unpaid balance
 
   static ReferralDoctorModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static ReferralDoctorModel read(const V &value);
   Json toJson() const;
 
   // Only the exact text "fixed_per_test" means a fixed amount per test; any
@@ -63,6 +65,8 @@ struct DoctorCommissionModel {
 
   // Throws RecordFormatError when payment_history is present but not a list.
   static DoctorCommissionModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static DoctorCommissionModel read(const V &value);
   Json toJson() const;
 
   bool isFixedRate() const;
@@ -96,6 +100,8 @@ struct DoctorTransactionModel {
   QString paidAtFormatted = QStringLiteral("-");
 
   static DoctorTransactionModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static DoctorTransactionModel read(const V &value);
   Json toJson() const;
   bool operator==(const DoctorTransactionModel &) const = default;
 };

@@ -1,10 +1,14 @@
 #include "models/inventory_records.h"
 
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
 #include "models/record_io.h"
 
 using recordio::nestedObject;
 
-InventoryItemModel InventoryItemModel::fromJson(const Json &j) {
+template <typename V> InventoryItemModel InventoryItemModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   InventoryItemModel i;
   i.id = asInt(jsonAt(j, "id"));
   i.name = asStr(jsonAt(j, "name"));
@@ -19,6 +23,8 @@ InventoryItemModel InventoryItemModel::fromJson(const Json &j) {
   i.isActive = asBool(jsonAt(j, "is_active"), true);
   return i;
 }
+
+InventoryItemModel InventoryItemModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json InventoryItemModel::toJson() const {
   Json j = Json::object();
@@ -36,11 +42,12 @@ Json InventoryItemModel::toJson() const {
   return j;
 }
 
-InventoryStockLogModel InventoryStockLogModel::fromJson(const Json &j) {
+template <typename V> InventoryStockLogModel InventoryStockLogModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   InventoryStockLogModel l;
   l.id = asInt(jsonAt(j, "id"));
   l.inventoryItemId = asInt(jsonAt(j, "inventory_item_id"));
-  const Json &item = nestedObject(j, "item");
+  const auto item = nestedObject(j, "item");
   l.itemName = asNullableStr(jsonAt(item, "name"));
   l.itemUnit = asNullableStr(jsonAt(item, "unit"));
   l.type = asStr(jsonAt(j, "type"), QStringLiteral("stock_in"));
@@ -52,6 +59,8 @@ InventoryStockLogModel InventoryStockLogModel::fromJson(const Json &j) {
   l.createdAt = asNullableStr(jsonAt(j, "created_at"));
   return l;
 }
+
+InventoryStockLogModel InventoryStockLogModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json InventoryStockLogModel::toJson() const {
   Json j = Json::object();
@@ -70,3 +79,9 @@ Json InventoryStockLogModel::toJson() const {
 
 void PrintTo(const InventoryItemModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
 void PrintTo(const InventoryStockLogModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template InventoryItemModel InventoryItemModel::read(const JsonRef &);
+template InventoryItemModel InventoryItemModel::read(const SimdValue &);
+template InventoryStockLogModel InventoryStockLogModel::read(const JsonRef &);
+template InventoryStockLogModel InventoryStockLogModel::read(const SimdValue &);

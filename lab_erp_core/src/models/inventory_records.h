@@ -20,6 +20,8 @@ struct InventoryItemModel {
   bool isActive = true;
 
   static InventoryItemModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static InventoryItemModel read(const V &value);
   Json toJson() const;
   bool operator==(const InventoryItemModel &) const = default;
 };
@@ -39,6 +41,8 @@ struct InventoryStockLogModel {
   std::optional<QString> createdAt;
 
   static InventoryStockLogModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static InventoryStockLogModel read(const V &value);
   Json toJson() const;
   bool operator==(const InventoryStockLogModel &) const = default;
 };

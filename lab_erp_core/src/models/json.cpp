@@ -1,7 +1,6 @@
 #include "models/json.h"
 
-#include "models/number_text.h"
-#include "models/text_util.h"
+#include "models/json_view.h"
 
 #include <cmath>
 #include <limits>
@@ -11,10 +10,9 @@ const Json &nullJson() {
   static const Json n = nullptr;
   return n;
 }
+} // namespace
 
-// Strict 64-bit integer grammar: optional sign, then decimal digits or 0x and
-// hexadecimal digits, nothing else. Out-of-range values give nothing.
-std::optional<qint64> parseInteger(const QString &text) {
+std::optional<qint64> jsonParseInteger(const QString &text) {
   const std::string s = text.toStdString();
   size_t i = 0;
   bool neg = false;
@@ -50,7 +48,6 @@ std::optional<qint64> parseInteger(const QString &text) {
   }
   return static_cast<qint64>(mag);
 }
-} // namespace
 
 const Json &jsonAt(const Json &obj, std::string_view key) {
   if (!obj.is_object()) return nullJson();
@@ -60,71 +57,14 @@ const Json &jsonAt(const Json &obj, std::string_view key) {
 
 bool jsonHas(const Json &obj, std::string_view key) { return !jsonAt(obj, key).is_null(); }
 
-QString jsonTextForm(const Json &v) {
-  switch (v.type()) {
-  case Json::value_t::null: return QStringLiteral("null");
-  case Json::value_t::string: return QString::fromStdString(v.get_ref<const std::string &>());
-  case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-  case Json::value_t::number_integer: return QString::number(v.get<std::int64_t>());
-  case Json::value_t::number_unsigned: return QString::number(v.get<std::uint64_t>());
-  case Json::value_t::number_float: return NumberText::shortest(v.get<double>());
-  default: return QString::fromUtf8(dumpJson(v));
-  }
-}
-
-QString asStr(const Json &value, const QString &fallback) {
-  if (value.is_null()) return fallback;
-  return jsonTextForm(value);
-}
-
-std::optional<QString> asNullableStr(const Json &value) {
-  if (value.is_null()) return std::nullopt;
-  QString s = jsonTextForm(value);
-  if (s.isEmpty()) return std::nullopt;
-  return s;
-}
-
-qint64 asInt(const Json &value, qint64 fallback) {
-  if (value.is_null()) return fallback;
-  if (value.is_number_integer()) {
-    if (value.is_number_unsigned()) {
-      const auto u = value.get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())) return fallback;
-      return static_cast<qint64>(u);
-    }
-    return value.get<std::int64_t>();
-  }
-  if (value.is_number_float()) {
-    const double d = value.get<double>();
-    // Not finite or beyond 64 bits: no meaningful integer, use the fall-back.
-    if (!std::isfinite(d) || d >= 9223372036854775808.0 || d < -9223372036854775808.0) return fallback;
-    return static_cast<qint64>(std::trunc(d));
-  }
-  auto parsed = parseInteger(unicodeTrim(jsonTextForm(value)));
-  return parsed ? *parsed : fallback;
-}
-
-std::optional<qint64> asNullableInt(const Json &value) {
-  if (value.is_null()) return std::nullopt;
-  return asInt(value, 0);
-}
-
-double asDouble(const Json &value, double fallback) {
-  if (value.is_null()) return fallback;
-  if (value.is_number()) return value.get<double>();
-  auto parsed = NumberText::parseDecimal(unicodeTrim(jsonTextForm(value)));
-  return parsed ? *parsed : fallback;
-}
-
-bool asBool(const Json &value, bool fallback) {
-  if (value.is_null()) return fallback;
-  if (value.is_boolean()) return value.get<bool>();
-  if (value.is_number()) return value.get<double>() != 0.0;
-  const QString t = unicodeTrim(jsonTextForm(value)).toLower();
-  if (t == u"true" || t == u"1" || t == u"yes") return true;
-  if (t == u"false" || t == u"0" || t == u"no") return false;
-  return fallback;
-}
+// The Json forms are the shared rules applied to the program's own tree.
+QString jsonTextForm(const Json &v) { return jsonrules::textForm(JsonRef(v)); }
+QString asStr(const Json &value, const QString &fallback) { return jsonrules::asStr(JsonRef(value), fallback); }
+std::optional<QString> asNullableStr(const Json &value) { return jsonrules::asNullableStr(JsonRef(value)); }
+qint64 asInt(const Json &value, qint64 fallback) { return jsonrules::asInt(JsonRef(value), fallback); }
+std::optional<qint64> asNullableInt(const Json &value) { return jsonrules::asNullableInt(JsonRef(value)); }
+double asDouble(const Json &value, double fallback) { return jsonrules::asDouble(JsonRef(value), fallback); }
+bool asBool(const Json &value, bool fallback) { return jsonrules::asBool(JsonRef(value), fallback); }
 
 Json asMap(const Json &value) {
   if (value.is_object()) return value;

@@ -1,8 +1,12 @@
 #include "models/money_records.h"
 
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
 #include "models/record_io.h"
 
-ExpenseModel ExpenseModel::fromJson(const Json &j) {
+template <typename V> ExpenseModel ExpenseModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   ExpenseModel e;
   e.id = asInt(jsonAt(j, "id"));
   e.category = asStr(jsonAt(j, "category"), QStringLiteral("Operational"));
@@ -16,6 +20,8 @@ ExpenseModel ExpenseModel::fromJson(const Json &j) {
   e.notes = asNullableStr(jsonAt(j, "notes"));
   return e;
 }
+
+ExpenseModel ExpenseModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json ExpenseModel::toJson() const {
   Json j = Json::object();
@@ -32,7 +38,8 @@ Json ExpenseModel::toJson() const {
   return j;
 }
 
-IncomeModel IncomeModel::fromJson(const Json &j) {
+template <typename V> IncomeModel IncomeModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   IncomeModel i;
   i.id = asInt(jsonAt(j, "id"));
   i.category = asStr(jsonAt(j, "category"), QStringLiteral("Other Income"));
@@ -43,6 +50,8 @@ IncomeModel IncomeModel::fromJson(const Json &j) {
   i.notes = asNullableStr(jsonAt(j, "notes"));
   return i;
 }
+
+IncomeModel IncomeModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json IncomeModel::toJson() const {
   Json j = Json::object();
@@ -58,3 +67,9 @@ Json IncomeModel::toJson() const {
 
 void PrintTo(const ExpenseModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
 void PrintTo(const IncomeModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template ExpenseModel ExpenseModel::read(const JsonRef &);
+template ExpenseModel ExpenseModel::read(const SimdValue &);
+template IncomeModel IncomeModel::read(const JsonRef &);
+template IncomeModel IncomeModel::read(const SimdValue &);

@@ -19,6 +19,8 @@ struct ExpenseModel {
   std::optional<QString> notes;
 
   static ExpenseModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static ExpenseModel read(const V &value);
   Json toJson() const;
   bool operator==(const ExpenseModel &) const = default;
 };
@@ -33,6 +35,8 @@ struct IncomeModel {
   std::optional<QString> notes;
 
   static IncomeModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static IncomeModel read(const V &value);
   Json toJson() const;
   bool operator==(const IncomeModel &) const = default;
 };

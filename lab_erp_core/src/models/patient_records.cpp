@@ -1,5 +1,8 @@
 #include "models/patient_records.h"
 
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
 #include "models/record_io.h"
 #include "models/text_util.h"
 
@@ -16,16 +19,16 @@ template <typename T> void keep(std::optional<T> &field, const std::optional<T> 
 
 // Key absent: true. Key present: asBool of its value, so an explicit null is
 // false.
-bool presentFlag(const Json &j, std::string_view key) {
+template <typename O> bool presentFlag(const O &j, std::string_view key) {
   if (!j.is_object()) return true;
-  auto it = j.find(key);
-  return it == j.end() ? true : asBool(*it);
+  return j.contains(key) ? asBool(jsonAt(j, key)) : true;
 }
 } // namespace
 
 // ---- PatientModel ---------------------------------------------------------
 
-PatientModel PatientModel::fromJson(const Json &j) {
+template <typename V> PatientModel PatientModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   PatientModel p;
   p.id = asInt(jsonAt(j, "id"));
   p.patientId = asStr(jsonAt(j, "patient_id"), QStringLiteral("UHID-PENDING"));
@@ -54,6 +57,8 @@ PatientModel PatientModel::fromJson(const Json &j) {
   p.createdAt = asNullableStr(jsonAt(j, "created_at"));
   return p;
 }
+
+PatientModel PatientModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json PatientModel::toJson() const {
   Json j = Json::object();
@@ -125,7 +130,8 @@ QString PatientModel::ageDisplay() const {
 
 // ---- DiagnosticReportItemModel -------------------------------------------
 
-DiagnosticReportItemModel DiagnosticReportItemModel::fromJson(const Json &j) {
+template <typename V> DiagnosticReportItemModel DiagnosticReportItemModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   DiagnosticReportItemModel it;
   it.id = asInt(jsonAt(j, "id"));
   it.diagnosticReportId = asInt(jsonAt(j, "diagnostic_report_id"));
@@ -135,7 +141,7 @@ DiagnosticReportItemModel DiagnosticReportItemModel::fromJson(const Json &j) {
   it.category = asNullableStr(jsonAt(j, "category"));
   // With a nested catalogue object its keys win outright, even missing ones;
   // only without it are the flat copies of the written form read.
-  const Json &catalog = jsonAt(j, "test_catalog");
+  const auto catalog = jsonAt(j, "test_catalog");
   if (catalog.is_object()) {
     it.catalogName = asNullableStr(jsonAt(catalog, "name"));
     it.catalogCode = asNullableStr(jsonAt(catalog, "code"));
@@ -143,7 +149,7 @@ DiagnosticReportItemModel DiagnosticReportItemModel::fromJson(const Json &j) {
     it.catalogDescription = asNullableStr(jsonAt(catalog, "description"));
     it.catalogLowDescription = asNullableStr(jsonAt(catalog, "low_description"));
     it.catalogHighDescription = asNullableStr(jsonAt(catalog, "high_description"));
-    const Json &price = jsonAt(catalog, "price");
+    const auto price = jsonAt(catalog, "price");
     if (!price.is_null()) it.catalogPrice = asDouble(price);
   } else {
     it.catalogName = asNullableStr(jsonAt(j, "test_catalog_name"));
@@ -168,6 +174,8 @@ DiagnosticReportItemModel DiagnosticReportItemModel::fromJson(const Json &j) {
   it.remarks = asNullableStr(jsonAt(j, "remarks"));
   return it;
 }
+
+DiagnosticReportItemModel DiagnosticReportItemModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json DiagnosticReportItemModel::toJson() const {
   Json j = Json::object();
@@ -205,14 +213,15 @@ DiagnosticReportItemModel DiagnosticReportItemModel::copyWith(bool abnormal, std
 
 // ---- DiagnosticReportModel ------------------------------------------------
 
-DiagnosticReportModel DiagnosticReportModel::fromJson(const Json &j) {
+template <typename V> DiagnosticReportModel DiagnosticReportModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   DiagnosticReportModel r;
   r.id = asInt(jsonAt(j, "id"));
   r.reportNumber = asStr(jsonAt(j, "report_number"), QStringLiteral("REP-PENDING"));
   r.daySrNo = asNullableInt(jsonAt(j, "day_sr_no"));
   r.patientId = asInt(jsonAt(j, "patient_id"));
-  const Json &patient = jsonAt(j, "patient");
-  if (patient.is_object()) r.patient = PatientModel::fromJson(patient);
+  const auto patient = jsonAt(j, "patient");
+  if (patient.is_object()) r.patient = PatientModel::read(patient);
   r.branchId = asNullableInt(jsonAt(j, "branch_id"));
   r.branchName = asNullableStr(jsonAt(nestedObject(j, "branch"), "name"));
   r.status = asStr(jsonAt(j, "status"), QStringLiteral("sample_collected"));
@@ -253,6 +262,8 @@ DiagnosticReportModel DiagnosticReportModel::fromJson(const Json &j) {
   r.isLocalPending = asBool(jsonAt(j, "is_local_pending"));
   return r;
 }
+
+DiagnosticReportModel DiagnosticReportModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json DiagnosticReportModel::toJson() const {
   Json j = Json::object();
@@ -342,3 +353,11 @@ void PrintTo(const DiagnosticReportModel &r, std::ostream *os) {
   j["(branch_name)"] = jsonNullableText(r.branchName);
   printRecordJson(j, os);
 }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template PatientModel PatientModel::read(const JsonRef &);
+template PatientModel PatientModel::read(const SimdValue &);
+template DiagnosticReportItemModel DiagnosticReportItemModel::read(const JsonRef &);
+template DiagnosticReportItemModel DiagnosticReportItemModel::read(const SimdValue &);
+template DiagnosticReportModel DiagnosticReportModel::read(const JsonRef &);
+template DiagnosticReportModel DiagnosticReportModel::read(const SimdValue &);

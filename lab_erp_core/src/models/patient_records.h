@@ -45,6 +45,8 @@ struct PatientModel {
   std::optional<QString> createdAt;
 
   static PatientModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static PatientModel read(const V &value);
   Json toJson() const;
   // Applies the given values; id, UHID, e-mail, branch, counts and creation
   // time always stay. Cannot clear a field.
@@ -83,6 +85,8 @@ struct DiagnosticReportItemModel {
 
   // A line without a positive price of its own takes the catalogue's price.
   static DiagnosticReportItemModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static DiagnosticReportItemModel read(const V &value);
   Json toJson() const;
   DiagnosticReportItemModel copyWith(bool isAbnormal, std::optional<QString> resultValue = std::nullopt,
                                      std::optional<QString> remarks = std::nullopt) const;
@@ -147,6 +151,8 @@ struct DiagnosticReportModel {
   bool isLocalPending = false; // made on this workstation, not yet on the server
 
   static DiagnosticReportModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static DiagnosticReportModel read(const V &value);
   Json toJson() const;
   DiagnosticReportModel copyWith(const ReportChanges &changes) const;
 

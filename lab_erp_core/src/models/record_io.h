@@ -1,6 +1,7 @@
 #pragma once
 // Small reading and writing steps shared by the record readers and writers.
 #include "models/json.h"
+#include "models/json_view.h"
 #include "models/record_error.h"
 
 #include <QList>
@@ -23,24 +24,31 @@ inline const Json &nestedObject(const Json &j, std::string_view key) {
   const Json &v = jsonAt(j, key);
   return v.is_object() ? v : none;
 }
+template <typename O> auto nestedObject(const O &j, std::string_view key) {
+  auto v = jsonAt(j, key);
+  return v.kind() == JsonKind::object ? v : decltype(v)();
+}
 
 // A list of records: every element read through asMap, so a non-object
 // element is a record of defaults; a value that is not a list is no records.
-template <typename T> QList<T> lenientList(const Json &value) {
+template <typename T, typename V> QList<T> lenientList(const V &value) {
   QList<T> out;
-  if (!value.is_array()) return out;
-  out.reserve(static_cast<qsizetype>(value.size()));
-  for (const auto &e : value) out.append(T::fromJson(asMap(e)));
+  if (value.kind() != JsonKind::list) return out;
+  for (const auto e : value) out.append(T::read(asMap(e)));
   return out;
 }
+template <typename T> QList<T> lenientList(const Json &value) { return lenientList<T>(JsonRef(value)); }
 
 // The strict form: null or missing is no records, a list is read as above,
 // anything else is a format error.
-template <typename T> QList<T> strictList(const Json &value, const char *key) {
-  if (value.is_null()) return {};
-  if (!value.is_array())
+template <typename T, typename V> QList<T> strictList(const V &value, const char *key) {
+  if (value.kind() == JsonKind::null) return {};
+  if (value.kind() != JsonKind::list)
     throw RecordFormatError(QStringLiteral("%1 must be a list").arg(QString::fromLatin1(key)));
   return lenientList<T>(value);
+}
+template <typename T> QList<T> strictList(const Json &value, const char *key) {
+  return strictList<T>(JsonRef(value), key);
 }
 
 template <typename T> Json writeList(const QList<T> &list) {

@@ -1,5 +1,8 @@
 #include "models/session.h"
 
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
 #include "config/build_settings.h"
 #include "models/clock.h"
 
@@ -30,7 +33,8 @@ Json UserInfo::toJson() const {
   return j;
 }
 
-LabInfo LabInfo::fromJson(const Json &j) {
+template <typename V> LabInfo LabInfo::read(const V &value) {
+  const auto j = fieldsOf(value);
   LabInfo l;
   l.id = asInt(jsonAt(j, "id"));
   l.name = asStr(jsonAt(j, "name"), QStringLiteral("Laboratory"));
@@ -43,15 +47,17 @@ LabInfo LabInfo::fromJson(const Json &j) {
   l.city = asNullableStr(jsonAt(j, "city"));
   l.state = asNullableStr(jsonAt(j, "state"));
   l.pincode = asNullableStr(jsonAt(j, "pincode"));
-  const Json &nabl = jsonAt(j, "nabl_license_number");
+  const auto nabl = jsonAt(j, "nabl_license_number");
   l.nablLicenseNumber = asNullableStr(nabl.is_null() ? jsonAt(j, "nabl_license") : nabl);
   l.gstNumber = asNullableStr(jsonAt(j, "gst_number"));
   l.logoUrl = asNullableStr(jsonAt(j, "logo_url"));
   l.reportHeaderUrl = asNullableStr(jsonAt(j, "report_header_url"));
   l.reportFooterUrl = asNullableStr(jsonAt(j, "report_footer_url"));
-  l.settings = asMap(jsonAt(j, "settings"));
+  l.settings = jsonCopy(asMap(jsonAt(j, "settings")));
   return l;
 }
+
+LabInfo LabInfo::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json LabInfo::toJson() const {
   Json j = Json::object();
@@ -124,3 +130,7 @@ LabSession LabSession::copyWith(std::optional<LabInfo> newLab, std::optional<QSt
   if (synced) s.lastSyncedAt = *synced;
   return s;
 }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template LabInfo LabInfo::read(const JsonRef &);
+template LabInfo LabInfo::read(const SimdValue &);

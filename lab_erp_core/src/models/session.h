@@ -44,6 +44,8 @@ struct LabInfo {
   Json settings = Json::object();
 
   static LabInfo fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static LabInfo read(const V &value);
   Json toJson() const;
   // The lab's money sign: the "currency" setting, "₹" when unset.
   QString currencySymbol() const;

@@ -1,6 +1,10 @@
 #include "models/staff_records.h"
 
-StaffMemberModel StaffMemberModel::fromJson(const Json &j) {
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
+template <typename V> StaffMemberModel StaffMemberModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   StaffMemberModel m;
   m.id = asInt(jsonAt(j, "id"));
   m.name = asStr(jsonAt(j, "name"));
@@ -10,6 +14,8 @@ StaffMemberModel StaffMemberModel::fromJson(const Json &j) {
   m.status = asStr(jsonAt(j, "status"), QStringLiteral("active"));
   return m;
 }
+
+StaffMemberModel StaffMemberModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json StaffMemberModel::toJson() const {
   Json j = Json::object();
@@ -28,7 +34,8 @@ StaffMemberModel StaffMemberModel::copyWith(const QString &newStatus) const {
   return m;
 }
 
-StaffStatsModel StaffStatsModel::fromJson(const Json &j) {
+template <typename V> StaffStatsModel StaffStatsModel::read(const V &value) {
+  const auto j = fieldsOf(value);
   StaffStatsModel s;
   s.total = asInt(jsonAt(j, "total"));
   s.active = asInt(jsonAt(j, "active"));
@@ -39,6 +46,8 @@ StaffStatsModel StaffStatsModel::fromJson(const Json &j) {
   s.receptionists = asInt(jsonAt(j, "receptionists"));
   return s;
 }
+
+StaffStatsModel StaffStatsModel::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json StaffStatsModel::toJson() const {
   Json j = Json::object();
@@ -54,3 +63,9 @@ Json StaffStatsModel::toJson() const {
 
 void PrintTo(const StaffMemberModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
 void PrintTo(const StaffStatsModel &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template StaffMemberModel StaffMemberModel::read(const JsonRef &);
+template StaffMemberModel StaffMemberModel::read(const SimdValue &);
+template StaffStatsModel StaffStatsModel::read(const JsonRef &);
+template StaffStatsModel StaffStatsModel::read(const SimdValue &);

@@ -15,6 +15,8 @@ struct StaffMemberModel {
   QString status = QStringLiteral("active"); // "active" or "suspended"
 
   static StaffMemberModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static StaffMemberModel read(const V &value);
   Json toJson() const;
   StaffMemberModel copyWith(const QString &status) const;
   bool operator==(const StaffMemberModel &) const = default;
@@ -30,6 +32,8 @@ struct StaffStatsModel {
   qint64 receptionists = 0; // receptionist or front-desk roles
 
   static StaffStatsModel fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static StaffStatsModel read(const V &value);
   Json toJson() const;
   bool operator==(const StaffStatsModel &) const = default;
 };

@@ -1,19 +1,22 @@
 #include "models/summary_records.h"
 
+#include "models/fast_json.h"
+#include "models/json_view.h"
+
 #include "models/record_io.h"
 
 namespace {
-QList<Json> objectList(const Json &value) {
+template <typename V> QList<Json> objectList(const V &value) {
   QList<Json> out;
   if (!value.is_array()) return out;
-  for (const auto &e : value) out.append(asMap(e));
+  for (const auto e : value) out.append(jsonCopy(asMap(e)));
   return out;
 }
 
-QList<qint64> intList(const Json &value) {
+template <typename V> QList<qint64> intList(const V &value) {
   QList<qint64> out;
   if (!value.is_array()) return out;
-  for (const auto &e : value) out.append(asInt(e));
+  for (const auto e : value) out.append(asInt(e));
   return out;
 }
 
@@ -32,9 +35,10 @@ Json writeIntList(const QList<qint64> &list) {
 
 // ---- DashboardData ---------------------------------------------------------
 
-DashboardData DashboardData::fromJson(const Json &j) {
+template <typename V> DashboardData DashboardData::read(const V &value) {
+  const auto j = fieldsOf(value);
   DashboardData d;
-  const Json kpis = asMap(jsonAt(j, "kpis"));
+  const auto kpis = asMap(jsonAt(j, "kpis"));
   d.branchCount = asInt(jsonAt(kpis, "branch_count"));
   d.testCount = asInt(jsonAt(kpis, "test_count"));
   d.patientCount = asInt(jsonAt(kpis, "patient_count"));
@@ -49,10 +53,10 @@ DashboardData DashboardData::fromJson(const Json &j) {
   d.totalRevenue = asDouble(jsonAt(kpis, "total_revenue"));
   d.totalDue = asDouble(jsonAt(kpis, "total_due"));
 
-  const Json chart = asMap(jsonAt(j, "test_stats_chart"));
-  const Json &labels = jsonAt(chart, "labels");
+  const auto chart = asMap(jsonAt(j, "test_stats_chart"));
+  const auto labels = jsonAt(chart, "labels");
   if (labels.is_array())
-    for (const auto &e : labels) d.labels << jsonTextForm(e); // a null label reads "null"
+    for (const auto e : labels) d.labels << jsonTextForm(e); // a null label reads "null"
   d.tests = intList(jsonAt(chart, "tests"));
   d.reports = intList(jsonAt(chart, "reports"));
 
@@ -62,6 +66,8 @@ DashboardData DashboardData::fromJson(const Json &j) {
   d.announcements = objectList(jsonAt(j, "announcements"));
   return d;
 }
+
+DashboardData DashboardData::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json DashboardData::toJson() const {
   Json kpis = Json::object();
@@ -112,7 +118,8 @@ DashboardData DashboardData::copyWith(const DashboardChanges &c) const {
 
 // ---- FinanceSummary --------------------------------------------------------
 
-FinanceSummary FinanceSummary::fromJson(const Json &j) {
+template <typename V> FinanceSummary FinanceSummary::read(const V &value) {
+  const auto j = fieldsOf(value);
   FinanceSummary f;
   f.totalPatientRevenue = asDouble(jsonAt(j, "total_patient_revenue"));
   f.totalOtherIncome = asDouble(jsonAt(j, "total_other_income"));
@@ -121,6 +128,8 @@ FinanceSummary FinanceSummary::fromJson(const Json &j) {
   f.netProfit = asDouble(jsonAt(j, "net_profit"));
   return f;
 }
+
+FinanceSummary FinanceSummary::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 Json FinanceSummary::toJson() const {
   Json j = Json::object();
@@ -134,7 +143,8 @@ Json FinanceSummary::toJson() const {
 
 // ---- ReportsDirectoryStats -------------------------------------------------
 
-ReportsDirectoryStats ReportsDirectoryStats::fromJson(const Json &j) {
+template <typename V> ReportsDirectoryStats ReportsDirectoryStats::read(const V &value) {
+  const auto j = fieldsOf(value);
   ReportsDirectoryStats s;
   s.todayCount = asInt(jsonAt(j, "today_count"));
   s.pendingCount = asInt(jsonAt(j, "pending_count"));
@@ -151,6 +161,8 @@ ReportsDirectoryStats ReportsDirectoryStats::fromJson(const Json &j) {
   s.totalFiltered = asInt(jsonAt(j, "total_filtered"));
   return s;
 }
+
+ReportsDirectoryStats ReportsDirectoryStats::fromJson(const Json &j) { return read(JsonRef(j)); }
 
 ReportsDirectoryStats ReportsDirectoryStats::fromResponse(const Json &reply) {
   const Json counts = asMap(jsonAt(reply, "status_counts"));
@@ -196,3 +208,11 @@ Json ReportsDirectoryStats::toJson() const {
 void PrintTo(const DashboardData &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
 void PrintTo(const FinanceSummary &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
 void PrintTo(const ReportsDirectoryStats &r, std::ostream *os) { printRecordJson(r.toJson(), os); }
+
+// The readers exist for the program's own tree and for simdjson documents.
+template DashboardData DashboardData::read(const JsonRef &);
+template DashboardData DashboardData::read(const SimdValue &);
+template FinanceSummary FinanceSummary::read(const JsonRef &);
+template FinanceSummary FinanceSummary::read(const SimdValue &);
+template ReportsDirectoryStats ReportsDirectoryStats::read(const JsonRef &);
+template ReportsDirectoryStats ReportsDirectoryStats::read(const SimdValue &);

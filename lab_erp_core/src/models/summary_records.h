@@ -43,6 +43,8 @@ struct DashboardData {
   QList<Json> announcements; // objects; the first one's title and message are shown
 
   static DashboardData fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static DashboardData read(const V &value);
   Json toJson() const;
   // Branch, test, pending-sample and low-stock counts and the chart and
   // announcement lists always stay.
@@ -59,6 +61,8 @@ struct FinanceSummary {
   double netProfit = 0.0;
 
   static FinanceSummary fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static FinanceSummary read(const V &value);
   Json toJson() const;
   bool operator==(const FinanceSummary &) const = default;
 };
@@ -80,6 +84,8 @@ struct ReportsDirectoryStats {
 
   // The flat form that toJson writes.
   static ReportsDirectoryStats fromJson(const Json &j);
+  // The same reader for any value type of models/json_view.h.
+  template <typename V> static ReportsDirectoryStats read(const V &value);
   // The server's whole reply to the report list (status_counts, kpi,
   // pagination).
   static ReportsDirectoryStats fromResponse(const Json &reply);

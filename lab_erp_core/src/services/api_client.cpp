@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QCoro/QCoroNetworkReply>
 #include <QScopeGuard>
+#include <simdjson.h>
 
 #include <cstring>
 
@@ -107,9 +108,9 @@ ApiException rejection(int status, const Json &answer) {
 // The answer map: the body when it is a JSON object, otherwise empty.
 Json answerMap(const QByteArray &bytes) {
   // Malformed UTF-8 is replaced rather than failing the whole answer.
-  const QString text = QString::fromUtf8(bytes);
-  if (unicodeTrim(text).isEmpty()) return Json::object();
-  Json parsed = parseJson(text.toUtf8());
+  const QByteArray text = ErpApiClient::withValidUtf8(bytes);
+  if (unicodeTrim(QString::fromUtf8(text)).isEmpty()) return Json::object();
+  Json parsed = parseJson(text);
   return parsed.is_object() ? parsed : Json::object();
 }
 
@@ -218,6 +219,18 @@ QCoro::Task<Json> ErpApiClient::get(QString path, QueryParams query, std::option
   return send(Verb::get, std::move(path), std::move(query), std::nullopt, timeout);
 }
 
+QCoro::Task<QByteArray> ErpApiClient::getBody(QString path, QueryParams query,
+                                             std::optional<std::chrono::milliseconds> timeout) {
+  return exchange(Verb::get, std::move(path), std::move(query), std::nullopt, timeout);
+}
+
+Json ErpApiClient::answerOf(const QByteArray &body) { return answerMap(body); }
+
+QByteArray ErpApiClient::withValidUtf8(QByteArray body) {
+  if (simdjson::validate_utf8(body.constData(), size_t(body.size()))) return body;
+  return QString::fromUtf8(body).toUtf8();
+}
+
 QCoro::Task<Json> ErpApiClient::post(QString path, std::optional<Json> body,
                                      std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
   return send(Verb::post, std::move(path), {}, body ? dumpJson(*body) : QByteArray("{}"), timeout,
@@ -239,13 +252,23 @@ QString ErpApiClient::newRequestKey() { return QUuid::createUuid().toString(QUui
 
 QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
                                      std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
+  QCoro::Task<QByteArray> call = exchange(verb, std::move(path), std::move(query), std::move(body), timeout,
+                                          std::move(requestKey));
+  const QByteArray answer = co_await std::move(call);
+  co_return answerMap(answer);
+}
+
+QCoro::Task<QByteArray> ErpApiClient::exchange(Verb verb, QString path, QueryParams query,
+                                               std::optional<QByteArray> body,
+                                               std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
   // The key is fixed before the first attempt; every failure names it, so a
   // change kept for later goes out again under the same key.
   if (verb != Verb::get && requestKey.isEmpty()) requestKey = newRequestKey();
   const QString key = requestKey;
   try {
-    QCoro::Task<Json> sent = transfer(verb, std::move(path), std::move(query), std::move(body), timeout, std::move(requestKey));
-    Json answer = co_await std::move(sent);
+    QCoro::Task<QByteArray> sent = transfer(verb, std::move(path), std::move(query), std::move(body), timeout,
+                                            std::move(requestKey));
+    QByteArray answer = co_await std::move(sent);
     co_return answer;
   } catch (ApiException &e) {
     e.requestKey = key;
@@ -253,8 +276,9 @@ QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query,
   }
 }
 
-QCoro::Task<Json> ErpApiClient::transfer(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
-                                         std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
+QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryParams query,
+                                               std::optional<QByteArray> body,
+                                               std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
   if (m_inFlight->shutDown) throw ApiException::network(ApiException::kCancelledMessage);
   // Address and headers are fixed here, before the first wait, so a later
   // configure() affects only later requests.
@@ -318,9 +342,9 @@ QCoro::Task<Json> ErpApiClient::transfer(Verb verb, QString path, QueryParams qu
   // afterwards; a 2xx whose body did not arrive whole is a transport failure,
   // never a success with a cut-off answer.
   if (status > 0 && !(answered && error != QNetworkReply::NoError)) {
-    const Json answer = answerMap(reply->readAll());
-    if (answered) co_return answer;
-    throw rejection(status, answer);
+    QByteArray bytes = reply->readAll();
+    if (answered) co_return bytes;
+    throw rejection(status, answerMap(bytes));
   }
 
   if (isSocketFailure(error)) throw ApiException::network(ApiException::kUnreachableMessage);

@@ -88,6 +88,17 @@ public:
 
   QCoro::Task<Json> get(QString path, QueryParams query = {},
                         std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  // As get(), but an answered request gives the body's bytes as they came,
+  // for a caller that reads a large answer off the UI thread (answerOf gives
+  // the map get() would have given). Rejections and failures are as get().
+  QCoro::Task<QByteArray> getBody(QString path, QueryParams query = {},
+                                  std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+  // The answer map of a body: the body when it is a JSON object (malformed
+  // UTF-8 replaced first), otherwise an empty map.
+  static Json answerOf(const QByteArray &body);
+  // The body as the answer map reads it: malformed UTF-8 replaced, the same
+  // bytes when the body is valid UTF-8 (checked quickly, any thread).
+  static QByteArray withValidUtf8(QByteArray body);
   // The body is the JSON text of `body`, or "{}" when none is given.
   // Every change (POST, PUT, DELETE) carries an "Idempotency-Key" header:
   // `requestKey` when given (a queued change sent again), else a new one.
@@ -122,8 +133,11 @@ private:
 
   QCoro::Task<Json> send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
                          std::optional<std::chrono::milliseconds> timeout, QString requestKey = {});
-  QCoro::Task<Json> transfer(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
-                             std::optional<std::chrono::milliseconds> timeout, QString requestKey);
+  // The request with its change key: the body of an answered request.
+  QCoro::Task<QByteArray> exchange(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
+                                   std::optional<std::chrono::milliseconds> timeout, QString requestKey = {});
+  QCoro::Task<QByteArray> transfer(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
+                                   std::optional<std::chrono::milliseconds> timeout, QString requestKey);
   QList<std::pair<QByteArray, QByteArray>> headers() const;
   QByteArray uri(const QString &path, const QueryParams &query) const;
 

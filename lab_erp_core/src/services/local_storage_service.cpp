@@ -212,6 +212,14 @@ QCoro::Task<> LocalStorageService::saveBootstrapCacheText(std::function<QByteArr
   return writeAtomicAsync(filePath(kBootstrapFile), std::move(produce));
 }
 
+QCoro::Task<> LocalStorageService::saveBootstrapCacheStreamed(
+    std::function<void(const std::function<void(const QByteArray &)> &)> produce) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  QFuture<QString> done = m_writer->writeStreamed(filePath(kBootstrapFile), std::move(produce));
+  const QString failure = co_await done;
+  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+}
+
 QCoro::Task<std::optional<Json>> LocalStorageService::loadBootstrapCache() { return readJsonMap(kBootstrapFile); }
 
 QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheText() {
@@ -220,8 +228,26 @@ QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheTe
   QFuture<std::optional<QByteArray>> pending = m_writer->run<std::optional<QByteArray>>([path]() -> std::optional<QByteArray> {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
+    // Spare capacity after the bytes lets a fast parser read the buffer in
+    // place instead of copying the whole database first.
+    constexpr qsizetype kParserPadding = 64;
+    const qint64 size = file.size();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size) + kParserPadding);
+    bytes.resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < size) {
+      const qint64 n = file.read(bytes.data() + got, size - got);
+      if (n <= 0) break;
+      got += n;
+    }
     if (file.error() != QFileDevice::NoError) return std::nullopt;
+    if (got != size || !file.atEnd()) {
+      // The file changed while it was read: take what it holds now.
+      file.seek(0);
+      bytes = file.readAll();
+      if (file.error() != QFileDevice::NoError) return std::nullopt;
+    }
     return bytes;
   });
   std::optional<QByteArray> text = co_await pending;

@@ -17,6 +17,14 @@ SerialFileWriter::SerialFileWriter() {
 SerialFileWriter::~SerialFileWriter() { m_pool.waitForDone(); }
 
 QFuture<QString> SerialFileWriter::write(const QString &path, Producer produce, bool skippable) {
+  return enqueue(path, Job{std::move(produce), {}}, skippable);
+}
+
+QFuture<QString> SerialFileWriter::writeStreamed(const QString &path, StreamProducer produce, bool skippable) {
+  return enqueue(path, Job{{}, std::move(produce)}, skippable);
+}
+
+QFuture<QString> SerialFileWriter::enqueue(const QString &path, Job job, bool skippable) {
   auto promise = std::make_shared<QPromise<QString>>();
   promise->start();
   QFuture<QString> future = promise->future();
@@ -27,14 +35,14 @@ QFuture<QString> SerialFileWriter::write(const QString &path, Producer produce, 
     generation = ++state.latest;
     state.waiters.append({generation, promise});
   }
-  m_pool.start([this, path, generation, skippable, produce = std::move(produce)] {
+  m_pool.start([this, path, generation, skippable, job = std::move(job)] {
     {
       std::lock_guard lock(m_mutex);
       // A later write of this path is queued behind us: it will write newer
       // content and answer for us too.
       if (skippable && m_paths[path].latest != generation) return;
     }
-    const QString outcome = perform(path, produce);
+    const QString outcome = perform(path, job);
     QList<Waiter> done;
     {
       std::lock_guard lock(m_mutex);
@@ -56,21 +64,22 @@ QFuture<QString> SerialFileWriter::write(const QString &path, Producer produce, 
   return future;
 }
 
-QString SerialFileWriter::perform(const QString &path, const Producer &produce) {
+QString SerialFileWriter::perform(const QString &path, const Job &job) {
   std::optional<QByteArray> bytes;
-  try {
-    bytes = produce();
-  } catch (const std::exception &e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("Could not prepare %1").arg(path);
-  }
-
-  if (!bytes) {
-    QFile file(path);
-    if (file.exists() && !file.remove())
-      return QStringLiteral("Could not delete %1: %2").arg(path, file.errorString());
-    return {};
+  if (job.bytes) {
+    try {
+      bytes = job.bytes();
+    } catch (const std::exception &e) {
+      return QString::fromUtf8(e.what());
+    } catch (...) {
+      return QStringLiteral("Could not prepare %1").arg(path);
+    }
+    if (!bytes) {
+      QFile file(path);
+      if (file.exists() && !file.remove())
+        return QStringLiteral("Could not delete %1: %2").arg(path, file.errorString());
+      return {};
+    }
   }
 
   const QFileInfo info(path);
@@ -91,10 +100,29 @@ QString SerialFileWriter::perform(const QString &path, const Producer &produce) 
   // would otherwise take the umask's, or the replaced file's, mode).
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
-  if (file.write(*bytes) != bytes->size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("Could not write %1: %2").arg(path, reason);
+  if (bytes) {
+    if (file.write(*bytes) != bytes->size()) {
+      const QString reason = file.errorString();
+      file.cancelWriting();
+      return QStringLiteral("Could not write %1: %2").arg(path, reason);
+    }
+  } else {
+    struct WriteFailed {};
+    try {
+      job.stream([&file](const QByteArray &piece) {
+        if (file.write(piece) != piece.size()) throw WriteFailed{};
+      });
+    } catch (const WriteFailed &) {
+      const QString reason = file.errorString();
+      file.cancelWriting();
+      return QStringLiteral("Could not write %1: %2").arg(path, reason);
+    } catch (const std::exception &e) {
+      file.cancelWriting();
+      return QString::fromUtf8(e.what());
+    } catch (...) {
+      file.cancelWriting();
+      return QStringLiteral("Could not prepare %1").arg(path);
+    }
   }
   // commit() flushes, syncs to disk and renames the temporary file over the
   // old one; until then the old file stays whole.

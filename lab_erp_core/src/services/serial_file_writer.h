@@ -18,6 +18,10 @@ class SerialFileWriter {
 public:
   // What a write produces: the new bytes of the file, or nothing to delete it.
   using Producer = std::function<std::optional<QByteArray>()>;
+  // A write that hands the file's text over in pieces, in order, to `sink`,
+  // so a large file never sits whole in memory. Throwing fails the write.
+  using Sink = std::function<void(const QByteArray &)>;
+  using StreamProducer = std::function<void(const Sink &sink)>;
 
   SerialFileWriter();
   ~SerialFileWriter(); // runs the operations already started, then returns
@@ -34,6 +38,8 @@ public:
   // producer reads the old file and merges into it). The future's text is
   // empty on success, else the reason.
   QFuture<QString> write(const QString &path, Producer produce, bool skippable = true);
+  // As write(), with the text streamed into the temporary file.
+  QFuture<QString> writeStreamed(const QString &path, StreamProducer produce, bool skippable = true);
 
   // Creates `folder` and any missing folders above it. On Unix-like systems
   // the folder, and every folder this call had to create, is made
@@ -58,7 +64,13 @@ private:
     QList<Waiter> waiters;
   };
 
-  QString perform(const QString &path, const Producer &produce);
+  // Exactly one of the two is set.
+  struct Job {
+    Producer bytes;
+    StreamProducer stream;
+  };
+  QFuture<QString> enqueue(const QString &path, Job job, bool skippable);
+  QString perform(const QString &path, const Job &job);
   QString setAside(const QString &path);
 
   mutable std::mutex m_mutex;

@@ -33,7 +33,9 @@ void ErpStore::finishRunningOperations() {
   // and need no limit here: each one ends, the writer waits for them on its
   // way out anyway, and a caller woken after the store is gone would use
   // freed memory.
-  Async::drainUntil([this] { return m_api->requestsInFlight() == 0 && m_storage->operationsInFlight() == 0; });
+  Async::drainUntil([this] {
+    return m_api->requestsInFlight() == 0 && m_storage->operationsInFlight() == 0 && m_offThreadReads.value() == 0;
+  });
 }
 
 void ErpStore::notify() {

@@ -423,8 +423,15 @@ private:
   // The compact text of buildLocalDatabaseSnapshot(), as a save writes it.
   QByteArray localDatabaseText() const;
   struct BootstrapParts;
+  struct ReadOutcome;
+  // Reads a bootstrap answer's body (any thread): its parts, with the text
+  // the file keeps of it.
+  static ReadOutcome readBootstrapAnswer(QByteArray body);
+  // Frees replaced lists on the thread pool, not on the UI thread.
+  static void releaseOffThread(BootstrapParts &&parts);
   void applyBootstrapMap(const Json &map);
-  void applyBootstrapParts(const BootstrapParts &parts);
+  // Swaps the parts' lists in; `parts` is left holding the lists replaced.
+  void applyBootstrapParts(BootstrapParts &parts);
   // With `onlyForLab`, a database that names no lab or another lab is not applied.
   QCoro::Task<> loadCachedBootstrap(std::optional<qint64> onlyForLab = std::nullopt);
   void recalculateStaffStats();
@@ -633,6 +640,9 @@ private:
   std::optional<ErpAlertEvent> m_lastAlert;
   QPointer<QTimer> m_heartbeatTimer;
   bool m_disposed = false;
+  // Texts being read into records on the thread pool; the destructor waits
+  // for them like for requests and file operations.
+  Async::ActivityCount m_offThreadReads;
 
   // Parallel to m_pendingQueue: a token per queued action, unique within the
   // run, so a replay can find "its" action again after the queue changed.

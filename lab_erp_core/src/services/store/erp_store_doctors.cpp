@@ -316,7 +316,7 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   setOffline();
   QString doctorName = QStringLiteral("Referral Doctor");
   std::optional<QString> clinic;
-  for (const ReferralDoctorModel &d : m_doctors) {
+  for (const ReferralDoctorModel &d : std::as_const(m_doctors)) {
     if (d.id != doctorId) continue;
     doctorName = d.name;
     clinic = d.clinicHospitalName;
@@ -452,7 +452,7 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
         return QStringLiteral("%1|%2|%3").arg(t.commissionId).arg(t.paidAtFormatted, NumberText::shortest(t.amount));
       };
       QSet<QString> known;
-      for (const DoctorTransactionModel &t : m_doctorTransactions) known.insert(keyOf(t));
+      for (const DoctorTransactionModel &t : std::as_const(m_doctorTransactions)) known.insert(keyOf(t));
       for (const DoctorTransactionModel &t : data.transactions) {
         const QString k = keyOf(t);
         if (known.contains(k)) continue;
@@ -477,24 +477,24 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
 DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commissionId,
                                                      std::optional<qint64> doctorId) const {
   QList<DoctorTransactionModel> cached;
-  for (const DoctorTransactionModel &t : m_doctorTransactions) {
+  for (const DoctorTransactionModel &t : std::as_const(m_doctorTransactions)) {
     if (doctorId && t.doctorId != *doctorId) continue;
     if (commissionId && t.commissionId != *commissionId) continue;
     cached.append(t);
   }
   auto doctorById = [this](qint64 id) -> const ReferralDoctorModel * {
-    for (const ReferralDoctorModel &d : m_doctors)
+    for (const ReferralDoctorModel &d : std::as_const(m_doctors))
       if (d.id == id) return &d;
     return nullptr;
   };
   auto commissionById = [this](qint64 id) -> const DoctorCommissionModel * {
-    for (const DoctorCommissionModel &c : m_commissions)
+    for (const DoctorCommissionModel &c : std::as_const(m_commissions))
       if (c.id == id) return &c;
     return nullptr;
   };
 
   QList<DoctorTransactionModel> queued;
-  for (const OfflineQueueAction &a : m_pendingQueue) {
+  for (const OfflineQueueAction &a : std::as_const(m_pendingQueue)) {
     const Json &p = a.payload;
     DoctorTransactionModel row;
     if (a.type == QLatin1String("disburse_doctor")) {
@@ -556,7 +556,7 @@ DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commi
   out.commissionId = commissionId;
   out.transactions = queued + cached;
   double total = 0;
-  for (const DoctorCommissionModel &c : m_commissions)
+  for (const DoctorCommissionModel &c : std::as_const(m_commissions))
     if (!doctorId || c.referralDoctorId == *doctorId) total += c.commissionAmount;
   double paid = 0;
   for (const DoctorTransactionModel &t : out.transactions) paid += t.amount;

@@ -5,13 +5,18 @@
 
 #include "models/clock.h"
 #include "models/record_error.h"
+#include "models/fast_json.h"
+#include "models/json_view.h"
+#include "models/text_util.h"
 
 #include <QSet>
 #include <QUnhandledException>
 #include <QCoro/QCoroFuture>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
+#include <deque>
 #include <map>
+#include <numeric>
 
 // The lists of one save, captured on the UI thread. Copying the lists only
 // bumps their reference counts; the records are serialised later, on the
@@ -39,7 +44,9 @@ struct ErpStore::LocalDatabaseSnapshot {
 
   Json toJson() const;
   // The compact JSON text of toJson(), produced without building the whole
-  // tree: large lists are serialised in parallel chunks and joined.
+  // tree and handed to `sink` in pieces, in order: large lists are serialised
+  // in parallel chunks.
+  void stream(const std::function<void(const QByteArray &)> &sink) const;
   QByteArray serialise() const;
 };
 
@@ -51,69 +58,87 @@ template <typename T> Json arrayOf(const QList<T> &list) {
   return a;
 }
 
+// The text of a save on its way to the file: pieces are handed to the sink
+// once about a megabyte has gathered, so the whole text never sits in memory.
+class TextOut {
+public:
+  using Sink = std::function<void(const QByteArray &)>;
+  explicit TextOut(const Sink &sink) : m_sink(sink) { m_buffer.reserve(kPiece + 65536); }
+  ~TextOut() = default;
+  TextOut &operator+=(char c) {
+    m_buffer += c;
+    return *this;
+  }
+  TextOut &operator+=(const char *text) {
+    m_buffer += text;
+    return *this;
+  }
+  TextOut &operator+=(const QByteArray &text) {
+    if (m_buffer.size() + text.size() > kPiece) flush();
+    if (text.size() >= kPiece)
+      m_sink(text);
+    else
+      m_buffer += text;
+    return *this;
+  }
+  void flush() {
+    if (m_buffer.isEmpty()) return;
+    m_sink(m_buffer);
+    m_buffer.resize(0);
+  }
+
+private:
+  static constexpr qsizetype kPiece = 1 << 20;
+  const Sink &m_sink;
+  QByteArray m_buffer;
+};
+
 // Serialises `list` as a compact JSON array into `out`. Records are
-// independent values, so big lists are split across the thread pool.
-template <typename T> void appendArray(QByteArray &out, const QList<T> &list) {
+// independent values, so big lists are serialised in chunks on the thread
+// pool, a bounded number ahead of the one being written, and the chunks are
+// written in order as they are done.
+template <typename T> void appendArray(TextOut &out, const QList<T> &list) {
   constexpr qsizetype kChunk = 256;
+  constexpr size_t kAhead = 32;
   out += '[';
-  if (list.size() <= kChunk) {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-      if (i) out += ',';
-      out += dumpJson(list.at(i).toJson());
+  const qsizetype n = list.size();
+  auto chunkText = [&list](qsizetype begin, qsizetype end) {
+    QByteArray text;
+    for (qsizetype i = begin; i < end; ++i) {
+      if (i != begin) text += ',';
+      text += dumpJson(list.at(i).toJson());
     }
+    return text;
+  };
+  if (n <= kChunk) {
+    out += chunkText(0, n);
   } else {
-    QList<std::pair<qsizetype, qsizetype>> ranges;
-    for (qsizetype start = 0; start < list.size(); start += kChunk)
-      ranges.append({start, std::min(list.size(), start + kChunk)});
-    const QList<QByteArray> parts = QtConcurrent::blockingMapped(ranges, [&list](const std::pair<qsizetype, qsizetype> &r) {
-      QByteArray text;
-      for (qsizetype i = r.first; i < r.second; ++i) {
-        if (i != r.first) text += ',';
-        text += dumpJson(list.at(i).toJson());
-      }
-      return text;
-    });
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-      if (i) out += ',';
-      out += parts.at(i);
+    std::deque<QFuture<QByteArray>> ahead;
+    qsizetype next = 0;
+    auto launch = [&] {
+      const qsizetype begin = next;
+      next = std::min(n, next + kChunk);
+      ahead.push_back(QtConcurrent::run(chunkText, begin, next));
+    };
+    while (next < n && ahead.size() < kAhead) launch();
+    bool first = true;
+    while (!ahead.empty()) {
+      const QByteArray part = ahead.front().result();
+      ahead.pop_front();
+      if (next < n) launch();
+      if (!first) out += ',';
+      first = false;
+      out += part;
     }
   }
   out += ']';
 }
 
-void appendKey(QByteArray &out, const char *key, bool first = false) {
+void appendKey(TextOut &out, const char *key, bool first = false) {
   if (!first) out += ',';
   out += '"';
   out += key;
   out += "\":";
-}
-
-// Reads every element of a JSON array into records, in order. Elements that
-// are not objects read as records of all defaults. Big arrays are read in
-// parallel; the result order is the array order.
-template <typename T> QList<T> readArray(const Json &array) {
-  QList<T> out;
-  const qsizetype n = qsizetype(array.size());
-  constexpr qsizetype kChunk = 256;
-  if (n <= kChunk) {
-    out.reserve(n);
-    for (const Json &e : array) out.append(T::fromJson(e.is_object() ? e : Json::object()));
-    return out;
-  }
-  QList<std::pair<qsizetype, qsizetype>> ranges;
-  for (qsizetype start = 0; start < n; start += kChunk) ranges.append({start, std::min(n, start + kChunk)});
-  const QList<QList<T>> parts = QtConcurrent::blockingMapped(ranges, [&array](const std::pair<qsizetype, qsizetype> &r) {
-    QList<T> part;
-    part.reserve(r.second - r.first);
-    for (qsizetype i = r.first; i < r.second; ++i) {
-      const Json &e = array[size_t(i)];
-      part.append(T::fromJson(e.is_object() ? e : Json::object()));
-    }
-    return part;
-  });
-  out.reserve(n);
-  for (const QList<T> &p : parts) out.append(p);
-  return out;
 }
 
 // `first` followed by the records of `second` whose id none of `first` has,
@@ -158,9 +183,8 @@ Json ErpStore::LocalDatabaseSnapshot::toJson() const {
   return j;
 }
 
-QByteArray ErpStore::LocalDatabaseSnapshot::serialise() const {
-  QByteArray out;
-  out.reserve(qsizetype(reports.size()) * 4096 + qsizetype(patients.size()) * 512 + 65536);
+void ErpStore::LocalDatabaseSnapshot::stream(const std::function<void(const QByteArray &)> &sink) const {
+  TextOut out(sink);
   out += '{';
   appendKey(out, "lab", true);
   out += lab ? dumpJson(lab->toJson()) : QByteArray("null");
@@ -201,7 +225,13 @@ QByteArray ErpStore::LocalDatabaseSnapshot::serialise() const {
   appendKey(out, "dashboard");
   out += dumpJson(dashboard.toJson());
   out += '}';
-  return out;
+  out.flush();
+}
+
+QByteArray ErpStore::LocalDatabaseSnapshot::serialise() const {
+  QByteArray text;
+  stream([&text](const QByteArray &piece) { text += piece; });
+  return text;
 }
 
 ErpStore::LocalDatabaseSnapshot ErpStore::captureLocalDatabase() const {
@@ -236,8 +266,9 @@ QCoro::Task<> ErpStore::persistLocalDatabase() {
   // Capture now, on the UI thread; serialise and write on the writer thread.
   auto snapshot = std::make_shared<const LocalDatabaseSnapshot>(captureLocalDatabase());
   const std::optional<LabSession> session = m_session;
-  std::function<QByteArray()> produce = [snapshot] { return snapshot->serialise(); };
-  QCoro::Task<> write = m_storage->saveBootstrapCacheText(std::move(produce));
+  std::function<void(const std::function<void(const QByteArray &)> &)> produce =
+      [snapshot](const std::function<void(const QByteArray &)> &sink) { snapshot->stream(sink); };
+  QCoro::Task<> write = m_storage->saveBootstrapCacheStreamed(std::move(produce));
   try {
     co_await std::move(write);
   } catch (...) {
@@ -274,209 +305,90 @@ struct ErpStore::BootstrapParts {
   std::optional<QList<StaffMemberModel>> staff;
   std::optional<StaffStatsModel> staffStats;
   std::optional<DashboardData> dashboard;
+  // After an apply: the full staff list it replaced.
+  QList<StaffMemberModel> allStaff;
+  // A bootstrap answer's text as the file keeps it.
+  QByteArray fileText;
 
-  // Reads every key from `source`, which answers two questions: the value of
-  // a key (null when absent), and the records of a key whose value is an
-  // array.
-  template <typename Source> static BootstrapParts read(const Source &source);
+  // Reads every key of a snapshot or answer given as any value type of
+  // models/json_view.h.
+  template <typename V> static BootstrapParts read(const V &map);
+  // Reads JSON text with simdjson (the program's own parser where simdjson
+  // refuses it); nothing when the text is no object. A record reader's
+  // failure is thrown.
+  static std::optional<BootstrapParts> fromText(QByteArray text);
+};
+
+// What reading a text off the UI thread found: the parts, or the failure to
+// rethrow on the UI thread.
+struct ErpStore::ReadOutcome {
+  std::optional<BootstrapParts> parts;
+  std::exception_ptr failure;
+  template <typename F> static ReadOutcome of(F read) {
+    ReadOutcome o;
+    try {
+      o.parts = read();
+    } catch (...) {
+      o.failure = std::current_exception();
+    }
+    return o;
+  }
 };
 
 namespace {
 
-// Report lines repeat the same catalogue texts (names, categories, units,
-// ranges) thousands of times; one shared copy of each text per chunk keeps a
-// large database's memory in check.
-class TextPool {
-public:
-  void intern(QString &s) {
-    if (s.isEmpty()) return;
-    const auto it = m_pool.constFind(s);
-    if (it != m_pool.cend())
-      s = *it;
-    else
-      m_pool.insert(s);
-  }
-  void intern(std::optional<QString> &s) {
-    if (s) intern(*s);
-  }
-  void internLines(DiagnosticReportModel &r) {
-    if (r.items.isEmpty()) return;
-    QList<DiagnosticReportItemModel> items = r.items;
-    for (DiagnosticReportItemModel &it : items) {
-      intern(it.testName);
-      intern(it.testCode);
-      intern(it.category);
-      intern(it.catalogName);
-      intern(it.catalogCode);
-      intern(it.catalogCategory);
-      intern(it.catalogDescription);
-      intern(it.catalogLowDescription);
-      intern(it.catalogHighDescription);
-      intern(it.sampleType);
-      intern(it.method);
-      intern(it.units);
-      intern(it.referenceRange);
-      intern(it.resultValue);
-      intern(it.remarks);
-    }
-    r.items = items;
-  }
+// A value read with texts pooled: report lines repeat the same catalogue
+// texts (names, categories, units, ranges) thousands of times, and one shared
+// copy of each keeps a large database's memory in check. The pool looks texts
+// up by their bytes, before any QString is made.
+inline JsonRef pooled(const JsonRef &v, TextPool *) { return v; }
+inline SimdValue pooled(const SimdValue &v, TextPool *pool) { return SimdValue(v.element(), pool); }
 
-private:
-  QSet<QString> m_pool;
-};
-
-// Keys and lists of an already parsed object.
-struct JsonSource {
-  const Json &map;
-  Json value(const char *key) const { return jsonAt(map, key); }
-  template <typename T> std::optional<QList<T>> list(const char *key) const {
-    const Json &v = jsonAt(map, key);
-    if (!v.is_array()) return std::nullopt;
-    return readArray<T>(v);
-  }
-};
-
-// The compact text of a large local database, read without building its
-// whole tree: the top level is split into keys, arrays into element texts,
-// and each element is parsed (by nlohmann) and read into its record on the
-// thread pool. Any irregularity makes `valid` false and the caller falls back
-// to parsing the whole text.
-class TextSource {
-public:
-  explicit TextSource(const QByteArray &text) : m_text(text) { m_valid = split(); }
-  bool valid() const { return m_valid; }
-
-  Json value(const char *key) const {
-    const auto it = m_values.find(key);
-    if (it == m_values.end()) return nullptr;
-    return parse(it->second);
-  }
-  template <typename T> std::optional<QList<T>> list(const char *key) const {
-    const auto it = m_values.find(key);
-    if (it == m_values.end() || it->second.first >= it->second.second || m_text[it->second.first] != '[')
-      return std::nullopt;
-    const std::vector<std::pair<qsizetype, qsizetype>> elements = splitArray(it->second);
-    QList<std::pair<qsizetype, qsizetype>> ranges;
-    constexpr size_t kChunk = 256;
-    for (size_t start = 0; start < elements.size(); start += kChunk)
-      ranges.append({qsizetype(start), qsizetype(std::min(elements.size(), start + kChunk))});
-    const QList<QList<T>> parts =
-        QtConcurrent::blockingMapped(ranges, [this, &elements](const std::pair<qsizetype, qsizetype> &r) {
-          QList<T> part;
-          part.reserve(r.second - r.first);
-          TextPool pool;
-          for (qsizetype i = r.first; i < r.second; ++i) {
-            const Json e = parse(elements[size_t(i)]);
-            T record = T::fromJson(e.is_object() ? e : Json::object());
-            if constexpr (std::is_same_v<T, DiagnosticReportModel>) pool.internLines(record);
-            part.append(std::move(record));
-          }
-          return part;
-        });
-    QList<T> out;
-    out.reserve(qsizetype(elements.size()));
-    for (const QList<T> &p : parts) out.append(p);
+// Reads every element of a JSON array into records, in order, through
+// asMap (an element that is not an object reads as a record of defaults).
+// Big arrays are read in parallel, each chunk with a text pool of its own,
+// straight into their places in the result. A reader's failure (a
+// commission's payment history that is no list) reaches the caller.
+template <typename T, typename V> QList<T> readArray(const V &array) {
+  std::vector<V> elements;
+  for (const auto e : array) elements.push_back(e);
+  const qsizetype n = qsizetype(elements.size());
+  QList<T> out(n);
+  T *place = out.data();
+  constexpr qsizetype kChunk = 512;
+  auto readRange = [&elements, place](qsizetype begin, qsizetype end) {
+    TextPool pool;
+    for (qsizetype i = begin; i < end; ++i) place[i] = T::read(asMap(pooled(elements[size_t(i)], &pool)));
+  };
+  if (n <= kChunk) {
+    readRange(0, n);
     return out;
   }
-
-private:
-  using Range = std::pair<qsizetype, qsizetype>;
-
-  Json parse(const Range &r) const {
-    // Throws on malformed text; the whole read then falls back.
-    return Json::parse(m_text.constBegin() + r.first, m_text.constBegin() + r.second);
-  }
-  qsizetype skipSpace(qsizetype i) const {
-    while (i < m_text.size() && (m_text[i] == ' ' || m_text[i] == '\n' || m_text[i] == '\r' || m_text[i] == '\t')) ++i;
-    return i;
-  }
-  // One past the closing quote of the string starting at i, or -1.
-  qsizetype skipString(qsizetype i) const {
-    for (++i; i < m_text.size(); ++i) {
-      if (m_text[i] == '\\')
-        ++i;
-      else if (m_text[i] == '"')
-        return i + 1;
+  QList<std::pair<qsizetype, qsizetype>> ranges;
+  for (qsizetype start = 0; start < n; start += kChunk) ranges.append({start, std::min(n, start + kChunk)});
+  std::vector<std::exception_ptr> failures(size_t(ranges.size()));
+  QList<qsizetype> indexes(ranges.size());
+  std::iota(indexes.begin(), indexes.end(), 0);
+  QtConcurrent::blockingMap(indexes, [&](qsizetype k) {
+    try {
+      readRange(ranges.at(k).first, ranges.at(k).second);
+    } catch (...) {
+      failures[size_t(k)] = std::current_exception();
     }
-    return -1;
-  }
-  // One past the value starting at i, or -1 when it does not end.
-  qsizetype skipValue(qsizetype i) const {
-    if (i >= m_text.size()) return -1;
-    const char c = m_text[i];
-    if (c == '"') return skipString(i);
-    if (c == '{' || c == '[') {
-      int depth = 0;
-      while (i < m_text.size()) {
-        const char ch = m_text[i];
-        if (ch == '"') {
-          i = skipString(i);
-          if (i < 0) return -1;
-          continue;
-        }
-        if (ch == '{' || ch == '[') ++depth;
-        else if ((ch == '}' || ch == ']') && --depth == 0) return i + 1;
-        ++i;
-      }
-      return -1;
-    }
-    while (i < m_text.size() && !QByteArrayView(",}] \t\r\n").contains(m_text[i])) ++i;
-    return i;
-  }
-  bool split() {
-    qsizetype i = skipSpace(0);
-    if (i >= m_text.size() || m_text[i] != '{') return false;
-    i = skipSpace(i + 1);
-    if (i < m_text.size() && m_text[i] == '}') return skipSpace(i + 1) == m_text.size();
-    while (i < m_text.size()) {
-      if (m_text[i] != '"') return false;
-      const qsizetype keyEnd = skipString(i);
-      if (keyEnd < 0) return false;
-      std::string key;
-      try {
-        key = parse({i, keyEnd}).get<std::string>();
-      } catch (...) {
-        return false;
-      }
-      i = skipSpace(keyEnd);
-      if (i >= m_text.size() || m_text[i] != ':') return false;
-      const qsizetype valueStart = skipSpace(i + 1);
-      const qsizetype valueEnd = skipValue(valueStart);
-      if (valueEnd < 0 || valueEnd == valueStart) return false;
-      m_values[key] = {valueStart, valueEnd}; // a repeated key: the last value counts
-      i = skipSpace(valueEnd);
-      if (i >= m_text.size()) return false;
-      if (m_text[i] == '}') return skipSpace(i + 1) == m_text.size();
-      if (m_text[i] != ',') return false;
-      i = skipSpace(i + 1);
-    }
-    return false;
-  }
-  std::vector<Range> splitArray(const Range &r) const {
-    std::vector<Range> out;
-    qsizetype i = skipSpace(r.first + 1);
-    if (i < r.second && m_text[i] == ']') return out;
-    while (i < r.second) {
-      const qsizetype end = skipValue(i);
-      if (end < 0 || end > r.second) throw std::runtime_error("malformed array");
-      out.push_back({i, end});
-      i = skipSpace(end);
-      if (i < r.second && m_text[i] == ']') return out;
-      if (i >= r.second || m_text[i] != ',') throw std::runtime_error("malformed array");
-      i = skipSpace(i + 1);
-    }
-    throw std::runtime_error("malformed array");
-  }
+  });
+  for (const std::exception_ptr &failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  return out;
+}
 
-  const QByteArray &m_text;
-  std::map<std::string, Range> m_values;
-  bool m_valid = false;
-};
+template <typename T, typename V> std::optional<QList<T>> listOf(const V &value) {
+  if (value.kind() != JsonKind::list) return std::nullopt;
+  return readArray<T>(value);
+}
 
-template <typename T> std::optional<T> objectOf(const Json &value) {
-  if (!value.is_object()) return std::nullopt;
-  return T::fromJson(value);
+template <typename T, typename V> std::optional<T> objectOf(const V &value) {
+  if (value.kind() != JsonKind::object) return std::nullopt;
+  return T::read(value);
 }
 
 // The records of a list key, or none when one of them holds a list that is
@@ -484,98 +396,126 @@ template <typename T> std::optional<T> objectOf(const Json &value) {
 // keeps what it has for that key rather than failing the whole database.
 // Large lists are read on the thread pool, which hands such a failure back
 // wrapped; any other failure still ends the read as before.
-template <typename T, typename Source> std::optional<QList<T>> listUnlessMalformed(const Source &src, const char *key) {
+template <typename T, typename V> std::optional<QList<T>> listUnlessMalformed(const V &value) {
   try {
-    return src.template list<T>(key);
+    return listOf<T>(value);
   } catch (const RecordFormatError &) {
     return std::nullopt;
-  } catch (const QUnhandledException &wrapped) {
-    if (!wrapped.exception()) throw;
-    try {
-      std::rethrow_exception(wrapped.exception());
-    } catch (const RecordFormatError &) {
-    }
   }
-  return std::nullopt;
 }
 
 } // namespace
 
-template <typename Source> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const Source &src) {
+template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map) {
+  const auto src = fieldsOf(map);
   BootstrapParts p;
-  p.lab = objectOf<LabInfo>(src.value("lab"));
-  p.branches = src.template list<BranchModel>("branches");
-  p.tests = src.template list<TestCatalogItem>("tests");
-  p.doctors = src.template list<ReferralDoctorModel>("doctors");
-  p.commissions = listUnlessMalformed<DoctorCommissionModel>(src, "commissions");
-  p.doctorTransactions = src.template list<DoctorTransactionModel>("doctor_transactions");
-  p.patients = src.template list<PatientModel>("patients");
-  p.reports = src.template list<DiagnosticReportModel>("reports");
-  p.reportsStats = objectOf<ReportsDirectoryStats>(src.value("reports_stats"));
-  p.samples = src.template list<SampleTrackingModel>("samples");
-  p.inventoryItems = src.template list<InventoryItemModel>("inventory_items");
-  p.stockLogs = src.template list<InventoryStockLogModel>("stock_logs");
-  p.expenses = src.template list<ExpenseModel>("expenses");
-  p.incomes = src.template list<IncomeModel>("incomes");
-  p.financeSummary = objectOf<FinanceSummary>(src.value("finance_summary"));
-  p.testMasterCategories = src.template list<TestMasterCategoryModel>("test_master_categories");
-  p.staff = src.template list<StaffMemberModel>("staff_members");
-  p.staffStats = objectOf<StaffStatsModel>(src.value("staff_stats"));
-  p.dashboard = objectOf<DashboardData>(src.value("dashboard"));
+  p.lab = objectOf<LabInfo>(jsonAt(src, "lab"));
+  p.branches = listOf<BranchModel>(jsonAt(src, "branches"));
+  p.tests = listOf<TestCatalogItem>(jsonAt(src, "tests"));
+  p.doctors = listOf<ReferralDoctorModel>(jsonAt(src, "doctors"));
+  p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
+  p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
+  p.patients = listOf<PatientModel>(jsonAt(src, "patients"));
+  p.reports = listOf<DiagnosticReportModel>(jsonAt(src, "reports"));
+  p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
+  p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
+  p.inventoryItems = listOf<InventoryItemModel>(jsonAt(src, "inventory_items"));
+  p.stockLogs = listOf<InventoryStockLogModel>(jsonAt(src, "stock_logs"));
+  p.expenses = listOf<ExpenseModel>(jsonAt(src, "expenses"));
+  p.incomes = listOf<IncomeModel>(jsonAt(src, "incomes"));
+  p.financeSummary = objectOf<FinanceSummary>(jsonAt(src, "finance_summary"));
+  p.testMasterCategories = listOf<TestMasterCategoryModel>(jsonAt(src, "test_master_categories"));
+  p.staff = listOf<StaffMemberModel>(jsonAt(src, "staff_members"));
+  p.staffStats = objectOf<StaffStatsModel>(jsonAt(src, "staff_stats"));
+  p.dashboard = objectOf<DashboardData>(jsonAt(src, "dashboard"));
   return p;
 }
 
-void ErpStore::applyBootstrapMap(const Json &map) { applyBootstrapParts(BootstrapParts::read(JsonSource{map})); }
-
-void ErpStore::applyBootstrapParts(const BootstrapParts &p) {
-  if (p.lab && m_session) m_session = m_session->copyWith(*p.lab, Clock::nowIso());
-  if (p.branches) m_branches = *p.branches;
-  if (p.tests) m_tests = *p.tests;
-  if (p.doctors) m_doctors = *p.doctors;
-  if (p.commissions) m_commissions = *p.commissions;
-  if (p.doctorTransactions) m_doctorTransactions = *p.doctorTransactions;
-  if (p.patients) m_patients = *p.patients;
-  if (p.reports) m_reports = *p.reports;
-  if (p.reportsStats) m_reportsStats = *p.reportsStats;
-  if (p.samples) m_samples = *p.samples;
-  if (p.inventoryItems) m_inventoryItems = *p.inventoryItems;
-  if (p.stockLogs) m_stockLogs = *p.stockLogs;
-  if (p.expenses) m_expenses = *p.expenses;
-  if (p.incomes) m_incomes = *p.incomes;
-  if (p.financeSummary) m_financeSummary = *p.financeSummary;
-  if (p.testMasterCategories) m_testMasterCategories = *p.testMasterCategories;
-  if (p.staff) {
-    m_staff = *p.staff;
-    m_allStaff = *p.staff; // a list of its own; sharing is copy-on-write
+std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(QByteArray text) {
+  const FastJsonDocument doc(text);
+  // The document holds its own copy of every text: the file's bytes can go
+  // before the records are read.
+  text = QByteArray();
+  if (doc.isFast()) {
+    const SimdValue root = doc.root();
+    if (root.kind() != JsonKind::object) return std::nullopt;
+    return read(root);
   }
-  if (p.staffStats) m_staffStats = *p.staffStats;
+  // simdjson refused the text: the program's own parser had its say.
+  if (!doc.tree().is_object()) return std::nullopt;
+  return read(JsonRef(doc.tree()));
+}
+
+void ErpStore::applyBootstrapMap(const Json &map) {
+  BootstrapParts parts = BootstrapParts::read(JsonRef(map));
+  applyBootstrapParts(parts);
+}
+
+namespace {
+// Takes the new list and leaves the old one in `part`, so that the caller
+// can free the old records away from the UI thread.
+template <typename T> void swapIn(T &field, std::optional<T> &part) {
+  if (part) std::swap(field, *part);
+}
+} // namespace
+
+void ErpStore::applyBootstrapParts(BootstrapParts &p) {
+  if (p.lab && m_session) m_session = m_session->copyWith(*p.lab, Clock::nowIso());
+  swapIn(m_branches, p.branches);
+  swapIn(m_tests, p.tests);
+  swapIn(m_doctors, p.doctors);
+  swapIn(m_commissions, p.commissions);
+  swapIn(m_doctorTransactions, p.doctorTransactions);
+  swapIn(m_patients, p.patients);
+  swapIn(m_reports, p.reports);
+  if (p.reportsStats) m_reportsStats = *p.reportsStats;
+  swapIn(m_samples, p.samples);
+  swapIn(m_inventoryItems, p.inventoryItems);
+  swapIn(m_stockLogs, p.stockLogs);
+  swapIn(m_expenses, p.expenses);
+  swapIn(m_incomes, p.incomes);
+  swapIn(m_financeSummary, p.financeSummary);
+  swapIn(m_testMasterCategories, p.testMasterCategories);
+  if (p.staff) {
+    std::swap(m_staff, *p.staff);
+    // The old full list goes with the parts; the new one shares the shown
+    // list until either changes (copy-on-write).
+    p.allStaff = std::move(m_allStaff);
+    m_allStaff = m_staff;
+  }
+  swapIn(m_staffStats, p.staffStats);
   recalculateStaffStats(); // the counts follow the list, whatever was stored
-  if (p.dashboard) m_dashboard = *p.dashboard;
+  swapIn(m_dashboard, p.dashboard);
   syncDashboardFromLocalState();
+}
+
+void ErpStore::releaseOffThread(BootstrapParts &&parts) {
+  // Dropping a large list of records is not work for the UI thread; the pool
+  // thread drops the last reference when the task ends.
+  auto held = std::make_shared<BootstrapParts>(std::move(parts));
+  (void)QtConcurrent::run([held = std::move(held)]() mutable { held.reset(); });
 }
 
 QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
   QCoro::Task<std::optional<QByteArray>> load = m_storage->loadBootstrapCacheText();
-  const std::optional<QByteArray> text = co_await std::move(load);
+  std::optional<QByteArray> text = co_await std::move(load);
   if (!text) co_return;
   // Parsing and reading the records runs off the UI thread (and in parallel
-  // for the large lists); applying them is a handful of list assignments.
-  QFuture<std::optional<BootstrapParts>> reading =
-      QtConcurrent::run([text = *text]() -> std::optional<BootstrapParts> {
-        try {
-          TextSource source(text);
-          if (source.valid()) return BootstrapParts::read(source);
-        } catch (...) {
-        }
-        // Not in the shape our own saves write: read it the plain way.
-        const Json map = parseJson(text);
-        if (!map.is_object()) return std::nullopt;
-        return BootstrapParts::read(JsonSource{map});
-      });
-  const std::optional<BootstrapParts> parts = co_await std::move(reading);
-  if (!parts) co_return;
-  if (onlyForLab && (!parts->lab || parts->lab->id != *onlyForLab)) co_return;
-  applyBootstrapParts(*parts);
+  // for the large lists); applying them is a handful of list swaps.
+  ReadOutcome outcome;
+  {
+    const Async::ActivityCount::Scope reading = m_offThreadReads.scope();
+    QFuture<ReadOutcome> parse = QtConcurrent::run([text = std::move(*text)]() mutable {
+      return ReadOutcome::of([&text] { return BootstrapParts::fromText(std::exchange(text, QByteArray())); });
+    });
+    text.reset();
+    outcome = co_await std::move(parse);
+  }
+  if (outcome.failure) std::rethrow_exception(outcome.failure);
+  if (!outcome.parts) co_return;
+  if (onlyForLab && (!outcome.parts->lab || outcome.parts->lab->id != *onlyForLab)) co_return;
+  applyBootstrapParts(*outcome.parts);
+  releaseOffThread(std::move(*outcome.parts));
 }
 
 void ErpStore::recalculateStaffStats() {
@@ -604,7 +544,7 @@ void ErpStore::syncDashboardFromLocalState() {
   const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
   qint64 todayReports = 0, ready = 0, pending = 0, testsPerformed = 0;
   double todayRevenue = 0.0, totalRevenue = 0.0, totalDue = 0.0;
-  for (const DiagnosticReportModel &r : m_reports) {
+  for (const DiagnosticReportModel &r : std::as_const(m_reports)) {
     if (r.createdAt.value_or(QString()).startsWith(today)) {
       ++todayReports;
       todayRevenue += r.paidAmount;
@@ -634,17 +574,72 @@ void ErpStore::syncDashboardFromLocalState() {
   m_dashboard = d.copyWith(c);
 }
 
+namespace {
+// Requests the bootstrap and hands its body back through `body`; the task's
+// own answer is an empty map, so the outcome is sorted like any request's.
+QCoro::Task<Json> fetchBootstrapBody(ErpApiClient *api, std::chrono::milliseconds limit,
+                                     std::shared_ptr<QByteArray> body) {
+  QCoro::Task<QByteArray> call = api->getBody(QStringLiteral("/sync/bootstrap"), {}, limit);
+  *body = co_await std::move(call);
+  co_return Json::object();
+}
+} // namespace
+
+ErpStore::ReadOutcome ErpStore::readBootstrapAnswer(QByteArray body) {
+  return ReadOutcome::of([&body]() -> std::optional<BootstrapParts> {
+    // The answer as the client's answer map reads it: malformed UTF-8
+    // replaced, blank or not an object an empty map.
+    body = ErpApiClient::withValidUtf8(std::move(body));
+    std::optional<BootstrapParts> parts;
+    QByteArray fileText;
+    if (!unicodeTrim(QString::fromUtf8(body)).isEmpty()) {
+      const FastJsonDocument doc(body);
+      body = QByteArray();
+      if (doc.isFast() && doc.root().kind() == JsonKind::object) {
+        parts = BootstrapParts::read(doc.root());
+        // The file keeps the answer as the program writes that value.
+        writeCompactJson(doc.root(), [&fileText](const QByteArray &piece) { fileText += piece; });
+      } else if (!doc.isFast() && doc.tree().is_object()) {
+        parts = BootstrapParts::read(JsonRef(doc.tree()));
+        fileText = dumpJson(doc.tree());
+      }
+    }
+    if (!parts) {
+      parts = BootstrapParts::read(JsonRef(Json::object()));
+      fileText = QByteArrayLiteral("{}");
+    }
+    parts->fileText = std::move(fileText);
+    return parts;
+  });
+}
+
 QCoro::Task<> ErpStore::syncBootstrap() {
   const SessionTicket asked = sessionTicket();
   if (!m_session) co_return;
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/sync/bootstrap"), {}, m_limits.request);
+  auto body = std::make_shared<QByteArray>();
+  QCoro::Task<Json> request = fetchBootstrapBody(m_api.get(), m_limits.request, body);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
-    applyBootstrapMap(r.answer);
-    // The server's answer is kept exactly as received until the next persist.
-    QCoro::Task<> saveAnswer = m_storage->saveBootstrapCache(r.answer);
+    // A large answer is parsed and read into records on the thread pool; the
+    // UI thread only swaps the finished lists in.
+    ReadOutcome outcome;
+    {
+      const Async::ActivityCount::Scope reading = m_offThreadReads.scope();
+      QFuture<ReadOutcome> parse =
+          QtConcurrent::run([body = std::exchange(*body, QByteArray())]() mutable { return readBootstrapAnswer(std::move(body)); });
+      outcome = co_await std::move(parse);
+    }
+    // Signed out, or someone else signed in, while the answer was read: it is
+    // no longer this session's to apply.
+    if (!isCurrent(asked)) co_return;
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    const QByteArray fileText = std::exchange(outcome.parts->fileText, QByteArray());
+    applyBootstrapParts(*outcome.parts);
+    releaseOffThread(std::move(*outcome.parts));
+    // The server's answer is kept as received until the next persist.
+    QCoro::Task<> saveAnswer = m_storage->saveBootstrapCacheText([fileText] { return fileText; });
     co_await std::move(saveAnswer);
     if (m_session) {
       QCoro::Task<> saveSession = saveSessionFile(*m_session);

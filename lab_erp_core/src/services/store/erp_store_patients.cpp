@@ -162,7 +162,7 @@ QCoro::Task<QList<PatientModel>> ErpStore::searchPatientsQuick(QString text) {
   constexpr int kLimit = 20;
   const QString t = text.trimmed().toLower();
   QList<PatientModel> found;
-  for (const PatientModel &p : m_patients) {
+  for (const PatientModel &p : std::as_const(m_patients)) {
     if (found.size() >= kLimit) break;
     if (t.isEmpty() || p.name.toLower().contains(t) || p.phone.value_or(QString()).toLower().contains(t) ||
         p.patientId.toLower().contains(t))
@@ -310,7 +310,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     if (ids.is_array())
       for (const Json &id : ids) wanted.insert(asInt(id));
     QList<TestCatalogItem> selected;
-    for (const TestCatalogItem &t : m_tests)
+    for (const TestCatalogItem &t : std::as_const(m_tests))
       if (wanted.contains(t.id)) selected.append(t);
 
     double subtotal = 0.0;

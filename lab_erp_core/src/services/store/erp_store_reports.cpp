@@ -115,7 +115,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
 
   QList<DiagnosticReportModel> merged;
   QSet<qint64> localIds;
-  for (const DiagnosticReportModel &cached : m_reports) {
+  for (const DiagnosticReportModel &cached : std::as_const(m_reports)) {
     if (!isLocalPending(cached)) continue;
     merged.append(cached);
     localIds.insert(cached.id);

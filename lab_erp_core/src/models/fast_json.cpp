@@ -1,0 +1,326 @@
+#include "models/fast_json.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// FNV-1a over the bytes: keys and pooled texts are short.
+inline std::uint64_t hashBytes(std::string_view s) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (const char c : s) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
+// Texts longer than this are rarely repeated; pooling them would only cost.
+constexpr std::size_t kPooledTextLimit = 64;
+
+} // namespace
+
+// ---- TextPool ----------------------------------------------------------------
+
+QString TextPool::text(std::string_view bytes) {
+  if (bytes.empty()) return QString();
+  if (bytes.size() > kPooledTextLimit) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  if (m_slots.empty() || (m_used + 1) * 2 > m_slots.size()) grow();
+  const std::uint64_t h = hashBytes(bytes);
+  const std::size_t mask = m_slots.size() - 1;
+  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    Slot &s = m_slots[i];
+    if (s.bytes.data() == nullptr) {
+      s.hash = h;
+      s.bytes = bytes;
+      s.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+      ++m_used;
+      return s.text;
+    }
+    if (s.hash == h && s.bytes == bytes) return s.text;
+  }
+}
+
+void TextPool::grow() {
+  std::vector<Slot> old = std::move(m_slots);
+  m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  const std::size_t mask = m_slots.size() - 1;
+  for (Slot &s : old) {
+    if (s.bytes.data() == nullptr) continue;
+    std::size_t i = s.hash & mask;
+    while (m_slots[i].bytes.data() != nullptr) i = (i + 1) & mask;
+    m_slots[i] = std::move(s);
+  }
+}
+
+// ---- SimdValue ---------------------------------------------------------------
+
+QString SimdValue::text() const {
+  const std::string_view s = bytes();
+  if (m_pool) return m_pool->text(s);
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+SimdValue SimdValue::at(std::string_view key) const {
+  if (m_state != State::element || m_e.type() != simdjson::dom::element_type::OBJECT) return SimdValue();
+  SimdValue found;
+  for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_e.get_object().value_unsafe()))
+    if (field.key == key) found = SimdValue(field.value, m_pool);
+  return found;
+}
+
+bool SimdValue::contains(std::string_view key) const {
+  if (m_state != State::element || m_e.type() != simdjson::dom::element_type::OBJECT) return false;
+  for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_e.get_object().value_unsafe()))
+    if (field.key == key) return true;
+  return false;
+}
+
+Json SimdValue::toJson() const {
+  switch (kind()) {
+  case JsonKind::null: return Json(nullptr);
+  case JsonKind::boolean: return Json(boolean());
+  case JsonKind::integer: {
+    // The program's parser keeps a non-negative integer as unsigned.
+    const qint64 v = integer();
+    return v >= 0 ? Json(std::uint64_t(v)) : Json(std::int64_t(v));
+  }
+  case JsonKind::unsignedInteger: return Json(std::uint64_t(unsignedInteger()));
+  case JsonKind::decimal: return Json(decimal());
+  case JsonKind::text: return Json(std::string(bytes()));
+  case JsonKind::list: {
+    Json out = Json::array();
+    for (const SimdValue e : *this) out.push_back(e.toJson());
+    return out;
+  }
+  case JsonKind::object: {
+    Json out = Json::object();
+    if (m_state != State::element) return out;
+    // Assigning by key keeps a repeated key at its first place with its last
+    // value, as the program's parser does.
+    for (const simdjson::dom::key_value_pair field : simdjson::dom::object(m_e.get_object().value_unsafe()))
+      out[std::string(field.key)] = SimdValue(field.value, m_pool).toJson();
+    return out;
+  }
+  }
+  return Json(nullptr);
+}
+
+SimdValue::iterator SimdValue::begin() const {
+  if (m_state != State::element || m_e.type() != simdjson::dom::element_type::ARRAY) return iterator();
+  return iterator(simdjson::dom::array(m_e.get_array().value_unsafe()).begin(), m_pool);
+}
+
+SimdValue::iterator SimdValue::end() const {
+  if (m_state != State::element || m_e.type() != simdjson::dom::element_type::ARRAY) return iterator();
+  return iterator(simdjson::dom::array(m_e.get_array().value_unsafe()).end(), m_pool);
+}
+
+std::vector<SimdValue> SimdValue::elements() const {
+  std::vector<SimdValue> out;
+  if (kind() != JsonKind::list) return out;
+  const simdjson::dom::array a = m_e.get_array().value_unsafe();
+  out.reserve(a.size());
+  for (const simdjson::dom::element e : a) out.emplace_back(e, m_pool);
+  return out;
+}
+
+// ---- SimdFields --------------------------------------------------------------
+
+SimdFields::SimdFields(const SimdValue &value) : m_pool(value.pool()) {
+  if (value.kind() != JsonKind::object) return;
+  m_object = true;
+  if (!value.hasElement()) return; // the empty object
+  const simdjson::dom::object obj = value.element().get_object().value_unsafe();
+  const std::size_t n = obj.size();
+  Entry *entries = m_inline;
+  if (n > kInline) {
+    m_heap.resize(n);
+    entries = m_heap.data();
+  }
+  std::size_t size = 8;
+  while (size < 2 * n) size *= 2;
+  m_mask = size - 1;
+  if (size <= 2 * kInline) {
+    m_table16 = m_inlineTable;
+    std::memset(m_table16, 0, size * sizeof(std::uint16_t));
+  } else {
+    m_heapTable.assign(size, 0);
+    m_table = m_heapTable.data();
+  }
+  m_entries = entries;
+  for (const simdjson::dom::key_value_pair field : obj) {
+    const std::size_t index = m_count++;
+    entries[index] = Entry{field.key, field.value};
+    // Slots hold index + 1; a repeated key takes over its slot, so the last
+    // value counts.
+    for (std::size_t i = hashBytes(field.key) & m_mask;; i = (i + 1) & m_mask) {
+      const std::uint32_t slot = m_table16 ? m_table16[i] : m_table[i];
+      if (slot == 0) {
+        if (m_table16)
+          m_table16[i] = std::uint16_t(index + 1);
+        else
+          m_table[i] = std::uint32_t(index + 1);
+        break;
+      }
+      if (entries[slot - 1].key == field.key) {
+        m_repeated = true;
+        if (m_table16)
+          m_table16[i] = std::uint16_t(index + 1);
+        else
+          m_table[i] = std::uint32_t(index + 1);
+        break;
+      }
+    }
+  }
+}
+
+int SimdFields::find(std::string_view key) const {
+  if (m_count == 0) return -1;
+  for (std::size_t i = hashBytes(key) & m_mask;; i = (i + 1) & m_mask) {
+    const std::uint32_t slot = m_table16 ? m_table16[i] : m_table[i];
+    if (slot == 0) return -1;
+    if (m_entries[slot - 1].key == key) return int(slot - 1);
+  }
+}
+
+SimdValue SimdFields::at(std::string_view key) const {
+  const int i = find(key);
+  return i < 0 ? SimdValue() : SimdValue(m_entries[i].value, m_pool);
+}
+
+// ---- FastJsonDocument --------------------------------------------------------
+
+FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_parser(std::make_unique<simdjson::dom::parser>()) {
+  // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
+  // that much spare capacity is parsed in place, any other is copied.
+  const bool padded = text.capacity() - text.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
+  simdjson::dom::element root;
+  const simdjson::error_code error =
+      m_parser->parse(text.constData(), std::size_t(text.size()), !padded).get(root);
+  if (!error) {
+    m_root = root;
+    m_fast = true;
+    return;
+  }
+  // Refused: the program's own parser decides (it takes a byte-order mark,
+  // integers beyond 64 bits and deeper nesting).
+  m_parser.reset();
+  m_tree = parseJson(text);
+}
+
+// ---- writeCompactJson ----------------------------------------------------------
+
+namespace {
+
+class CompactWriter {
+public:
+  CompactWriter(const std::function<void(const QByteArray &)> &sink, qsizetype chunk) : m_sink(sink), m_chunk(chunk) {
+    m_out.reserve(chunk + 4096);
+  }
+  void value(const SimdValue &v) {
+    switch (v.kind()) {
+    case JsonKind::null: m_out.append("null", 4); break;
+    case JsonKind::boolean: v.boolean() ? m_out.append("true", 4) : m_out.append("false", 5); break;
+    case JsonKind::integer: integer(v.integer()); break;
+    case JsonKind::unsignedInteger: integer(v.unsignedInteger()); break;
+    case JsonKind::decimal: decimal(v.decimal()); break;
+    case JsonKind::text: text(v.bytes()); break;
+    case JsonKind::list: {
+      m_out.append('[');
+      bool first = true;
+      for (const SimdValue e : v) {
+        if (!first) m_out.append(',');
+        first = false;
+        value(e);
+      }
+      m_out.append(']');
+      break;
+    }
+    case JsonKind::object: object(v); break;
+    }
+    if (m_out.size() >= m_chunk) flush();
+  }
+  void flush() {
+    if (m_out.isEmpty()) return;
+    m_sink(m_out);
+    m_out.resize(0);
+  }
+
+private:
+  void object(const SimdValue &v) {
+    const SimdFields fields(v);
+    if (fields.hasRepeatedKeys()) {
+      // Rare: let the program's own writer place each key once.
+      m_out.append(dumpJson(v.toJson()));
+      return;
+    }
+    m_out.append('{');
+    bool first = true;
+    if (v.hasElement()) {
+      for (const simdjson::dom::key_value_pair field : simdjson::dom::object(v.element().get_object().value_unsafe())) {
+        if (!first) m_out.append(',');
+        first = false;
+        text(field.key);
+        m_out.append(':');
+        value(SimdValue(field.value, nullptr));
+      }
+    }
+    m_out.append('}');
+  }
+  template <typename I> void integer(I v) {
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    m_out.append(buffer, r.ptr - buffer);
+  }
+  void decimal(double d) {
+    if (!std::isfinite(d)) {
+      m_out.append("null", 4);
+      return;
+    }
+    char buffer[64];
+    char *end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, d);
+    m_out.append(buffer, end - buffer);
+  }
+  // The escapes of the program's writer: the two-character forms, \u00xx for
+  // the other control characters, everything else as it is.
+  void text(std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    m_out.append('"');
+    const char *run = s.data();
+    const char *end = s.data() + s.size();
+    for (const char *p = run; p < end; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      m_out.append(run, p - run);
+      run = p + 1;
+      switch (c) {
+      case '\b': m_out.append("\\b", 2); break;
+      case '\t': m_out.append("\\t", 2); break;
+      case '\n': m_out.append("\\n", 2); break;
+      case '\f': m_out.append("\\f", 2); break;
+      case '\r': m_out.append("\\r", 2); break;
+      case '"': m_out.append("\\\"", 2); break;
+      case '\\': m_out.append("\\\\", 2); break;
+      default: {
+        const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        m_out.append(u, 6);
+      }
+      }
+    }
+    m_out.append(run, end - run);
+    m_out.append('"');
+  }
+
+  const std::function<void(const QByteArray &)> &m_sink;
+  qsizetype m_chunk;
+  QByteArray m_out;
+};
+
+} // namespace
+
+void writeCompactJson(const SimdValue &value, const std::function<void(const QByteArray &)> &sink, qsizetype chunk) {
+  CompactWriter w(sink, chunk);
+  w.value(value);
+  w.flush();
+}

@@ -1,0 +1,186 @@
+#pragma once
+// Reading large JSON texts (the local database, the bootstrap answer) with
+// simdjson straight into records. The records' readers are the same templates
+// that read the program's own tree (models/json_view.h); this file gives them
+// the simdjson document as a value type with the same answers:
+//   - a key given twice counts with its last value, as the tree keeps it;
+//   - a non-negative integer that fits 64 bits as signed is an integer, larger
+//     ones up to 64 bits unsigned, as in the tree;
+//   - a document simdjson refuses but the tree's parser would take (a leading
+//     byte-order mark, integers beyond 64 bits, nesting beyond simdjson's
+//     depth) is left to the tree's parser by the caller (FastJsonDocument).
+// Texts can be pooled by their bytes, so a text repeated across thousands of
+// records (units, ranges, categories) is one shared QString.
+#include "models/json_view.h"
+
+#include <QByteArray>
+#include <functional>
+#include <memory>
+#include <simdjson.h>
+#include <string_view>
+#include <vector>
+
+// One shared QString per distinct byte sequence. Not thread-safe: one pool per
+// reading thread or chunk. It keeps views of the bytes, so it must not outlive
+// the document they belong to.
+class TextPool {
+public:
+  QString text(std::string_view bytes);
+
+private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view bytes;
+    QString text;
+  };
+  void grow();
+  std::vector<Slot> m_slots;
+  std::size_t m_used = 0;
+};
+
+class SimdValue {
+public:
+  SimdValue() = default; // absent: null
+  SimdValue(simdjson::dom::element e, TextPool *pool) : m_e(e), m_pool(pool), m_state(State::element) {}
+
+  JsonKind kind() const {
+    if (m_state == State::absent) return JsonKind::null;
+    if (m_state == State::emptyObject) return JsonKind::object;
+    switch (m_e.type()) {
+    case simdjson::dom::element_type::BOOL: return JsonKind::boolean;
+    case simdjson::dom::element_type::INT64: return JsonKind::integer;
+    case simdjson::dom::element_type::UINT64: return JsonKind::unsignedInteger;
+    case simdjson::dom::element_type::DOUBLE: return JsonKind::decimal;
+    case simdjson::dom::element_type::STRING: return JsonKind::text;
+    case simdjson::dom::element_type::ARRAY: return JsonKind::list;
+    case simdjson::dom::element_type::OBJECT: return JsonKind::object;
+    default: return JsonKind::null;
+    }
+  }
+  bool is_null() const { return kind() == JsonKind::null; }
+  bool is_object() const { return kind() == JsonKind::object; }
+  bool is_array() const { return kind() == JsonKind::list; }
+  bool boolean() const { return m_e.get_bool().value_unsafe(); }
+  qint64 integer() const { return m_e.get_int64().value_unsafe(); }
+  quint64 unsignedInteger() const { return m_e.get_uint64().value_unsafe(); }
+  double decimal() const { return m_e.get_double().value_unsafe(); }
+  double number() const {
+    switch (m_e.type()) {
+    case simdjson::dom::element_type::INT64: return double(integer());
+    case simdjson::dom::element_type::UINT64: return double(unsignedInteger());
+    default: return decimal();
+    }
+  }
+  std::string_view bytes() const { return m_e.get_string().value_unsafe(); }
+  QString text() const;
+  QString displayForm() const { return QString::fromUtf8(dumpJson(toJson())); }
+  // Looks the key up by walking the object (the last match counts); readers
+  // that ask many keys of one object use fieldsOf() instead.
+  SimdValue at(std::string_view key) const;
+  bool contains(std::string_view key) const;
+  Json toJson() const;
+  static SimdValue emptyObject() {
+    SimdValue v;
+    v.m_state = State::emptyObject;
+    return v;
+  }
+  TextPool *pool() const { return m_pool; }
+  // False for the absent value and the empty object made by emptyObject().
+  bool hasElement() const { return m_state == State::element; }
+  const simdjson::dom::element &element() const { return m_e; }
+
+  class iterator {
+  public:
+    iterator() = default; // the end of a value that is no list
+    iterator(simdjson::dom::array::iterator it, TextPool *pool) : m_it(it), m_pool(pool), m_list(true) {}
+    SimdValue operator*() const { return SimdValue(*m_it, m_pool); }
+    iterator &operator++() {
+      ++m_it;
+      return *this;
+    }
+    bool operator!=(const iterator &o) const { return m_list != o.m_list || (m_list && m_it != o.m_it); }
+
+  private:
+    simdjson::dom::array::iterator m_it{};
+    TextPool *m_pool = nullptr;
+    bool m_list = false;
+  };
+  iterator begin() const;
+  iterator end() const;
+  // The elements of a list (none otherwise), for reading them in parallel.
+  std::vector<SimdValue> elements() const;
+
+private:
+  enum class State : std::uint8_t { absent, emptyObject, element };
+  simdjson::dom::element m_e;
+  TextPool *m_pool = nullptr;
+  State m_state = State::absent;
+};
+
+// The keys of one object, hashed once so a reader's many look-ups are cheap.
+// A key given twice answers with its last value. Not copyable (it points into
+// itself); lives on the reader's stack.
+class SimdFields {
+public:
+  explicit SimdFields(const SimdValue &value);
+  SimdFields(const SimdFields &) = delete;
+  SimdFields &operator=(const SimdFields &) = delete;
+
+  JsonKind kind() const { return m_object ? JsonKind::object : JsonKind::null; }
+  bool is_object() const { return m_object; }
+  bool is_null() const { return !m_object; }
+  SimdValue at(std::string_view key) const;
+  bool contains(std::string_view key) const { return find(key) >= 0; }
+  // True when some key is given more than once.
+  bool hasRepeatedKeys() const { return m_repeated; }
+
+private:
+  struct Entry {
+    std::string_view key;
+    simdjson::dom::element value;
+  };
+  static constexpr std::size_t kInline = 64;
+  int find(std::string_view key) const;
+
+  TextPool *m_pool = nullptr;
+  bool m_object = false;
+  bool m_repeated = false;
+  std::size_t m_count = 0;
+  std::size_t m_mask = 0;
+  Entry m_inline[kInline];
+  std::uint16_t m_inlineTable[2 * kInline];
+  std::vector<Entry> m_heap;
+  std::vector<std::uint32_t> m_heapTable;
+  const Entry *m_entries = m_inline;
+  std::uint32_t *m_table = nullptr;
+  std::uint16_t *m_table16 = nullptr;
+};
+
+inline SimdFields fieldsOf(const SimdValue &v) { return SimdFields(v); }
+
+// A parsed document. When simdjson refuses the text, `tree` holds what the
+// program's own parser makes of it (a null value when that fails too), so a
+// text is always read by the same rules whichever parser took it.
+class FastJsonDocument {
+public:
+  // The document keeps its own copy of every text, so `text` may go once this
+  // returns; it is parsed in place when it has simdjson's padding as spare
+  // capacity, else copied first.
+  explicit FastJsonDocument(const QByteArray &text);
+  bool isFast() const { return m_fast; }
+  SimdValue root(TextPool *pool = nullptr) const { return m_fast ? SimdValue(m_root, pool) : SimdValue(); }
+  const Json &tree() const { return m_tree; }
+
+private:
+  std::unique_ptr<simdjson::dom::parser> m_parser;
+  simdjson::dom::element m_root;
+  Json m_tree;
+  bool m_fast = false;
+};
+
+// The text of `value` exactly as dumpJson() writes the same value read by the
+// program's own parser (compact, keys once in first-seen order with their
+// last value, the same number and escape forms), streamed in pieces of about
+// `chunk` bytes to `sink`.
+void writeCompactJson(const SimdValue &value, const std::function<void(const QByteArray &)> &sink,
+                      qsizetype chunk = 1 << 20);

@@ -1,0 +1,236 @@
+// Records read straight from simdjson documents must be the records the
+// program's own tree gives, for every record type and for any text: wrong
+// kinds, huge numbers, deep nesting, repeated keys, escapes and invalid
+// UTF-8. The corpus is generated from a fixed seed, so a failure repeats.
+#include "models/fast_json.h"
+#include "models/records.h"
+#include "models/session.h"
+
+#include <gtest/gtest.h>
+#include <functional>
+#include <random>
+#include <tuple>
+
+namespace {
+
+// One generated text with the keys of a record type: each key present or
+// not, repeated or not, with a value of any kind.
+class CorpusWriter {
+public:
+  explicit CorpusWriter(std::uint32_t seed) : m_rng(seed) {}
+
+  QByteArray record(const QStringList &keys, int depth = 0) {
+    // One text in five may hold what simdjson refuses (integers beyond 64
+    // bits, nesting beyond its depth); the others stay within its reach.
+    if (depth == 0) m_wild = pick(5) == 0;
+    QByteArray out = "{";
+    bool first = true;
+    auto field = [&](const QByteArray &key, const QByteArray &value) {
+      if (!first) out += ',';
+      first = false;
+      out += '"' + key + "\":" + value;
+    };
+    for (const QString &k : keys) {
+      const int roll = pick(10);
+      if (roll == 0) continue; // absent
+      const QByteArray key = k.toUtf8();
+      field(key, value(depth, k));
+      if (roll == 1) field(key, value(depth, k)); // the same key again
+    }
+    if (pick(4) == 0) field("unknown_key", value(depth, QString()));
+    out += '}';
+    return out;
+  }
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+private:
+  QByteArray value(int depth, const QString &key) {
+    // Keys that hold records or lists of them get a nested record now and then.
+    if (depth < 2 && (key == QLatin1String("patient") || key == QLatin1String("test_catalog")) && pick(2) == 0)
+      return record({"id", "name", "code", "price", "patient_id", "age", "title", "branch"}, depth + 1);
+    if (depth < 2 && (key == QLatin1String("items") || key == QLatin1String("recent_reports") ||
+                      key == QLatin1String("recent_patients")) &&
+        pick(2) == 0) {
+      QByteArray list = "[";
+      const int n = pick(4);
+      for (int i = 0; i < n; ++i) {
+        if (i) list += ',';
+        list += pick(5) ? record({"id", "test_name", "price", "result_value", "is_abnormal", "test_catalog", "name"},
+                                 depth + 1)
+                        : scalar();
+      }
+      return list + ']';
+    }
+    if (depth < 2 && (key == QLatin1String("kpis") || key == QLatin1String("branch") ||
+                      key == QLatin1String("settings") || key == QLatin1String("doctor")) &&
+        pick(2) == 0)
+      return record({"name", "currency", "patient_count", "today_revenue", "branch_count", "clinic_hospital_name"},
+                    depth + 1);
+    switch (pick(12)) {
+    case 0: return nested();
+    case 1: return "[" + scalar() + "," + scalar() + "]";
+    case 2: return "{\"a\":" + scalar() + ",\"b\":[1,2.5,\"x\"],\"a\":" + scalar() + "}";
+    default: return scalar();
+    }
+  }
+
+  QByteArray nested() {
+    // Now and then deeper than simdjson takes (1024), so both parsers answer.
+    const int depth = m_wild && pick(3) == 0 ? 1100 + pick(200) : 1 + pick(40);
+    QByteArray open, close;
+    for (int i = 0; i < depth; ++i) {
+      const bool object = pick(2) == 0;
+      open += object ? "{\"k\":" : "[";
+      close.prepend(object ? '}' : ']');
+    }
+    return open + scalar() + close;
+  }
+
+  QByteArray scalar() {
+    static const QList<QByteArray> beyond = {"18446744073709551616", "-9223372036854775809",
+                                             "123456789012345678901234567890", "-123456789012345678901234567890.5"};
+    if (m_wild && pick(8) == 0) return beyond.at(pick(int(beyond.size())));
+    static const QList<QByteArray> forms = {
+        "null", "true", "false", "0", "-0", "-0.0", "1", "-1", "12", "12.0", "12.5", "-2.5", "0.1", "1e2", "1E-7",
+        "2.5e+3", "1e21", "1e-320", "1e308", "9223372036854775807", "9223372036854775808",
+        "-9223372036854775808", "18446744073709551615", "0.30000000000000004",
+        "\"\"", "\" \"", "\"12\"", "\" 42 \"", "\"+7\"", "\"0x1F\"", "\"-0x1f\"", "\"12.5\"", "\"1,200\"",
+        "\"\\u20b9100\"", "\" 3.5e2 \"", "\"yes\"", "\" Yes \"", "\"NO\"", "\"y\"", "\"1.0\"", "\"true\"",
+        "\"\\u00a012\\ufeff\"", "\"99999999999999999999\"", "\"1e999\"", "\"Haematology\"", "\"g/dL\"",
+        "\"caf\\u00e9 \\/ \\\"q\\\" \\\\ \\b\\f\\n\\r\\t\\u0001\\u001f\\u007f\"", "\"\\ud83d\\ude00\"",
+        "\"\xe2\x82\xb9 \xf0\x9f\x98\x80 \xc3\xa9\"", "\"\\u0000x\"", "\"completed\"", "\"2026-12-01T10:15:30\""};
+    return forms.at(pick(int(forms.size())));
+  }
+
+  std::mt19937 m_rng;
+  bool m_wild = false;
+};
+
+// Spoils a text now and then: invalid UTF-8, a byte-order mark, a cut, or
+// numbers beyond what either parser takes.
+QByteArray damaged(QByteArray text, CorpusWriter &w) {
+  switch (w.pick(16)) {
+  case 0: text.insert(text.size() / 2, "\"\xff\xfe\"", 4); break;
+  case 1: text.replace("\"12\"", "\"1\xc3\x28\""); break;
+  case 2: text.prepend("\xef\xbb\xbf"); break;
+  case 3: text.chop(text.size() / 3); break;
+  case 4: text.replace("1e308", "1e999"); break;
+  case 5: text = "  \n" + text + " \t"; break;
+  default: break;
+  }
+  return text;
+}
+
+// What reading `text` as a T gives: the record, or that the text is no
+// document at all, or that the reader refused it.
+template <typename T> struct Outcome {
+  enum Kind { record, noDocument, refused } kind = noDocument;
+  T value{};
+  bool operator==(const Outcome &o) const { return kind == o.kind && (kind != record || value == o.value); }
+};
+
+template <typename T> Outcome<T> readWithTree(const QByteArray &text) {
+  const Json tree = parseJson(text);
+  if (tree.is_discarded() || (tree.is_null() && text.trimmed() != "null")) return {};
+  try {
+    return {Outcome<T>::record, T::fromJson(asMap(tree))};
+  } catch (const RecordFormatError &) {
+    return {Outcome<T>::refused, T{}};
+  }
+}
+
+template <typename T> Outcome<T> readFast(const QByteArray &text, TextPool *pool) {
+  const FastJsonDocument doc(text);
+  if (!doc.isFast()) {
+    // Refused by simdjson: the tree reads it (and must agree it is no document).
+    if (doc.tree().is_null() && text.trimmed() != "null") return {};
+    try {
+      return {Outcome<T>::record, T::read(asMap(JsonRef(doc.tree())))};
+    } catch (const RecordFormatError &) {
+      return {Outcome<T>::refused, T{}};
+    }
+  }
+  try {
+    return {Outcome<T>::record, T::read(asMap(doc.root(pool)))};
+  } catch (const RecordFormatError &) {
+    return {Outcome<T>::refused, T{}};
+  }
+}
+
+template <typename T> QStringList keysOf() {
+  QStringList keys;
+  const Json written = T{}.toJson();
+  for (const auto &[k, v] : written.items()) keys << QString::fromStdString(k);
+  return keys;
+}
+
+using AllRecords =
+    std::tuple<PatientModel, DiagnosticReportItemModel, DiagnosticReportModel, TestCatalogItem, TestMasterCategoryModel,
+               SampleTrackingModel, BranchModel, ReferralDoctorModel, DoctorCommissionModel, DoctorTransactionModel,
+               InventoryItemModel, InventoryStockLogModel, ExpenseModel, IncomeModel, StaffMemberModel,
+               StaffStatsModel, DashboardData, FinanceSummary, ReportsDirectoryStats, LabInfo>;
+
+} // namespace
+
+TEST(FastJsonReaders, EveryRecordTypeReadsAlikeFromBothParsers) {
+  CorpusWriter w(20261216);
+  int fastDocuments = 0, treeDocuments = 0;
+  std::apply(
+      [&](auto... records) {
+        auto check = [&](auto record) {
+          using T = decltype(record);
+          QStringList keys = keysOf<T>();
+          // Keys only the server's form has (nested records, lists).
+          keys << "patient" << "branch" << "test_catalog" << "doctor" << "report" << "payment_history"
+               << "test_catalog_price" << "nabl_license" << "item";
+          for (int i = 0; i < 400; ++i) {
+            TextPool pool; // pools point into one document's texts
+            const QByteArray text = damaged(w.record(keys), w);
+            const Outcome<T> expected = readWithTree<T>(text);
+            // With and without pooled texts.
+            EXPECT_TRUE(readFast<T>(text, nullptr) == expected) << typeid(T).name() << "\n" << text.left(2000).toStdString();
+            EXPECT_TRUE(readFast<T>(text, &pool) == expected) << typeid(T).name();
+            (FastJsonDocument(text).isFast() ? fastDocuments : treeDocuments)++;
+          }
+        };
+        (check(records), ...);
+      },
+      AllRecords{});
+  // The corpus exercises both roads.
+  EXPECT_GT(fastDocuments, 3000);
+  EXPECT_GT(treeDocuments, 1000);
+}
+
+TEST(FastJsonReaders, WrittenTextIsWhatTheProgramsWriterGives) {
+  CorpusWriter w(7);
+  const QStringList keys = keysOf<DiagnosticReportModel>() << "patient" << "items" << "branch";
+  int compared = 0;
+  for (int i = 0; i < 600; ++i) {
+    const QByteArray text = w.record(keys);
+    const FastJsonDocument doc(text);
+    if (!doc.isFast()) continue;
+    QByteArray written;
+    // Small pieces, so the joins between pieces are exercised too.
+    writeCompactJson(doc.root(), [&written](const QByteArray &piece) { written += piece; }, 64);
+    EXPECT_EQ(written, dumpJson(parseJson(text))) << text.left(2000).toStdString();
+    ++compared;
+  }
+  EXPECT_GT(compared, 300);
+}
+
+TEST(FastJsonReaders, TextPoolSharesEqualTextsAndKeepsOthersApart) {
+  TextPool pool;
+  const std::string a = "Haematology", b = "Haematology", c = "Biochemistry";
+  const QString first = pool.text(a);
+  const QString second = pool.text(b);
+  EXPECT_EQ(first, QStringLiteral("Haematology"));
+  EXPECT_TRUE(first.isSharedWith(second));
+  EXPECT_EQ(pool.text(c), QStringLiteral("Biochemistry"));
+  // Many distinct texts (the table grows) all come back intact.
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("text " + std::to_string(i));
+  for (const std::string &s : many) pool.text(s);
+  for (const std::string &s : many) EXPECT_EQ(pool.text(s), QString::fromStdString(s));
+  EXPECT_TRUE(pool.text(a).isSharedWith(first));
+}
