@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -268,11 +269,44 @@ TEST_F(ReportsPageTest, RowBadgesChipsAndActions) {
   EXPECT_EQ(inRow<ReportsIconText>(2, "reportDiscount")->text(), "(-₹100)");
   EXPECT_EQ(inRow<QAbstractButton>(2, "reportCollect")->accessibleName(), "Collect Balance Due");
 
+  // One row shown in turn with the discounted report, the local one and the
+  // verified one: the same widgets, and nothing of the report shown before.
+  ReportRowWidget *first = rows()[0];
+  for (int shown : {2, 0, 1}) {
+    SCOPED_TRACE(shown);
+    ErpStoreTestAccess::setReports(*store, {cached[shown]});
+    ErpStoreTestAccess::notify(*store);
+    settle();
+    ASSERT_EQ(rows().size(), 1);
+    EXPECT_EQ(rows()[0], first);
+    EXPECT_EQ(rows()[0]->row(), ReportRow::forReport(cached[shown], QStringLiteral("₹")));
+    EXPECT_EQ(inRow(0, "reportCollect") != nullptr, shown == 2);
+    EXPECT_EQ(inRow(0, "reportDelete") != nullptr, shown != 0);
+    EXPECT_EQ(inRow(0, "reportStruckTotal") != nullptr, shown == 2);
+    EXPECT_EQ(inRow(0, "reportDiscount") != nullptr, shown == 2);
+    EXPECT_EQ(inRow(0, "reportVerifiedTime") != nullptr, shown == 1);
+    EXPECT_EQ(inRow(0, "reportMoreTests") != nullptr, shown == 1);
+    EXPECT_EQ(rows()[0]->findChildren<ReportsIconText *>("reportTestChip").size(), rows()[0]->row().testChips.size());
+    EXPECT_EQ(inRow<ReportsIconText>(0, "reportStage")->text(), rows()[0]->row().stageText);
+    EXPECT_EQ(inRow<ReportsIconText>(0, "reportPayment")->text(), rows()[0]->row().paymentText);
+    EXPECT_EQ(inRow<ReportsStripButton>(0, "reportFindings")->fill(),
+              QColor::fromRgba(shown == 1 ? ErpColor::white : ErpColor::brandBlue));
+    // Each found part is one the row shows.
+    for (QWidget *part : rows()[0]->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^report"))))
+      EXPECT_FALSE(part->isHidden()) << part->objectName().toStdString();
+  }
+
+  ErpStoreTestAccess::setReports(*store, cached);
+  ErpStoreTestAccess::notify(*store);
+  settle();
+  ASSERT_EQ(rows().size(), 3);
+
   // The whole row opens the findings editor.
   QTest::mouseClick(rows()[2], Qt::LeftButton, {}, QPoint(4, 4));
   settle();
   ASSERT_TRUE(page->editorReport().has_value());
   EXPECT_EQ(page->editorReport()->id, 2);
+
 }
 
 TEST_F(ReportsPageTest, CollectPaymentPrefillsTheDueAndPostsWhatWasTyped) {

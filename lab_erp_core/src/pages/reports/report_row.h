@@ -1,6 +1,6 @@
 #pragma once
 // ReportRow: everything one row of the reports table shows, as plain values.
-// The table rebuilds a row only when its values differ from the drawn ones.
+// The table redraws a row only when its values differ from the drawn ones.
 // Looks are named kinds; the widgets give them their colours.
 #include "models/patient_records.h"
 

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -119,6 +120,22 @@ void appendLower(QString &out, const std::optional<QString> &text) {
   out += kFieldBreak;
 }
 
+// Runs on a worker thread over its own shared copy of the list, read only.
+QStringList searchTexts(const QList<DiagnosticReportModel> &reports) {
+  QStringList out;
+  out.reserve(reports.size());
+  for (const DiagnosticReportModel &r : reports) {
+    QString text;
+    appendLower(text, r.reportNumber);
+    appendLower(text, r.patient ? std::optional(r.patient->name) : std::nullopt);
+    appendLower(text, r.patient ? r.patient->phone : std::nullopt);
+    appendLower(text, r.patient ? std::optional(r.patient->patientId) : std::nullopt);
+    appendLower(text, r.referredBy);
+    out.append(text);
+  }
+  return out;
+}
+
 } // namespace
 
 std::optional<qint64> ReportsListIndex::isoToMs(const std::optional<QString> &text) {
@@ -135,20 +152,11 @@ void ReportsListIndex::sync(const QList<DiagnosticReportModel> &reports) {
   LocalOffsets local;
   for (const DiagnosticReportModel &r : reports)
     m_times.push_back(readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, local).value_or(kUndated));
+  const QList<DiagnosticReportModel> list = m_reports;
+  m_searchBuild = QtConcurrent::run([list] { return searchTexts(list); });
 }
 
 bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
-  if (m_search.isEmpty() && !m_reports.isEmpty()) {
-    m_search.reserve(m_reports.size());
-    for (const DiagnosticReportModel &r : std::as_const(m_reports)) {
-      QString text;
-      appendLower(text, r.reportNumber);
-      appendLower(text, r.patient ? std::optional(r.patient->name) : std::nullopt);
-      appendLower(text, r.patient ? r.patient->phone : std::nullopt);
-      appendLower(text, r.patient ? std::optional(r.patient->patientId) : std::nullopt);
-      appendLower(text, r.referredBy);
-      m_search.append(text);
-    }
-  }
+  if (m_search.isEmpty() && !m_reports.isEmpty()) m_search = m_searchBuild.result();
   return m_search.at(index).contains(lowerNeedle);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // ReportsListIndex: what the directory's local filter needs of each cached
 // report, worked out once per list the store holds: the report's date as
-// milliseconds since the epoch and, on the first search, its searched texts
-// in lower case. The store replaces its list on every change, so an index
-// built for the list it holds now is never stale; a filter change over
-// 20,000 reports then parses no date and lower-cases no text.
+// milliseconds since the epoch and its searched texts in lower case. The
+// store replaces its list on every change, so an index built for the list it
+// holds now is never stale; a filter change over 20,000 reports then parses
+// no date and lower-cases no text. The texts are lower-cased on a worker
+// thread as soon as a list arrives, so the first search of a large list
+// rarely waits for them.
 #include "models/patient_records.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <limits>
@@ -34,5 +37,6 @@ public:
 private:
   QList<DiagnosticReportModel> m_reports;
   std::vector<qint64> m_times;
-  QStringList m_search; // built on first use
+  QFuture<QStringList> m_searchBuild; // started by sync
+  QStringList m_search;               // taken from the build on first use
 };

@@ -61,7 +61,7 @@ QCoro::Task<QString> DesktopPrintService::exportReportsCsv(QList<DiagnosticRepor
   QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Exports"));
   const QString dir = co_await std::move(dirTask);
   CsvText csv("Report Number,Patient Name,UHID,Phone,Referred By,Status,Payment Status,Total,Discount,Paid,Balance");
-  for (const DiagnosticReportModel &r : reports) {
+  for (const DiagnosticReportModel &r : std::as_const(reports)) {
     const std::optional<PatientModel> &p = r.patient;
     csv.text(r.reportNumber)
         .text(p ? std::optional(p->name) : std::nullopt)
@@ -86,7 +86,7 @@ QCoro::Task<QString> DesktopPrintService::exportDoctorLedgerCsv(QList<DoctorComm
   const QString dir = co_await std::move(dirTask);
   CsvText csv("ID,Doctor Name,Hospital/Clinic,Patient,Bill Amount (INR),Commission %,Total Commission (INR),"
               "Paid Commission (INR),Unpaid Commission (INR),Status,Paid At,Payment Reference");
-  for (const DoctorCommissionModel &c : commissions) {
+  for (const DoctorCommissionModel &c : std::as_const(commissions)) {
     csv.raw(QString::number(c.id))
         .text(c.doctorName)
         .text(c.doctorClinicHospitalName)

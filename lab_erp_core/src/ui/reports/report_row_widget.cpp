@@ -109,7 +109,6 @@ public:
     button->setParent(this);
     m_buttons.append(button);
     m_line->addWidget(button);
-    for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setFirstLast(i == 0, i == m_buttons.size() - 1);
   }
 
 private:
@@ -124,14 +123,23 @@ QIcon clockIcon() {
   return icon;
 }
 
+// A part this row does not show is hidden and carries no name, so a lookup by
+// name finds only what the row shows.
+void showNamed(QWidget *part, const char *name, bool shown) {
+  part->setObjectName(shown ? QString::fromLatin1(name) : QString());
+  part->setVisible(shown);
+}
+
 } // namespace
 
+// Every part a row can show is built once, the optional ones hidden; setRow
+// then only changes texts, colours and what is shown, so paging or filtering
+// the table never rebuilds its rows.
 ReportRowWidget::ReportRowWidget(const ReportRow &row, const ReportRowActions &actions, QWidget *parent)
     : QWidget(parent), m_row(row), m_actions(actions) {
   setObjectName(QStringLiteral("reportRow"));
   setAttribute(Qt::WA_Hover);
   setFocusPolicy(Qt::TabFocus);
-  setAccessibleName(m_row.reportNumber);
   setCursor(Qt::PointingHandCursor);
 
   auto *line = new QHBoxLayout(this);
@@ -140,29 +148,31 @@ ReportRowWidget::ReportRowWidget(const ReportRow &row, const ReportRowActions &a
   QWidget *columns[6] = {buildAccession(), buildPatient(), buildInvestigations(),
                          buildStage(), buildFinancial(), buildActions()};
   for (int i = 0; i < 6; ++i) line->addWidget(columns[i], kColumnShares[i], Qt::AlignVCenter);
+  apply();
+}
+
+void ReportRowWidget::setRow(const ReportRow &row) {
+  if (row == m_row) return;
+  m_row = row;
+  apply();
 }
 
 QWidget *ReportRowWidget::buildAccession() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box);
-  auto *number = new ReportsLinkButton(m_row.reportNumber, monoFont(13, 800), rgba(ErpColor::brandBlue), box);
-  number->setObjectName(QStringLiteral("reportNumber"));
-  connect(number, &QAbstractButton::clicked, this, [this] {
+  m_number = new ReportsLinkButton(QString(), monoFont(13, 800), rgba(ErpColor::brandBlue), box);
+  m_number->setObjectName(QStringLiteral("reportNumber"));
+  connect(m_number, &QAbstractButton::clicked, this, [this] {
     if (m_actions.openPreview) m_actions.openPreview(m_row.reportId);
   });
-  v->addWidget(number, 0, Qt::AlignLeft);
-  auto *date = new ReportsIconText(clockIcon(), m_row.dateText, ErpTheme::font(11.5, 500), rgba(ErpColor::mutedText),
-                                   box);
-  date->setObjectName(QStringLiteral("reportDate"));
-  date->setWrapAtComma(true);
-  v->addWidget(date);
-  if (m_row.branchName) {
-    auto *branch = new ReportsIconText(QIcon(), *m_row.branchName, ErpTheme::font(10.5, 700),
-                                       rgba(ErpColor::mutedText), box);
-    branch->setObjectName(QStringLiteral("reportBranch"));
-    branch->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
-    v->addWidget(branch, 0, Qt::AlignLeft);
-  }
+  v->addWidget(m_number, 0, Qt::AlignLeft);
+  m_date = new ReportsIconText(clockIcon(), QString(), ErpTheme::font(11.5, 500), rgba(ErpColor::mutedText), box);
+  m_date->setObjectName(QStringLiteral("reportDate"));
+  m_date->setWrapAtComma(true);
+  v->addWidget(m_date);
+  m_branch = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10.5, 700), rgba(ErpColor::mutedText), box);
+  m_branch->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
+  v->addWidget(m_branch, 0, Qt::AlignLeft);
   return box;
 }
 
@@ -176,25 +186,22 @@ QWidget *ReportRowWidget::buildPatient() {
   h->addWidget(avatar, 0, Qt::AlignTop);
   auto *v = new QVBoxLayout;
   v->setSpacing(4);
-  auto *name = new ErpTextLabel(m_row.patientName, 13.5, 700, rgba(ErpColor::darkText), box);
-  name->setObjectName(QStringLiteral("reportPatient"));
-  v->addWidget(name);
+  m_name = new ErpTextLabel(QString(), 13.5, 700, rgba(ErpColor::darkText), box);
+  m_name->setObjectName(QStringLiteral("reportPatient"));
+  v->addWidget(m_name);
   auto *idLine = new QHBoxLayout;
   idLine->setSpacing(6);
-  auto *uhid = new ReportsIconText(QIcon(), m_row.uhid, monoFont(10.5, 700), rgba(ErpColor::secondaryText), box);
-  uhid->setObjectName(QStringLiteral("reportUhid"));
-  uhid->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
-  idLine->addWidget(uhid, 0);
-  auto *age = new ErpTextLabel(m_row.ageGender, 11.5, 500, rgba(ErpColor::mutedText), box);
-  age->setObjectName(QStringLiteral("reportAgeGender"));
-  idLine->addWidget(age, 1);
+  m_uhid = new ReportsIconText(QIcon(), QString(), monoFont(10.5, 700), rgba(ErpColor::secondaryText), box);
+  m_uhid->setObjectName(QStringLiteral("reportUhid"));
+  m_uhid->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
+  idLine->addWidget(m_uhid, 0);
+  m_ageGender = new ErpTextLabel(QString(), 11.5, 500, rgba(ErpColor::mutedText), box);
+  m_ageGender->setObjectName(QStringLiteral("reportAgeGender"));
+  idLine->addWidget(m_ageGender, 1);
   v->addLayout(idLine);
-  if (m_row.referrer) {
-    auto *ref = new ReportsIconText(ErpIcons::glyph(ErpGlyph::medicalCase), *m_row.referrer,
-                                    ErpTheme::font(11.5, 500), rgba(ErpColor::secondaryText), box);
-    ref->setObjectName(QStringLiteral("reportReferrer"));
-    v->addWidget(ref);
-  }
+  m_referrer = new ReportsIconText(ErpIcons::glyph(ErpGlyph::medicalCase), QString(), ErpTheme::font(11.5, 500),
+                                   rgba(ErpColor::secondaryText), box);
+  v->addWidget(m_referrer);
   h->addLayout(v, 1);
   return box;
 }
@@ -202,50 +209,33 @@ QWidget *ReportRowWidget::buildPatient() {
 QWidget *ReportRowWidget::buildInvestigations() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box, 6);
-  // Two chips a line: at most two lines, whatever the column's width.
+  // Two chips a line: at most two lines, whatever the column's width. The
+  // slots hold the test chips first, then the "+N more" chip.
   auto *chips = new QGridLayout;
   chips->setSpacing(4);
-  int placed = 0;
-  auto place = [&](QWidget *chip) {
-    chips->addWidget(chip, placed / 2, placed % 2, Qt::AlignLeft);
-    ++placed;
-  };
-  for (const QString &name : m_row.testChips) {
-    auto *chip = new ReportsIconText(QIcon(), name, ErpTheme::font(11, 600), rgba(ErpColor::secondaryText), box);
-    chip->setObjectName(QStringLiteral("reportTestChip"));
-    chip->setPill(rgba(ErpColor::white), rgba(ErpColor::border));
-    place(chip);
-  }
-  if (m_row.moreChip) {
-    auto *more = new ReportsIconText(QIcon(), *m_row.moreChip, ErpTheme::font(11, 700), rgba(ErpColor::mutedText), box);
-    more->setObjectName(QStringLiteral("reportMoreTests"));
-    more->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
-    more->setToolTip(m_row.moreTooltip);
-    place(more);
+  for (int k = 0; k < kChipSlots; ++k) {
+    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), rgba(ErpColor::secondaryText), box);
+    chips->addWidget(m_chips[k], k / 2, k % 2, Qt::AlignLeft);
   }
   chips->setColumnStretch(2, 1);
   v->addLayout(chips);
-  auto *analytes = new ReportsIconText(ErpIcons::glyph(ErpGlyph::science), m_row.analytesText,
-                                       ErpTheme::font(10.5, 700), rgba(ErpColor::secondary), box);
-  analytes->setObjectName(QStringLiteral("reportAnalytes"));
-  analytes->setPill(withAlphaFraction(rgba(ErpColor::secondary), 0.08), Qt::transparent);
-  v->addWidget(analytes, 0, Qt::AlignLeft);
+  m_analytes = new ReportsIconText(ErpIcons::glyph(ErpGlyph::science), QString(), ErpTheme::font(10.5, 700),
+                                   rgba(ErpColor::secondary), box);
+  m_analytes->setObjectName(QStringLiteral("reportAnalytes"));
+  m_analytes->setPill(withAlphaFraction(rgba(ErpColor::secondary), 0.08), Qt::transparent);
+  v->addWidget(m_analytes, 0, Qt::AlignLeft);
   return box;
 }
 
 QWidget *ReportRowWidget::buildStage() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box);
-  auto *badge = new ReportsIconText(QIcon(), m_row.stageText, ErpTheme::font(11, 800), stageText(m_row.stage), box);
-  badge->setObjectName(QStringLiteral("reportStage"));
-  badge->setPill(stageFill(m_row.stage), Qt::transparent);
-  v->addWidget(badge, 0, Qt::AlignHCenter);
-  if (m_row.verifiedTime) {
-    auto *time = new ErpTextLabel(*m_row.verifiedTime, 10.5, 500, rgba(ErpColor::mutedText), box);
-    time->setObjectName(QStringLiteral("reportVerifiedTime"));
-    time->setAlignment(Qt::AlignHCenter);
-    v->addWidget(time, 0, Qt::AlignHCenter);
-  }
+  m_stage = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), rgba(ErpColor::white), box);
+  m_stage->setObjectName(QStringLiteral("reportStage"));
+  v->addWidget(m_stage, 0, Qt::AlignHCenter);
+  m_verifiedTime = new ErpTextLabel(QString(), 10.5, 500, rgba(ErpColor::mutedText), box);
+  m_verifiedTime->setAlignment(Qt::AlignHCenter);
+  v->addWidget(m_verifiedTime, 0, Qt::AlignHCenter);
   return box;
 }
 
@@ -254,32 +244,20 @@ QWidget *ReportRowWidget::buildFinancial() {
   QVBoxLayout *v = column(box);
   auto *amounts = new QHBoxLayout;
   amounts->setSpacing(4);
-  auto *net = new ReportsIconText(QIcon(), m_row.netText, monoFont(13, 800), rgba(ErpColor::darkText), box);
-  net->setObjectName(QStringLiteral("reportNet"));
-  net->setMinimumWidth(net->sizeHint().width()); // the struck total and the note give way first
-  amounts->addWidget(net);
-  if (m_row.struckTotal) {
-    QFont struck = monoFont(10, 500);
-    struck.setStrikeOut(true);
-    auto *total = new ReportsIconText(QIcon(), *m_row.struckTotal, struck, rgba(ErpColor::hint), box);
-    total->setObjectName(QStringLiteral("reportStruckTotal"));
-    amounts->addWidget(total);
-  }
-  if (m_row.discountNote) {
-    auto *note = new ReportsIconText(QIcon(), *m_row.discountNote, ErpTheme::font(10, 700), rgba(ErpColor::errorRed),
-                                     box);
-    note->setObjectName(QStringLiteral("reportDiscount"));
-    amounts->addWidget(note);
-  }
+  m_net = new ReportsIconText(QIcon(), QString(), monoFont(13, 800), rgba(ErpColor::darkText), box);
+  m_net->setObjectName(QStringLiteral("reportNet"));
+  amounts->addWidget(m_net);
+  QFont struck = monoFont(10, 500);
+  struck.setStrikeOut(true);
+  m_struckTotal = new ReportsIconText(QIcon(), QString(), struck, rgba(ErpColor::hint), box);
+  amounts->addWidget(m_struckTotal);
+  m_discount = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10, 700), rgba(ErpColor::errorRed), box);
+  amounts->addWidget(m_discount);
   amounts->addStretch(1);
   v->addLayout(amounts);
-  QIcon mark;
-  if (m_row.payment == ReportPaymentLook::paid) mark = ErpIcons::glyph(ErpGlyph::check);
-  if (m_row.payment == ReportPaymentLook::due) mark = ErpIcons::glyph(ErpGlyph::warning);
-  auto *badge = new ReportsIconText(mark, m_row.paymentText, ErpTheme::font(11, 800), paymentText(m_row.payment), box);
-  badge->setObjectName(QStringLiteral("reportPayment"));
-  badge->setPill(paymentFill(m_row.payment), Qt::transparent);
-  v->addWidget(badge, 0, Qt::AlignLeft);
+  m_payment = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), rgba(ErpColor::white), box);
+  m_payment->setObjectName(QStringLiteral("reportPayment"));
+  v->addWidget(m_payment, 0, Qt::AlignLeft);
   return box;
 }
 
@@ -295,14 +273,14 @@ QWidget *ReportRowWidget::buildActions() {
       if (action) action(m_row.reportId);
     });
     strip->addButton(button);
+    m_stripButtons.append(button);
+    return button;
   };
-  const QColor blue = rgba(ErpColor::brandBlue);
   const QColor white = rgba(ErpColor::white);
-  ReportsStripButton *findings =
-      m_row.findingsOutlined
-          ? new ReportsStripButton(ErpIcons::glyph(ErpGlyph::edit), QStringLiteral("Findings"), white, blue, blue)
-          : new ReportsStripButton(ErpIcons::glyph(ErpGlyph::edit), QStringLiteral("Findings"), blue, white, blue);
-  add("reportFindings", findings, m_actions.openFindings);
+  const QColor blue = rgba(ErpColor::brandBlue);
+  m_findings = add("reportFindings",
+                   new ReportsStripButton(ErpIcons::glyph(ErpGlyph::edit), QStringLiteral("Findings"), blue, white, blue),
+                   m_actions.openFindings);
   auto *print = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::print), QString(), white,
                                        rgba(ErpColor::secondaryText), rgba(ErpColor::border));
   print->setToolTip(QStringLiteral("Preview & Print Report"));
@@ -311,26 +289,93 @@ QWidget *ReportRowWidget::buildActions() {
                                       rgba(ErpColor::secondaryText), rgba(ErpColor::border));
   bill->setToolTip(QStringLiteral("View & Print Bill Receipt"));
   add("reportBill", bill, m_actions.printBill);
-  if (m_row.canCollect) {
-    auto *collect = new ReportsStripButton(rupeeIcon(), QString(), white, rgba(ErpColor::greenDark),
-                                           rgba(ErpColor::border));
-    collect->setToolTip(QStringLiteral("Collect Balance Due"));
-    add("reportCollect", collect, m_actions.collectPayment);
-  }
-  auto *whatsApp = new ReportsStripButton(QIcon(), QString(), white, rgba(ErpColor::successGreen),
-                                          rgba(ErpColor::border));
-  whatsApp->setWhatsAppLogo(true);
-  whatsApp->setToolTip(m_row.whatsAppTooltip);
-  add("reportWhatsApp", whatsApp, m_actions.openWhatsApp);
-  if (m_row.canDelete) {
-    auto *remove = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::trash), QString(), white,
-                                          rgba(ErpColor::errorRed), rgba(ErpColor::border));
-    remove->setToolTip(QStringLiteral("Delete Report"));
-    add("reportDelete", remove, m_actions.deleteReport);
-  }
+  m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, rgba(ErpColor::greenDark), rgba(ErpColor::border));
+  m_collect->setToolTip(QStringLiteral("Collect Balance Due"));
+  add("reportCollect", m_collect, m_actions.collectPayment);
+  m_whatsApp = new ReportsStripButton(QIcon(), QString(), white, rgba(ErpColor::successGreen), rgba(ErpColor::border));
+  m_whatsApp->setWhatsAppLogo(true);
+  add("reportWhatsApp", m_whatsApp, m_actions.openWhatsApp);
+  m_delete = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::trash), QString(), white, rgba(ErpColor::errorRed),
+                                    rgba(ErpColor::border));
+  m_delete->setToolTip(QStringLiteral("Delete Report"));
+  add("reportDelete", m_delete, m_actions.deleteReport);
   h->addStretch(1);
   h->addWidget(strip, 0, Qt::AlignVCenter);
   return box;
+}
+
+void ReportRowWidget::apply() {
+  setAccessibleName(m_row.reportNumber);
+
+  m_number->setText(m_row.reportNumber);
+  m_number->setAccessibleName(m_row.reportNumber);
+  m_number->updateGeometry();
+  m_date->setText(m_row.dateText);
+  m_branch->setText(m_row.branchName.value_or(QString()));
+  showNamed(m_branch, "reportBranch", m_row.branchName.has_value());
+
+  m_name->setText(m_row.patientName);
+  m_uhid->setText(m_row.uhid);
+  m_ageGender->setText(m_row.ageGender);
+  m_referrer->setText(m_row.referrer.value_or(QString()));
+  showNamed(m_referrer, "reportReferrer", m_row.referrer.has_value());
+
+  const int tests = int(std::min<qsizetype>(m_row.testChips.size(), kChipSlots));
+  for (int k = 0; k < kChipSlots; ++k) {
+    ReportsIconText *chip = m_chips[k];
+    const bool more = k == tests && m_row.moreChip && k < kChipSlots;
+    if (k < tests) {
+      chip->setText(m_row.testChips[k]);
+      chip->setFont(ErpTheme::font(11, 600));
+      chip->setColor(rgba(ErpColor::secondaryText));
+      chip->setPill(rgba(ErpColor::white), rgba(ErpColor::border));
+      chip->setToolTip(QString());
+      showNamed(chip, "reportTestChip", true);
+    } else if (more) {
+      chip->setText(*m_row.moreChip);
+      chip->setFont(ErpTheme::font(11, 700));
+      chip->setColor(rgba(ErpColor::mutedText));
+      chip->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
+      chip->setToolTip(m_row.moreTooltip);
+      showNamed(chip, "reportMoreTests", true);
+    } else {
+      showNamed(chip, "", false);
+    }
+  }
+  m_analytes->setText(m_row.analytesText);
+
+  m_stage->setText(m_row.stageText);
+  m_stage->setColor(stageText(m_row.stage));
+  m_stage->setPill(stageFill(m_row.stage), Qt::transparent);
+  m_verifiedTime->setText(m_row.verifiedTime.value_or(QString()));
+  showNamed(m_verifiedTime, "reportVerifiedTime", m_row.verifiedTime.has_value());
+
+  m_net->setText(m_row.netText);
+  m_net->setMinimumWidth(m_net->sizeHint().width()); // the struck total and the note give way first
+  m_struckTotal->setText(m_row.struckTotal.value_or(QString()));
+  showNamed(m_struckTotal, "reportStruckTotal", m_row.struckTotal.has_value());
+  m_discount->setText(m_row.discountNote.value_or(QString()));
+  showNamed(m_discount, "reportDiscount", m_row.discountNote.has_value());
+  QIcon mark;
+  if (m_row.payment == ReportPaymentLook::paid) mark = ErpIcons::glyph(ErpGlyph::check);
+  if (m_row.payment == ReportPaymentLook::due) mark = ErpIcons::glyph(ErpGlyph::warning);
+  m_payment->setIcon(mark);
+  m_payment->setText(m_row.paymentText);
+  m_payment->setColor(paymentText(m_row.payment));
+  m_payment->setPill(paymentFill(m_row.payment), Qt::transparent);
+
+  const QColor white = rgba(ErpColor::white);
+  const QColor blue = rgba(ErpColor::brandBlue);
+  if (m_row.findingsOutlined) m_findings->setColors(white, blue, blue);
+  else m_findings->setColors(blue, white, blue);
+  showNamed(m_collect, "reportCollect", m_row.canCollect);
+  m_whatsApp->setToolTip(m_row.whatsAppTooltip);
+  showNamed(m_delete, "reportDelete", m_row.canDelete);
+  // The strip is rounded at its first and last shown buttons.
+  QList<ReportsStripButton *> shown;
+  for (ReportsStripButton *b : m_stripButtons)
+    if (!b->isHidden()) shown.append(b);
+  for (int i = 0; i < shown.size(); ++i) shown[i]->setFirstLast(i == 0, i == shown.size() - 1);
 }
 
 QColor ReportRowWidget::stageFill(ReportStageLook look) {

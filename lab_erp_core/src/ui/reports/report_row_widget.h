@@ -7,7 +7,10 @@
 #include <QWidget>
 #include <functional>
 
+class ErpTextLabel;
 class QAbstractButton;
+class ReportsIconText;
+class ReportsStripButton;
 
 // What a row's controls do; each receives the row's report id.
 struct ReportRowActions {
@@ -29,6 +32,8 @@ public:
   ReportRowWidget(const ReportRow &row, const ReportRowActions &actions, QWidget *parent = nullptr);
 
   const ReportRow &row() const { return m_row; }
+  // Shows other values in the same widgets.
+  void setRow(const ReportRow &row);
   // The stage and payment badges' fill and text colours of a look.
   static QColor stageFill(ReportStageLook look);
   static QColor stageText(ReportStageLook look);
@@ -49,8 +54,33 @@ private:
   QWidget *buildStage();
   QWidget *buildFinancial();
   QWidget *buildActions();
+  void apply();
+
+  // Three test chips and the "+N more" chip.
+  static constexpr int kChipSlots = 4;
 
   ReportRow m_row;
   ReportRowActions m_actions;
   bool m_hover = false;
+
+  QAbstractButton *m_number = nullptr;
+  ReportsIconText *m_date = nullptr;
+  ReportsIconText *m_branch = nullptr;
+  ErpTextLabel *m_name = nullptr;
+  ReportsIconText *m_uhid = nullptr;
+  ErpTextLabel *m_ageGender = nullptr;
+  ReportsIconText *m_referrer = nullptr;
+  ReportsIconText *m_chips[kChipSlots] = {};
+  ReportsIconText *m_analytes = nullptr;
+  ReportsIconText *m_stage = nullptr;
+  ErpTextLabel *m_verifiedTime = nullptr;
+  ReportsIconText *m_net = nullptr;
+  ReportsIconText *m_struckTotal = nullptr;
+  ReportsIconText *m_discount = nullptr;
+  ReportsIconText *m_payment = nullptr;
+  ReportsStripButton *m_findings = nullptr;
+  ReportsStripButton *m_collect = nullptr;
+  ReportsStripButton *m_whatsApp = nullptr;
+  ReportsStripButton *m_delete = nullptr;
+  QList<ReportsStripButton *> m_stripButtons;
 };

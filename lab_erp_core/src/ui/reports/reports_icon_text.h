@@ -23,14 +23,35 @@ public:
     m_border = border;
     m_padding = QMargins(8, 3, 8, 3);
     updateGeometry();
+    update();
   }
   // A text with ", " in it may take a second line, broken after the comma,
   // when the first does not hold it (the date under a report number). The
   // height is fixed either way, so a table of these needs no height-for-width
   // pass.
   void setWrapAtComma(bool wrap) {
+    m_wantWrap = wrap;
     m_wrapAtComma = wrap && m_text.contains(QStringLiteral(", "));
     updateGeometry();
+  }
+  // A row redrawn with new values keeps its widgets and changes these.
+  void setText(const QString &text) {
+    if (text == m_text) return;
+    m_text = text;
+    setAccessibleName(text);
+    m_wrapAtComma = m_wantWrap && m_text.contains(QStringLiteral(", "));
+    updateGeometry();
+    update();
+  }
+  void setIcon(const QIcon &icon) {
+    m_icon = icon;
+    updateGeometry();
+    update();
+  }
+  void setColor(const QColor &color) {
+    if (color == m_color) return;
+    m_color = color;
+    update();
   }
   QString text() const { return m_text; }
   QColor color() const { return m_color; }
@@ -95,6 +116,7 @@ private:
   QColor m_fill = Qt::transparent;
   QColor m_border = Qt::transparent;
   QMargins m_padding;
+  bool m_wantWrap = false;
   bool m_wrapAtComma = false;
 };
 

@@ -23,9 +23,17 @@ public:
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   }
   void setWhatsAppLogo(bool on) { m_whatsApp = on; }
+  void setColors(const QColor &fill, const QColor &ink, const QColor &border) {
+    m_fill = fill;
+    m_ink = ink;
+    m_border = border;
+    update();
+  }
   void setFirstLast(bool first, bool last) {
+    if (first == m_first && last == m_last) return;
     m_first = first;
     m_last = last;
+    update();
   }
   // The tooltip is what screen readers and tests know an icon-only button by.
   bool event(QEvent *e) override {

@@ -51,19 +51,18 @@ ReportsTable::ReportsTable(ReportRowActions actions, QWidget *parent) : QWidget(
 
 void ReportsTable::setRows(const QList<ReportRow> &rows) {
   for (int i = 0; i < rows.size(); ++i) {
-    if (i < m_rowWidgets.size() && m_rowWidgets[i]->row() == rows[i]) continue;
-    auto *fresh = new ReportRowWidget(rows[i], m_actions, this);
-    ++m_rowsBuilt;
     if (i < m_rowWidgets.size()) {
-      ReportRowWidget *old = m_rowWidgets[i];
-      m_rows->replaceWidget(old, fresh);
-      old->hide();
-      old->deleteLater();
-      m_rowWidgets[i] = fresh;
-    } else {
-      m_rows->addWidget(fresh);
-      m_rowWidgets.append(fresh);
+      // Rows whose values changed are redrawn in their own widgets.
+      if (!(m_rowWidgets[i]->row() == rows[i])) {
+        m_rowWidgets[i]->setRow(rows[i]);
+        ++m_rowsRedrawn;
+      }
+      continue;
     }
+    auto *fresh = new ReportRowWidget(rows[i], m_actions, this);
+    ++m_rowsRedrawn;
+    m_rows->addWidget(fresh);
+    m_rowWidgets.append(fresh);
     fresh->show();
   }
   while (m_rowWidgets.size() > rows.size()) {

@@ -1,8 +1,8 @@
 #pragma once
 // The reports table: a light header band with the six column titles and one
 // ReportRowWidget per report, at least 1,020 px wide (the directory wraps it
-// in an ErpDataTableScroll). setRows rebuilds only the rows whose values
-// changed.
+// in an ErpDataTableScroll). setRows redraws only the rows whose values
+// changed, in the widgets they already have.
 #include "ui/reports/report_row_widget.h"
 
 #include <QList>
@@ -19,8 +19,8 @@ public:
 
   void setRows(const QList<ReportRow> &rows);
   const QList<ReportRowWidget *> &rowWidgets() const { return m_rowWidgets; }
-  // How many row widgets were built so far (rows left alone are not counted).
-  int rowsBuilt() const { return m_rowsBuilt; }
+  // How many rows were built or redrawn so far (rows left alone are not counted).
+  int rowsRedrawn() const { return m_rowsRedrawn; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -32,5 +32,5 @@ private:
   ReportRowActions m_actions;
   QVBoxLayout *m_rows;
   QList<ReportRowWidget *> m_rowWidgets;
-  int m_rowsBuilt = 0;
+  int m_rowsRedrawn = 0;
 };
