@@ -187,3 +187,16 @@ public:
   // installs them as the application font's).
   static QStringList fontFamilies();
 };
+
+// Result fields of the findings editor: a flagged value and a filled one.
+namespace ErpColor {
+inline constexpr QRgb abnormalFill = 0xFFFEF2F2;
+inline constexpr QRgb abnormalBorder = 0xFFF87171;
+inline constexpr QRgb abnormalText = 0xFF991B1B;
+inline constexpr QRgb resultFill = 0xFFF0FDF4;
+inline constexpr QRgb resultBorder = 0xFF86EFAC;
+inline constexpr QRgb resultText = 0xFF166534;
+inline constexpr QRgb autoCalcFill = 0xFFE0F2FE;
+inline constexpr QRgb amberBolt = 0xFFF59E0B;
+inline constexpr QRgb categoryBand = 0xFFEFF6FF;
+} // namespace ErpColor

@@ -1,0 +1,33 @@
+#pragma once
+// AddTestDialog: ticks catalogue tests to add to the open report. The dialog
+// only chooses: it accepts with the ticked ids (in tick order) and the editor
+// then asks the store, so the dialog is gone before the store answers.
+#include "pages/reports/add_test_dialog_state.h"
+
+#include <QDialog>
+
+class ErpTextLabel;
+class QLineEdit;
+class QPushButton;
+class QHBoxLayout;
+class QVBoxLayout;
+
+class AddTestDialog : public QDialog {
+  Q_OBJECT
+public:
+  AddTestDialog(const DiagnosticReportModel &report, const QList<TestCatalogItem> &catalogue,
+                QWidget *parent = nullptr);
+
+  const AddTestDialogState &state() const { return m_state; }
+  QList<qint64> chosenTestIds() const { return m_state.chosenTestIds; }
+
+private:
+  // Chips and rows follow the state; the search field is never rebuilt.
+  void rebuild();
+
+  AddTestDialogState m_state;
+  QLineEdit *m_search;
+  QHBoxLayout *m_chips;
+  QVBoxLayout *m_list;
+  QPushButton *m_add;
+};
