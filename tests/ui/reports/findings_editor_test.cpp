@@ -196,8 +196,9 @@ TEST_F(FindingsEditorTest, FillsAndTheLightningButton) {
 
   type("Packed Cell Volume (PCV)", "38"); // by hand: the fill leaves it
   fill->click();
-  // All but Hb, PCV, RBC (filled) and the Widal line, which has no default.
-  EXPECT_EQ(fill->text(), QString::number(int(report.items.size()) - 4) + " Defaults Loaded!");
+  // All but Hb, PCV, RBC (filled), MCV, MCH, MCHC (derived from them) and the
+  // Widal line, which has no default.
+  EXPECT_EQ(fill->text(), QString::number(int(report.items.size()) - 7) + " Defaults Loaded!");
   EXPECT_EQ(shown("Hemoglobin (Hb)"), "12");
   EXPECT_EQ(shown("Packed Cell Volume (PCV)"), "38");
   EXPECT_EQ(shown("Salmonella Typhi O"), "");
@@ -290,12 +291,13 @@ TEST_F(FindingsEditorTest, FindingsOfAReportMadeOfflineAreQueuedAndTheLocalCopyS
   open(report);
   type("Hemoglobin (Hb)", "14");
   view->saveButton()->click();
-  ASSERT_TRUE(testenv::waitUntil([&] { return store->pendingQueueCount() == 1; }));
-  ASSERT_TRUE(testenv::waitUntil([&] { return view->saveButton()->isEnabled(); }));
+  // Reopened from the store's local copy, which holds the typed values.
+  ASSERT_TRUE(testenv::waitUntil(
+      [&] { return state.openReport->items[0].resultValue == std::optional<QString>(QStringLiteral("14")); }));
+  EXPECT_EQ(store->pendingQueueCount(), 1);
   EXPECT_TRUE(requestLines().filter("/reports").isEmpty()); // no detail request, no PUT
   EXPECT_EQ(shown("Hemoglobin (Hb)"), "14");
   EXPECT_EQ(shown("Packed Cell Volume (PCV)"), "42.0");
-  EXPECT_EQ(state.openReport->items[0].resultValue, QStringLiteral("14")); // reopened from the local copy
 }
 
 TEST_F(FindingsEditorTest, RemovingALineAsksThenReopensFromTheStoresCopy) {
@@ -343,11 +345,11 @@ TEST_F(FindingsEditorTest, AddTestSendsTheTickedIdsInOrderAfterFilterChanges) {
   const auto rows = [&] { return dialog->findChildren<QWidget *>(QStringLiteral("addTestRow")); };
   const auto rowOf = [&](qint64 id) -> QWidget * {
     for (QWidget *r : rows())
-      if (r->property("testId").toLongLong() == id && !r->property("gone").toBool()) return r;
+      if (r->property("testId").toLongLong() == id) return r;
     return nullptr;
   };
+  // Rows are rebuilt on every change and the old ones deleted later.
   const auto settle = [&] {
-    for (QWidget *r : rows()) r->setProperty("gone", true);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   };
