@@ -120,7 +120,8 @@ void ErpDropdownBase::paintEvent(QPaintEvent *) {
   if (!m_label.isEmpty()) {
     QFont f = ErpTheme::font(12, 700);
     QFontMetrics fm(f);
-    int w = qMin(fm.horizontalAdvance(m_label), width() - 2 * 12 - 8);
+    // One pixel over the rounded advance, so a label that fits is never cut.
+    int w = qMin(fm.horizontalAdvance(m_label) + 1, width() - 2 * 12 - 8);
     QRectF gap(12 - 4, 0, w + 8, labelBand());
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);

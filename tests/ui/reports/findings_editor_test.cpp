@@ -10,7 +10,7 @@
 #include "ui/reports/findings_editor_view.h"
 #include "services/async_util.h"
 #include "theme/erp_pill_label.h"
-#include <QPlainTextEdit>
+#include "theme/erp_record_dialog.h"
 #include "ui/ui_theme_once.h"
 
 #include <QApplication>
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -36,6 +38,9 @@ protected:
   }
   void TearDown() override {
     view.reset();
+    // Requests the editor started in the background (a detail request after
+    // a reopen) end before the store goes.
+    testenv::waitUntil([&] { return std::as_const(*store).api().requestsInFlight() == 0; });
     StoreFixture::TearDown();
   }
 
@@ -65,11 +70,12 @@ protected:
     else
       QTest::keyClicks(f, text);
   }
+  // Dialogs are drawn over the editor's window, as its children.
   template <typename T> T *dialogNamed(const QString &name) {
     T *found = nullptr;
     testenv::waitUntil([&] {
-      for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible()) found = qobject_cast<T *>(w);
+      for (T *w : view->findChildren<T *>(name))
+        if (w->isVisible()) found = w;
       return found != nullptr;
     });
     return found;
@@ -214,19 +220,21 @@ TEST_F(FindingsEditorTest, ClearAsksAndKeepsRemarksAndNotes) {
   auto *clear = view->findChild<QPushButton *>(QStringLiteral("clearUnsaved"));
 
   clear->click();
-  auto *dialog = dialogNamed<QDialog>(QStringLiteral("clearResultsDialog"));
+  QPointer<ErpRecordDialog> dialog = dialogNamed<ErpRecordDialog>(QStringLiteral("confirmDialog"));
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("clearResultsDialogText"))->text(),
+  EXPECT_EQ(dialog->title(), "Clear Result Inputs?");
+  EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text(),
             "Clear all unsubmitted result inputs?");
-  dialog->findChild<QPushButton *>(QStringLiteral("clearResultsDialogCancel"))->click();
+  EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("confirmAccept"))->text(), "Clear All");
+  dialog->findChild<QPushButton *>(QStringLiteral("confirmCancel"))->click();
   ASSERT_TRUE(testenv::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(shown("Hemoglobin (Hb)"), "18");
 
   clear->click();
-  dialog = dialogNamed<QDialog>(QStringLiteral("clearResultsDialog"));
+  dialog = dialogNamed<ErpRecordDialog>(QStringLiteral("confirmDialog"));
   ASSERT_TRUE(dialog);
-  dialog->findChild<QPushButton *>(QStringLiteral("clearResultsDialogConfirm"))->click();
+  dialog->findChild<QPushButton *>(QStringLiteral("confirmAccept"))->click();
   ASSERT_TRUE(testenv::waitUntil([&] { return shown("Hemoglobin (Hb)").isEmpty(); }));
   EXPECT_EQ(shown("Packed Cell Volume (PCV)"), "");
   EXPECT_FALSE(state.isAbnormal(idOf("Hemoglobin (Hb)")));
@@ -311,12 +319,13 @@ TEST_F(FindingsEditorTest, RemovingALineAsksThenReopensFromTheStoresCopy) {
   EXPECT_EQ(remove->toolTip(), "Remove Total RBC Count from Report");
 
   remove->click();
-  auto *dialog = dialogNamed<QDialog>(QStringLiteral("removeLineDialog"));
+  auto *dialog = dialogNamed<ErpRecordDialog>(QStringLiteral("confirmDialog"));
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(dialog->windowTitle(), "Remove Investigation Parameter");
-  EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("removeLineDialogText"))->text(),
+  EXPECT_EQ(dialog->title(), "Remove Investigation Parameter");
+  EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("confirmMessage"))->text(),
             "Are you sure you want to remove 'Total RBC Count' from report #REP-00005?");
-  dialog->findChild<QPushButton *>(QStringLiteral("removeLineDialogConfirm"))->click();
+  EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("confirmAccept"))->text(), "Remove");
+  dialog->findChild<QPushButton *>(QStringLiteral("confirmAccept"))->click();
   ASSERT_TRUE(testenv::waitUntil([&] { return view->lineRow(2) == nullptr; }));
   EXPECT_EQ(requestLines().filter("DELETE").size(), 1);
   EXPECT_EQ(shown("Hemoglobin (Hb)"), ""); // unsaved values give way to the stored copy

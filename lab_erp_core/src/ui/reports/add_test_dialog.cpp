@@ -82,24 +82,12 @@ private:
 } // namespace
 
 AddTestDialog::AddTestDialog(const DiagnosticReportModel &report, const QList<TestCatalogItem> &catalogue,
-                             QWidget *parent)
-    : QDialog(parent), m_state(report, catalogue) {
+                             QWidget *from)
+    : ErpRecordDialog(from, QString(), ErpIcons::glyph(ErpGlyph::addCircle)), m_state(report, catalogue) {
   setObjectName(QStringLiteral("addTestDialog"));
-  setWindowTitle(m_state.titleText());
-  setModal(true);
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 18, 20, 16);
-  column->setSpacing(12);
+  setTitle(m_state.titleText());
 
-  auto *titleRow = new QHBoxLayout;
-  titleRow->setSpacing(8);
-  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::addCircle), 20, rgba(ErpColor::brandBlue), this));
-  auto *title = new ErpTextLabel(m_state.titleText(), 16, 800, rgba(ErpColor::darkText), this);
-  title->setObjectName(QStringLiteral("addTestTitle"));
-  titleRow->addWidget(title, 1);
-  column->addLayout(titleRow);
-
-  auto *content = new QWidget(this);
+  auto *content = new QWidget;
   content->setFixedSize(720, 520);
   auto *inner = new QVBoxLayout(content);
   inner->setContentsMargins(0, 0, 0, 0);
@@ -138,23 +126,11 @@ AddTestDialog::AddTestDialog(const DiagnosticReportModel &report, const QList<Te
   m_list->setSpacing(6);
   listScroll->setWidget(listHost);
   inner->addWidget(listScroll, 1);
-  column->addWidget(content);
+  setBody(content, 720);
 
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setObjectName(QStringLiteral("addTestCancel"));
-  ErpTheme::setButtonKind(cancel, ErpButtonKind::text);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  buttons->addWidget(cancel);
-  m_add = new QPushButton(ErpIcons::glyph(ErpGlyph::add), QString(), this);
+  addCancelButton()->setObjectName(QStringLiteral("addTestCancel"));
+  m_add = addSaveButton(QString(), ErpIcons::glyph(ErpGlyph::add));
   m_add->setObjectName(QStringLiteral("addTestConfirm"));
-  ErpTheme::setButtonKind(m_add, ErpButtonKind::filled);
-  connect(m_add, &QPushButton::clicked, this, [this] {
-    if (m_state.canAdd()) accept();
-  });
-  buttons->addWidget(m_add);
-  column->addLayout(buttons);
   rebuild();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // AddTestDialog: ticks catalogue tests to add to the open report. The dialog
-// only chooses: it accepts with the ticked ids (in tick order) and the editor
-// then asks the store, so the dialog is gone before the store answers.
+// only chooses: "Add to Report (n)" saves with the ticked ids (in tick order)
+// and the editor then asks the store, so the dialog is gone before the store
+// answers. "Cancel" and a dismissal add nothing.
 #include "pages/reports/add_test_dialog_state.h"
-
-#include <QDialog>
+#include "theme/erp_record_dialog.h"
 
 class ErpTextLabel;
 class QLineEdit;
@@ -12,11 +12,10 @@ class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
-class AddTestDialog : public QDialog {
+class AddTestDialog : public ErpRecordDialog {
   Q_OBJECT
 public:
-  AddTestDialog(const DiagnosticReportModel &report, const QList<TestCatalogItem> &catalogue,
-                QWidget *parent = nullptr);
+  AddTestDialog(const DiagnosticReportModel &report, const QList<TestCatalogItem> &catalogue, QWidget *from);
 
   const AddTestDialogState &state() const { return m_state; }
   QList<qint64> chosenTestIds() const { return m_state.chosenTestIds; }

@@ -6,7 +6,9 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
 #include "theme/erp_resize_watch.h"
-#include "ui/page_kit/await_dialog.h"
+#include "ui/page_kit/await_record_dialog.h"
+#include "ui/page_kit/confirm_dialog.h"
+#include "ui/page_kit/refresh_gate.h"
 #include "ui/reports/add_test_dialog.h"
 
 #include <QCheckBox>
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -48,42 +51,6 @@ QPushButton *toolButton(const QString &text, ErpGlyph glyph, QRgb ink, const QSt
   b->setProperty("erpText", rgba(ink));
   b->setCursor(Qt::PointingHandCursor);
   return b;
-}
-
-// A confirmation with Cancel and one red action; true only for the action.
-QCoro::Task<bool> confirm(QWidget *from, QString name, QString title, QString text, QString action) {
-  auto *dialog = new QDialog(from);
-  dialog->setObjectName(name);
-  dialog->setWindowTitle(title);
-  dialog->setModal(true);
-  dialog->setFixedWidth(440);
-  auto *column = new QVBoxLayout(dialog);
-  column->setContentsMargins(20, 18, 20, 18);
-  column->setSpacing(12);
-  column->addWidget(new ErpTextLabel(title, 15, 800, rgba(ErpColor::darkText), dialog));
-  auto *body = new QLabel(text, dialog);
-  body->setObjectName(name + QStringLiteral("Text"));
-  body->setTextFormat(Qt::PlainText);
-  body->setWordWrap(true);
-  column->addWidget(body);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(name + QStringLiteral("Cancel"));
-  ErpTheme::setButtonKind(cancel, ErpButtonKind::text);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  auto *yes = new QPushButton(action, dialog);
-  yes->setObjectName(name + QStringLiteral("Confirm"));
-  ErpTheme::setButtonKind(yes, ErpButtonKind::filled);
-  yes->setProperty("erpFill", rgba(ErpColor::errorRed));
-  yes->setProperty("erpText", rgba(ErpColor::white));
-  QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
-  buttons->addWidget(cancel);
-  buttons->addWidget(yes);
-  column->addLayout(buttons);
-  QCoro::Task<int> shown = awaitDialog(dialog);
-  const int result = co_await std::move(shown);
-  co_return result == QDialog::Accepted;
 }
 
 } // namespace
@@ -324,11 +291,11 @@ FindingsEditorView::FindingsEditorView(ErpStore &store, FindingsEditorState &sta
                                        QWidget *parent)
     : QWidget(parent), m_store(store), m_state(state), m_actions(std::move(actions)) {
   setObjectName(QStringLiteral("findingsEditor"));
-  m_gate = new QTimer(this);
-  m_gate->setSingleShot(true);
-  m_gate->setInterval(0);
-  connect(m_gate, &QTimer::timeout, this, &FindingsEditorView::refresh);
-  connect(&m_store, &ErpStore::changed, this, &FindingsEditorView::scheduleRefresh);
+  // Store notifications redraw the editor once per turn, and only while it
+  // is on screen: showing it again redraws it.
+  m_gate = new RefreshGate(m_store, this, [this] {
+    if (isVisible()) refresh();
+  });
   buildFrame();
   syncRows();
   refresh();
@@ -336,8 +303,9 @@ FindingsEditorView::FindingsEditorView(ErpStore &store, FindingsEditorState &sta
 
 FindingsEditorView::~FindingsEditorView() = default;
 
-void FindingsEditorView::scheduleRefresh() {
-  if (!m_gate->isActive()) m_gate->start();
+void FindingsEditorView::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  refresh();
 }
 
 void FindingsEditorView::buildFrame() {
@@ -718,8 +686,9 @@ void FindingsEditorView::reopenWith(const DiagnosticReportModel &report) {
 
 QCoro::Task<> FindingsEditorView::clearUnsavedValues() {
   QPointer<FindingsEditorView> self(this);
-  QCoro::Task<bool> asked = confirm(this, QStringLiteral("clearResultsDialog"), QStringLiteral("Clear Result Inputs?"),
-                                    QStringLiteral("Clear all unsubmitted result inputs?"), QStringLiteral("Clear All"));
+  QCoro::Task<bool> asked =
+      showConfirmDialog(this, QStringLiteral("Clear Result Inputs?"), QStringLiteral("Clear all unsubmitted result inputs?"),
+                        QStringLiteral("Cancel"), QStringLiteral("Clear All"));
   const bool yes = co_await std::move(asked);
   if (!self || !yes) co_return;
   m_state.clearValues();
@@ -745,11 +714,11 @@ QCoro::Task<> FindingsEditorView::confirmAndRemoveReportItem(qint64 lineId) {
   const QString text = QStringLiteral("Are you sure you want to remove '") + line->testName +
                        QStringLiteral("' from report #") + m_state.openReport->reportNumber + QStringLiteral("?");
   QPointer<FindingsEditorView> self(this);
-  QCoro::Task<bool> asked = confirm(this, QStringLiteral("removeLineDialog"),
-                                    QStringLiteral("Remove Investigation Parameter"), text, QStringLiteral("Remove"));
+  QCoro::Task<bool> asked = showConfirmDialog(this, QStringLiteral("Remove Investigation Parameter"), text,
+                                              QStringLiteral("Cancel"), QStringLiteral("Remove"));
   const bool yes = co_await std::move(asked);
   if (!self || !yes) co_return;
-  QCoro::Task<std::optional<DiagnosticReportModel>> call = m_store.removeReportItem(reportId, lineId);
+  QCoro::Task<std::optional<DiagnosticReportModel>> call = m_store.removeReportItem(ReportLineId{lineId}, ReportId{reportId});
   const std::optional<DiagnosticReportModel> updated = co_await std::move(call);
   if (!self || !updated) co_return;
   reopenWith(*updated);
@@ -765,12 +734,13 @@ QCoro::Task<> FindingsEditorView::openAddTestDialog() {
   }
   const DiagnosticReportModel report = *m_state.openReport;
   auto *dialog = new AddTestDialog(report, m_store.tests(), this);
-  QPointer<AddTestDialog> guard(dialog);
-  QCoro::Task<int> shown = awaitDialog(dialog);
-  const int result = co_await std::move(shown);
-  if (!self || !guard || result != QDialog::Accepted) co_return;
-  const QList<qint64> ids = guard->chosenTestIds();
-  QCoro::Task<> adding = addTests(report.id, ids);
+  // The ticked ids are taken as the dialog saves: it is deleted soon after.
+  auto ids = std::make_shared<QList<qint64>>();
+  connect(dialog, &QDialog::accepted, this, [dialog, ids] { *ids = dialog->chosenTestIds(); });
+  QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
+  const std::optional<bool> added = co_await std::move(shown);
+  if (!self || added != std::optional<bool>(true) || ids->isEmpty()) co_return;
+  QCoro::Task<> adding = addTests(report.id, *ids);
   co_await std::move(adding);
 }
 

@@ -24,7 +24,7 @@ class QBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTimer;
+class RefreshGate;
 class QVBoxLayout;
 class WebBlueCard;
 class WebPageHeader;
@@ -72,6 +72,9 @@ public:
   // The label the result field of `lineId` is drawn with.
   FindingsValueLook drawnLook(qint64 lineId) const;
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   void buildFrame();
   QWidget *buildToolbar();
@@ -79,7 +82,6 @@ private:
   void syncRows();
   void arrangeRows();
   void arrangeToolbar(int width);
-  void scheduleRefresh();
   void onResultEdited(qint64 lineId, const QString &text);
   void fillSingle(qint64 lineId);
   void reopenWith(const DiagnosticReportModel &report);
@@ -89,7 +91,7 @@ private:
   ErpStore &m_store;
   FindingsEditorState &m_state;
   FindingsEditorActions m_actions;
-  QTimer *m_gate;
+  RefreshGate *m_gate;
 
   WebPageHeader *m_header = nullptr;
   QPushButton *m_collectDue = nullptr;

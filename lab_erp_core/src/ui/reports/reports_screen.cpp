@@ -7,6 +7,8 @@
 #include "theme/erp_notice_host.h"
 #include "ui/page_kit/await_dialog.h"
 #include "ui/reports/collect_payment_dialog.h"
+#include "ui/reports/create_report_dialog.h"
+#include "ui/reports/findings_editor_view.h"
 #include "ui/reports/reports_directory_view.h"
 
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
 
 namespace {
@@ -95,7 +98,7 @@ ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportMode
   m_faces = new QStackedLayout(this);
   m_directory = new ReportsDirectoryView(*m_state, std::move(actions), this);
   m_faces->addWidget(m_directory);
-  m_editor = buildEditorPlaceholder();
+  m_editor = buildFindingsEditor();
   m_faces->addWidget(m_editor);
 
   // One refresh per event-loop turn, whatever asked for it.
@@ -106,7 +109,8 @@ ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportMode
   connect(&m_store, &ErpStore::changed, this, [this] { scheduleRefresh(); });
   connect(m_state, &ReportsScreenState::changed, this, [this] { scheduleRefresh(); });
 
-  if (m_initialReport) m_state->openFindingsEditor(*m_initialReport, false);
+  // The shell's report opens as the store holds it, when the store has it.
+  if (m_initialReport) openFindingsEditor(cachedReport(m_initialReport->id).value_or(*m_initialReport), false);
   refresh();
   QCoro::Task<> reload = m_state->reloadFromServer(true);
   Async::startDetached(std::move(reload));
@@ -123,7 +127,7 @@ void ReportsScreen::setInitialReport(const std::optional<DiagnosticReportModel> 
   if (initialReport == m_initialReport) return;
   m_initialReport = initialReport;
   if (initialReport) {
-    openFindingsEditor(*initialReport);
+    openFindingsEditor(cachedReport(initialReport->id).value_or(*initialReport));
   } else if (m_state->openReport) {
     m_state->closeFindingsEditor();
   }
@@ -140,8 +144,8 @@ void ReportsScreen::scheduleRefresh() {
 void ReportsScreen::refresh() {
   m_gate->stop();
   if (m_state->openReport) {
-    m_editorTitle->setText(QStringLiteral("Findings: ") + m_state->openReport->reportNumber);
     m_faces->setCurrentWidget(m_editor);
+    m_editor->refresh();
     return;
   }
   m_faces->setCurrentWidget(m_directory);
@@ -154,28 +158,34 @@ std::optional<DiagnosticReportModel> ReportsScreen::cachedReport(qint64 id) cons
   return std::nullopt;
 }
 
-QWidget *ReportsScreen::buildEditorPlaceholder() {
-  // The findings editor's own view replaces this face; until then it names
-  // the open report and leads back to the directory.
-  auto *face = new QWidget(this);
-  face->setObjectName(QStringLiteral("reportsEditor"));
-  auto *column = new QVBoxLayout(face);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
-  m_editorTitle = new ErpTextLabel(QString(), 16, 800, QColor::fromRgba(ErpColor::darkText), face);
-  m_editorTitle->setObjectName(QStringLiteral("reportsView"));
-  column->addWidget(m_editorTitle);
-  auto *back = new QPushButton(ErpIcons::glyph(ErpGlyph::chevronLeft), QStringLiteral("Reports Directory"), face);
-  back->setObjectName(QStringLiteral("reportsBackToDirectory"));
-  connect(back, &QPushButton::clicked, this, [this] { returnToDirectory(); });
-  column->addWidget(back, 0, Qt::AlignLeft);
-  column->addStretch(1);
-  return face;
+FindingsEditorView *ReportsScreen::buildFindingsEditor() {
+  FindingsEditorActions actions;
+  actions.backToDirectory = [this] { returnToDirectory(); };
+  actions.home = [this] { m_state->closeFindingsEditor(); };
+  actions.collectDue = [this](const DiagnosticReportModel &r) { Async::startDetached(collectPaymentDialog(r)); };
+  actions.whatsApp = [this](const DiagnosticReportModel &r) { openWhatsApp(r); };
+  actions.printBill = [this](const DiagnosticReportModel &r) { printBill(r); };
+  actions.printA4 = [this](const DiagnosticReportModel &r) { printReport(r); };
+  actions.openPdf = [this](const DiagnosticReportModel &r) {
+    if (!m_store.session()) return;
+    const QString baseUrl = std::as_const(m_store).api().baseUrl();
+    Async::startDetached(DesktopPrintService::downloadReportPdf(baseUrl, m_store.tests(), m_store.doctors(),
+                                                                m_store.session()->lab, r, true));
+  };
+  // A save, a removal or added tests reopen the editor only while the page
+  // is still shown.
+  actions.reopen = [this](const DiagnosticReportModel &r) {
+    if (m_state->isShown()) openFindingsEditor(r);
+  };
+  return new FindingsEditorView(m_store, m_findings, std::move(actions), this);
 }
 
 // ---- Findings editor, preview, create and messaging hand-overs --------------------
 
-void ReportsScreen::openFindingsEditor(const DiagnosticReportModel &report) { m_state->openFindingsEditor(report); }
+void ReportsScreen::openFindingsEditor(const DiagnosticReportModel &report, bool notify) {
+  m_state->openFindingsEditor(report, notify);
+  m_editor->openReport(report);
+}
 
 void ReportsScreen::returnToDirectory() {
   m_state->closeFindingsEditor();
@@ -187,14 +197,36 @@ void ReportsScreen::showReportPreviewDialog(const DiagnosticReportModel &) {}
 
 void ReportsScreen::openWhatsApp(const DiagnosticReportModel &) {}
 
-QCoro::Task<std::optional<DiagnosticReportModel>> ReportsScreen::runCreateReportDialog() { co_return std::nullopt; }
+QCoro::Task<std::optional<DiagnosticReportModel>> ReportsScreen::runCreateReportDialog() {
+  QPointer<ReportsScreen> self(this);
+  auto *dialog = new CreateReportDialog(m_store, this);
+  // What the dialog ended with is read as it ends: it is deleted soon after.
+  struct Outcome {
+    std::optional<DiagnosticReportModel> created;
+    bool newPatient = false;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  connect(dialog, &QDialog::finished, this, [dialog, outcome] {
+    outcome->created = dialog->createdReport();
+    outcome->newPatient = dialog->wantsNewPatient();
+  });
+  QCoro::Task<int> shown = awaitDialog(dialog);
+  co_await std::move(shown);
+  if (!self) co_return std::nullopt;
+  if (outcome->newPatient) {
+    // The shell leaves for the Patients page; nothing here runs after it.
+    if (m_onNewPatient) m_onNewPatient();
+    co_return std::nullopt;
+  }
+  co_return outcome->created;
+}
 
 QCoro::Task<> ReportsScreen::showCreateReportModal() {
   QPointer<ReportsScreen> self(this);
   QCoro::Task<std::optional<DiagnosticReportModel>> dialog = runCreateReportDialog();
   const std::optional<DiagnosticReportModel> created = co_await std::move(dialog);
   if (!self || !created || !m_state->isShown()) co_return;
-  m_state->openFindingsEditor(*created);
+  openFindingsEditor(*created);
   QCoro::Task<> reload = m_state->reloadFromServer();
   co_await std::move(reload);
 }
@@ -233,7 +265,7 @@ QCoro::Task<> ReportsScreen::collectPaymentDialog(DiagnosticReportModel report) 
   const std::optional<DiagnosticReportModel> updated = co_await std::move(record);
   if (!self || !updated || !m_state->isShown()) co_return;
   // An editor open on this report shows the new payment.
-  if (m_state->openReport && m_state->openReport->id == updated->id) m_state->openFindingsEditor(*updated);
+  if (m_state->openReport && m_state->openReport->id == updated->id) openFindingsEditor(*updated);
 }
 
 QCoro::Task<> ReportsScreen::confirmAndDeleteReport(DiagnosticReportModel report) {

@@ -8,6 +8,7 @@
 // openWhatsApp, printReport, printBill, collectPaymentDialog,
 // confirmAndDeleteReport and exportCsv.
 #include "models/patient_records.h"
+#include "pages/reports/findings_editor_state.h"
 #include "pages/reports/reports_screen_state.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,7 @@
 #include <optional>
 
 class ErpStore;
-class ErpTextLabel;
+class FindingsEditorView;
 class QPushButton;
 class QStackedLayout;
 class QTimer;
@@ -40,8 +41,12 @@ public:
   // The directory card's "New Patient Entry".
   QPushButton *newPatientButton() const;
 
+  FindingsEditorView *findingsEditor() const { return m_editor; }
+
   // ---- Row actions and the dialogs of the page --------------------------------
-  void openFindingsEditor(const DiagnosticReportModel &report);
+  // Opens a report in the findings editor, or reopens the open one with a
+  // newer copy: every unsaved value gives way to the report's own.
+  void openFindingsEditor(const DiagnosticReportModel &report, bool notify = true);
   // The editor's "Reports Directory": back to the directory and reload.
   void returnToDirectory();
   // The report preview opened from a report number. Not built yet: nothing.
@@ -72,7 +77,7 @@ private:
   std::optional<DiagnosticReportModel> cachedReport(qint64 id) const;
   // The create-report dialog itself; gives the created report.
   QCoro::Task<std::optional<DiagnosticReportModel>> runCreateReportDialog();
-  QWidget *buildEditorPlaceholder();
+  FindingsEditorView *buildFindingsEditor();
 
   ErpStore &m_store;
   std::optional<DiagnosticReportModel> m_initialReport;
@@ -80,8 +85,8 @@ private:
   ReportsScreenState *m_state;
   QStackedLayout *m_faces;
   ReportsDirectoryView *m_directory;
-  QWidget *m_editor;
-  ErpTextLabel *m_editorTitle;
+  FindingsEditorState m_findings;
+  FindingsEditorView *m_editor;
   QTimer *m_gate;
   bool m_exporting = false;
 };

@@ -1,0 +1,87 @@
+// The findings editor as a face of the Reports page: opened from a row or
+// handed over by the shell, left through the directory button (which
+// reloads) or the home icon (which does not).
+#include "support/findings_builders.h"
+#include "ui/page_fixture.h"
+#include "ui/reports/findings_editor_view.h"
+#include "ui/reports/reports_directory_view.h"
+#include "ui/reports/reports_screen.h"
+#include "theme/web_page_header.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+Json reportsAnswer(const QList<DiagnosticReportModel> &reports) {
+  Json list = Json::array();
+  for (const DiagnosticReportModel &r : reports) list.push_back(r.toJson());
+  return Json{{"reports", list}};
+}
+
+class FindingsPageTest : public PageFixture {
+protected:
+  void TearDown() override {
+    // Background requests of the page (reloads, detail requests) end first.
+    testenv::waitUntil([&] { return std::as_const(*store).api().requestsInFlight() == 0; });
+    PageFixture::TearDown();
+  }
+  void SetUp() override {
+    PageFixture::SetUp();
+    server.on("GET", "/api/v1/settings", TestServer::json(200, Json::object()));
+    server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array()}}));
+    server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"commissions", Json::array()}}));
+  }
+  int reportListFetches() const { return int(requestLines().filter(QRegularExpression("^GET /reports(\\?|$)")).size()); }
+  bool editorShown(ReportsScreen &page) const { return page.findingsEditor()->isVisible(); }
+};
+
+TEST_F(FindingsPageTest, TheEditorFaceOpensFromTheStoresCopyAndLeavesWithOrWithoutAReload) {
+  auto listed = findingsbuild::report(5, findingsbuild::lines(findingsbuild::cbcSpecs(), 1));
+  listed.totalAmount = 500;
+  listed.paidAmount = 250.5;
+  listed.items[0].resultValue = QStringLiteral("13.1");
+  server.on("GET", "/api/v1/reports", TestServer::json(200, reportsAnswer({listed})));
+  server.on("GET", "/api/v1/reports/5", TestServer::json(200, {{"report", listed.toJson()}}));
+  // The shell hands over an older copy; the page opens the one the store holds.
+  auto handed = listed;
+  handed.items[0].resultValue = QStringLiteral("9.0");
+  ErpStoreTestAccess::setReports(*store, {listed});
+  auto &page = showPage(new ReportsScreen(*store, handed, [] {}));
+  settle();
+  ASSERT_TRUE(editorShown(page));
+  FindingsEditorView *editor = page.findingsEditor();
+  EXPECT_EQ(editor->resultField(1)->text(), "13.1");
+  auto *due = editor->findChild<QPushButton *>(QStringLiteral("collectDueButton"));
+  ASSERT_TRUE(due);
+  EXPECT_TRUE(due->isVisible());
+  EXPECT_EQ(due->text(), QStringLiteral("Collect Due (₹250)")); // 249.5 rounds away from zero
+
+  // The home icon closes without reloading.
+  ASSERT_TRUE(testenv::waitUntil([&] { return !page.state().loading; }));
+  const int before = reportListFetches();
+  editor->findChild<WebPageHeader *>()->homeButton()->click();
+  settle();
+  EXPECT_FALSE(page.editorReport().has_value());
+  EXPECT_FALSE(editorShown(page));
+  EXPECT_EQ(reportListFetches(), before);
+
+  // A row opens it again; typing and then "Reports Directory" closes and reloads.
+  page.openFindingsEditor(listed);
+  settle();
+  ASSERT_TRUE(editorShown(page));
+  QLineEdit *hb = editor->resultField(1);
+  hb->setFocus();
+  hb->selectAll();
+  QTest::keyClicks(hb, "14");
+  EXPECT_EQ(editor->state().resultText(1), "14");
+  click(QStringLiteral("reportsDirectoryButton"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return reportListFetches() == before + 1; }));
+  settle();
+  EXPECT_FALSE(editorShown(page));
+  EXPECT_TRUE(page.directoryView()->isVisible());
+}
+
+} // namespace
