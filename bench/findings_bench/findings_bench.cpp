@@ -46,7 +46,7 @@ int main(int argc, char **argv) {
   report.isLocalPending = true;
   ErpStore store;
 
-  std::vector<double> open, key, keyPaint, fill;
+  std::vector<double> open, openBuild, openLayout, key, keyPaint, fill;
   QString pcv;
   for (int run = 0; run < runs; ++run) {
     FindingsEditorState state;
@@ -55,8 +55,10 @@ int main(int argc, char **argv) {
     auto view = std::make_unique<FindingsEditorView>(store, state, FindingsEditorActions{});
     view->resize(1366, 768);
     view->openReport(report);
+    openBuild.push_back(msSince(t));
     view->show();
     QCoreApplication::processEvents();
+    openLayout.push_back(msSince(t));
     view->repaint();
     open.push_back(msSince(t));
 
@@ -84,6 +86,8 @@ int main(int argc, char **argv) {
 
   std::printf("findings_bench: %d lines, %d runs (medians)\n", int(report.items.size()), runs);
   std::printf("  open to first frame      %8.2f ms   (target < 100)\n", median(open));
+  std::printf("    rows built             %8.2f ms\n", median(openBuild));
+  std::printf("    shown and laid out     %8.2f ms\n", median(openLayout));
   std::printf("  one keystroke            %8.3f ms   (target < 5)\n", median(key));
   std::printf("  keystroke with repaint   %8.3f ms\n", median(keyPaint));
   std::printf("  Fill Normal Defaults     %8.3f ms   (target < 20)\n", median(fill));
