@@ -200,7 +200,13 @@ int loadOnly(const QString &folder) {
   const long peakKb = statusKb("VmHWM:");
   const long rssKb = statusKb("VmRSS:");
 
-  // The anchor: RapidJSON's DOM parse of the same file, best of 3.
+  // The anchor: RapidJSON's DOM parse of the same file, best of 3 (left out
+  // when profiling the load alone).
+  if (qEnvironmentVariableIsSet("STORE_BENCH_LOAD_ONLY")) {
+    std::printf("%lld %.1f - %.1f %.1f %.2f\n", (long long)store.reports().size(), loadTime, peakKb / 1024.0,
+                rssKb / 1024.0, gap);
+    return 0;
+  }
   const QByteArray text = readAll(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
   double rapid = 1e9;
   for (int i = 0; i < 3; ++i) {

@@ -227,10 +227,15 @@ TEST(FastJsonReaders, TextPoolSharesEqualTextsAndKeepsOthersApart) {
   EXPECT_EQ(first, QStringLiteral("Haematology"));
   EXPECT_TRUE(first.isSharedWith(second));
   EXPECT_EQ(pool.text(c), QStringLiteral("Biochemistry"));
-  // Many distinct texts (the table grows) all come back intact.
+  // Far more distinct texts than the table has slots, each met twice: every
+  // one comes back intact, whatever it displaced, and the repeat is shared.
   std::vector<std::string> many;
-  for (int i = 0; i < 5000; ++i) many.push_back("text " + std::to_string(i));
-  for (const std::string &s : many) pool.text(s);
-  for (const std::string &s : many) EXPECT_EQ(pool.text(s), QString::fromStdString(s));
-  EXPECT_TRUE(pool.text(a).isSharedWith(first));
+  for (int i = 0; i < 20000; ++i) many.push_back("text " + std::to_string(i));
+  for (const std::string &s : many) {
+    const QString once = pool.text(s);
+    const QString again = pool.text(s);
+    EXPECT_EQ(once, QString::fromStdString(s));
+    EXPECT_TRUE(again.isSharedWith(once));
+  }
+  EXPECT_EQ(pool.text(a), first);
 }

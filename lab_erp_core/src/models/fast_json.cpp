@@ -1,7 +1,9 @@
 #include "models/fast_json.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace {
 
@@ -20,37 +22,34 @@ constexpr std::size_t kPooledTextLimit = 64;
 
 } // namespace
 
+void preferLargePages(const void *data, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  // Only buffers of several large pages gain anything.
+  if (!data || bytes < (std::size_t(8) << 20)) return;
+  constexpr std::uintptr_t kPage = 4096;
+  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+  if (end > begin) (void)madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 // ---- TextPool ----------------------------------------------------------------
 
 QString TextPool::text(std::string_view bytes) {
   if (bytes.empty()) return QString();
   if (bytes.size() > kPooledTextLimit) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-  if (m_slots.empty() || (m_used + 1) * 2 > m_slots.size()) grow();
+  if (m_slots.empty()) m_slots.resize(kSlots);
   const std::uint64_t h = hashBytes(bytes);
-  const std::size_t mask = m_slots.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-    Slot &s = m_slots[i];
-    if (s.bytes.data() == nullptr) {
-      s.hash = h;
-      s.bytes = bytes;
-      s.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-      ++m_used;
-      return s.text;
-    }
-    if (s.hash == h && s.bytes == bytes) return s.text;
+  Slot &s = m_slots[h & (kSlots - 1)];
+  if (s.bytes.data() == nullptr || s.hash != h || s.bytes != bytes) {
+    s.hash = h;
+    s.bytes = bytes;
+    s.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
   }
-}
-
-void TextPool::grow() {
-  std::vector<Slot> old = std::move(m_slots);
-  m_slots.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-  const std::size_t mask = m_slots.size() - 1;
-  for (Slot &s : old) {
-    if (s.bytes.data() == nullptr) continue;
-    std::size_t i = s.hash & mask;
-    while (m_slots[i].bytes.data() != nullptr) i = (i + 1) & mask;
-    m_slots[i] = std::move(s);
-  }
+  return s.text;
 }
 
 // ---- SimdValue ---------------------------------------------------------------
@@ -114,6 +113,16 @@ SimdValue::iterator SimdValue::begin() const {
 SimdValue::iterator SimdValue::end() const {
   if (m_state != State::element || m_e.type() != simdjson::dom::element_type::ARRAY) return iterator();
   return iterator(simdjson::dom::array(m_e.get_array().value_unsafe()).end(), m_pool);
+}
+
+qsizetype SimdValue::size() const {
+  if (kind() != JsonKind::list || !hasElement()) return 0;
+  // simdjson counts up to 0xFFFFFF elements and saturates there.
+  const std::size_t n = m_e.get_array().value_unsafe().size();
+  if (n < 0xFFFFFF) return qsizetype(n);
+  qsizetype counted = 0;
+  for (auto it = begin(); it != end(); ++it) ++counted;
+  return counted;
 }
 
 std::vector<SimdValue> SimdValue::elements() const {
@@ -191,13 +200,26 @@ SimdValue SimdFields::at(std::string_view key) const {
 
 // ---- FastJsonDocument --------------------------------------------------------
 
-FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_parser(std::make_unique<simdjson::dom::parser>()) {
+FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_unique<simdjson::dom::document>()) {
   // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
   // that much spare capacity is parsed in place, any other is copied.
   const bool padded = text.capacity() - text.size() >= qsizetype(simdjson::SIMDJSON_PADDING);
   simdjson::dom::element root;
-  const simdjson::error_code error =
-      m_parser->parse(text.constData(), std::size_t(text.size()), !padded).get(root);
+  simdjson::error_code error;
+  {
+    const std::size_t size = std::size_t(text.size());
+    simdjson::dom::parser parser;
+    // Sized for the text up front so its buffers (several times the text's
+    // size, mostly never touched) can be given large pages before they fill.
+    if (size >= simdjson::dom::MINIMAL_DOCUMENT_CAPACITY && !parser.allocate(size) && !m_doc->allocate(size)) {
+      preferLargePages(m_doc->tape.get(), SIMDJSON_ROUNDUP_N(size + 3, 64) * sizeof(std::uint64_t));
+      preferLargePages(m_doc->string_buf.get(), SIMDJSON_ROUNDUP_N(5 * size / 3 + simdjson::SIMDJSON_PADDING, 64));
+      if (parser.implementation)
+        preferLargePages(parser.implementation->structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
+    }
+    error = parser.parse_into_document(*m_doc, reinterpret_cast<const std::uint8_t *>(text.constData()), size, !padded)
+                .get(root);
+  }
   if (!error) {
     m_root = root;
     m_fast = true;
@@ -205,7 +227,7 @@ FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_parser(std::make_
   }
   // Refused: the program's own parser decides (it takes a byte-order mark,
   // integers beyond 64 bits and deeper nesting).
-  m_parser.reset();
+  m_doc.reset();
   m_tree = parseJson(text);
 }
 

@@ -20,9 +20,18 @@
 #include <string_view>
 #include <vector>
 
-// One shared QString per distinct byte sequence. Not thread-safe: one pool per
-// reading thread or chunk. It keeps views of the bytes, so it must not outlive
-// the document they belong to.
+// Asks the system to back a large buffer about to be filled with large pages:
+// a fresh 100 MB buffer costs tens of thousands of page faults otherwise, a
+// good part of reading a large file. A hint only; nothing changes where the
+// system does not take it.
+void preferLargePages(const void *data, std::size_t bytes);
+
+// One shared QString for texts that repeat: a bounded table indexed by the
+// bytes' hash remembers the last text seen in each slot, so a text repeated
+// across thousands of records (units, ranges, categories) is made once,
+// while texts seen once (names, numbers) cost no growing table. Not
+// thread-safe: one pool per reading thread or chunk. It keeps views of the
+// bytes, so it must not outlive the document they belong to.
 class TextPool {
 public:
   QString text(std::string_view bytes);
@@ -33,9 +42,8 @@ private:
     std::string_view bytes;
     QString text;
   };
-  void grow();
+  static constexpr std::size_t kSlots = 4096;
   std::vector<Slot> m_slots;
-  std::size_t m_used = 0;
 };
 
 class SimdValue {
@@ -107,6 +115,8 @@ public:
   };
   iterator begin() const;
   iterator end() const;
+  // How many elements a list has (0 for any other value).
+  qsizetype size() const;
   // The elements of a list (none otherwise), for reading them in parallel.
   std::vector<SimdValue> elements() const;
 
@@ -172,7 +182,9 @@ public:
   const Json &tree() const { return m_tree; }
 
 private:
-  std::unique_ptr<simdjson::dom::parser> m_parser;
+  // The parsed document alone: the parser's own buffers (as large as the
+  // text) are freed once the text is parsed.
+  std::unique_ptr<simdjson::dom::document> m_doc;
   simdjson::dom::element m_root;
   Json m_tree;
   bool m_fast = false;

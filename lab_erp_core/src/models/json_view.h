@@ -10,7 +10,7 @@
 //   double decimal();  double number() (any numeric kind as a double);
 //   QString text() (kind text);  QString displayForm() (lists and objects);
 //   V at(key) (null when absent or not an object);  bool contains(key);
-//   begin()/end() over the elements of a list (empty otherwise);
+//   begin()/end() over the elements of a list (empty otherwise), size() their count;
 //   Json toJson() (the value as the program's own tree);  static V emptyObject().
 // fieldsOf(v) gives the value itself or an indexed view of an object's keys
 // with the same at()/contains(); readers look keys up through it.
@@ -81,6 +81,7 @@ public:
   private:
     Json::const_iterator m_it;
   };
+  qsizetype size() const { return m_p->is_array() ? qsizetype(m_p->size()) : 0; }
   iterator begin() const { return iterator(m_p->is_array() ? m_p->cbegin() : emptyList().cbegin()); }
   iterator end() const { return iterator(m_p->is_array() ? m_p->cend() : emptyList().cend()); }
 

@@ -34,6 +34,9 @@ template <typename O> auto nestedObject(const O &j, std::string_view key) {
 template <typename T, typename V> QList<T> lenientList(const V &value) {
   QList<T> out;
   if (value.kind() != JsonKind::list) return out;
+  // The exact size up front: a list grown one by one keeps up to twice the
+  // room it needs, for every record that holds one.
+  out.reserve(value.size());
   for (const auto e : value) out.append(T::read(asMap(e)));
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include "config/build_settings.h"
 #include "models/clock.h"
+#include "models/fast_json.h"
 #include "models/text_util.h"
 #include "services/platform/user_folders.h"
 #include "services/offline_queue_file.h"
@@ -235,6 +236,7 @@ QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheTe
     QByteArray bytes;
     bytes.reserve(qsizetype(size) + kParserPadding);
     bytes.resize(qsizetype(size));
+    preferLargePages(bytes.constData(), std::size_t(size));
     qint64 got = 0;
     while (got < size) {
       const qint64 n = file.read(bytes.data() + got, size - got);

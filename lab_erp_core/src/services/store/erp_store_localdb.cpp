@@ -351,6 +351,7 @@ inline SimdValue pooled(const SimdValue &v, TextPool *pool) { return SimdValue(v
 // commission's payment history that is no list) reaches the caller.
 template <typename T, typename V> QList<T> readArray(const V &array) {
   std::vector<V> elements;
+  elements.reserve(size_t(array.size()));
   for (const auto e : array) elements.push_back(e);
   const qsizetype n = qsizetype(elements.size());
   QList<T> out(n);
