@@ -248,8 +248,10 @@ TEST_F(StoreLocalDb, SyncBootstrapReadsAndStoresAnyAnswerTextAsTheAnswerMapGives
       "\xef\xbb\xbf{" + reports + "}",
       // malformed UTF-8 is replaced before parsing
       "{" + reports + ",\"patients\":[{\"id\":6,\"name\":\"x\xff\xfey\"}]}",
-      // no object: an empty answer
-      "[1,2]", "   ", "{\"patients\": [1,}"};
+      // an answer that arrives in many pieces, each one taken as it comes
+      "{" + reports + std::string(3 << 20, ' ') + ",\"patients\":[{\"id\":7}]}",
+      // no object: an empty answer (a space beyond ASCII is a space too)
+      "[1,2]", "   ", "\xc2\xa0\n\xe3\x80\x80", "{\"patients\": [1,}"};
   for (const std::string &body : bodies) {
     const Json map = ErpApiClient::answerOf(QByteArray::fromStdString(body));
     ErpStore expected(fastLimits(), nullptr);

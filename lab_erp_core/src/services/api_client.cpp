@@ -1,5 +1,6 @@
 #include "services/api_client.h"
 
+#include "models/fast_json.h"
 #include "models/text_util.h"
 
 #include <QIODevice>
@@ -147,6 +148,27 @@ struct ReplyDeleter {
     if (r) r->deleteLater();
   }
 };
+
+// Moves what has arrived of `reply`'s body to the end of `received`. The
+// first piece sizes the buffer from the announced length (with the spare
+// bytes a fast parser reads past the end), so a large answer is copied once,
+// piece by piece, never regathered at the end.
+void takeArrived(QByteArray &received, QNetworkReply *reply) {
+  if (received.capacity() == 0) {
+    constexpr qint64 kLargestPresized = qint64(512) << 20; // an announced length is only a hint
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > 0 && announced <= kLargestPresized) {
+      received.reserve(qsizetype(announced) + qsizetype(simdjson::SIMDJSON_PADDING));
+      preferLargePages(received.constData(), std::size_t(announced));
+    }
+  }
+  const qint64 available = reply->bytesAvailable();
+  if (available <= 0) return;
+  const qsizetype before = received.size();
+  received.resize(before + qsizetype(available));
+  const qint64 got = reply->read(received.data() + before, available);
+  received.resize(before + qsizetype(std::max<qint64>(got, 0)));
+}
 
 } // namespace
 
@@ -310,6 +332,13 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   const auto leave = qScopeGuard([inFlight, r = reply.get()] {
     inFlight->replies.removeIf([r](const QPointer<QNetworkReply> &p) { return p.isNull() || p.data() == r; });
   });
+  // The body is taken as it arrives, a piece at each turn of the event loop:
+  // reading a large answer whole once it has ended would hold this thread
+  // for as long as copying all of it into fresh memory takes.
+  QByteArray received;
+  const QMetaObject::Connection arriving = QObject::connect(
+      reply.get(), &QIODevice::readyRead, reply.get(), [&received, r = reply.get()] { takeArrived(received, r); });
+  const auto stopArriving = qScopeGuard([arriving] { QObject::disconnect(arriving); });
 
   // One overall deadline for connecting, sending and the whole body; a
   // transfer time-out would only measure silence, and a trickling body is
@@ -342,7 +371,8 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   // afterwards; a 2xx whose body did not arrive whole is a transport failure,
   // never a success with a cut-off answer.
   if (status > 0 && !(answered && error != QNetworkReply::NoError)) {
-    QByteArray bytes = reply->readAll();
+    takeArrived(received, reply.get());
+    QByteArray bytes = std::move(received);
     if (answered) co_return bytes;
     throw rejection(status, answerMap(bytes));
   }

@@ -586,6 +586,22 @@ QCoro::Task<Json> fetchBootstrapBody(ErpApiClient *api, std::chrono::millisecond
 }
 } // namespace
 
+namespace {
+// Whether the text is empty or only white space, as unicodeTrim sees it,
+// without turning a large answer into UTF-16 to find out: an answer almost
+// always starts with a plain character, which settles it at once.
+bool isBlankText(const QByteArray &text) {
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 0x09 && u <= 0x0D) || u == 0x20) continue;
+    if (u < 0x80) return false;
+    // A character beyond ASCII, maybe a space of its own: the full rule decides.
+    return unicodeTrim(QString::fromUtf8(text)).isEmpty();
+  }
+  return true;
+}
+} // namespace
+
 ErpStore::ReadOutcome ErpStore::readBootstrapAnswer(QByteArray body) {
   return ReadOutcome::of([&body]() -> std::optional<BootstrapParts> {
     // The answer as the client's answer map reads it: malformed UTF-8
@@ -593,7 +609,7 @@ ErpStore::ReadOutcome ErpStore::readBootstrapAnswer(QByteArray body) {
     body = ErpApiClient::withValidUtf8(std::move(body));
     std::optional<BootstrapParts> parts;
     QByteArray fileText;
-    if (!unicodeTrim(QString::fromUtf8(body)).isEmpty()) {
+    if (!isBlankText(body)) {
       const FastJsonDocument doc(body);
       body = QByteArray();
       if (doc.isFast() && doc.root().kind() == JsonKind::object) {
