@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSaveFile>
@@ -95,6 +96,18 @@ private:
   QElapsedTimer m_since;
   double m_longest = 0;
 };
+
+// The longest gap of the same timer over a second in which the program does
+// nothing: what the machine alone costs the UI thread, the floor under every
+// gap figure.
+double idleGap() {
+  GapMeter gaps;
+  gaps.start();
+  QEventLoop idle;
+  QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+  idle.exec();
+  return gaps.stop();
+}
 
 PatientModel makePatient(qint64 id) {
   PatientModel p;
@@ -203,8 +216,8 @@ int loadOnly(const QString &folder) {
   // The anchor: RapidJSON's DOM parse of the same file, best of 3 (left out
   // when profiling the load alone).
   if (qEnvironmentVariableIsSet("STORE_BENCH_LOAD_ONLY")) {
-    std::printf("%lld %.1f - %.1f %.1f %.2f\n", (long long)store.reports().size(), loadTime, peakKb / 1024.0,
-                rssKb / 1024.0, gap);
+    std::printf("%lld %.1f - %.1f %.1f %.2f %.2f\n", (long long)store.reports().size(), loadTime, peakKb / 1024.0,
+                rssKb / 1024.0, gap, idleGap());
     return 0;
   }
   const QByteArray text = readAll(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
@@ -217,8 +230,8 @@ int loadOnly(const QString &folder) {
     rapid = std::min(rapid, ms(r));
     if (d.HasParseError()) return 2;
   }
-  std::printf("%lld %.1f %.1f %.1f %.1f %.2f\n", (long long)store.reports().size(), loadTime, rapid,
-              peakKb / 1024.0, rssKb / 1024.0, gap);
+  std::printf("%lld %.1f %.1f %.1f %.1f %.2f %.2f\n", (long long)store.reports().size(), loadTime, rapid,
+              peakKb / 1024.0, rssKb / 1024.0, gap, idleGap());
   return store.reports().isEmpty() ? 1 : 0;
 }
 
@@ -249,8 +262,8 @@ int bootstrapOnly(const QString &folder) {
   const double gap = gaps.stop();
   server.stop();
   serving.join();
-  std::printf("%lld %.1f %.2f %.1f\n", (long long)store.reports().size(), total, gap,
-              statusKb("VmHWM:") / 1024.0);
+  const double peakMb = statusKb("VmHWM:") / 1024.0;
+  std::printf("%lld %.1f %.2f %.1f %.2f\n", (long long)store.reports().size(), total, gap, peakMb, idleGap());
   return store.reports().isEmpty() ? 1 : 0;
 }
 
@@ -280,13 +293,13 @@ void loadRow(int reports, const QString &folder) {
   }
   const qint64 bytes = QFileInfo(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json")).size();
   const QList<QByteArray> f = child({QStringLiteral("--load"), folder}).trimmed().split(' ');
-  if (f.size() < 6) {
+  if (f.size() < 7) {
     std::printf("%8d  load failed\n", reports);
     return;
   }
-  std::printf("%8d  %7.1f MB  %8s ms  %8s ms  %5.2fx  %7s MB  %7s MB  %6s ms\n", reports, bytes / 1e6,
+  std::printf("%8d  %7.1f MB  %8s ms  %8s ms  %5.2fx  %7s MB  %7s MB  %6s ms  %6s ms\n", reports, bytes / 1e6,
               f[1].constData(), f[2].constData(), f[1].toDouble() / f[2].toDouble(), f[3].constData(),
-              f[4].constData(), f[5].constData());
+              f[4].constData(), f[5].constData(), f[6].constData());
   std::fflush(stdout);
 }
 
@@ -310,7 +323,7 @@ int main(int argc, char **argv) {
   const int reportCount = argc > 1 && !table ? std::atoi(argv[1]) : 20000;
 
   std::printf("load: reports (8 lines each, as many patients) | file | store load | RapidJSON DOM parse | ratio | "
-              "peak memory | memory after | longest UI gap\n");
+              "peak memory | memory after | longest UI gap | longest gap of an idle second\n");
   const QList<int> sizes = table ? QList<int>{1000, 5000, 20000, 50000} : QList<int>{reportCount};
   for (int size : sizes) {
     QTemporaryDir dir;
@@ -369,10 +382,10 @@ int main(int argc, char **argv) {
 
   QFile::remove(dir.path() + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
   const QList<QByteArray> b = child({QStringLiteral("--bootstrap"), dir.path()}).trimmed().split(' ');
-  if (b.size() >= 4)
+  if (b.size() >= 5)
     std::printf("bootstrap answer from a loopback server: %s reports, whole sync %s ms, longest UI gap %s ms, "
-                "peak memory %s MB\n",
-                b[0].constData(), b[1].constData(), b[2].constData(), b[3].constData());
+                "peak memory %s MB, longest gap of an idle second %s ms\n",
+                b[0].constData(), b[1].constData(), b[2].constData(), b[3].constData(), b[4].constData());
   else
     std::printf("bootstrap: failed\n");
   return 0;

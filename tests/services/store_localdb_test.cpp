@@ -248,8 +248,8 @@ TEST_F(StoreLocalDb, SyncBootstrapReadsAndStoresAnyAnswerTextAsTheAnswerMapGives
       "\xef\xbb\xbf{" + reports + "}",
       // malformed UTF-8 is replaced before parsing
       "{" + reports + ",\"patients\":[{\"id\":6,\"name\":\"x\xff\xfey\"}]}",
-      // an answer that arrives in many pieces, each one taken as it comes
-      "{" + reports + std::string(3 << 20, ' ') + ",\"patients\":[{\"id\":7}]}",
+      // an answer that arrives in many pieces, joined off the UI thread (over a megabyte)
+      "{" + reports + std::string((1 << 20) + (1 << 18), ' ') + ",\"patients\":[{\"id\":7}]}",
       // no object: an empty answer (a space beyond ASCII is a space too)
       "[1,2]", "   ", "\xc2\xa0\n\xe3\x80\x80", "{\"patients\": [1,}"};
   for (const std::string &body : bodies) {

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
+#include <QtConcurrent/QtConcurrent>
 #include <QScopeGuard>
 #include <simdjson.h>
 
@@ -149,26 +151,29 @@ struct ReplyDeleter {
   }
 };
 
-// Moves what has arrived of `reply`'s body to the end of `received`. The
-// first piece sizes the buffer from the announced length (with the spare
-// bytes a fast parser reads past the end), so a large answer is copied once,
-// piece by piece, never regathered at the end.
-void takeArrived(QByteArray &received, QNetworkReply *reply) {
-  if (received.capacity() == 0) {
-    constexpr qint64 kLargestPresized = qint64(512) << 20; // an announced length is only a hint
-    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (announced > 0 && announced <= kLargestPresized) {
-      received.reserve(qsizetype(announced) + qsizetype(simdjson::SIMDJSON_PADDING));
-      preferLargePages(received.constData(), std::size_t(announced));
+// The pieces of a body as they arrive. Each piece is the reply's own buffer
+// handed over (no copy); a large body is joined into one buffer off the UI
+// thread, so this thread never copies all of it at once.
+struct ArrivingBody {
+  QByteArrayList pieces;
+  qsizetype size = 0;
+  void take(QNetworkReply *reply) {
+    while (reply->bytesAvailable() > 0) {
+      QByteArray piece = reply->readAll();
+      if (piece.isEmpty()) break;
+      size += piece.size();
+      pieces.append(std::move(piece));
     }
   }
-  const qint64 available = reply->bytesAvailable();
-  if (available <= 0) return;
-  const qsizetype before = received.size();
-  received.resize(before + qsizetype(available));
-  const qint64 got = reply->read(received.data() + before, available);
-  received.resize(before + qsizetype(std::max<qint64>(got, 0)));
-}
+  // One buffer with the spare bytes a fast parser reads past the end.
+  static QByteArray join(const QByteArrayList &pieces, qsizetype size) {
+    QByteArray out;
+    out.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    preferLargePages(out.constData(), std::size_t(size));
+    for (const QByteArray &p : pieces) out.append(p);
+    return out;
+  }
+};
 
 } // namespace
 
@@ -332,12 +337,12 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   const auto leave = qScopeGuard([inFlight, r = reply.get()] {
     inFlight->replies.removeIf([r](const QPointer<QNetworkReply> &p) { return p.isNull() || p.data() == r; });
   });
-  // The body is taken as it arrives, a piece at each turn of the event loop:
-  // reading a large answer whole once it has ended would hold this thread
-  // for as long as copying all of it into fresh memory takes.
-  QByteArray received;
+  // The body is taken as it arrives: reading a large answer whole once it
+  // has ended would hold this thread for as long as copying all of it into
+  // fresh memory takes.
+  ArrivingBody received;
   const QMetaObject::Connection arriving = QObject::connect(
-      reply.get(), &QIODevice::readyRead, reply.get(), [&received, r = reply.get()] { takeArrived(received, r); });
+      reply.get(), &QIODevice::readyRead, reply.get(), [&received, r = reply.get()] { received.take(r); });
   const auto stopArriving = qScopeGuard([arriving] { QObject::disconnect(arriving); });
 
   // One overall deadline for connecting, sending and the whole body; a
@@ -371,8 +376,17 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   // afterwards; a 2xx whose body did not arrive whole is a transport failure,
   // never a success with a cut-off answer.
   if (status > 0 && !(answered && error != QNetworkReply::NoError)) {
-    takeArrived(received, reply.get());
-    QByteArray bytes = std::move(received);
+    received.take(reply.get());
+    QObject::disconnect(arriving);
+    constexpr qsizetype kJoinedHere = qsizetype(1) << 20;
+    if (answered && received.pieces.size() > 1 && received.size > kJoinedHere) {
+      // Still counted in flight meanwhile (the reply stays listed), so a
+      // store being torn down waits for this too.
+      QFuture<QByteArray> joining = QtConcurrent::run(&ArrivingBody::join, std::move(received.pieces), received.size);
+      QByteArray joined = co_await std::move(joining);
+      co_return joined;
+    }
+    QByteArray bytes = received.pieces.size() == 1 ? received.pieces.first() : received.pieces.join();
     if (answered) co_return bytes;
     throw rejection(status, answerMap(bytes));
   }

@@ -611,9 +611,13 @@ ErpStore::ReadOutcome ErpStore::readBootstrapAnswer(QByteArray body) {
     QByteArray fileText;
     if (!isBlankText(body)) {
       const FastJsonDocument doc(body);
+      const qsizetype answerSize = body.size();
       body = QByteArray();
       if (doc.isFast() && doc.root().kind() == JsonKind::object) {
         parts = BootstrapParts::read(doc.root());
+        // About the answer's size: grown piece by piece, the text would be
+        // moved again and again.
+        fileText.reserve(answerSize + 4096);
         // The file keeps the answer as the program writes that value.
         writeCompactJson(doc.root(), [&fileText](const QByteArray &piece) { fileText += piece; });
       } else if (!doc.isFast() && doc.tree().is_object()) {
