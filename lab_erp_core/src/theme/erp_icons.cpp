@@ -116,6 +116,12 @@ const char *glyphBody(ErpGlyph g) {
   case ErpGlyph::box: return "<path d='M3.5 7.5 12 3.5l8.5 4v9L12 20.5l-8.5-4z'/><path d='M3.5 7.5 12 11.5l8.5-4M12 11.5v9'/>";
   case ErpGlyph::help: return "<circle cx='12' cy='12' r='9'/><path d='M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.3-1 .9-1 1.7M12 16.8v.4'/>";
   case ErpGlyph::personGear: return "<circle cx='10' cy='8' r='4'/><path d='M3 20.5c.7-4 3.5-6 7-6 1 0 1.9.2 2.7.5'/><circle cx='18' cy='17.5' r='2'/><path d='M18 13.5v1.5M18 20v1.5M14 17.5h1.5M20.5 17.5H22'/>";
+  case ErpGlyph::history: return "<path d='M3.5 12a8.5 8.5 0 1 0 2.5-6'/><path d='M3.5 4v4.5H8'/><path d='M12 7.5V12l3 2'/>";
+  case ErpGlyph::undo: return "<path d='M9 14 4 9l5-5'/><path d='M4 9h10.5a5.5 5.5 0 0 1 0 11H11'/>";
+  case ErpGlyph::clock: return "<circle cx='12' cy='12' r='9'/><path d='M12 7v5l3.5 2'/>";
+  case ErpGlyph::globe: return "<circle cx='12' cy='12' r='9'/><path d='M3 12h18M12 3c2.5 2.5 3.8 5.5 3.8 9s-1.3 6.5-3.8 9c-2.5-2.5-3.8-5.5-3.8-9S9.5 5.5 12 3z'/>";
+  case ErpGlyph::halfCircle: return "<circle cx='12' cy='12' r='9'/><path d='M12 3a9 9 0 0 1 0 18z' fill='black' stroke='none'/><path d='M12 3v18'/>";
+  case ErpGlyph::money: return "<rect x='2.5' y='6' width='19' height='12' rx='2'/><circle cx='12' cy='12' r='2.5'/><path d='M6 9.5v5M18 9.5v5'/>";
   }
   return "";
 }

@@ -14,6 +14,7 @@ enum class ErpGlyph {
   receipt, wallet, chart, settings, info, warning, error, cloud, cloudOff, logout, report, science, phone,
   bell, megaphone, headset, keyboard, arrowForward, microscope, checkCircle, pieChart, personAdd, addBox,
   addCircle, medicalCase, hub, tag, listCheck, box, personGear, help,
+  history, undo, clock, globe, halfCircle, money,
 };
 
 namespace ErpIcons {

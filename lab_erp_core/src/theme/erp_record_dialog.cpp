@@ -17,10 +17,15 @@ constexpr int kEdge = 16;    // the barrier's margin around the card
 constexpr int kMinBody = 120; // the body never shrinks below this
 constexpr double kRadius = 14;
 
-// The blue band behind a blueBar title, rounded at the card's top corners.
+// The band behind a blueBar title (blue unless recoloured), rounded at the
+// card's top corners.
 class TitleBand : public QWidget {
 public:
   explicit TitleBand(bool blue, QWidget *parent) : QWidget(parent), m_blue(blue) {}
+  void setColor(const QColor &color) {
+    m_color = color;
+    update();
+  }
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -36,11 +41,12 @@ protected:
     path.quadTo(r.topRight(), QPointF(r.right(), r.top() + kRadius));
     path.lineTo(r.right(), r.bottom() + 1);
     path.closeSubpath();
-    p.fillPath(path, QColor::fromRgba(ErpColor::brandBlue));
+    p.fillPath(path, m_color);
   }
 
 private:
   bool m_blue;
+  QColor m_color = QColor::fromRgba(ErpColor::brandBlue);
 };
 } // namespace
 
@@ -65,7 +71,16 @@ ErpRecordDialog::ErpRecordDialog(QWidget *from, const QString &title, const QIco
   titleRow->addWidget(m_titleIcon, 0, Qt::AlignVCenter);
   m_title = new ErpTextLabel(title, 16, 800, titleColor, m_titleBar);
   m_title->setObjectName(QStringLiteral("recordDialogTitle"));
-  titleRow->addWidget(m_title, 1, Qt::AlignVCenter);
+  m_subtitle = new ErpTextLabel(QString(), 12, 500,
+                                blue ? withAlphaFraction(titleColor, 0.8) : QColor::fromRgba(ErpColor::mutedText),
+                                m_titleBar);
+  m_subtitle->setObjectName(QStringLiteral("recordDialogSubtitle"));
+  m_subtitle->setVisible(false);
+  auto *titleColumn = new QVBoxLayout;
+  titleColumn->setSpacing(2);
+  titleColumn->addWidget(m_title);
+  titleColumn->addWidget(m_subtitle);
+  titleRow->addLayout(titleColumn, 1);
   column->addWidget(m_titleBar);
   setWindowTitle(title);
   setAccessibleName(title);
@@ -97,6 +112,18 @@ void ErpRecordDialog::setTitle(const QString &title, const QIcon &icon) {
   setAccessibleName(title);
   if (!icon.isNull()) m_titleIcon->setIcon(icon);
   m_titleIcon->setVisible(!m_titleIcon->icon().isNull());
+}
+
+void ErpRecordDialog::setSubtitle(const QString &subtitle) {
+  m_subtitle->setText(subtitle);
+  m_subtitle->setToolTip(subtitle);
+  m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString ErpRecordDialog::subtitle() const { return m_subtitle->text(); }
+
+void ErpRecordDialog::setTitleBarColor(const QColor &color) {
+  static_cast<TitleBand *>(m_titleBar)->setColor(color);
 }
 
 QString ErpRecordDialog::title() const { return m_title->text(); }

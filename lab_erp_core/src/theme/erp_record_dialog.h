@@ -43,6 +43,12 @@ public:
 
   void setTitle(const QString &title, const QIcon &icon = {});
   QString title() const;
+  // A smaller line under the title (plain text); hidden while empty.
+  void setSubtitle(const QString &subtitle);
+  QString subtitle() const;
+  // The band of a blueBar title in another colour (a green payment, a dark
+  // history).
+  void setTitleBarColor(const QColor &color);
   // Takes `body` over; it is `width` wide and scrolls vertically when the
   // window is too short for it.
   void setBody(QWidget *body, int width);
@@ -71,6 +77,7 @@ private:
   QWidget *m_titleBar;
   ErpIconView *m_titleIcon;
   ErpTextLabel *m_title;
+  ErpTextLabel *m_subtitle;
   QScrollArea *m_scroll;
   QWidget *m_body = nullptr;
   int m_bodyWidth = 420;

@@ -177,7 +177,9 @@ TEST_F(DoctorsScreenTest, RowActionsToggleOpenTheLedgerAndEdit) {
   EXPECT_TRUE(find<QWidget>("doctorsLedger")->isVisible());
 
   page.setTab(QStringLiteral("directory"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return server.requests("GET", "/api/v1/doctors/commissions").size() == 1; }));
   settle();
+  server.clearRequests();
   rowOf(1)->findChild<QAbstractButton *>("doctorEdit")->click();
   settle();
   auto *name = find<QLineEdit>("doctorNameEdit");

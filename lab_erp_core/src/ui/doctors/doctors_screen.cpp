@@ -3,14 +3,22 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "services/print/print_service.h"
+#include "theme/erp_date_picker.h"
+#include "theme/erp_date_range_picker.h"
+#include "theme/erp_month_picker.h"
+#include "ui/doctors/disburse_dialog.h"
 #include "ui/doctors/doctor_form_dialog.h"
+#include "ui/doctors/doctors_ledger_tab.h"
 #include "ui/doctors/doctors_table.h"
+#include "ui/doctors/transaction_history_dialog.h"
 #include "ui/page_kit/confirm_dialog.h"
 #include "ui/page_kit/page_alive.h"
 
 #include "models/clock.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -53,7 +61,7 @@ DoctorsScreen::DoctorsScreen(ErpStore &store, QWidget *parent)
   m_tabs->setObjectName(QStringLiteral("doctorsTabs"));
   m_tabPages = new QStackedWidget;
   m_tabPages->addWidget(buildDirectory());
-  m_tabPages->addWidget(buildLedgerPlaceholder());
+  m_tabPages->addWidget(buildLedger());
   auto *cardBody = new QWidget;
   auto *cardColumn = new QVBoxLayout(cardBody);
   cardColumn->setContentsMargins(0, 0, 0, 0);
@@ -79,10 +87,14 @@ DoctorsScreen::DoctorsScreen(ErpStore &store, QWidget *parent)
 }
 
 QWidget *DoctorsScreen::buildHeader() {
-  QPushButton *history = headerButton(QStringLiteral("Transaction History"), ErpGlyph::refresh, false,
+  QPushButton *history = headerButton(QStringLiteral("Transaction History"), ErpGlyph::history, false,
                                       QStringLiteral("doctorsHistory"));
+  connect(history, &QPushButton::clicked, this, [this] {
+    Async::startDetached(openTransactionHistoryDialog(QStringLiteral("All Referral Doctors"), std::nullopt, std::nullopt));
+  });
   QPushButton *exportLedger = headerButton(QStringLiteral("Export Commission Ledger"), ErpGlyph::download, false,
                                            QStringLiteral("doctorsExport"));
+  connect(exportLedger, &QPushButton::clicked, this, [this] { Async::startDetached(exportLedgerCsv()); });
   QPushButton *add = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
                                   QStringLiteral("doctorsAdd"));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openDoctorDialog(std::nullopt)); });
@@ -109,6 +121,8 @@ QWidget *DoctorsScreen::buildTiles() {
                  std::nullopt, QStringLiteral("doctorsTileTotal"));
   m_paid = tile(QStringLiteral("Paid Commission"), ErpGlyph::checkCircle, ErpColor::greenDark, ErpColor::greenSoft,
                 QStringLiteral("Click to view payout history"), QStringLiteral("doctorsTilePaid"));
+  m_paid->setCursor(Qt::PointingHandCursor);
+  m_paid->installEventFilter(this);
   m_unpaid = tile(QStringLiteral("Unpaid Commission"), ErpGlyph::wallet, ErpColor::errorRed, ErpColor::errorSoft,
                   std::nullopt, QStringLiteral("doctorsTileUnpaid"));
   m_tilesGrid = new WebResponsiveGrid(4, 12, {m_registered, m_total, m_paid, m_unpaid});
@@ -152,6 +166,12 @@ QWidget *DoctorsScreen::buildDirectory() {
   DoctorsTableActions actions;
   actions.toggleActive = [this](qint64 id, bool) { Async::startDetached(toggleDoctorActive(id)); };
   actions.ledger = [this](qint64 id) { viewDoctorLedger(id); };
+  actions.pay = [this](qint64 id) {
+    if (auto doctor = doctorById(id)) Async::startDetached(openDoctorDisburseDialog(*doctor));
+  };
+  actions.paidHistory = [this](qint64 id) {
+    if (auto doctor = doctorById(id)) Async::startDetached(openTransactionHistoryDialog(doctor->name, id, std::nullopt));
+  };
   actions.edit = [this](qint64 id) {
     if (auto doctor = doctorById(id)) Async::startDetached(openDoctorDialog(*doctor));
   };
@@ -187,16 +207,36 @@ QWidget *DoctorsScreen::buildDirectory() {
   return page;
 }
 
-QWidget *DoctorsScreen::buildLedgerPlaceholder() {
-  auto *page = new QWidget;
-  page->setObjectName(QStringLiteral("doctorsLedger"));
-  auto *column = new QVBoxLayout(page);
-  column->setContentsMargins(24, 28, 24, 28);
-  auto *note = new ErpTextLabel(QStringLiteral("The commission ledger will be available in an upcoming update."), 13,
-                                500, color(ErpColor::mutedText));
-  note->setObjectName(QStringLiteral("doctorsLedgerNote"));
-  column->addWidget(note);
-  return page;
+QWidget *DoctorsScreen::buildLedger() {
+  DoctorsLedgerActions actions;
+  actions.tapPeriod = [this](const QString &key) { tapPeriod(key); };
+  actions.chooseDoctor = [this](std::optional<qint64> id) {
+    m_state.doctorFilterId = id;
+    refresh();
+    onFilterLedger();
+  };
+  actions.chooseStatus = [this](const QString &status) {
+    m_state.statusFilter = status;
+    refresh();
+    onFilterLedger();
+  };
+  actions.editSearch = [this](const QString &text) { m_state.ledgerSearch = text; };
+  actions.filter = [this] { onFilterLedger(); };
+  actions.reset = [this] { resetLedgerFilter(); };
+  actions.chooseBreakdown = [this](const QString &breakdown) { chooseBreakdown(breakdown); };
+  actions.tapBreakdownEntry = [this](const Json &entry) { tapBreakdownEntry(entry); };
+  actions.table.pay = [this](qint64 id) {
+    if (auto c = commissionById(id)) Async::startDetached(openSingleDisburseDialog(*c));
+  };
+  actions.table.voucher = [this](qint64 id) {
+    if (auto c = commissionById(id)) Async::startDetached(printVoucher(*c));
+  };
+  actions.table.history = [this](qint64 id) {
+    if (auto c = commissionById(id))
+      Async::startDetached(openTransactionHistoryDialog(c->doctorName, c->referralDoctorId, c->id));
+  };
+  m_ledger = new DoctorsLedgerTab(std::move(actions));
+  return m_ledger;
 }
 
 QString DoctorsScreen::currency() const {
@@ -209,6 +249,12 @@ std::optional<ReferralDoctorModel> DoctorsScreen::doctorById(qint64 id) const {
   return std::nullopt;
 }
 
+std::optional<DoctorCommissionModel> DoctorsScreen::commissionById(qint64 id) const {
+  for (const DoctorCommissionModel &c : m_store.commissions())
+    if (c.id == id) return c;
+  return std::nullopt;
+}
+
 int DoctorsScreen::tileColumns() const { return m_tilesGrid->columns(); }
 
 bool DoctorsScreen::eventFilter(QObject *watched, QEvent *event) {
@@ -216,6 +262,9 @@ bool DoctorsScreen::eventFilter(QObject *watched, QEvent *event) {
     const int columns = DoctorsDirectory::tileColumns(m_tilesGrid->width());
     if (columns != m_tilesGrid->columns()) m_tilesGrid->setColumns(columns);
   }
+  if (watched == m_paid && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_paid->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+    Async::startDetached(openTransactionHistoryDialog(QStringLiteral("All Referral Doctors"), std::nullopt, std::nullopt));
   return QWidget::eventFilter(watched, event);
 }
 
@@ -231,8 +280,8 @@ void DoctorsScreen::setDoctorSearch(const QString &text) {
 
 void DoctorsScreen::viewDoctorLedger(qint64 doctorId) {
   m_state.viewDoctorLedger(doctorId);
-  // The ledger's own filtering arrives with the ledger tab.
   refresh();
+  onFilterLedger();
 }
 
 void DoctorsScreen::refresh() {
@@ -258,6 +307,7 @@ void DoctorsScreen::refresh() {
   const QList<DoctorRow> rows = DoctorsDirectory::rows(doctors, m_state.doctorSearch, symbol);
   m_table->setRows(rows);
   m_directoryBody->setCurrentWidget(rows.isEmpty() ? m_empty : m_directoryBody->widget(0));
+  m_ledger->refresh(m_state, m_store, symbol);
 }
 
 QCoro::Task<> DoctorsScreen::openDoctorDialog(std::optional<ReferralDoctorModel> doctor) {
@@ -283,4 +333,112 @@ QCoro::Task<> DoctorsScreen::confirmDeleteDoctor(ReferralDoctorModel doctor) {
 QCoro::Task<> DoctorsScreen::toggleDoctorActive(qint64 doctorId) {
   QCoro::Task<bool> call = m_store.toggleDoctorStatus(doctorId);
   co_await std::move(call);
+}
+
+// ---- commission ledger -------------------------------------------------------------
+
+void DoctorsScreen::onFilterLedger() { Async::startDetached(m_store.fetchDoctors(m_state.ledgerQuery())); }
+
+void DoctorsScreen::resetLedgerFilter() {
+  m_state.resetLedgerFilter();
+  refresh();
+  Async::startDetached(m_store.fetchDoctors());
+}
+
+void DoctorsScreen::tapPeriod(const QString &key) {
+  switch (m_state.tapPeriod(key)) {
+  case LedgerPeriodTap::pickDay: Async::startDetached(pickDayDate()); return;
+  case LedgerPeriodTap::pickMonth: Async::startDetached(pickMonth()); return;
+  case LedgerPeriodTap::pickRange: Async::startDetached(pickCustomDateRange()); return;
+  case LedgerPeriodTap::fetch: break;
+  }
+  refresh();
+  onFilterLedger();
+}
+
+void DoctorsScreen::chooseBreakdown(const QString &breakdown) {
+  m_state.breakdown = breakdown;
+  refresh();
+}
+
+void DoctorsScreen::tapBreakdownEntry(const Json &entry) {
+  if (!m_state.applyBreakdownEntry(entry)) return;
+  refresh();
+  onFilterLedger();
+}
+
+namespace {
+const QDate kFirstPickable(2020, 1, 1);
+}
+
+QCoro::Task<> DoctorsScreen::pickDayDate() {
+  PageAlive page(this);
+  const QDateTime now = Clock::now();
+  QCoro::Task<std::optional<QDate>> picked =
+      ErpDatePicker::pick(this, m_state.dayDate.date(), kFirstPickable, now.addDays(365).date());
+  const std::optional<QDate> day = co_await std::move(picked);
+  if (!page || !day) co_return;
+  m_state.applyPickedDay(*day);
+  refresh();
+  onFilterLedger();
+}
+
+QCoro::Task<> DoctorsScreen::pickMonth() {
+  PageAlive page(this);
+  QCoro::Task<std::optional<QDate>> picked =
+      ErpMonthPicker::pick(this, m_state.monthDate.date(), QStringLiteral("Select Month (Monthly Filter)"));
+  const std::optional<QDate> month = co_await std::move(picked);
+  if (!page || !month) co_return;
+  m_state.applyPickedMonth(*month);
+  refresh();
+  onFilterLedger();
+}
+
+QCoro::Task<> DoctorsScreen::pickCustomDateRange() {
+  PageAlive page(this);
+  const QDateTime now = Clock::now();
+  const auto [start, end] = m_state.rangePickerInitial(now);
+  QCoro::Task<std::optional<ErpDateRange>> picked =
+      ErpDateRangePicker::pick(this, ErpDateRange{start, end}, kFirstPickable, now.addDays(365).date());
+  const std::optional<ErpDateRange> range = co_await std::move(picked);
+  if (!page || !range) co_return;
+  m_state.applyPickedRange(range->start, range->end);
+  refresh();
+  onFilterLedger();
+}
+
+QCoro::Task<> DoctorsScreen::exportLedgerCsv() {
+  // The commissions as the store holds them now, whatever filter loaded them.
+  QCoro::Task<QString> written = DesktopPrintService::exportDoctorLedgerCsv(m_store.commissions());
+  co_await std::move(written);
+}
+
+QCoro::Task<> DoctorsScreen::printVoucher(DoctorCommissionModel commission) {
+  if (!m_store.session()) co_return;
+  QCoro::Task<QString> written =
+      DesktopPrintService::generateAndOpenCommissionVoucherHtml(std::move(commission), *m_store.session());
+  co_await std::move(written);
+}
+
+QCoro::Task<> DoctorsScreen::openSingleDisburseDialog(DoctorCommissionModel commission) {
+  PageAlive page(this);
+  QCoro::Task<std::optional<bool>> shown = showSingleCommissionDisburseDialog(this, m_store, std::move(commission));
+  const std::optional<bool> paid = co_await std::move(shown);
+  if (!page || !paid.value_or(false)) co_return;
+  Async::startDetached(m_store.fetchDoctors());
+}
+
+QCoro::Task<> DoctorsScreen::openDoctorDisburseDialog(ReferralDoctorModel doctor) {
+  PageAlive page(this);
+  QCoro::Task<std::optional<bool>> shown = showDoctorAggregateDisburseDialog(this, m_store, std::move(doctor));
+  const std::optional<bool> paid = co_await std::move(shown);
+  if (!page || !paid.value_or(false)) co_return;
+  Async::startDetached(m_store.fetchDoctors());
+}
+
+QCoro::Task<> DoctorsScreen::openTransactionHistoryDialog(std::optional<QString> scopeName,
+                                                          std::optional<qint64> doctorId,
+                                                          std::optional<qint64> commissionId) {
+  QCoro::Task<> shown = showTransactionHistoryDialog(this, m_store, std::move(scopeName), doctorId, commissionId);
+  co_await std::move(shown);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcorotask.h>
 
+class DoctorsLedgerTab;
 class DoctorsTable;
 class ErpStore;
 class QLineEdit;
@@ -36,6 +37,24 @@ public:
   void setTab(const QString &key);
   void setDoctorSearch(const QString &text);
 
+  // The commission ledger's operations. Loads are started, never awaited;
+  // the lists shown are those of the load the store finished last.
+  void onFilterLedger();
+  void resetLedgerFilter();
+  void tapPeriod(const QString &key);
+  void chooseBreakdown(const QString &breakdown);
+  void tapBreakdownEntry(const Json &entry);
+  QCoro::Task<> pickDayDate();
+  QCoro::Task<> pickMonth();
+  QCoro::Task<> pickCustomDateRange();
+  QCoro::Task<> exportLedgerCsv();
+  QCoro::Task<> printVoucher(DoctorCommissionModel commission);
+  QCoro::Task<> openSingleDisburseDialog(DoctorCommissionModel commission);
+  QCoro::Task<> openDoctorDisburseDialog(ReferralDoctorModel doctor);
+  QCoro::Task<> openTransactionHistoryDialog(std::optional<QString> scopeName, std::optional<qint64> doctorId,
+                                             std::optional<qint64> commissionId);
+  DoctorsLedgerTab *ledgerTab() const { return m_ledger; }
+
   // Draws what changed since the last refresh.
   void refresh();
 
@@ -46,9 +65,10 @@ private:
   QWidget *buildHeader();
   QWidget *buildTiles();
   QWidget *buildDirectory();
-  QWidget *buildLedgerPlaceholder();
+  QWidget *buildLedger();
   QString currency() const;
   std::optional<ReferralDoctorModel> doctorById(qint64 id) const;
+  std::optional<DoctorCommissionModel> commissionById(qint64 id) const;
 
   ErpStore &m_store;
   DoctorsScreenState m_state;
@@ -66,6 +86,7 @@ private:
   QStackedWidget *m_directoryBody = nullptr;
   DoctorsTable *m_table = nullptr;
   QWidget *m_empty = nullptr;
+  DoctorsLedgerTab *m_ledger = nullptr;
 
   // What was drawn last, to skip what did not change.
   std::optional<std::pair<qint64, qint64>> m_drawnCounts;

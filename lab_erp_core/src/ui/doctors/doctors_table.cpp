@@ -1,5 +1,7 @@
 #include "ui/doctors/doctors_table.h"
 
+#include "ui/doctors/doctor_cells.h"
+
 #include "theme/erp_icon_view.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_pill_label.h"
@@ -9,7 +11,6 @@
 #include "theme/web_square_action_button.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,97 +38,14 @@ const Heading kHeadings[] = {
 
 // A cell of its column's width holding `content` aligned as the column is.
 QWidget *cell(Column column, QWidget *content, Qt::Alignment align) {
-  auto *box = new QWidget;
-  box->setFixedWidth(DoctorsTable::columnWidths()[column]);
-  auto *layout = new QHBoxLayout(box);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(content, 0, align | Qt::AlignVCenter);
-  return box;
+  return DoctorCells::cell(DoctorsTable::columnWidths()[column], content, align);
 }
 
-QWidget *lines(const QList<QWidget *> &items) {
-  auto *box = new QWidget;
-  auto *column = new QVBoxLayout(box);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(3);
-  for (QWidget *item : items) column->addWidget(item);
-  return box;
-}
-
-QWidget *iconLine(ErpGlyph glyph, const QString &text, double px, QRgb rgba, const QString &objectName) {
-  auto *box = new QWidget;
-  auto *row = new QHBoxLayout(box);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(5);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 13, color(rgba), box));
-  auto *label = new ErpTextLabel(text, px, 500, color(rgba), box);
-  label->setObjectName(objectName);
-  label->setToolTip(text);
-  row->addWidget(label, 1);
-  return box;
-}
-
-ErpPillLabel *chip(const QString &text, QRgb fg, QRgb fill, const QString &objectName, bool mono = false) {
-  auto *pill = new ErpPillLabel(text, 12, 700, color(fg), color(fill), 6, QMarginsF(8, 3, 8, 3));
-  pill->setObjectName(objectName);
-  if (mono) {
-    QFont f = pill->font();
-    f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});
-    pill->setFont(f);
-  }
-  return pill;
-}
-
-// The paid amount: green, dotted underline, with a history glyph; a tap opens
-// the doctor's payout history.
-class PaidLink : public QPushButton {
-public:
-  PaidLink(const QString &text, QWidget *parent = nullptr) : QPushButton(text, parent) {
-    setFlat(true);
-    setCursor(Qt::PointingHandCursor);
-    setFont(ErpTheme::font(13, 700));
-    setToolTip(QStringLiteral("View payout history"));
-  }
-  QSize sizeHint() const override {
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(text()) + 20, fm.height() + 6);
-  }
-
-protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor green = color(ErpColor::greenDark);
-    const QFontMetrics fm(font());
-    const int textW = fm.horizontalAdvance(text());
-    const int x = width() - textW - 18;
-    p.drawPixmap(x, (height() - 13) / 2, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::refresh), QSize(13, 13), green,
-                                                          devicePixelRatioF()));
-    p.setFont(font());
-    p.setPen(green);
-    const QRect textRect(x + 17, 0, textW + 1, height());
-    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
-    QPen dotted(green, 1, Qt::DotLine);
-    p.setPen(dotted);
-    const int baseline = (height() + fm.ascent() - fm.descent()) / 2 + 2;
-    p.drawLine(textRect.left(), baseline, textRect.left() + textW, baseline);
-  }
-};
-
-QPushButton *smallButton(const QString &text, ErpGlyph glyph, bool filled, QRgb rgba, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? color(ErpColor::white) : color(rgba)), text);
-  button->setObjectName(objectName);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFixedHeight(28);
-  button->setIconSize(QSize(14, 14));
-  button->setFont(ErpTheme::font(12, 700));
-  ErpTheme::setButtonKind(button, filled ? ErpButtonKind::filled : ErpButtonKind::outlined);
-  if (filled) button->setProperty("erpFill", color(rgba));
-  else button->setProperty("erpText", color(rgba));
-  button->setProperty("erpRadius", 6);
-  return button;
-}
+using DoctorCells::chip;
+using DoctorCells::iconLine;
+using DoctorCells::lines;
+using DoctorCells::PaidLink;
+using DoctorCells::smallButton;
 
 } // namespace
 
@@ -142,24 +60,16 @@ DoctorsTable::DoctorsTable(DoctorsTableActions actions, QWidget *parent)
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 8);
   column->setSpacing(0);
-  auto *heading = new QWidget(this);
-  heading->setObjectName(QStringLiteral("doctorsHeading"));
-  heading->setFixedHeight(40);
-  auto *headingRow = new QHBoxLayout(heading);
-  headingRow->setContentsMargins(kSidePad, 0, kSidePad, 0);
-  headingRow->setSpacing(kGap);
-  for (int c = 0; c <= colActions; ++c) {
-    auto *label = new ErpTextLabel(QString::fromUtf8(kHeadings[c].text), 11.5, 800, color(ErpColor::mutedText));
-    label->setAlignment(kHeadings[c].align | Qt::AlignVCenter);
-    headingRow->addWidget(cell(Column(c), label, kHeadings[c].align));
-  }
-  headingRow->addStretch(1);
+  QList<DoctorCells::Heading> headings;
+  for (const Heading &h : kHeadings) headings.append({h.text, h.align});
+  QWidget *heading = DoctorCells::headingRow(headings, columnWidths(), kGap, kSidePad, 40,
+                                             QStringLiteral("doctorsHeading"));
+  heading->setParent(this);
   column->addWidget(heading);
   m_rowsColumn = new QVBoxLayout;
   m_rowsColumn->setSpacing(0);
   column->addLayout(m_rowsColumn);
-  int width = 2 * kSidePad + kGap * (int(columnWidths().size()) - 1);
-  for (int w : columnWidths()) width += w;
+  const int width = DoctorCells::tableWidth(columnWidths(), kGap, kSidePad);
   setMinimumWidth(width);
 }
 
@@ -265,7 +175,7 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->setSpacing(6);
   if (r.canPay) {
-    QPushButton *pay = smallButton(QStringLiteral("Pay"), ErpGlyph::wallet, true, ErpColor::greenDark,
+    QPushButton *pay = smallButton(QStringLiteral("Pay"), ErpGlyph::money, true, ErpColor::greenDark,
                                    QStringLiteral("doctorPay"));
     connect(pay, &QPushButton::clicked, this, [this, id] {
       if (m_actions.pay) m_actions.pay(id);
