@@ -1,6 +1,6 @@
 // The shell's frame, page table and navigation rules.
 #include "shell_fixture.h"
-#include "ui/catalog_screen.h"
+#include "ui/catalog/catalog_screen.h"
 #include "ui/dashboard_screen.h"
 #include "ui/patients_screen.h"
 #include "ui/reports/reports_screen.h"

@@ -97,6 +97,10 @@ inline constexpr QRgb violetBright = 0xFF7C3AED;
 inline constexpr QRgb violetBorder = 0xFFDDD6FE;
 inline constexpr QRgb violetTint = 0xFFF5F3FF;
 
+// Catalogue: the pink of endocrine and thyroid categories (the other
+// category colours reuse the names above).
+inline constexpr QRgb categoryPink = 0xFFDB2777;
+
 // See-through layers.
 inline constexpr QRgb barrier = 0x8A000000;           // the dim behind a dialog
 inline constexpr QRgb sidebarHairline = 0x18FFFFFF;

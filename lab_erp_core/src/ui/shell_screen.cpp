@@ -10,7 +10,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_hairline.h"
 #include "theme/erp_menu.h"
-#include "ui/catalog_screen.h"
+#include "ui/catalog/catalog_screen.h"
 #include "ui/dashboard_screen.h"
 #include "ui/doctors/doctors_screen.h"
 #include "ui/expenses/expenses_screen.h"

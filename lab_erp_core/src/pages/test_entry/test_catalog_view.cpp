@@ -22,9 +22,7 @@ QList<TestCatalogGroup> TestCatalogView::groups(const QList<TestCatalogItem> &ca
   QHash<QString, int> at;
   for (const TestCatalogItem &t : catalog) {
     if (!t.isActive || (!all && t.category != category)) continue;
-    if (!needle.isEmpty() && !t.name.contains(needle, Qt::CaseInsensitive) &&
-        !t.code.contains(needle, Qt::CaseInsensitive) && !t.category.contains(needle, Qt::CaseInsensitive))
-      continue;
+    if (!matchesSearch(t, needle)) continue;
     auto it = at.constFind(t.category);
     if (it == at.cend()) {
       it = at.insert(t.category, int(out.size()));
@@ -33,6 +31,12 @@ QList<TestCatalogGroup> TestCatalogView::groups(const QList<TestCatalogItem> &ca
     out[*it].tests.append(t);
   }
   return out;
+}
+
+bool TestCatalogView::matchesSearch(const TestCatalogItem &test, const QString &trimmedNeedle) {
+  return trimmedNeedle.isEmpty() || test.name.contains(trimmedNeedle, Qt::CaseInsensitive) ||
+         test.code.contains(trimmedNeedle, Qt::CaseInsensitive) ||
+         test.category.contains(trimmedNeedle, Qt::CaseInsensitive);
 }
 
 QList<TestCatalogLine> TestCatalogView::lines(const QList<TestCatalogGroup> &groups) {

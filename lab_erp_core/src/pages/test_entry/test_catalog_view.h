@@ -31,6 +31,9 @@ public:
   // search (trimmed, lower-cased, found in the name, code or category).
   static QList<TestCatalogGroup> groups(const QList<TestCatalogItem> &catalog, const QString &category,
                                         const QString &search);
+  // The search rule the catalogue page shares: an empty needle, or the
+  // trimmed needle found in the name, the code or the category, in any case.
+  static bool matchesSearch(const TestCatalogItem &test, const QString &trimmedNeedle);
   static QList<TestCatalogLine> lines(const QList<TestCatalogGroup> &groups);
   static QList<TestCatalogItem> selectedActive(const QList<TestCatalogItem> &catalog, const QList<qint64> &ids);
   static QList<qint64> idsOf(const TestCatalogGroup &group);

@@ -1,9 +1,9 @@
 // The catalogue page loads what its view shows: categories for the master
 // view, the whole catalogue for the list and category views, again on each
 // switch among its three pages.
-#include "shell_fixture.h"
+#include "ui/shell_fixture.h"
 
-#include "ui/catalog_screen.h"
+#include "ui/catalog/catalog_screen.h"
 
 class CatalogPage : public ShellFixture {
 protected:
