@@ -71,6 +71,12 @@ QWidget *CatalogCategoryDialog::buildBody() {
 void CatalogCategoryDialog::refresh() {
   showStatus(m_status, m_state.isActive);
   setBannerText(m_banner, m_state.error);
+  refitBody(this);
+}
+
+void CatalogCategoryDialog::showEvent(QShowEvent *event) {
+  ErpRecordDialog::showEvent(event);
+  refitBody(this);
 }
 
 void CatalogCategoryDialog::save() {

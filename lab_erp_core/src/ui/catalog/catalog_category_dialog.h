@@ -14,6 +14,9 @@ public:
   const CatalogCategoryDialogState &state() const { return m_state; }
   void save();
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   QWidget *buildBody();
   void refresh();

@@ -10,6 +10,8 @@
 #include "theme/erp_toggle_switch.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -90,6 +92,10 @@ void addTitleCloseButton(ErpRecordDialog *dialog) {
   close->setIconSize(QSize(18, 18));
   QObject::connect(close, &QToolButton::clicked, dialog, &ErpRecordDialog::dismiss);
   row->addWidget(close, 0, Qt::AlignVCenter);
+}
+
+void refitBody(ErpRecordDialog *dialog) {
+  if (QWidget *body = dialog->body()) QCoreApplication::postEvent(body, new QEvent(QEvent::LayoutRequest));
 }
 
 void moveToFooterStart(QPushButton *button) {

@@ -205,6 +205,12 @@ void CatalogTestDialog::refresh() {
   if (m_method) m_method->setValue(m_state.shownMethod());
   showStatus(m_status, m_state.isActive);
   setBannerText(m_banner, m_state.error);
+  refitBody(this);
+}
+
+void CatalogTestDialog::showEvent(QShowEvent *event) {
+  ErpRecordDialog::showEvent(event);
+  refitBody(this);
 }
 
 void CatalogTestDialog::save() {

@@ -22,6 +22,9 @@ public:
   // The save button's work.
   void save();
 
+protected:
+  void showEvent(QShowEvent *event) override;
+
 private:
   QWidget *buildBody();
   QWidget *descriptionBlock();
