@@ -96,6 +96,13 @@ TEST(TestEntryDevServer, RegistersAPatientWithTwoTestsAndPrintsTheBill) {
         TestRunMarkerLifted() { qunsetenv(DesktopPrintService::kTestRunVariable); }
         ~TestRunMarkerLifted() { qputenv(DesktopPrintService::kTestRunVariable, value); }
       } lifted;
+      // A browser starting on a busy machine may take longer than the
+      // program's own limit; this test is about the print, not the limit.
+      struct LongerBrowserLimit {
+        DesktopPrintService::PdfExportLimits saved = DesktopPrintService::pdfExportLimits();
+        LongerBrowserLimit() { DesktopPrintService::pdfExportLimits().browserAttempt = std::chrono::seconds(90); }
+        ~LongerBrowserLimit() { DesktopPrintService::pdfExportLimits() = saved; }
+      } longer;
       QDir().mkpath(QStringLiteral(ERP_BINARY_DIR "/screenshots"));
       const QString pdf = QStringLiteral(ERP_BINARY_DIR "/screenshots/test_entry_devserver_bill.pdf");
       ASSERT_TRUE(testenv::run(DesktopPrintServiceTestAccess::tryChromiumHtmlToPdf(html, pdf, QStringLiteral("bill"))));
