@@ -8,7 +8,7 @@ set(ERP_BILL_FALLBACK_EMAIL "billing@qorlab.in" CACHE STRING "E-mail printed on 
 set(ERP_PRODUCT_NOTICE "Qor Lab ERP for Windows 11. Licensed for laboratory use." CACHE STRING "Product notice line")
 set(ERP_OFFLINE_NOTICE "You can sign in offline on this workstation with the last account that signed in online here." CACHE STRING "Offline notice of the sign-in screen")
 set(ERP_MESSAGING_WEB_URL "https://web.whatsapp.com" CACHE STRING "Messaging service web address")
-set(ERP_MESSAGING_APP_URL "whatsapp://send" CACHE STRING "Messaging service app address")
+set(ERP_MESSAGING_APP_URL "https://api.whatsapp.com" CACHE STRING "Messaging service app address (hands over to the installed app)")
 set(ERP_REPORT_FORMATS_URL "https://qorlab.in/report-formats" CACHE STRING "Report formats link")
 
 set(ERP_BUILD_SETTINGS_CPP "${CMAKE_BINARY_DIR}/generated/build_settings.cpp")

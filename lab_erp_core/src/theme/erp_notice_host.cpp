@@ -88,6 +88,8 @@ void ErpNoticeHost::showNotice(ErpNotice notice) {
   const bool hasAction = notice.actionText.has_value() && !notice.actionText->isEmpty();
   m_action->setText(hasAction ? *notice.actionText : QString());
   m_action->setVisible(hasAction);
+  m_action->setProperty("erpText", notice.actionColor ? QVariant(*notice.actionColor) : QVariant());
+  m_action->update();
   if (notice.duration) m_timer->start(*notice.duration);
   m_notice = std::move(notice);
   place();

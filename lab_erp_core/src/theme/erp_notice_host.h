@@ -38,6 +38,9 @@ struct ErpNotice {
   // The notice's fill; dark slate unless set (green for a success, red for a failure).
   QColor color = QColor::fromRgba(ErpColor::darkText);
   std::optional<QString> actionText = std::nullopt;
+  // The action's text colour; the light blue of the dark notice unless set
+  // (white reads better on a green or red fill).
+  std::optional<QColor> actionColor = std::nullopt;
   std::function<void()> action = {};
 };
 

@@ -1,6 +1,7 @@
 #include "theme/erp_record_dialog.h"
 
 #include "theme/erp_icon_view.h"
+#include "theme/erp_icons.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_theme.h"
 
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,7 +64,7 @@ ErpRecordDialog::ErpRecordDialog(QWidget *from, const QString &title, const QIco
 
   m_titleBar = new TitleBand(blue, card());
   m_titleBar->setObjectName(QStringLiteral("recordDialogTitleBar"));
-  auto *titleRow = new QHBoxLayout(m_titleBar);
+  auto *titleRow = m_titleRow = new QHBoxLayout(m_titleBar);
   titleRow->setContentsMargins(kPad, blue ? 14 : kPad, kPad, blue ? 14 : 6);
   titleRow->setSpacing(10);
   const QColor titleColor = blue ? QColor::fromRgba(ErpColor::white) : QColor::fromRgba(ErpColor::darkText);
@@ -162,6 +164,21 @@ QPushButton *ErpRecordDialog::addCancelButton(const QString &text) {
   ErpTheme::setButtonKind(button, ErpButtonKind::text);
   connect(button, &QPushButton::clicked, this, &QDialog::reject);
   return addFooterButton(button);
+}
+
+QToolButton *ErpRecordDialog::addTitleCloseButton() {
+  auto *close = new QToolButton(m_titleBar);
+  close->setObjectName(QStringLiteral("recordDialogClose"));
+  const QColor ink = m_look == TitleLook::blueBar ? erpColor(ErpColor::white) : erpColor(ErpColor::mutedText);
+  close->setIcon(ErpIcons::glyph(ErpGlyph::close, ink));
+  close->setIconSize(QSize(18, 18));
+  close->setAutoRaise(true);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setToolTip(QStringLiteral("Close"));
+  close->setAccessibleName(QStringLiteral("Close"));
+  connect(close, &QToolButton::clicked, this, &QDialog::reject);
+  m_titleRow->addWidget(close, 0, Qt::AlignVCenter);
+  return close;
 }
 
 QPushButton *ErpRecordDialog::addSaveButton(const QString &text, const QIcon &icon, const QColor &color) {

@@ -29,6 +29,7 @@ class ErpIconView;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
+class QToolButton;
 
 class ErpRecordDialog : public ErpBarrierDialog {
   Q_OBJECT
@@ -59,6 +60,8 @@ public:
   // A filled button that accepts (true).
   QPushButton *addSaveButton(const QString &text, const QIcon &icon = {},
                              const QColor &color = QColor::fromRgba(ErpColor::brandBlue));
+  // A close mark at the end of the title bar; it cancels like "Cancel".
+  QToolButton *addTitleCloseButton();
   // A filled button that runs `onClick` (a dialog that calls the store first).
   QPushButton *addActionButton(const QString &text, const QIcon &icon, const QColor &color,
                                std::function<void()> onClick);
@@ -75,6 +78,7 @@ private:
   QPointer<QWidget> m_from;
   TitleLook m_look;
   QWidget *m_titleBar;
+  QHBoxLayout *m_titleRow;
   ErpIconView *m_titleIcon;
   ErpTextLabel *m_title;
   ErpTextLabel *m_subtitle;

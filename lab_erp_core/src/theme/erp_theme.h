@@ -83,6 +83,7 @@ inline constexpr QRgb redSoft = 0xFFF87171;    // red on the dark sidebar
 inline constexpr QRgb errorBorder = 0xFFFECACA;
 inline constexpr QRgb errorSoft = 0xFFFEE2E2;
 inline constexpr QRgb errorTint = 0xFFFEF2F2;
+inline constexpr QRgb abnormalRed = 0xFFB91C1C; // an abnormal result as the printed report shows it
 
 // Ambers and oranges: warnings, offline, money.
 inline constexpr QRgb amberDark = 0xFFB45309;

@@ -1,6 +1,7 @@
 #include "theme/erp_whatsapp_icon.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QtMath>
 #include <cmath>
 
@@ -96,6 +97,19 @@ void ErpWhatsAppIcon::paintLogo(QPainter &p, const QRectF &rect, const QColor &c
   p.drawPath(ring);
   p.drawPath(handset);
   p.restore();
+}
+
+QIcon ErpWhatsAppIcon::logoIcon(const QColor &color) {
+  QIcon icon;
+  for (const int side : {16, 32, 64}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintLogo(p, QRectF(0, 0, side, side), color);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 void ErpWhatsAppIcon::paintEvent(QPaintEvent *) {

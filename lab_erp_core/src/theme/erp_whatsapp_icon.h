@@ -2,6 +2,7 @@
 // The messaging service's logo, painted from its vector outline in one colour
 // and announced to screen readers as "WhatsApp".
 #include <QColor>
+#include <QIcon>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -19,6 +20,8 @@ public:
   static QPainterPath handsetPath();
   // Paints the logo into `rect` (used by buttons that carry the logo).
   static void paintLogo(QPainter &p, const QRectF &rect, const QColor &color);
+  // The logo as an icon in one colour (button labels, notices).
+  static QIcon logoIcon(const QColor &color);
 
   QSize sizeHint() const override;
 

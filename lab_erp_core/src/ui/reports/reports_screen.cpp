@@ -9,6 +9,8 @@
 #include "ui/reports/collect_payment_dialog.h"
 #include "ui/reports/create_report_dialog.h"
 #include "ui/reports/findings_editor_view.h"
+#include "ui/reports/messaging_dispatch_dialog.h"
+#include "ui/reports/report_preview_dialog.h"
 #include "ui/reports/reports_directory_view.h"
 
 #include <QHBoxLayout>
@@ -88,7 +90,7 @@ ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportMode
     };
   };
   actions.rows.openFindings = withReport([this](const auto &r) { openFindingsEditor(r); });
-  actions.rows.openPreview = withReport([this](const auto &r) { showReportPreviewDialog(r); });
+  actions.rows.openPreview = withReport([this](const auto &r) { Async::startDetached(showReportPreviewDialog(r)); });
   actions.rows.printReport = withReport([this](const auto &r) { printReport(r); });
   actions.rows.printBill = withReport([this](const auto &r) { printBill(r); });
   actions.rows.collectPayment = withReport([this](const auto &r) { Async::startDetached(collectPaymentDialog(r)); });
@@ -193,9 +195,27 @@ void ReportsScreen::returnToDirectory() {
   Async::startDetached(std::move(reload));
 }
 
-void ReportsScreen::showReportPreviewDialog(const DiagnosticReportModel &) {}
+QCoro::Task<> ReportsScreen::showReportPreviewDialog(DiagnosticReportModel report) {
+  QPointer<ReportsScreen> self(this);
+  ReportPreviewActions actions;
+  actions.openWhatsApp = [self, report] {
+    if (self) self->openWhatsApp(report);
+  };
+  actions.printBill = [self, report] {
+    if (self) self->printBill(report);
+  };
+  actions.printReport = [self, report] {
+    if (self) self->printReport(report);
+  };
+  QCoro::Task<std::optional<bool>> shown = ::showReportPreviewDialog(this, m_store, report, std::move(actions));
+  const std::optional<bool> enterFindings = co_await std::move(shown);
+  if (!self || !enterFindings.value_or(false) || !m_state->isShown()) co_return;
+  openFindingsEditor(report);
+}
 
-void ReportsScreen::openWhatsApp(const DiagnosticReportModel &) {}
+void ReportsScreen::openWhatsApp(const DiagnosticReportModel &report) {
+  Async::startDetached(showMessagingDispatchDialog(this, m_store, report));
+}
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ReportsScreen::runCreateReportDialog() {
   QPointer<ReportsScreen> self(this);

@@ -49,12 +49,13 @@ public:
   void openFindingsEditor(const DiagnosticReportModel &report, bool notify = true);
   // The editor's "Reports Directory": back to the directory and reload.
   void returnToDirectory();
-  // The report preview opened from a report number. Not built yet: nothing.
-  void showReportPreviewDialog(const DiagnosticReportModel &report);
+  // The report preview opened from a report number; completes when it
+  // closes. "Enter Findings" there opens the findings editor of the report.
+  QCoro::Task<> showReportPreviewDialog(DiagnosticReportModel report);
   // The create-report dialog; a report it gives back opens in the editor and
   // the directory reloads.
   QCoro::Task<> showCreateReportModal();
-  // The messaging dispatch dialog, not awaited. Not built yet: nothing.
+  // The messaging dispatch dialog over the window, not awaited.
   void openWhatsApp(const DiagnosticReportModel &report);
   // The report page and the bill, written and opened without waiting; nothing
   // without a signed-in lab.
