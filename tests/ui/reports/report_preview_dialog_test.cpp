@@ -144,6 +144,9 @@ TEST_F(ReportPreviewTest, PreviewShowsTheReportAndSendsOneFlagPerSwitch) {
             QStringLiteral("Microcytic hypochromic picture; advise iron studies."));
   EXPECT_EQ(labelText(QStringLiteral("previewInstrumentsText")), QStringLiteral("Sysmex XN-350, Erba EM-200"));
   screenshot(QStringLiteral("report_preview_dialog"));
+  resizeHost(QSize(1366, 768));
+  screenshot(QStringLiteral("report_preview_dialog_1366x768"));
+  resizeHost(kWindowSize);
 
   click(QStringLiteral("previewSwitchComments"));
   EXPECT_FALSE(notes->isVisible()); // at once, before the server answers
