@@ -1,7 +1,7 @@
 // The Sample Tracking and Inventory pages load their lists when opened.
 #include "shell_fixture.h"
 #include "ui/inventory_screen.h"
-#include "ui/samples_screen.h"
+#include "ui/samples/samples_screen.h"
 
 TEST_F(ShellFixture, SamplesAndInventoryPagesFetchWhenOpened) {
   server.on("GET", "/api/v1/samples",

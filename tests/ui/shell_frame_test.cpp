@@ -2,7 +2,7 @@
 #include "shell_fixture.h"
 #include "ui/catalog/catalog_screen.h"
 #include "ui/dashboard_screen.h"
-#include "ui/patients_screen.h"
+#include "ui/patients/patients_screen.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/test_entry/test_entry_screen.h"
 

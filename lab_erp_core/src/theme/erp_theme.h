@@ -65,6 +65,9 @@ inline constexpr QRgb teal = 0xFF0891B2;
 inline constexpr QRgb amberBright = 0xFFF59E0B;
 inline constexpr QRgb amberSoft = 0xFFFEF3C7;
 inline constexpr QRgb slateInk = 0xFF1E293B;
+// Specimen tubes: the caps a sample type is drawn in.
+inline constexpr QRgb tubeBlue = 0xFF2563EB;
+inline constexpr QRgb tubeGrey = 0xFF4B5563;
 
 // Greens: success, the sign-in panel, WhatsApp.
 inline constexpr QRgb green = 0xFF10B981;

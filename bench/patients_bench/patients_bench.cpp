@@ -1,0 +1,177 @@
+// Times the Patients and Sample Tracking pages over large caches: 20,000
+// patients and 20,000 samples.
+//
+//   first frame   constructing the page and showing it, until the first rows
+//                 have been painted
+//   keystroke     one character typed into the search box: the local filter
+//                 and the redraw it causes
+//   scroll        one jump of the page's scroll bar: the rows newly in view
+//                 bound and painted
+//
+// The store's client points at a closed local port, so the fetches the pages
+// start end at once without reaching any server.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/patients_bench/patients_bench [runs]
+#include "services/print/print_service.h"
+#include "services/store/erp_store.h"
+#include "theme/erp_theme.h"
+#include "theme/erp_virtual_rows.h"
+#include "ui/patients/patients_screen.h"
+#include "ui/samples/samples_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+struct ErpStoreBenchAccess {
+  static void seed(ErpStore &s, LabSession session, QList<PatientModel> patients,
+                   QList<SampleTrackingModel> samples) {
+    s.m_session = std::move(session);
+    s.m_patients = std::move(patients);
+    s.m_samples = std::move(samples);
+  }
+};
+
+namespace {
+
+double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+QList<PatientModel> bigPatients(int count) {
+  QList<PatientModel> out;
+  out.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    PatientModel p;
+    p.id = i + 1;
+    p.patientId = QStringLiteral("QOR-P%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+    p.name = QStringLiteral("Patient %1 Kumar").arg(i + 1);
+    p.phone = QStringLiteral("98450%1").arg(i, 5, 10, QLatin1Char('0'));
+    p.age = 20 + i % 60;
+    if (i % 3) p.referredBy = QStringLiteral("Dr. Doctor %1").arg(i % 40);
+    p.reportsCount = i % 5;
+    out.append(p);
+  }
+  return out;
+}
+
+QList<SampleTrackingModel> bigSamples(int count, const QList<PatientModel> &patients) {
+  static const char *statuses[] = {"collected", "Dispatched", "processing", "completed", "rejected"};
+  static const char *types[] = {"Blood EDTA (Purple)", "Serum Clot (Red)", "Urine Container", "Swab"};
+  QList<SampleTrackingModel> out;
+  out.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    SampleTrackingModel s;
+    s.id = i + 1;
+    s.barcode = QStringLiteral("SMP-%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+    s.patientId = patients[i % patients.size()].id;
+    if (i % 7) s.patient = patients[i % patients.size()];
+    s.sampleType = QString::fromLatin1(types[i % 4]);
+    s.status = QString::fromLatin1(statuses[i % 5]);
+    out.append(s);
+  }
+  return out;
+}
+
+void report(const char *what, std::vector<double> samples, double budget) {
+  std::sort(samples.begin(), samples.end());
+  std::printf("%-40s median %7.2f ms   worst %7.2f ms   (budget %.0f ms)\n", what, samples[samples.size() / 2],
+              samples.back(), budget);
+}
+
+// Until the page's first row has been laid out and shown.
+void untilPainted(QWidget *page) {
+  for (;;) {
+    QCoreApplication::processEvents();
+    auto *table = page->findChild<ErpVirtualRows *>();
+    if (table && !table->rowsInView().isEmpty() && !table->rowsInView().first()->visibleRegion().isEmpty()) break;
+  }
+}
+
+// Types one character and lets the redraw run.
+double keystroke(QWidget *window, QLineEdit *box, char c) {
+  QElapsedTimer t;
+  t.start();
+  QTest::keyClick(box, c);
+  QCoreApplication::processEvents();
+  window->repaint();
+  return ms(t);
+}
+
+template <typename Page, typename Make>
+void run(const char *name, int runs, const char *searchBox, const char *typed, Make make) {
+  std::vector<double> firstFrame, keys, scrolls;
+  for (int r = 0; r < runs; ++r) {
+    QWidget window;
+    window.resize(1366, 768);
+    QElapsedTimer t;
+    t.start();
+    Page *page = make(&window);
+    page->resize(window.size());
+    window.show();
+    untilPainted(page);
+    window.grab();
+    firstFrame.push_back(ms(t));
+    // The start-up fetches end (connection refused) before the keystrokes.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    auto *box = page->template findChild<QLineEdit *>(QString::fromLatin1(searchBox));
+    for (const char *c = typed; *c; ++c) {
+      keys.push_back(keystroke(&window, box, *c));
+      if (std::getenv("BENCH_VERBOSE")) std::printf("    key '%c' %.2f ms\n", *c, keys.back());
+    }
+    box->clear();
+    QCoreApplication::processEvents();
+
+    QScrollBar *bar = page->template findChild<QScrollArea *>()->verticalScrollBar();
+    for (int step = 1; step <= 5; ++step) {
+      t.restart();
+      bar->setValue(bar->maximum() * step / 5);
+      QCoreApplication::processEvents();
+      window.repaint();
+      scrolls.push_back(ms(t));
+    }
+    delete page;
+  }
+  std::printf("%s\n", name);
+  report("  first frame (construct to painted)", firstFrame, 50);
+  report("  filter keystroke (filter + redraw)", keys, 16);
+  report("  scroll jump (bind + paint)", scrolls, 16);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  ErpTheme::build().apply(app);
+  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  QTemporaryDir home;
+  qputenv("USERPROFILE", home.path().toUtf8());
+  qputenv("APPDATA", home.path().toUtf8());
+  qputenv(DesktopPrintService::kTestRunVariable, "1");
+
+  ErpStore store;
+  store.api().configure(QStringLiteral("http://127.0.0.1:9"));
+  LabSession session;
+  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
+  const QList<PatientModel> patients = bigPatients(20000);
+  ErpStoreBenchAccess::seed(store, session, patients, bigSamples(20000, patients));
+  std::printf("cached patients: %lld, cached samples: %lld\n", (long long)store.patients().size(),
+              (long long)store.samples().size());
+
+  // Typed one after the other: "patient 19" narrows as a person types it.
+  run<PatientsScreen>("Patients page", runs, "patientSearch", "patient 19", [&](QWidget *w) {
+    return new PatientsScreen(store, QString(), {}, w);
+  });
+  run<SamplesScreen>("Sample Tracking page", runs, "sampleSearch", "smp-01", [&](QWidget *w) {
+    return new SamplesScreen(store, w);
+  });
+  return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The patient directory as values: which of the store's patients pass the
+// search box, the texts of each row and the counts in the titles.
+//
+// The filter keeps the lower-cased searched texts of the list it last saw.
+// The store replaces its list on every change, so texts kept for the list it
+// holds now are never stale, and a keystroke over 20,000 patients lower-cases
+// nothing.
+#include "models/patient_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <iosfwd>
+#include <optional>
+#include <vector>
+
+struct PatientRow {
+  qint64 id = 0;
+  QString uhid;
+  QString name;
+  QString ageGender;         // "30 Years / Male"
+  std::optional<QString> phone; // trimmed; none shows "—"
+  QString referredBy;        // "Self" when absent
+  QString reportsText;       // "2 REPORT(S)"
+
+  bool operator==(const PatientRow &) const = default;
+};
+
+class PatientsDirectory {
+public:
+  // Indexes into `patients` of the patients shown for the search text, in
+  // the store's order: all of them for a blank search, else those whose
+  // lower-cased name, UHID, phone or referral contains the trimmed,
+  // lower-cased text.
+  std::vector<int> filter(const QList<PatientModel> &patients, const QString &search);
+
+  static PatientRow row(const PatientModel &patient);
+  static QString headerSubtitle(qsizetype held);
+  static QString cardTitle(qsizetype shown);
+
+private:
+  void sync(const QList<PatientModel> &patients);
+
+  QList<PatientModel> m_indexed;
+  QStringList m_texts; // one per patient: its searched fields, lower-cased
+  bool m_built = false;
+};
+
+void PrintTo(const PatientRow &row, std::ostream *os);

@@ -1,0 +1,74 @@
+#pragma once
+// The sample tracking page as values: the stage counts, which samples the
+// chosen tab and the search show, each row's texts, the pipeline step a row
+// offers, the tube colour of a sample type and the tile columns for a width.
+// Statuses are compared in lower case everywhere, so "Collected" from one
+// server and "collected" from another count alike.
+#include "models/catalog_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <iosfwd>
+#include <optional>
+#include <vector>
+
+struct SampleStageCounts {
+  qsizetype total = 0;
+  qsizetype collected = 0;
+  qsizetype dispatched = 0;
+  qsizetype processing = 0;
+  qsizetype completed = 0;
+  bool operator==(const SampleStageCounts &) const = default;
+};
+
+// The tube colour of a sample type; the screen maps it to a named colour.
+enum class SampleTube { purple, red, blue, grey, amber, cyan, slate };
+
+// The step a sample's "Advance Stage" cell offers: the button's text and the
+// status it sends. None past the pipeline (completed, or a status outside it).
+struct SampleStep {
+  QString buttonText;
+  QString nextStatus;
+  bool operator==(const SampleStep &) const = default;
+};
+
+struct SampleRow {
+  qint64 id = 0;
+  QString barcode;
+  QString patientText;  // the patient's name, or "Patient #" and the id
+  QString sampleType;
+  SampleTube tube = SampleTube::slate;
+  QString status;       // as stored; the pill is worked out from it
+  std::optional<SampleStep> step;
+  bool operator==(const SampleRow &) const = default;
+};
+
+class SamplesDirectory {
+public:
+  static inline const QString kAll = QStringLiteral("all");
+
+  static SampleStageCounts counts(const QList<SampleTrackingModel> &samples);
+  // Indexes into `samples` shown for the tab key and the search text, in the
+  // store's order.
+  std::vector<int> filter(const QList<SampleTrackingModel> &samples, const QString &tab, const QString &search);
+
+  static std::optional<SampleStep> step(const QString &status);
+  // The first keyword the lower-cased type contains, in the order edta,
+  // serum, clot, citrate, fluoride, urine, swab, gives the colour.
+  static SampleTube tubeOf(const QString &sampleType);
+  static SampleRow row(const SampleTrackingModel &sample);
+  static QString cardSubtitle(qsizetype shown);
+  // 5 columns from 980 px, 2 from 600 px, else 1.
+  static int tileColumns(int width);
+
+private:
+  void sync(const QList<SampleTrackingModel> &samples);
+
+  QList<SampleTrackingModel> m_indexed;
+  QStringList m_statuses; // lower-cased
+  QStringList m_texts;    // barcode, patient name, sample type; lower-cased
+  bool m_built = false;
+};
+
+void PrintTo(const SampleRow &row, std::ostream *os);

@@ -1,0 +1,156 @@
+// The patient directory's local filter, row texts and title counts, and the
+// patient dialog's start values, referral list and request body.
+#include "pages/patients/patient_form_state.h"
+#include "pages/patients/patients_directory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+PatientModel patient(const Json &j) { return PatientModel::fromJson(j); }
+
+QList<PatientModel> sampleList() {
+  return {patient({{"id", 1}, {"patient_id", "QOR-P0001"}, {"name", "Asha Rao"}, {"phone", "9845012345"},
+                   {"referred_by", "Dr. Mehta"}}),
+          patient({{"id", 2}, {"patient_id", "QOR-P0002"}, {"name", "Vikram SINGH"}, {"phone", "9123401234"}}),
+          patient({{"id", 3}, {"patient_id", "QOR-P0103"}, {"name", "Meera"}, {"referred_by", "Self"}}),
+          patient({{"id", 4}, {"patient_id", "LAB-P77123"}, {"name", "Karan"}, {"phone", "7000000000"},
+                   {"referred_by", "Dr. Rao Clinic"}})};
+}
+
+std::vector<int> ids(const QList<PatientModel> &list, const std::vector<int> &shown) {
+  std::vector<int> out;
+  for (int i : shown) out.push_back(int(list[i].id));
+  return out;
+}
+
+ReferralDoctorModel doctor(const Json &j) { return ReferralDoctorModel::fromJson(j); }
+} // namespace
+
+TEST(PatientsDirectory, FiltersOnNameUhidPhoneAndReferralIgnoringCase) {
+  const QList<PatientModel> list = sampleList();
+  struct Case { const char *search; std::vector<int> ids; };
+  const Case cases[] = {
+      {"", {1, 2, 3, 4}},
+      {"   ", {1, 2, 3, 4}},
+      {"singh", {2}},            // name, any case
+      {"  qor-p01 ", {3}},       // UHID, trimmed
+      {"1234", {1, 2}},          // phone digits
+      {"rao", {1, 4}},           // a name and a referral
+      {"dr. mehta", {1}},        // referral only
+      {"self", {3}},             // a patient without a referral matches nothing there
+      {"0001q", {}},             // a match never runs from one field into the next
+      {"nobody", {}},
+  };
+  PatientsDirectory directory;
+  for (const Case &c : cases)
+    EXPECT_EQ(ids(list, directory.filter(list, QString::fromUtf8(c.search))), c.ids) << c.search;
+
+  // The kept texts follow a new list from the store.
+  QList<PatientModel> replaced = list;
+  replaced[1].name = QStringLiteral("Vikram Das");
+  EXPECT_EQ(ids(replaced, directory.filter(replaced, QStringLiteral("singh"))), std::vector<int>{});
+  EXPECT_EQ(ids(replaced, directory.filter(replaced, QStringLiteral("das"))), std::vector<int>{2});
+}
+
+TEST(PatientsDirectory, RowTextsAndCounts) {
+  PatientRow full = PatientsDirectory::row(patient({{"id", 5}, {"patient_id", "QOR-P5"}, {"name", "Asha"},
+                                                    {"age", 42}, {"age_unit", "Years"}, {"gender", "Female"},
+                                                    {"phone", " 98450 "}, {"referred_by", "Dr. Mehta"},
+                                                    {"reports_count", 3}}));
+  EXPECT_EQ(full, (PatientRow{5, "QOR-P5", "Asha", "42 Years / Female", QStringLiteral("98450"), "Dr. Mehta",
+                              "3 REPORT(S)"}));
+  // No phone (or a blank one) shows "—"; no referral shows "Self".
+  for (const Json &phone : {Json(nullptr), Json("  ")}) {
+    const PatientRow bare = PatientsDirectory::row(patient({{"id", 6}, {"name", "Ravi"}, {"phone", phone}}));
+    EXPECT_FALSE(bare.phone.has_value()) << phone.dump();
+    EXPECT_EQ(bare.referredBy, "Self");
+    EXPECT_EQ(bare.ageGender, "0 Years / Male");
+    EXPECT_EQ(bare.reportsText, "0 REPORT(S)");
+  }
+  EXPECT_EQ(PatientsDirectory::headerSubtitle(60), "Patient Directory & Registration (60 registered patients)");
+  EXPECT_EQ(PatientsDirectory::cardTitle(2), "Patient Directory & Registration (2 shown)");
+}
+
+TEST(PatientFormState, StartValuesForRegisteringAndEditing) {
+  const PatientFormState adding = PatientFormState::forPatient(std::nullopt);
+  EXPECT_EQ(adding, PatientFormState{});
+  EXPECT_EQ(adding.age, "30");
+  EXPECT_EQ(adding.referredByText, "Self");
+  EXPECT_EQ(adding.title(), "New Patient Registration");
+  EXPECT_EQ(adding.saveText(), "Register Patient");
+
+  const PatientFormState editing = PatientFormState::forPatient(
+      patient({{"id", 9}, {"patient_id", "QOR-P9"}, {"name", "Asha"}, {"age", 7}, {"age_unit", "Months"},
+               {"gender", "Female"}, {"phone", "98"}, {"email", "a@x.in"}, {"address", "MG Road"},
+               {"referred_by", "  Dr. Mehta "}}));
+  EXPECT_EQ(editing.patientId, 9);
+  EXPECT_EQ(editing.title(), "Edit Patient (QOR-P9)");
+  EXPECT_EQ(editing.saveText(), "Update");
+  EXPECT_EQ(editing.age, "7");
+  EXPECT_EQ(editing.ageUnit, "Months");
+  EXPECT_EQ(editing.gender, "Female");
+  EXPECT_EQ(editing.email, "a@x.in");
+  EXPECT_EQ(editing.address, "MG Road");
+  EXPECT_EQ(editing.referredByText, "  Dr. Mehta ");
+  EXPECT_EQ(editing.referralChoice, "Dr. Mehta");
+
+  for (const Json &referral : {Json(nullptr), Json("   ")}) {
+    const PatientFormState s = PatientFormState::forPatient(patient({{"id", 3}, {"referred_by", referral}}));
+    EXPECT_EQ(s.referralChoice, "Self") << referral.dump();
+  }
+}
+
+TEST(PatientFormState, BodyHasTheEightKeysInOrderWithAgeAndReferralFallbacks) {
+  PatientFormState s;
+  s.name = QStringLiteral("  Asha Rao ");
+  s.phone = QStringLiteral(" 9845012345 ");
+  s.email = QStringLiteral(" asha@x.in");
+  s.address = QStringLiteral(" MG Road ");
+  s.gender = QStringLiteral("Female");
+  s.ageUnit = QStringLiteral("Months");
+  s.age = QStringLiteral(" 7 ");
+  s.setReferral(QStringLiteral("Dr. Mehta"));
+  EXPECT_EQ(s.body(), Json::parse(R"({"name":"Asha Rao","phone":"9845012345","email":"asha@x.in","age":7,
+      "age_unit":"Months","gender":"Female","referred_by":"Dr. Mehta","address":"MG Road"})"));
+
+  // An age that is not a whole number goes as 30; a blank referral as "Self".
+  struct Case { const char *age; qint64 sent; };
+  for (const Case &c : {Case{"", 30}, Case{"12.5", 30}, Case{"abc", 30}, Case{"1e3", 30},
+                        Case{"99999999999999999999", 30}, Case{"0", 0}, Case{"45", 45}}) {
+    PatientFormState t;
+    t.name = QStringLiteral("X");
+    t.age = QString::fromLatin1(c.age);
+    t.referredByText = QStringLiteral("   ");
+    const Json body = t.body();
+    EXPECT_EQ(body["age"], c.sent) << c.age;
+    EXPECT_EQ(body["referred_by"], "Self");
+    EXPECT_EQ(body["phone"], "");
+  }
+  PatientFormState blank;
+  blank.name = QStringLiteral("   ");
+  EXPECT_FALSE(blank.canSave());
+}
+
+TEST(PatientFormState, ReferralListKeepsAStoredReferralThatNoActiveDoctorHas) {
+  const QList<ReferralDoctorModel> doctors = {
+      doctor({{"id", 1}, {"name", "Dr. Mehta"}, {"specialization", "Cardiologist"},
+              {"commission_type", "fixed_per_test"}, {"fixed_rate_per_test", 100}}),
+      doctor({{"id", 2}, {"name", "Dr. Iyer"}, {"is_active", false}}),
+      doctor({{"id", 3}, {"name", "Dr. Rao"}, {"clinic_hospital_name", "Apollo"}, {"commission_percentage", 12.5}})};
+  PatientFormState s = PatientFormState::forPatient(patient({{"id", 4}, {"referred_by", "Dr. Iyer"}}));
+  QList<ReferralChoice> choices = s.referralChoices(doctors);
+  QStringList values;
+  for (const ReferralChoice &c : choices) values << c.value;
+  EXPECT_EQ(values, (QStringList{"Self", "Dr. Mehta", "Dr. Rao", "Dr. Iyer"}));
+  EXPECT_EQ(s.shownReferral(choices), "Dr. Iyer");
+  EXPECT_EQ(choices[1].badge, QStringLiteral("₹100/test"));
+  EXPECT_TRUE(choices[1].badgeFixed);
+  EXPECT_EQ(choices[2].text, "Dr. Rao (Apollo)");
+  EXPECT_EQ(choices[2].badge, QStringLiteral("12.5%"));
+  EXPECT_FALSE(choices[2].badgeFixed);
+
+  // Choosing changes what is shown and what is sent together.
+  s.setReferral(QStringLiteral("Self"));
+  EXPECT_EQ(s.shownReferral(s.referralChoices(doctors)), "Self");
+  EXPECT_EQ(s.body()["referred_by"], "Self");
+}

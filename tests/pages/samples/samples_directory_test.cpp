@@ -1,0 +1,109 @@
+// The sample log's stage counts, tab and search filter, pipeline steps, tube
+// colours, tile columns and the collection dialog's body.
+#include "pages/samples/sample_form_state.h"
+#include "pages/samples/samples_directory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+SampleTrackingModel sample(const Json &j) { return SampleTrackingModel::fromJson(j); }
+
+QList<SampleTrackingModel> mixedList() {
+  return {sample({{"id", 1}, {"barcode", "SMP-001"}, {"status", "Collected"}, {"sample_type", "Blood EDTA"},
+                  {"patient", {{"id", 10}, {"name", "Asha Rao"}}}}),
+          sample({{"id", 2}, {"barcode", "SMP-002"}, {"status", "dispatched"}, {"sample_type", "Serum Clot (Red)"},
+                  {"patient", {{"id", 11}, {"name", "Vikram"}}}}),
+          sample({{"id", 3}, {"barcode", "SMP-003"}, {"status", "PROCESSING"}, {"sample_type", "urine container"},
+                  {"patient_id", 12}}),
+          sample({{"id", 4}, {"barcode", "SMP-004"}, {"status", "completed"}, {"sample_type", "EDTA whole blood"},
+                  {"patient", {{"id", 13}, {"name", "Raon"}}}}),
+          sample({{"id", 5}, {"barcode", "SMP-005"}, {"status", "rejected"}, {"sample_type", "Biopsy jar"}}),
+          sample({{"id", 6}, {"barcode", "RAO-9"}})};
+}
+
+std::vector<int> ids(const QList<SampleTrackingModel> &list, const std::vector<int> &shown) {
+  std::vector<int> out;
+  for (int i : shown) out.push_back(int(list[i].id));
+  return out;
+}
+} // namespace
+
+TEST(SamplesDirectory, CountsAndTabsCompareStatusesInLowerCase) {
+  const QList<SampleTrackingModel> list = mixedList();
+  // Sample 6 has no status: it is collected. "rejected" is counted by no stage.
+  EXPECT_EQ(SamplesDirectory::counts(list), (SampleStageCounts{6, 2, 1, 1, 1}));
+  struct Case { const char *tab; const char *search; std::vector<int> ids; };
+  const Case cases[] = {
+      {"all", "", {1, 2, 3, 4, 5, 6}},
+      {"collected", "", {1, 6}},
+      {"dispatched", "", {2}},
+      {"processing", "", {3}},
+      {"completed", "", {4}},
+      {"all", " edta ", {1, 4, 6}},       // sample type in any case (6 defaults to Blood EDTA)
+      {"all", "smp-00", {1, 2, 3, 4, 5}}, // barcode
+      {"all", "rao", {1, 4, 6}},          // patient names and a barcode; 3 has no patient record
+      {"collected", "rao", {1, 6}},       // both tests apply
+      {"all", "rejected", {}},            // the status is not searched
+  };
+  SamplesDirectory directory;
+  for (const Case &c : cases)
+    EXPECT_EQ(ids(list, directory.filter(list, QString::fromLatin1(c.tab), QString::fromLatin1(c.search))), c.ids)
+        << c.tab << " / " << c.search;
+}
+
+TEST(SamplesDirectory, PipelineStepsAndRowTexts) {
+  struct Case { const char *status; std::optional<SampleStep> step; };
+  const Case cases[] = {
+      {"collected", SampleStep{"Mark Dispatched", "dispatched"}},
+      {"Collected", SampleStep{"Mark Dispatched", "dispatched"}},
+      {"DISPATCHED", SampleStep{"Start Processing", "processing"}},
+      {"processing", SampleStep{"Mark Completed", "completed"}},
+      {"completed", std::nullopt},
+      {"rejected", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case &c : cases) EXPECT_EQ(SamplesDirectory::step(QString::fromLatin1(c.status)), c.step) << c.status;
+
+  const QList<SampleTrackingModel> list = mixedList();
+  EXPECT_EQ(SamplesDirectory::row(list[0]).patientText, "Asha Rao");
+  // Logged offline: no patient record, only its id; with neither, nothing after "#".
+  EXPECT_EQ(SamplesDirectory::row(list[2]).patientText, "Patient #12");
+  EXPECT_EQ(SamplesDirectory::row(list[4]).patientText, "Patient #");
+  EXPECT_EQ(SamplesDirectory::cardSubtitle(3), "3 specimen(s) tracked");
+}
+
+TEST(SamplesDirectory, TubeColourTakesTheFirstKeywordFound) {
+  struct Case { const char *type; SampleTube tube; };
+  const Case cases[] = {
+      {"Blood EDTA (Purple)", SampleTube::purple},  {"Serum Clot (Red)", SampleTube::red},
+      {"Clot activator", SampleTube::red},          {"Sodium Citrate (Blue)", SampleTube::blue},
+      {"Fluoride Plasma (Grey)", SampleTube::grey}, {"Urine Container", SampleTube::amber},
+      {"Nasal SWAB", SampleTube::cyan},             {"Stool Container", SampleTube::slate},
+      {"Biopsy jar", SampleTube::slate},            {"EDTA serum mix", SampleTube::purple},
+      {"citrate fluoride", SampleTube::blue},
+  };
+  for (const Case &c : cases) EXPECT_EQ(SamplesDirectory::tubeOf(QString::fromLatin1(c.type)), c.tube) << c.type;
+}
+
+TEST(SamplesDirectory, TileColumnsByWidth) {
+  struct Case { int width; int columns; };
+  for (const Case &c : {Case{1200, 5}, Case{980, 5}, Case{979, 2}, Case{700, 2}, Case{600, 2}, Case{599, 1},
+                        Case{0, 1}})
+    EXPECT_EQ(SamplesDirectory::tileColumns(c.width), c.columns) << c.width;
+}
+
+TEST(SampleFormState, StartsOnTheFirstPatientAndSendsThreeKeys) {
+  const QList<PatientModel> patients = {PatientModel::fromJson({{"id", 21}, {"patient_id", "QOR-P21"}, {"name", "Asha"}}),
+                                        PatientModel::fromJson({{"id", 22}, {"name", "Ravi"}})};
+  SampleFormState s = SampleFormState::forPatients(patients);
+  EXPECT_EQ(s.patientId, 21);
+  EXPECT_EQ(s.sampleType, "Blood EDTA (Purple)");
+  EXPECT_EQ(SampleFormState::tubeTypes().size(), 7);
+  EXPECT_EQ(SampleFormState::patientText(patients[0]), "Asha (QOR-P21)");
+  EXPECT_EQ(s.body(), Json::parse(R"j({"patient_id":21,"sample_type":"Blood EDTA (Purple)","notes":""})j"));
+  s.patientId = 22;
+  s.sampleType = QStringLiteral("Swab");
+  s.notes = QStringLiteral("  fasting 12 h ");
+  EXPECT_EQ(s.body(), Json::parse(R"({"patient_id":22,"sample_type":"Swab","notes":"fasting 12 h"})"));
+  EXPECT_FALSE(SampleFormState::forPatients({}).body().has_value());
+}
