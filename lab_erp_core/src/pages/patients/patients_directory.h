@@ -39,8 +39,11 @@ public:
   static QString headerSubtitle(qsizetype held);
   static QString cardTitle(qsizetype shown);
 
+  // Works out the searched texts of `list` ahead of the first search (the
+  // page does it once it has drawn, so the first keystroke finds them ready).
+  void sync(const QList<PatientModel> &list);
+
 private:
-  void sync(const QList<PatientModel> &patients);
 
   QList<PatientModel> m_indexed;
   QStringList m_texts; // one per patient: its searched fields, lower-cased

@@ -62,8 +62,11 @@ public:
   // 5 columns from 980 px, 2 from 600 px, else 1.
   static int tileColumns(int width);
 
+  // Works out the searched texts of `list` ahead of the first search (the
+  // page does it once it has drawn, so the first keystroke finds them ready).
+  void sync(const QList<SampleTrackingModel> &list);
+
 private:
-  void sync(const QList<SampleTrackingModel> &samples);
 
   QList<SampleTrackingModel> m_indexed;
   QStringList m_statuses; // lower-cased

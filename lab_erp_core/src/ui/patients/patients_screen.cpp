@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,6 +47,8 @@ PatientsScreen::PatientsScreen(ErpStore &store, const QString &initialSearch, Ne
   if (!initialSearch.isEmpty()) m_search->setText(initialSearch);
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
+  // The search texts are worked out after the first frame, not in it.
+  QTimer::singleShot(100, this, [this] { m_directory.sync(m_store.patients()); });
   // A visit opens on fresh lists; the shell builds the page anew each time.
   search();
   Async::startDetached(m_store.fetchDoctors());

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,6 +46,8 @@ SamplesScreen::SamplesScreen(ErpStore &store, QWidget *parent) : QWidget(parent)
 
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
+  // The search texts are worked out after the first frame, not in it.
+  QTimer::singleShot(100, this, [this] { m_directory.sync(m_store.samples()); });
   // A visit opens on a fresh list; the shell builds the page anew each time.
   Async::startDetached(m_store.fetchSamples());
 }
