@@ -18,7 +18,7 @@ CatalogCategoryDialog::CatalogCategoryDialog(CatalogCategoryDialogState state, Q
     : ErpRecordDialog(from, QString(), {}, TitleLook::blueBar), m_state(std::move(state)) {
   setObjectName(QStringLiteral("catalogCategoryDialog"));
   setTitle(m_state.title(), ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::edit : ErpGlyph::addCircle));
-  addTitleCloseButton(this);
+  ::addTitleCloseButton(this);
   setBody(buildBody(), kBodyWidth);
   QPushButton *cancel = addCancelButton();
   cancel->setObjectName(QStringLiteral("catalogCategoryCancel"));

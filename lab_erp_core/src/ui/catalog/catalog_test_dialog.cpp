@@ -54,7 +54,7 @@ CatalogTestDialog::CatalogTestDialog(CatalogTestEditorState state, QWidget *from
     : ErpRecordDialog(from, QString(), {}, TitleLook::blueBar), m_state(std::move(state)) {
   setObjectName(QStringLiteral("catalogTestDialog"));
   setTitle(m_state.title(), ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::edit : ErpGlyph::addCircle));
-  addTitleCloseButton(this);
+  ::addTitleCloseButton(this);
   setBody(buildBody(), m_state.shortLayout ? kShortBodyWidth : kFullBodyWidth);
   QPushButton *cancel = addCancelButton();
   cancel->setObjectName(QStringLiteral("catalogTestCancel"));
