@@ -202,13 +202,13 @@ QWidget *DashboardScreen::buildContent() {
   column->addSpacing(16);
 
   // Figure tiles.
-  struct TileSpec {
+  struct TileLook {
     const char *title;
     QIcon icon;
     QList<QColor> colors;
     ShellPage page;
   };
-  const QList<TileSpec> specs = {
+  const QList<TileLook> looks = {
       {"Total Patients", ErpIcons::glyph(ErpGlyph::people), {color(ErpColor::blueDeep), color(ErpColor::blueBright)},
        ShellPage::patients},
       {"Tests Performed", ErpIcons::glyph(ErpGlyph::microscope), {color(ErpColor::green), color(ErpColor::greenDark)},
@@ -223,9 +223,9 @@ QWidget *DashboardScreen::buildContent() {
        {color(ErpColor::orangeDark), color(ErpColor::orange)}, ShellPage::incomeExpense},
   };
   QList<QWidget *> tiles;
-  for (const TileSpec &spec : specs) {
-    const ShellPage page = spec.page;
-    auto *tile = new WebGradientKpiCard(QString::fromUtf8(spec.title), QString(), QString(), spec.icon, spec.colors,
+  for (const TileLook &look : looks) {
+    const ShellPage page = look.page;
+    auto *tile = new WebGradientKpiCard(QString::fromUtf8(look.title), QString(), QString(), look.icon, look.colors,
                                         [this, page] { navigate(page); });
     tile->setObjectName(QStringLiteral("kpiTile"));
     m_tiles.append(tile);

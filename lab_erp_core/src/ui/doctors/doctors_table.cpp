@@ -119,9 +119,9 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
   }
   line->addWidget(cell(colContact, lines(contactLines), Qt::AlignLeft));
 
-  auto *spec = new ErpTextLabel(r.specializationText, 13, 500, color(ErpColor::secondaryText));
-  spec->setObjectName(QStringLiteral("doctorSpecialization"));
-  line->addWidget(cell(colSpecialization, spec, Qt::AlignLeft));
+  auto *specialization = new ErpTextLabel(r.specializationText, 13, 500, color(ErpColor::secondaryText));
+  specialization->setObjectName(QStringLiteral("doctorSpecialization"));
+  line->addWidget(cell(colSpecialization, specialization, Qt::AlignLeft));
 
   line->addWidget(cell(colRate,
                        chip(r.commissionLabel, r.fixedRate ? ErpColor::greenDark : ErpColor::brandBlue,
