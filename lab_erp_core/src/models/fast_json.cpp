@@ -44,9 +44,9 @@ QString TextPool::text(std::string_view bytes) {
   if (m_slots.empty()) m_slots.resize(kSlots);
   const std::uint64_t h = hashBytes(bytes);
   Slot &s = m_slots[h & (kSlots - 1)];
-  if (s.bytes.data() == nullptr || s.hash != h || s.bytes != bytes) {
+  if (s.text.isNull() || s.hash != h || s.bytes != bytes) {
     s.hash = h;
-    s.bytes = bytes;
+    s.bytes.assign(bytes);
     s.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
   }
   return s.text;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <simdjson.h>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,9 +38,11 @@ public:
   QString text(std::string_view bytes);
 
 private:
+  // Each slot keeps its own copy of the bytes, so a pool may outlive the
+  // text it read them from.
   struct Slot {
     std::uint64_t hash = 0;
-    std::string_view bytes;
+    std::string bytes;
     QString text;
   };
   static constexpr std::size_t kSlots = 4096;
