@@ -1,11 +1,13 @@
 // ErpApiClient against a real loopback server: request form, answer decoding,
 // rejection and transport failure mapping, and the overall time limit.
 #include "services/api_client.h"
+#include "services/reply_finished.h"
 
 #include "support/test_env.h"
 #include "support/test_server.h"
 
 #include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -419,3 +421,57 @@ TEST_F(ApiClientTest, ConfigureDuringARequestAffectsOnlyLaterOnes) {
 }
 
 } // namespace
+
+namespace {
+
+// A reply the test ends by hand, as often as it likes.
+class HandEndedReply : public QNetworkReply {
+public:
+  HandEndedReply() { open(QIODevice::ReadOnly); }
+  void end() {
+    setFinished(true);
+    emit finished();
+  }
+  void abort() override {}
+
+protected:
+  qint64 readData(char *, qint64) override { return -1; }
+};
+
+QCoro::Task<> countWake(QNetworkReply *reply, int &wakes) {
+  co_await ReplyFinished(reply);
+  ++wakes;
+}
+
+} // namespace
+
+TEST(ReplyFinishedTest, WakesItsCoroutineOnceEvenWhenTheReplyEndsTwice) {
+  // An aborted reply whose answer was already on its way reports finished()
+  // a second time; the first waiter has ended and its frame is gone by then.
+  HandEndedReply reply;
+  int wakes = 0;
+  {
+    QCoro::Task<> waiting = countWake(&reply, wakes);
+    reply.end();
+    EXPECT_EQ(wakes, 1);
+  }
+  reply.end();
+  EXPECT_EQ(wakes, 1);
+}
+
+TEST(ReplyFinishedTest, AReplyDeletedUnfinishedStillWakesItsWaiter) {
+  auto *reply = new HandEndedReply;
+  int wakes = 0;
+  QCoro::Task<> waiting = countWake(reply, wakes);
+  EXPECT_EQ(wakes, 0);
+  delete reply;
+  EXPECT_EQ(wakes, 1);
+}
+
+TEST(ReplyFinishedTest, AnEndedReplyIsNotWaitedFor) {
+  HandEndedReply reply;
+  reply.end();
+  int wakes = 0;
+  QCoro::Task<> waiting = countWake(&reply, wakes);
+  EXPECT_EQ(wakes, 1);
+}

@@ -1,4 +1,5 @@
 #include "services/api_client.h"
+#include "services/reply_finished.h"
 
 #include "models/fast_json.h"
 #include "models/text_util.h"
@@ -12,7 +13,6 @@
 #include <QUrl>
 #include <QUuid>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QtConcurrent/QtConcurrent>
 #include <QScopeGuard>
 #include <simdjson.h>
@@ -360,7 +360,7 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   });
   deadline.start(timeout.value_or(m_defaultTimeout));
 
-  if (!reply->isFinished()) co_await reply.get();
+  co_await ReplyFinished(reply.get());
   deadline.stop();
 
   if (timedOut) throw ApiException::network(ApiException::kTimeoutMessage);

@@ -1,11 +1,11 @@
 // Document folders, the print-asset cache and the hand-off of files and URLs
 // to the operating system.
 #include "services/platform/system_handoff.h"
+#include "services/reply_finished.h"
 #include "services/print/print_service.h"
 
 #include "models/text_util.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -264,7 +264,7 @@ QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo l
       });
       deadline.start(fetchTimeout);
       for (auto &p : pending) {
-        if (p.reply && !p.reply->isFinished()) co_await qCoro(p.reply.data()).waitForFinished();
+        co_await ReplyFinished(p.reply.data());
       }
       deadline.stop();
       for (auto &p : pending) {

@@ -2,6 +2,7 @@
 // report page; when none can, the program's own writer draws the report with
 // the letterhead images decoded here.
 #include "services/print/print_service.h"
+#include "services/reply_finished.h"
 
 #include "models/catalog_records.h"
 #include "models/clock.h"
@@ -11,7 +12,6 @@
 #include "services/print/print_scratch.h"
 #include "services/report_pdf.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -45,7 +45,7 @@ QCoro::Task<std::optional<QByteArray>> fetchImageBytes(QUrl url, std::chrono::mi
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
   deadline.start(limit);
-  if (!reply->isFinished()) co_await qCoro(reply).waitForFinished();
+  co_await ReplyFinished(reply);
   deadline.stop();
   std::optional<QByteArray> body;
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
