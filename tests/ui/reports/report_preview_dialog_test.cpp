@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <gmock/gmock.h>
 #include <QTimer>
 #include <QToolButton>
 
@@ -157,8 +159,12 @@ TEST_F(ReportPreviewTest, PreviewShowsTheReportAndSendsOneFlagPerSwitch) {
   click(QStringLiteral("previewSwitchHeader"));
   click(QStringLiteral("previewSwitchSignatures"));
   ASSERT_TRUE(testenv::waitUntil([&] { return preferenceBodies().size() == 3; }));
-  EXPECT_EQ(preferenceBodies()[1], (Json{{"print_with_header", false}, {"report_id", 5}}));
-  EXPECT_EQ(preferenceBodies()[2], (Json{{"print_with_signatures", false}, {"report_id", 5}}));
+  // Two flags sent at once travel on two connections and may arrive in
+  // either order; each carries only its own flag, so the order is immaterial.
+  const std::vector<Json> bodies = preferenceBodies();
+  EXPECT_THAT((std::vector<Json>{bodies[1], bodies[2]}),
+              ::testing::UnorderedElementsAre(Json{{"print_with_header", false}, {"report_id", 5}},
+                                              Json{{"print_with_signatures", false}, {"report_id", 5}}));
   EXPECT_TRUE(find<ErpToggleSwitch>(QStringLiteral("previewSwitchFooter"))->isOn());
 
   click(QStringLiteral("previewSwitchComments"));
@@ -174,6 +180,19 @@ TEST_F(ReportPreviewTest, PreviewShowsTheReportAndSendsOneFlagPerSwitch) {
   EXPECT_TRUE(again->state().footer);
   EXPECT_TRUE(again->state().comments);
   EXPECT_FALSE(again->state().signatures);
+}
+
+TEST_F(ReportPreviewTest, AReportWithoutAnalytesSaysSoInsteadOfAnEmptyTable) {
+  DiagnosticReportModel bare = sampleReport();
+  bare.items.clear();
+  server.on("GET", "/api/v1/reports", TestServer::json(200, {{"reports", Json::array({bare.toJson()})}}));
+  ReportsScreen &page = openPage();
+  ReportPreviewDialog *preview = openPreview(page);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(labelText(QStringLiteral("previewNoAnalytes")), QStringLiteral("No analytes recorded for this report yet."));
+  EXPECT_TRUE(find(QStringLiteral("previewNoAnalytes"))->isVisible());
+  EXPECT_EQ(find(QStringLiteral("previewResults")), nullptr);
+  EXPECT_TRUE(preview->findChildren<QLabel *>(QStringLiteral("previewResult")).isEmpty());
 }
 
 TEST_F(ReportPreviewTest, ButtonsPrintOpenThePdfAndEnterFindings) {
