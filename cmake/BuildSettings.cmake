@@ -11,5 +11,14 @@ set(ERP_MESSAGING_WEB_URL "https://web.whatsapp.com" CACHE STRING "Messaging ser
 set(ERP_MESSAGING_APP_URL "https://api.whatsapp.com" CACHE STRING "Messaging service app address (hands over to the installed app)")
 set(ERP_REPORT_FORMATS_URL "https://qorlab.in/report-formats" CACHE STRING "Report formats link")
 
+# Default signatory texts of the printed report, used until the lab sets its own:
+# a short script signature for each of the three blocks and the display names of
+# blocks 2 and 3.
+set(ERP_SIG1_SIGNATURE "A. Verma" CACHE STRING "Default script signature of the left signatory block")
+set(ERP_SIG2_SIGNATURE "R. Mehta" CACHE STRING "Default script signature of the centre signatory block")
+set(ERP_SIG2_TITLE "Dr. R. Mehta" CACHE STRING "Default name line of the centre signatory block")
+set(ERP_SIG3_SIGNATURE "S. Iyer" CACHE STRING "Default script signature of the right signatory block")
+set(ERP_SIG3_TITLE "Dr. S. Iyer" CACHE STRING "Default name line of the right signatory block")
+
 set(ERP_BUILD_SETTINGS_CPP "${CMAKE_BINARY_DIR}/generated/build_settings.cpp")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/build_settings.cpp.in" "${ERP_BUILD_SETTINGS_CPP}" @ONLY)

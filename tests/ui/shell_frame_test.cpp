@@ -6,7 +6,7 @@
 #include "ui/reports/reports_screen.h"
 #include "ui/test_entry/test_entry_screen.h"
 
-#include "ui/settings_screen.h"
+#include "ui/settings/settings_screen.h"
 
 #include <QLabel>
 #include <QPointer>

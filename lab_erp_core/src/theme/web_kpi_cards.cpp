@@ -86,6 +86,11 @@ public:
     setFixedHeight(5);
     setObjectName(QStringLiteral("kpiProgressBar"));
   }
+  void set(double fraction, const QColor &color) {
+    m_fraction = fraction;
+    m_color = color;
+    update();
+  }
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -279,10 +284,10 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   auto *labelText = new ErpTextLabel(label.toUpper(), 10.5, 700, rgba(ErpColor::mutedText), this);
   labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   top->addWidget(labelText, 1);
-  auto *tagPill = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6,
-                                   QMarginsF(7, 2, 7, 2), this);
-  tagPill->setObjectName(QStringLiteral("kpiTag"));
-  top->addWidget(tagPill, 0);
+  m_tag = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6, QMarginsF(7, 2, 7, 2),
+                           this);
+  m_tag->setObjectName(QStringLiteral("kpiTag"));
+  top->addWidget(m_tag, 0);
   column->addLayout(top);
   column->addSpacing(6);
   m_value = new ErpTextLabel(value, 18, 800, rgba(ErpColor::darkText), this);
@@ -291,12 +296,34 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   column->addWidget(m_value);
   if (m_progress) {
     column->addSpacing(6);
-    column->addWidget(new ProgressTrack(*m_progress, barColor, this));
+    m_track = new ProgressTrack(*m_progress, barColor, this);
+    column->addWidget(m_track);
   }
   column->addSpacing(6);
-  auto *captionText = new ErpTextLabel(caption, 11.5, 400, rgba(ErpColor::mutedText), this);
-  captionText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  column->addWidget(captionText);
+  m_caption = new ErpTextLabel(caption, 11.5, 400, rgba(ErpColor::mutedText), this);
+  m_caption->setObjectName(QStringLiteral("kpiCaption"));
+  m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  column->addWidget(m_caption);
+}
+
+void WebLeftBorderKpiCard::setTag(const QString &tag, const QColor &tagColor) {
+  m_tag->setText(tag);
+  m_tag->setColor(tagColor);
+  m_tag->setFill(withAlphaFraction(tagColor, 0.14));
+}
+
+QString WebLeftBorderKpiCard::tag() const { return m_tag->text(); }
+
+QColor WebLeftBorderKpiCard::tagColor() const { return m_tag->color(); }
+
+void WebLeftBorderKpiCard::setCaption(const QString &caption) { m_caption->setText(caption); }
+
+QString WebLeftBorderKpiCard::caption() const { return m_caption->text(); }
+
+void WebLeftBorderKpiCard::setProgress(double fraction, const QColor &color) {
+  if (!m_track) return;
+  m_progress = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
+  static_cast<ProgressTrack *>(m_track)->set(*m_progress, color);
 }
 
 void WebLeftBorderKpiCard::setValue(const QString &value) { m_value->setText(value); }

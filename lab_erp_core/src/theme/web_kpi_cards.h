@@ -72,13 +72,23 @@ public:
 
   void setValue(const QString &value);
   QString value() const;
+  void setTag(const QString &tag, const QColor &tagColor);
+  QString tag() const;
+  QColor tagColor() const;
+  void setCaption(const QString &caption);
+  QString caption() const;
   // The shown fill of the progress bar, clamp(progress, 0, 1); none without a bar.
   std::optional<double> progressFraction() const;
+  // Moves the bar of a tile built with one (a tile without keeps none).
+  void setProgress(double fraction, const QColor &color);
 
 protected:
   void paintInside(QPainter &p, const QRectF &box) override;
 
 private:
+  ErpPillLabel *m_tag;
+  ErpTextLabel *m_caption;
+  QWidget *m_track = nullptr;
   ErpTextLabel *m_value;
   QColor m_barColor;
   std::optional<double> m_progress;

@@ -18,7 +18,7 @@
 #include "ui/patients/patients_screen.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/samples/samples_screen.h"
-#include "ui/settings_screen.h"
+#include "ui/settings/settings_screen.h"
 #include "ui/staff_screen.h"
 #include "ui/test_entry/test_entry_screen.h"
 

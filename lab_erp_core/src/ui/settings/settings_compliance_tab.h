@@ -1,0 +1,13 @@
+#pragma once
+// SettingsComplianceTab: accreditation and tax numbers, and the letterhead's
+// motto and footer disclaimer texts.
+#include "ui/settings/settings_tab.h"
+
+class SettingsComplianceTab : public SettingsTab {
+  Q_OBJECT
+public:
+  SettingsComplianceTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+                        QWidget *parent = nullptr);
+
+  void refresh() override;
+};

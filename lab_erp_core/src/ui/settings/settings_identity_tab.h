@@ -1,0 +1,23 @@
+#pragma once
+// SettingsIdentityTab: the lab's official name and contact details, and the
+// signed-in administrator's profile card.
+#include "ui/settings/settings_tab.h"
+
+class ErpTextLabel;
+class StatusPill;
+
+class SettingsIdentityTab : public SettingsTab {
+  Q_OBJECT
+public:
+  SettingsIdentityTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+                      QWidget *parent = nullptr);
+
+  void refresh() override;
+
+private:
+  QWidget *buildProfileCard();
+
+  ErpTextLabel *m_userName = nullptr;
+  ErpTextLabel *m_userEmail = nullptr;
+  StatusPill *m_userRole = nullptr;
+};
