@@ -33,6 +33,13 @@ void ErpTextLabel::setColor(const QColor &color) {
   update();
 }
 
+QSize ErpTextLabel::sizeHint() const {
+  const QSize base = QLabel::sizeHint();
+  const QMargins m = contentsMargins();
+  const int whole = QFontMetrics(font()).horizontalAdvance(text()) + m.left() + m.right();
+  return QSize(qMax(base.width(), whole), base.height());
+}
+
 QSize ErpTextLabel::minimumSizeHint() const {
   QFontMetrics fm(font());
   return QSize(qMin(fm.horizontalAdvance(QStringLiteral("\u2026")) + 2, sizeHint().width()), sizeHint().height());

@@ -20,6 +20,9 @@ public:
   void setColor(const QColor &color);
   QColor color() const { return m_color; }
 
+  // Wide enough for the whole text: a label with a buddy would otherwise be
+  // measured without its "&" (read as a shortcut mark) and cut short.
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
 protected:

@@ -6,6 +6,7 @@
 #include "theme/erp_components.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/settings/settings_screen.h"
+#include "ui/settings/settings_tab.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -201,6 +202,43 @@ TEST_F(SettingsScreenTest, TilesTabLabelAndGridBreakpoints) {
   }
 }
 
+TEST_F(SettingsScreenTest, ARefreshNeverTouchesTheFieldBeingTyped) {
+  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", labJson({{"header_height_px", 120}})}}));
+  SettingsScreen &page = open();
+  settleStore(page);
+  typeInto("settingsName", QStringLiteral("Meron Lab"));
+  auto *name = find<QLineEdit>("settingsName");
+  name->setCursorPosition(3);
+
+  // The server's timezone changes: the regional fields reload, the typed
+  // name stays as typed with its cursor where it was.
+  LabSession s = *store->session();
+  s.lab = LabInfo::fromJson(labJson({{"header_height_px", 120}, {"timezone", "Asia/Dhaka"}}));
+  ErpStoreTestAccess::setSession(*store, s);
+  ErpStoreTestAccess::notify(*store);
+  settleStore(page);
+  EXPECT_EQ(page.state().timezone, "Asia/Dhaka");
+  EXPECT_EQ(find<ErpDropdown<QString>>("settingsTimezone")->shownText(), "Asia/Dhaka (BST +06:00)");
+  EXPECT_EQ(find<QLineEdit>("settingsName"), name);
+  EXPECT_EQ(name->text(), "Meron Lab");
+  EXPECT_EQ(name->cursorPosition(), 3);
+  EXPECT_TRUE(name->hasFocus());
+  EXPECT_EQ(page.state().nameCtrl, "Meron Lab");
+}
+
+TEST_F(SettingsScreenTest, LeavingThePageWhileSavingCrashesNothing) {
+  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", labJson(Json::object())}}));
+  server.on("PUT", "/api/v1/settings",
+            TestServer::json(200, {{"message", "Stored."}}).delayed(std::chrono::milliseconds(150)));
+  SettingsScreen &page = open();
+  settleStore(page);
+  click("settingsSave");
+  ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("PUT", "/api/v1/settings").empty(); }));
+  showWidget(new QWidget); // the shell shows another page; this one is deleted
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->lastAlert().has_value(); }));
+  EXPECT_EQ(store->lastAlert()->title, "Settings Saved");
+}
+
 TEST_F(SettingsScreenTest, SignedOutFrameShowsTheFallbacks) {
   ErpStoreTestAccess::setSession(*store, std::nullopt);
   showPage(new SettingsScreen(*store, {}));
@@ -224,6 +262,15 @@ TEST_F(SettingsScreenTest, IdentityTabScreenshots) {
     SettingsScreen &page = open(size);
     settleStore(page);
     screenshot(QStringLiteral("settings_identity_%1x%2").arg(size.width()).arg(size.height()));
+    if (size.width() == 1366) {
+      page.setActiveTab(QStringLiteral("compliance"));
+      screenshot(QStringLiteral("settings_compliance_1366x768"));
+      // Labels with "&" and a buddy are measured whole, not cut short.
+      for (auto *label : page.tab(QStringLiteral("compliance"))->findChildren<ErpTextLabel *>("fieldLabel"))
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+      page.setActiveTab(QStringLiteral("regional"));
+      screenshot(QStringLiteral("settings_regional_1366x768"));
+    }
     server.clearRequests();
   }
 }

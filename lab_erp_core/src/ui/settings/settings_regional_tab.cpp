@@ -14,12 +14,6 @@ std::vector<ErpDropdownItem<QString>> itemsOf(const QList<SettingsChoice> &choic
   return items;
 }
 
-// A select shows its value when it is one of the items, else the first item.
-QString shownValue(const QString &value, const QList<SettingsChoice> &choices) {
-  for (const SettingsChoice &c : choices)
-    if (c.value == value) return value;
-  return choices.isEmpty() ? QString() : choices.first().value;
-}
 } // namespace
 
 SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &store,
@@ -35,13 +29,15 @@ SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &s
                                                    QStringLiteral("Operating Defaults, Timezone & Number Prefixes")));
 
   m_timezone = new ErpDropdown<QString>(
-      shownValue(m_state.timezone, S::timezoneChoices()), QString(), itemsOf(S::timezoneChoices()),
+      SettingsWidgets::shownValue(m_state.timezone, itemsOf(S::timezoneChoices())), QString(),
+      itemsOf(S::timezoneChoices()),
       [this](const QString &v) {
         if (m_state.chooseTimezone(v)) stateChanged();
       });
   m_timezone->setObjectName(QStringLiteral("settingsTimezone"));
   m_dateFormat = new ErpDropdown<QString>(
-      shownValue(m_state.dateFormat, S::dateFormatChoices()), QString(), itemsOf(S::dateFormatChoices()),
+      SettingsWidgets::shownValue(m_state.dateFormat, itemsOf(S::dateFormatChoices())), QString(),
+      itemsOf(S::dateFormatChoices()),
       [this](const QString &v) {
         if (m_state.chooseDateFormat(v)) stateChanged();
       });
@@ -88,6 +84,6 @@ SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &s
 
 void SettingsRegionalTab::refresh() {
   refreshEditors();
-  m_timezone->setValue(shownValue(m_state.timezone, SettingsScreenState::timezoneChoices()));
-  m_dateFormat->setValue(shownValue(m_state.dateFormat, SettingsScreenState::dateFormatChoices()));
+  m_timezone->setValue(SettingsWidgets::shownValue(m_state.timezone, m_timezone->items()));
+  m_dateFormat->setValue(SettingsWidgets::shownValue(m_state.dateFormat, m_dateFormat->items()));
 }

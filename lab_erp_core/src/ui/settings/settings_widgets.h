@@ -1,9 +1,12 @@
 #pragma once
 // Building blocks the settings tabs share: the section header, the labelled
 // field with its caption and the labelled select.
+#include "theme/erp_dropdown.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QString>
+#include <vector>
 
 class QWidget;
 
@@ -18,4 +21,12 @@ QWidget *labeledField(const QString &label, QWidget *field, const QString &capti
 // `select` is a label-less ErpDropdown the caller built.
 QWidget *labeledSelect(const QString &label, QWidget *select, const QString &caption, const QIcon &icon = {},
                        const QColor &iconColor = {});
+// What a select shows: `value` when it is one of the items' values, else the
+// first item's value.
+template <typename T> std::optional<T> shownValue(const T &value, const std::vector<ErpDropdownItem<T>> &items) {
+  for (const ErpDropdownItem<T> &item : items)
+    if (item.value == value) return value;
+  if (items.empty()) return std::nullopt;
+  return items.front().value;
+}
 } // namespace SettingsWidgets
