@@ -11,6 +11,7 @@
 //   first view     the same for a view the page shows for the first time
 //   search key     one keystroke in the search box: filter, page slice,
 //                  rows re-filled and painted
+#include "bench_support.h"
 #include "models/clock.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_theme.h"
@@ -28,22 +29,9 @@
 #include <cstdio>
 #include <vector>
 
-struct ErpStoreBenchAccess {
-  static void seed(ErpStore &s, LabSession session, QList<TestCatalogItem> tests,
-                   QList<TestMasterCategoryModel> categories) {
-    s.m_session = std::move(session);
-    s.m_tests = std::move(tests);
-    s.m_testMasterCategories = std::move(categories);
-  }
-};
-
 namespace {
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+using bench::ms;
 
 const char *const kWords[] = {"Serum", "Blood", "Urine", "Hormone", "Culture", "Antigen", "Profile", "Count"};
 
@@ -92,28 +80,12 @@ int main(int argc, char **argv) {
 
   Clock::setForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(11, 0)); });
   ErpStore store;
-  LabSession session;
-  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
-  session.user.name = QStringLiteral("Bench User");
   const QList<TestMasterCategoryModel> cats = categories(300);
-  ErpStoreBenchAccess::seed(store, session, tests(5000, cats), cats);
+  ErpStoreBenchAccess::setSession(store, bench::offlineSession());
+  ErpStoreBenchAccess::setTests(store, tests(5000, cats));
+  ErpStoreBenchAccess::setCategories(store, cats);
 
-  std::vector<double> visit;
-  {
-    ErpShellScreen shell(store);
-    shell.resize(1366, 768);
-    shell.show();
-    QApplication::processEvents();
-    for (int i = 0; i < runs; ++i) {
-      shell.navigateTo(ShellPage::dashboard);
-      QApplication::processEvents();
-      QElapsedTimer t;
-      t.start();
-      shell.navigateTo(ShellPage::testList);
-      shell.currentPage()->repaint();
-      visit.push_back(ms(t));
-    }
-  }
+  const std::vector<double> visit = bench::shellVisits(store, ShellPage::testList, runs);
 
   std::vector<double> firstView, modeSwitch;
   const CatalogViewMode cycle[] = {CatalogViewMode::category, CatalogViewMode::master, CatalogViewMode::testList};

@@ -7,6 +7,7 @@
 // few warm-up rounds. Run with QT_QPA_PLATFORM=offscreen or under xvfb-run.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/dashboard_bench/dashboard_bench [runs]
+#include "bench_support.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_theme.h"
 #include "ui/dashboard_screen.h"
@@ -20,12 +21,6 @@
 #include <vector>
 
 // The bench reaches the store's private state the same way the tests do.
-struct ErpStoreBenchAccess {
-  static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
-  static void setDashboard(ErpStore &s, DashboardData d) { s.m_dashboard = std::move(d); }
-  static void notify(ErpStore &s) { s.notify(); }
-};
-
 namespace {
 
 DashboardData dashboard(int round, bool newRows) {

@@ -12,6 +12,7 @@
 // start end at once without reaching any server.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/patients_bench/patients_bench [runs]
+#include "bench_support.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_theme.h"
@@ -32,18 +33,10 @@
 #include <cstdlib>
 #include <vector>
 
-struct ErpStoreBenchAccess {
-  static void seed(ErpStore &s, LabSession session, QList<PatientModel> patients,
-                   QList<SampleTrackingModel> samples) {
-    s.m_session = std::move(session);
-    s.m_patients = std::move(patients);
-    s.m_samples = std::move(samples);
-  }
-};
-
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+using bench::ms;
+using bench::report;
 
 QList<PatientModel> bigPatients(int count) {
   QList<PatientModel> out;
@@ -78,12 +71,6 @@ QList<SampleTrackingModel> bigSamples(int count, const QList<PatientModel> &pati
     out.append(s);
   }
   return out;
-}
-
-void report(const char *what, std::vector<double> samples, double budget) {
-  std::sort(samples.begin(), samples.end());
-  std::printf("%-40s median %7.2f ms   worst %7.2f ms   (budget %.0f ms)\n", what, samples[samples.size() / 2],
-              samples.back(), budget);
 }
 
 // Until the page's first row has been laid out and shown.
@@ -159,10 +146,10 @@ int main(int argc, char **argv) {
 
   ErpStore store;
   store.api().configure(QStringLiteral("http://127.0.0.1:9"));
-  LabSession session;
-  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
   const QList<PatientModel> patients = bigPatients(20000);
-  ErpStoreBenchAccess::seed(store, session, patients, bigSamples(20000, patients));
+  ErpStoreBenchAccess::setSession(store, bench::offlineSession());
+  ErpStoreBenchAccess::setPatients(store, patients);
+  ErpStoreBenchAccess::setSamples(store, bigSamples(20000, patients));
   std::printf("cached patients: %lld, cached samples: %lld\n", (long long)store.patients().size(),
               (long long)store.samples().size());
 

@@ -11,6 +11,7 @@
 // starts end at once without reaching any server.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/reports_bench/reports_bench [runs]
+#include "bench_support.h"
 #include "models/clock.h"
 #include "pages/reports/reports_screen_state.h"
 #include "services/print/print_service.h"
@@ -30,18 +31,10 @@
 #include <cstdio>
 #include <vector>
 
-struct ErpStoreBenchAccess {
-  static void seed(ErpStore &s, LabSession session, QList<DiagnosticReportModel> reports,
-                   QList<ReferralDoctorModel> doctors) {
-    s.m_session = std::move(session);
-    s.m_reports = std::move(reports);
-    s.m_doctors = std::move(doctors);
-  }
-};
-
 namespace {
 
-double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+using bench::ms;
+using bench::report;
 
 QList<DiagnosticReportModel> bigCache(int count) {
   static const char *statuses[] = {"sample_collected", "in_progress", "completed", "verified", "approved"};
@@ -88,12 +81,6 @@ template <typename T> T await(QCoro::Task<T> task) {
   return *value;
 }
 
-void report(const char *what, std::vector<double> samples, double budget) {
-  std::sort(samples.begin(), samples.end());
-  std::printf("%-34s median %7.2f ms   worst %7.2f ms   (budget %.0f ms)\n", what, samples[samples.size() / 2],
-              samples.back(), budget);
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -107,8 +94,6 @@ int main(int argc, char **argv) {
 
   ErpStore store;
   store.api().configure(QStringLiteral("http://127.0.0.1:9"));
-  LabSession session;
-  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
   QList<ReferralDoctorModel> doctors;
   for (int d = 0; d < 40; ++d) {
     ReferralDoctorModel doc;
@@ -117,7 +102,9 @@ int main(int argc, char **argv) {
     doctors.append(doc);
   }
   const QList<DiagnosticReportModel> cache = bigCache(20000);
-  ErpStoreBenchAccess::seed(store, session, cache, doctors);
+  ErpStoreBenchAccess::setSession(store, bench::offlineSession());
+  ErpStoreBenchAccess::setReports(store, cache);
+  ErpStoreBenchAccess::setDoctors(store, doctors);
   std::printf("cached reports: %lld of %lld lines each\n", (long long)store.reports().size(),
               (long long)cache.first().items.size());
 

@@ -11,6 +11,7 @@
 //   test filter   one keystroke in the test search: state, list and panel
 //   billing       one recompute of the bill (microseconds)
 //   select test   ticking a test: state, list, chips and amounts, painted
+#include "bench_support.h"
 #include "models/clock.h"
 #include "pages/test_entry/patient_picker_state.h"
 #include "pages/test_entry/test_entry_billing.h"
@@ -31,23 +32,9 @@
 #include <cstdio>
 #include <vector>
 
-struct ErpStoreBenchAccess {
-  static void seed(ErpStore &s, LabSession session, QList<PatientModel> patients, QList<DiagnosticReportModel> reports,
-                   QList<TestCatalogItem> tests) {
-    s.m_session = std::move(session);
-    s.m_patients = std::move(patients);
-    s.m_reports = std::move(reports);
-    s.m_tests = std::move(tests);
-  }
-};
-
 namespace {
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
+using bench::ms;
 
 const char *const kNames[] = {"Asha", "Ravi", "Meena", "Kiran", "Suresh", "Priya", "Anil", "Divya", "Farhan", "Lakshmi"};
 const char *const kCategories[] = {"Haematology", "Biochemistry", "Serology", "Microbiology", "Hormones",
@@ -112,28 +99,13 @@ int main(int argc, char **argv) {
   const QDate today(2026, 12, 14);
   Clock::setForTesting([today] { return QDateTime(today, QTime(11, 0)); });
   ErpStore store;
-  LabSession session;
-  session.baseUrl = QStringLiteral("http://127.0.0.1:9");
-  session.user.name = QStringLiteral("Bench User");
-  ErpStoreBenchAccess::seed(store, session, patients(20000), reports(2000, today), tests(2000));
+  ErpStoreBenchAccess::setSession(store, bench::offlineSession());
+  ErpStoreBenchAccess::setPatients(store, patients(20000));
+  ErpStoreBenchAccess::setReports(store, reports(2000, today));
+  ErpStoreBenchAccess::setTests(store, tests(2000));
 
   // First frame: the shell is on the dashboard and switches to Test Entry.
-  std::vector<double> frame;
-  {
-    ErpShellScreen shell(store);
-    shell.resize(1366, 768);
-    shell.show();
-    QApplication::processEvents();
-    for (int i = 0; i < runs; ++i) {
-      shell.navigateTo(ShellPage::dashboard);
-      QApplication::processEvents();
-      QElapsedTimer t;
-      t.start();
-      shell.navigateTo(ShellPage::testEntry);
-      shell.currentPage()->repaint();
-      frame.push_back(ms(t));
-    }
-  }
+  const std::vector<double> frame = bench::shellVisits(store, ShellPage::testEntry, runs);
 
   std::vector<double> built, painted;
   for (int i = 0; i < runs; ++i) {

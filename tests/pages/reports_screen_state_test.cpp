@@ -90,11 +90,6 @@ TEST_F(ReportsStateTest, StartsWithEveryFieldAtItsInitialValue) {
   EXPECT_EQ(state->doctorFilter, "all");
   EXPECT_EQ(state->page, 1);
   EXPECT_EQ(state->openReport, std::nullopt);
-  EXPECT_TRUE(state->resultTexts.isEmpty() && state->remarksTexts.isEmpty() && state->abnormalFlags.isEmpty() &&
-              state->manualDerivedIds.isEmpty());
-  EXPECT_TRUE(state->paramFilterText.isEmpty() && state->notesText.isEmpty() && state->signatoryText.isEmpty());
-  EXPECT_EQ(state->stage, "completed");
-  EXPECT_EQ(state->fillDefaultsLabel, std::nullopt);
   EXPECT_FALSE(state->loading);
   EXPECT_FALSE(state->searchDebouncePending());
 }

@@ -16,6 +16,9 @@ struct ResolveCase {
   int expected; // page position, -1: none
 };
 
+// Named in the test list by its case name, not by its bytes.
+void PrintTo(const ResolveCase &c, std::ostream *os) { *os << c.name; }
+
 class ShortcutResolve : public ::testing::TestWithParam<ResolveCase> {};
 
 TEST_P(ShortcutResolve, MapsToPage) {

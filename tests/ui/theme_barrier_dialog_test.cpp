@@ -67,7 +67,7 @@ TEST(ErpBarrierDialogTest, EndsWithItsResultAndIsDeletedAfterTheWaiterResumed) {
     int expected;
   };
   const Case cases[] = {
-      {"Escape", [](Scene &s) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
+      {"Escape", [](Scene &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
        ErpBarrierDialog::Dismissed},
       {"click on the dimmed layer",
        [](Scene &s) { QTest::mouseClick(s.dialog, Qt::LeftButton, {}, QPoint(5, 5)); }, ErpBarrierDialog::Dismissed},

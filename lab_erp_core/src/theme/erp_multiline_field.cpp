@@ -58,6 +58,10 @@ ErpMultilineField::ErpMultilineField(const QString &label, const QString &hint, 
   m_edit->setFont(ErpTheme::font(13));
   m_edit->document()->setDocumentMargin(10);
   m_edit->installEventFilter(this);
+  // The style draws the rounded, filled outline as the edit's frame; a
+  // viewport filling its own square background would cover its corners and
+  // its bottom edge.
+  m_edit->viewport()->setAutoFillBackground(false);
   const int lineHeight = QFontMetrics(m_edit->font()).lineSpacing();
   m_edit->setFixedHeight(qMax(1, lines) * lineHeight + 2 * 10 + 2 * m_edit->frameWidth() + 4);
   column->addWidget(m_edit);

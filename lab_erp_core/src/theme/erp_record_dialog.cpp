@@ -1,5 +1,6 @@
 #include "theme/erp_record_dialog.h"
 
+#include "theme/erp_card_frame.h"
 #include "theme/erp_icon_view.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_text_label.h"
@@ -166,7 +167,7 @@ QPushButton *ErpRecordDialog::addCancelButton(const QString &text) {
   return addFooterButton(button);
 }
 
-QToolButton *ErpRecordDialog::addTitleCloseButton() {
+QToolButton *ErpRecordDialog::addTitleCloseButton(CloseAnswer answer) {
   auto *close = new QToolButton(m_titleBar);
   close->setObjectName(QStringLiteral("recordDialogClose"));
   const QColor ink = m_look == TitleLook::blueBar ? erpColor(ErpColor::white) : erpColor(ErpColor::mutedText);
@@ -176,7 +177,10 @@ QToolButton *ErpRecordDialog::addTitleCloseButton() {
   close->setCursor(Qt::PointingHandCursor);
   close->setToolTip(QStringLiteral("Close"));
   close->setAccessibleName(QStringLiteral("Close"));
-  connect(close, &QToolButton::clicked, this, &QDialog::reject);
+  if (answer == CloseAnswer::none)
+    connect(close, &QToolButton::clicked, this, &ErpBarrierDialog::dismiss);
+  else
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
   m_titleRow->addWidget(close, 0, Qt::AlignVCenter);
   return close;
 }
@@ -215,12 +219,22 @@ bool ErpRecordDialog::eventFilter(QObject *watched, QEvent *event) {
   return ErpBarrierDialog::eventFilter(watched, event);
 }
 
+void ErpRecordDialog::setMaximumCardHeight(int height) {
+  m_maxCardHeight = qMax(0, height);
+  fitBodyHeight();
+}
+
 void ErpRecordDialog::fitBodyHeight() {
   if (!m_body || !m_scroll->widget()) return;
   QWidget *holder = m_scroll->widget();
   const int wanted = holder->layout()->hasHeightForWidth() ? holder->layout()->totalHeightForWidth(holder->width())
                                                            : holder->sizeHint().height();
-  const int chrome = m_titleBar->sizeHint().height() + m_footer->sizeHint().height() + 2 * kEdge + 24;
-  const int available = qMax(kMinBody, height() - chrome);
+  const int bands = m_titleBar->sizeHint().height() + m_footer->sizeHint().height();
+  int available = height() - bands - 2 * kEdge - 24;
+  if (m_maxCardHeight > 0) {
+    const QMargins shadow = card()->contentsMargins(); // outside the visible box
+    available = qMin(available, m_maxCardHeight - bands - shadow.top() - shadow.bottom());
+  }
+  available = qMax(kMinBody, available);
   m_scroll->setFixedHeight(qMin(wanted, available));
 }

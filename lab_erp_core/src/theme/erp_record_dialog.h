@@ -60,8 +60,14 @@ public:
   // A filled button that accepts (true).
   QPushButton *addSaveButton(const QString &text, const QIcon &icon = {},
                              const QColor &color = QColor::fromRgba(ErpColor::brandBlue));
-  // A close mark at the end of the title bar; it cancels like "Cancel".
-  QToolButton *addTitleCloseButton();
+  // What the close mark at the end of the title bar answers: "Cancel"'s
+  // false, or none as Escape does (for dialogs where every way out is no
+  // answer).
+  enum class CloseAnswer { cancel, none };
+  QToolButton *addTitleCloseButton(CloseAnswer answer = CloseAnswer::cancel);
+  // The card's visible box never grows taller than this (the body scrolls
+  // instead); 0 leaves only the window's height as the limit.
+  void setMaximumCardHeight(int height);
   // A filled button that runs `onClick` (a dialog that calls the store first).
   QPushButton *addActionButton(const QString &text, const QIcon &icon, const QColor &color,
                                std::function<void()> onClick);
@@ -85,6 +91,7 @@ private:
   QScrollArea *m_scroll;
   QWidget *m_body = nullptr;
   int m_bodyWidth = 420;
+  int m_maxCardHeight = 0;
   QWidget *m_footer;
   QHBoxLayout *m_footerRow;
 };

@@ -3,6 +3,7 @@
 // with the Test Master view around it.
 #include "catalog_fixture.h"
 
+#include "theme/erp_card_frame.h"
 #include "theme/erp_toggle_switch.h"
 #include "theme/status_pill.h"
 #include "ui/catalog/catalog_category_dialog.h"
@@ -44,6 +45,18 @@ TEST_F(CatalogFixture, FullEditorAddsATestWithTheChosenValues) {
   EXPECT_EQ(dropdown("catalogTestSampleType")->shownText(), "EDTA Whole Blood");
   EXPECT_EQ(dropdown("catalogTestMethod")->shownText(), "— Select Method / Analyzer (Optional) —");
   EXPECT_EQ(find<QLineEdit>("catalogTestPrice")->text(), "300.00");
+  // On a tall window the card still stops at 740 px and its form scrolls.
+  resizeHost(QSize(1366, 1400));
+  settle();
+  const auto boxHeight = [&] {
+    const QMargins shadow = dialog->card()->contentsMargins();
+    return dialog->card()->height() - shadow.top() - shadow.bottom();
+  };
+  EXPECT_LE(boxHeight(), 740);
+  EXPECT_GT(boxHeight(), 600);
+  resizeHost(QSize(1366, 700));
+  settle();
+  EXPECT_LT(boxHeight(), 700);
 
   type("catalogTestCode", " lft2 ");
   EXPECT_EQ(find<QLineEdit>("catalogTestCode")->text(), " LFT2 "); // shown in capitals

@@ -341,7 +341,7 @@ TEST_F(ReportsPageTest, CollectPaymentPrefillsTheDueAndPostsWhatWasTyped) {
     CollectPaymentDialog *dialog = nullptr;
     ASSERT_TRUE(testenv::waitUntil([&] { return (dialog = dialogChild<CollectPaymentDialog>("collectPaymentDialog")); }));
     EXPECT_EQ(dialog->amountField()->text(), QString::fromUtf8(c.prefill));
-    EXPECT_EQ(dialog->width(), CollectPaymentDialog::kWidth);
+    EXPECT_EQ(dialog->body()->width(), CollectPaymentDialog::kWidth);
     if (c.typed) {
       dialog->amountField()->edit()->selectAll();
       QTest::keyClicks(dialog->amountField()->edit(), *c.typed);
@@ -375,10 +375,10 @@ TEST_F(ReportsPageTest, DeleteAsksFirstAndReloadsTheCurrentPage) {
     server.clearRequests();
     click(inRow<QAbstractButton>(0, "reportDelete"));
     QWidget *dialog = nullptr;
-    ASSERT_TRUE(testenv::waitUntil([&] { return (dialog = dialogChild("deleteReportDialog")); }));
-    EXPECT_EQ(dialog->findChild<QLabel *>("deleteReportText")->text(),
+    ASSERT_TRUE(testenv::waitUntil([&] { return (dialog = dialogChild("confirmDialog")); }));
+    EXPECT_EQ(dialog->findChild<QLabel *>("confirmMessage")->text(),
               "Are you sure you want to delete report 'REP-00016'? This will also remove entered findings.");
-    click(dialog->findChild<QPushButton *>(confirm ? "deleteReportConfirm" : "deleteReportCancel"));
+    click(dialog->findChild<QPushButton *>(confirm ? "confirmAccept" : "confirmCancel"));
     if (confirm) {
       ASSERT_TRUE(testenv::waitUntil([&] { return requestLines().size() >= 2; }));
       settle();

@@ -47,7 +47,7 @@ protected:
   QDialog *waitForPrompt() {
     QDialog *d = nullptr;
     testenv::waitUntil([&] {
-      d = page->findChild<QDialog *>(QStringLiteral("discountPrompt"));
+      d = page->window()->findChild<QDialog *>(QStringLiteral("discountPrompt"));
       return d && d->isVisible();
     });
     return d;

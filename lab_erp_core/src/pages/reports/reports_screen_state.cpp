@@ -400,13 +400,6 @@ std::optional<QString> ReportsScreenState::resolveReportBarcode(const Diagnostic
 // ---- Findings editor hand-over ---------------------------------------------------
 
 void ReportsScreenState::openFindingsEditor(const DiagnosticReportModel &report, bool notify) {
-  if (!openReport || openReport->id != report.id) {
-    resultTexts.clear();
-    remarksTexts.clear();
-    abnormalFlags.clear();
-    manualDerivedIds.clear();
-    fillDefaultsLabel.reset();
-  }
   openReport = report;
   if (notify) emit changed();
 }

@@ -15,9 +15,7 @@
 #include "services/store/erp_store.h"
 
 #include <QCoro/QCoroTask>
-#include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -54,15 +52,6 @@ public:
   QString doctorFilter = QStringLiteral("all"); // "all", "Self" or a doctor's name
   int page = 1;                             // the directory page asked for
   std::optional<DiagnosticReportModel> openReport; // none shows the directory
-  QMap<qint64, QString> resultTexts;        // findings editor: typed result per line id
-  QMap<qint64, QString> remarksTexts;       // findings editor: remarks per line id
-  QMap<qint64, bool> abnormalFlags;         // findings editor: abnormal mark per line id
-  QSet<qint64> manualDerivedIds;            // findings editor: derived values typed by hand
-  QString paramFilterText;                  // findings editor: quick parameter filter
-  QString notesText;                        // findings editor: clinical notes
-  QString signatoryText;                    // findings editor: verifying signatory
-  QString stage = QStringLiteral("completed");
-  std::optional<QString> fillDefaultsLabel; // findings editor: "<n> Defaults Loaded!" after a fill
   bool loading = false;                     // a reload is running
   // The pending search reload: one restartable single-shot timer.
   bool searchDebouncePending() const { return m_searchDebounce.isActive(); }
@@ -121,9 +110,8 @@ public:
 
   // ---- Findings editor hand-over --------------------------------------------
   // Opens a report in the findings editor (or a newer copy of the open one).
-  // The per-line values are filled by the editor itself; here the report is
-  // taken and the values of another report are dropped. changed() fires
-  // unless `notify` is false.
+  // The typed values live in the editor's own state; here only the report
+  // is taken. changed() fires unless `notify` is false.
   void openFindingsEditor(const DiagnosticReportModel &report, bool notify = true);
   // Back to the directory.
   void closeFindingsEditor();

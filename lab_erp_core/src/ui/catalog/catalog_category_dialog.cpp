@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace CatalogDialogParts;
@@ -18,7 +19,7 @@ CatalogCategoryDialog::CatalogCategoryDialog(CatalogCategoryDialogState state, Q
     : ErpRecordDialog(from, QString(), {}, TitleLook::blueBar), m_state(std::move(state)) {
   setObjectName(QStringLiteral("catalogCategoryDialog"));
   setTitle(m_state.title(), ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::edit : ErpGlyph::addCircle));
-  ::addTitleCloseButton(this);
+  addTitleCloseButton(CloseAnswer::none)->setObjectName(QStringLiteral("catalogDialogClose"));
   setBody(buildBody(), kBodyWidth);
   QPushButton *cancel = addCancelButton();
   cancel->setObjectName(QStringLiteral("catalogCategoryCancel"));

@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace CatalogDialogParts {
 
@@ -76,22 +75,6 @@ void showStatus(const StatusSwitch &status, bool on) {
   status.toggle->setOn(on);
   status.text->setText(on ? QStringLiteral("Active") : QStringLiteral("Inactive"));
   status.text->setColor(erpColor(on ? ErpColor::darkText : ErpColor::hint));
-}
-
-void addTitleCloseButton(ErpRecordDialog *dialog) {
-  QWidget *bar = dialog->findChild<QWidget *>(QStringLiteral("recordDialogTitleBar"));
-  auto *row = bar ? qobject_cast<QBoxLayout *>(bar->layout()) : nullptr;
-  if (!row) return;
-  auto *close = new QToolButton(bar);
-  close->setObjectName(QStringLiteral("catalogDialogClose"));
-  close->setToolTip(QStringLiteral("Close"));
-  close->setAccessibleName(QStringLiteral("Close"));
-  close->setAutoRaise(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::white)));
-  close->setIconSize(QSize(18, 18));
-  QObject::connect(close, &QToolButton::clicked, dialog, &ErpRecordDialog::dismiss);
-  row->addWidget(close, 0, Qt::AlignVCenter);
 }
 
 void refitBody(ErpRecordDialog *dialog) {

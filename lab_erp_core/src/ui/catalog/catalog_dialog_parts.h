@@ -29,8 +29,6 @@ struct StatusSwitch {
 StatusSwitch statusSwitch(bool on, std::function<void(bool)> onChanged, const QString &objectName);
 void showStatus(const StatusSwitch &status, bool on);
 
-// A close button at the right of the dialog's title bar; it dismisses.
-void addTitleCloseButton(ErpRecordDialog *dialog);
 // Asks the dialog to fit its body's height again. A field that grows (styled
 // on show, a banner appearing) tells only the window, so the frame would
 // keep the body's first height and scroll what no longer fits.

@@ -2,6 +2,7 @@
 
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
+#include "theme/erp_page_column.h"
 #include "ui/catalog/catalog_category_dialog.h"
 #include "ui/catalog/catalog_master_panel.h"
 #include "ui/catalog/catalog_test_dialog.h"
@@ -12,29 +13,16 @@
 
 #include <QLineEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 CatalogScreen::CatalogScreen(ErpStore &store, CatalogViewMode mode, QWidget *parent)
     : QWidget(parent), m_store(store), m_state(mode) {
   setObjectName(QStringLiteral("CatalogScreen"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("catalogScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("catalogContent"));
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("catalog"));
   m_views = new QStackedWidget;
   column->addWidget(m_views);
   column->addStretch(1);
-  scroll->setWidget(content);
 
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   showView();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -17,6 +18,7 @@ using namespace CatalogDialogParts;
 namespace {
 constexpr int kFullBodyWidth = 640;  // a 680 px dialog
 constexpr int kShortBodyWidth = 520; // a 560 px dialog
+constexpr int kMaxHeight = 740;      // taller forms scroll between the bands
 
 // Shows what is typed in capitals (the code is sent upper-cased anyway).
 class UpperCaseValidator : public QValidator {
@@ -54,7 +56,8 @@ CatalogTestDialog::CatalogTestDialog(CatalogTestEditorState state, QWidget *from
     : ErpRecordDialog(from, QString(), {}, TitleLook::blueBar), m_state(std::move(state)) {
   setObjectName(QStringLiteral("catalogTestDialog"));
   setTitle(m_state.title(), ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::edit : ErpGlyph::addCircle));
-  ::addTitleCloseButton(this);
+  addTitleCloseButton(CloseAnswer::none)->setObjectName(QStringLiteral("catalogDialogClose"));
+  setMaximumCardHeight(kMaxHeight);
   setBody(buildBody(), m_state.shortLayout ? kShortBodyWidth : kFullBodyWidth);
   QPushButton *cancel = addCancelButton();
   cancel->setObjectName(QStringLiteral("catalogTestCancel"));

@@ -7,6 +7,8 @@
 #include "theme/erp_date_picker.h"
 #include "theme/erp_date_range_picker.h"
 #include "theme/erp_month_picker.h"
+#include "theme/erp_page_column.h"
+#include "ui/page_kit/refresh_gate.h"
 #include "ui/doctors/disburse_dialog.h"
 #include "ui/doctors/doctor_form_dialog.h"
 #include "ui/doctors/doctors_ledger_tab.h"
@@ -21,7 +23,6 @@
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -41,19 +42,7 @@ QPushButton *headerButton(const QString &text, ErpGlyph glyph, bool filled, cons
 DoctorsScreen::DoctorsScreen(ErpStore &store, QWidget *parent)
     : QWidget(parent), m_store(store), m_state(DoctorsScreenState::startingAt(Clock::now())) {
   setObjectName(QStringLiteral("DoctorsScreen"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("doctorsScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("doctorsContent"));
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("doctors"));
   column->addWidget(buildHeader());
   column->addWidget(buildTiles());
 
@@ -75,12 +64,8 @@ DoctorsScreen::DoctorsScreen(ErpStore &store, QWidget *parent)
   card->setObjectName(QStringLiteral("doctorsCard"));
   column->addWidget(card);
   column->addStretch(1);
-  scroll->setWidget(content);
 
-  m_refreshTimer.setSingleShot(true);
-  m_refreshTimer.setInterval(0);
-  connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
-  connect(&m_store, &ErpStore::changed, this, [this] { m_refreshTimer.start(); });
+  m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
   // A visit opens on fresh lists; the shell builds the page anew each time.
   Async::startDetached(m_store.fetchDoctors());

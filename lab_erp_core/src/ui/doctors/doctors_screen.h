@@ -6,7 +6,6 @@
 #include "pages/doctors/doctors_directory_state.h"
 #include "pages/doctors/doctors_screen_state.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <qcorotask.h>
@@ -14,6 +13,7 @@
 class DoctorsLedgerTab;
 class DoctorsTable;
 class ErpStore;
+class RefreshGate;
 class QLineEdit;
 class QStackedWidget;
 class WebIconKpiCard;
@@ -73,7 +73,7 @@ private:
   ErpStore &m_store;
   DoctorsScreenState m_state;
   // One refresh per event-loop turn, however often the store notified.
-  QTimer m_refreshTimer;
+  RefreshGate *m_gate = nullptr;
 
   WebResponsiveGrid *m_tilesGrid = nullptr;
   WebIconKpiCard *m_registered = nullptr;

@@ -4,6 +4,8 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_page_column.h"
+#include "ui/page_kit/refresh_gate.h"
 #include "ui/expenses/entry_table.h"
 #include "ui/expenses/expense_entry_dialog.h"
 #include "ui/expenses/income_entry_dialog.h"
@@ -15,7 +17,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -90,28 +91,13 @@ QWidget *emptyText(const QString &text, const QString &objectName) {
 
 ExpensesScreen::ExpensesScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
   setObjectName(QStringLiteral("ExpensesScreen"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("expensesScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("expenses"));
   column->addWidget(buildHeader());
   column->addWidget(buildTiles());
   column->addWidget(buildCard());
   column->addStretch(1);
-  scroll->setWidget(content);
 
-  m_refreshTimer.setSingleShot(true);
-  m_refreshTimer.setInterval(0);
-  connect(&m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
-  connect(&m_store, &ErpStore::changed, this, [this] { m_refreshTimer.start(); });
+  m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
   // Every visit reloads; the shell builds the page anew each time.
   Async::startDetached(m_store.fetchExpenses());

@@ -5,12 +5,12 @@
 // only writes them, and redraws only what changed.
 #include "pages/expenses/expenses_screen_state.h"
 
-#include <QTimer>
 #include <QWidget>
 #include <qcorotask.h>
 
 class EntryTable;
 class ErpStore;
+class RefreshGate;
 class ErpTextLabel;
 class PnlRowView;
 class QLineEdit;
@@ -45,7 +45,7 @@ private:
   ErpStore &m_store;
   ExpensesScreenState m_state;
   // One refresh per event-loop turn, however often the store notified.
-  QTimer m_refreshTimer;
+  RefreshGate *m_gate = nullptr;
 
   WebResponsiveGrid *m_tilesGrid = nullptr;
   QList<WebIconKpiCard *> m_tiles;

@@ -4,6 +4,7 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
 #include "theme/erp_hairline.h"
+#include "theme/erp_page_column.h"
 #include "theme/erp_table_header_band.h"
 #include "theme/erp_virtual_rows.h"
 #include "ui/page_kit/await_record_dialog.h"
@@ -14,7 +15,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,23 +26,10 @@ PatientsScreen::PatientsScreen(ErpStore &store, const QString &initialSearch, Ne
                                QWidget *parent)
     : QWidget(parent), m_store(store), m_initialSearch(initialSearch), m_onNewReport(std::move(onNewReport)) {
   setObjectName(QStringLiteral("PatientsScreen"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("patientsScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("patientsContent"));
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("patients"));
   column->addWidget(buildHeader());
   column->addWidget(buildDirectory());
   column->addStretch(1);
-  scroll->setWidget(content);
 
   if (!initialSearch.isEmpty()) m_search->setText(initialSearch);
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });

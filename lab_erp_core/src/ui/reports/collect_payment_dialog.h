@@ -1,15 +1,15 @@
 #pragma once
 // "Collect Payment — #<number>": the amount received (prefilled with the due)
-// and the payment mode; "Record" accepts, "Cancel" rejects. The dialog only
-// collects the values; the page records the payment after it closes.
+// and the payment mode, on the record-dialog frame. "Record" saves, "Cancel"
+// cancels, Escape or a click outside dismisses. The dialog only collects the
+// values; the page records the payment after it closes.
 #include "pages/reports/collect_payment_state.h"
-
-#include <QDialog>
+#include "theme/erp_record_dialog.h"
 
 class ErpTextField;
 template <typename T> class ErpDropdown;
 
-class CollectPaymentDialog : public QDialog {
+class CollectPaymentDialog : public ErpRecordDialog {
   Q_OBJECT
 public:
   static constexpr int kWidth = 340;

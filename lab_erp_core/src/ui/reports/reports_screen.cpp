@@ -6,6 +6,8 @@
 #include "theme/erp_components.h"
 #include "theme/erp_notice_host.h"
 #include "ui/page_kit/await_dialog.h"
+#include "ui/page_kit/await_record_dialog.h"
+#include "ui/page_kit/confirm_dialog.h"
 #include "ui/reports/collect_payment_dialog.h"
 #include "ui/reports/create_report_dialog.h"
 #include "ui/reports/findings_editor_view.h"
@@ -13,12 +15,9 @@
 #include "ui/reports/report_preview_dialog.h"
 #include "ui/reports/reports_directory_view.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <memory>
 
 
@@ -26,42 +25,10 @@ namespace {
 
 // "Delete Diagnostic Report": Cancel or a red Delete; true only for Delete.
 QCoro::Task<bool> confirmDelete(QWidget *from, QString reportNumber) {
-  auto *dialog = new QDialog(from);
-  dialog->setObjectName(QStringLiteral("deleteReportDialog"));
-  dialog->setWindowTitle(QStringLiteral("Delete Diagnostic Report"));
-  dialog->setModal(true);
-  dialog->setFixedWidth(420);
-  auto *column = new QVBoxLayout(dialog);
-  column->setContentsMargins(20, 18, 20, 18);
-  column->setSpacing(12);
-  column->addWidget(new ErpTextLabel(QStringLiteral("Delete Diagnostic Report"), 15, 800,
-                                     QColor::fromRgba(ErpColor::darkText), dialog));
-  auto *text = new QLabel(QStringLiteral("Are you sure you want to delete report '") + reportNumber +
-                              QStringLiteral("'? This will also remove entered findings."),
-                          dialog);
-  text->setObjectName(QStringLiteral("deleteReportText"));
-  text->setTextFormat(Qt::PlainText);
-  text->setWordWrap(true);
-  column->addWidget(text);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(QStringLiteral("deleteReportCancel"));
-  ErpTheme::setButtonKind(cancel, ErpButtonKind::text);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-  auto *confirm = new QPushButton(QStringLiteral("Delete"), dialog);
-  confirm->setObjectName(QStringLiteral("deleteReportConfirm"));
-  ErpTheme::setButtonKind(confirm, ErpButtonKind::filled);
-  QPalette red = confirm->palette();
-  red.setColor(QPalette::Button, QColor::fromRgba(ErpColor::errorRed));
-  confirm->setPalette(red);
-  QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-  buttons->addWidget(cancel);
-  buttons->addWidget(confirm);
-  column->addLayout(buttons);
-  QCoro::Task<int> shown = awaitDialog(dialog);
-  const int result = co_await std::move(shown);
-  co_return result == QDialog::Accepted;
+  return showConfirmDialog(from, QStringLiteral("Delete Diagnostic Report"),
+                           QStringLiteral("Are you sure you want to delete report '") + reportNumber +
+                               QStringLiteral("'? This will also remove entered findings."),
+                           QStringLiteral("Cancel"), QStringLiteral("Delete"));
 }
 
 } // namespace
@@ -274,9 +241,9 @@ QCoro::Task<> ReportsScreen::collectPaymentDialog(DiagnosticReportModel report) 
   QPointer<ReportsScreen> self(this);
   auto *dialog = new CollectPaymentDialog(CollectPaymentState::forReport(report), this);
   QPointer<CollectPaymentDialog> guard(dialog);
-  QCoro::Task<int> shown = awaitDialog(dialog);
-  const int result = co_await std::move(shown);
-  if (!self || !guard || result != QDialog::Accepted) co_return;
+  QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
+  const std::optional<bool> recorded = co_await std::move(shown);
+  if (!self || !guard || recorded != true) co_return;
   const CollectPaymentState form = guard->state();
   const std::optional<double> amount = form.amountToRecord();
   if (!amount) co_return;

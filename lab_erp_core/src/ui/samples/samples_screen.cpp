@@ -4,6 +4,7 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
 #include "theme/erp_hairline.h"
+#include "theme/erp_page_column.h"
 #include "theme/erp_table_header_band.h"
 #include "theme/erp_virtual_rows.h"
 #include "ui/page_kit/await_record_dialog.h"
@@ -15,7 +16,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,24 +25,11 @@ QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 SamplesScreen::SamplesScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
   setObjectName(QStringLiteral("SamplesScreen"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("samplesScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  content->setObjectName(QStringLiteral("samplesContent"));
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("samples"));
   column->addWidget(buildHeader());
   column->addWidget(buildTiles());
   column->addWidget(buildLog());
   column->addStretch(1);
-  scroll->setWidget(content);
 
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();

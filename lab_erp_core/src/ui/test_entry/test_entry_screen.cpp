@@ -11,6 +11,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_labeled_field.h"
 #include "theme/erp_multiline_field.h"
+#include "theme/erp_record_dialog.h"
 #include "theme/erp_resize_watch.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_toggle_switch.h"
@@ -18,12 +19,11 @@
 #include "theme/web_blue_card.h"
 #include "theme/web_page_header.h"
 #include "ui/doctors/doctor_form_dialog.h"
-#include "ui/page_kit/await_dialog.h"
+#include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/test_entry/patient_picker_dialog.h"
 #include "ui/test_entry/test_entry_billing_panel.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -531,38 +531,23 @@ QCoro::Task<> TestEntryScreen::addReferralDoctor() {
 
 QCoro::Task<bool> TestEntryScreen::askDiscountPrompt(QString value) {
   const QString symbol = currencySymbolOf(m_store);
-  auto *dialog = new QDialog(this);
+  auto *dialog = new ErpRecordDialog(this, QStringLiteral("Apply Discount Amount?"));
   dialog->setObjectName(QStringLiteral("discountPrompt"));
-  dialog->setWindowTitle(QStringLiteral("Apply Discount Amount?"));
-  auto *column = new QVBoxLayout(dialog);
-  column->setContentsMargins(24, 20, 24, 16);
-  column->setSpacing(12);
-  column->addWidget(new ErpTextLabel(QStringLiteral("Apply Discount Amount?"), 17, 800,
-                                     QColor::fromRgba(ErpColor::darkText)));
-  auto *message = new QLabel(QStringLiteral("You entered \"") + value +
-                             QStringLiteral("\" in \"Approved By (Name)\" while Discount Amount is 0.\n\nDid you mean to apply ") +
-                             symbol + value + QStringLiteral(" as the Discount Amount?"));
+  auto *message = new ErpTextLabel(QStringLiteral("You entered \"") + value +
+                                       QStringLiteral("\" in \"Approved By (Name)\" while Discount Amount is 0.\n\n"
+                                                      "Did you mean to apply ") +
+                                       symbol + value + QStringLiteral(" as the Discount Amount?"),
+                                   ErpText::body);
   message->setObjectName(QStringLiteral("discountPromptMessage"));
-  message->setTextFormat(Qt::PlainText);
   message->setWordWrap(true);
-  message->setMinimumWidth(380);
-  column->addWidget(message);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto *keep = new QPushButton(QStringLiteral("Keep as Name"));
-  keep->setObjectName(QStringLiteral("discountPromptKeep"));
-  ErpTheme::setButtonKind(keep, ErpButtonKind::text);
-  auto *apply = new QPushButton(QStringLiteral("Apply ") + symbol + value + QStringLiteral(" Discount"));
-  apply->setObjectName(QStringLiteral("discountPromptApply"));
-  ErpTheme::setButtonKind(apply, ErpButtonKind::filled);
-  connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
-  connect(apply, &QPushButton::clicked, dialog, &QDialog::accept);
-  buttons->addWidget(keep);
-  buttons->addWidget(apply);
-  column->addLayout(buttons);
-  QCoro::Task<int> shown = awaitDialog(dialog);
-  const int result = co_await std::move(shown);
-  co_return result == QDialog::Accepted;
+  dialog->setBody(message, 400);
+  // "Keep as Name" and a dismissal both let the save go on with the name.
+  dialog->addCancelButton(QStringLiteral("Keep as Name"))->setObjectName(QStringLiteral("discountPromptKeep"));
+  dialog->addSaveButton(QStringLiteral("Apply ") + symbol + value + QStringLiteral(" Discount"))
+      ->setObjectName(QStringLiteral("discountPromptApply"));
+  QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
+  const std::optional<bool> answer = co_await std::move(shown);
+  co_return answer.value_or(false);
 }
 
 QCoro::Task<std::optional<QString>> TestEntryScreen::printSaved(DiagnosticReportModel report, bool bill) {
