@@ -50,11 +50,13 @@ SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &s
                                            QStringLiteral("e.g. INR (₹), USD ($)")),
                                    {}, true),
                       1, Qt::AlignTop);
-  defaults->addWidget(SettingsWidgets::labeledSelect(QStringLiteral("System Timezone *"), m_timezone,
-                                                     QStringLiteral("Used for report dispatch timestamps and audit trails.")),
+  defaults->addWidget(SettingsWidgets::labeledSelect(QStringLiteral("System Timezone"), m_timezone,
+                                                     QStringLiteral("Used for report dispatch timestamps and audit trails."),
+                                                     {}, {}, true),
                       1, Qt::AlignTop);
-  defaults->addWidget(SettingsWidgets::labeledSelect(QStringLiteral("Date Display Format *"), m_dateFormat,
-                                                     QStringLiteral("Formatted across patient receipts and NABL reports.")),
+  defaults->addWidget(SettingsWidgets::labeledSelect(QStringLiteral("Date Display Format"), m_dateFormat,
+                                                     QStringLiteral("Formatted across patient receipts and NABL reports."),
+                                                     {}, {}, true),
                       1, Qt::AlignTop);
   column->addLayout(defaults);
 

@@ -145,6 +145,12 @@ QWidget *SettingsScreen::buildTiles() {
     m_tiles << tile;
     cells << tile;
   }
+  // The branding tile's bar makes it taller; the others match it so a row of
+  // tiles lines up at the bottom too. Their texts are single lines, so the
+  // heights never change.
+  int tallest = 0;
+  for (WebLeftBorderKpiCard *tile : m_tiles) tallest = qMax(tallest, tile->sizeHint().height());
+  for (WebLeftBorderKpiCard *tile : m_tiles) tile->setMinimumHeight(tallest);
   m_tilesGrid = new WebResponsiveGrid(4, 12, cells);
   m_tilesGrid->setObjectName(QStringLiteral("settingsTiles"));
   m_tilesGrid->installEventFilter(this);

@@ -46,7 +46,7 @@ QWidget *labeledField(const QString &label, QWidget *field, const QString &capti
 }
 
 QWidget *labeledSelect(const QString &label, QWidget *select, const QString &caption, const QIcon &icon,
-                       const QColor &iconColor) {
+                       const QColor &iconColor, bool required) {
   auto *box = new QWidget;
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
@@ -62,8 +62,22 @@ QWidget *labeledSelect(const QString &label, QWidget *select, const QString &cap
     head->addWidget(glyph);
   }
   auto *text = new ErpTextLabel(label, ErpText::label);
-  text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  head->addWidget(text, 1);
+  text->setObjectName(QStringLiteral("selectLabel"));
+  if (!required) {
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    head->addWidget(text, 1);
+  } else {
+    // The mark stands right after the text, as on the labelled fields.
+    auto *titled = new QHBoxLayout;
+    titled->setSpacing(0);
+    text->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    titled->addWidget(text);
+    auto *mark = new ErpTextLabel(QStringLiteral(" *"), ErpText::label.withColor(ErpColor::errorRed).withWeight(800));
+    mark->setObjectName(QStringLiteral("requiredMark"));
+    titled->addWidget(mark);
+    titled->addStretch(1);
+    head->addLayout(titled, 1);
+  }
   column->addLayout(head);
   select->setAccessibleName(label);
   column->addWidget(select);

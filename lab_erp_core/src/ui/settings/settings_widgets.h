@@ -18,9 +18,10 @@ QWidget *sectionHeader(const QIcon &icon, const QString &title);
 QWidget *labeledField(const QString &label, QWidget *field, const QString &caption = {}, bool required = false);
 // A select under a one-line label (cut with an ellipsis) that may carry an
 // icon at 13 px in `iconColor`, with the caption under it when not empty.
-// `select` is a label-less ErpDropdown the caller built.
+// `select` is a label-less ErpDropdown the caller built. `required` adds the
+// red mark after the label (a mark only: nothing is enforced).
 QWidget *labeledSelect(const QString &label, QWidget *select, const QString &caption, const QIcon &icon = {},
-                       const QColor &iconColor = {});
+                       const QColor &iconColor = {}, bool required = false);
 // What a select shows: `value` when it is one of the items' values, else the
 // first item's value.
 template <typename T> std::optional<T> shownValue(const T &value, const std::vector<ErpDropdownItem<T>> &items) {
