@@ -3,6 +3,7 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_page_column.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/settings/settings_branches_tab.h"
@@ -15,7 +16,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,17 +64,7 @@ SettingsScreen::SettingsScreen(ErpStore &store, std::function<void()> onOpenRepo
   // notified; it ends with the page (the gate is its child).
   m_gate = new RefreshGate(m_store, this, [this] { onStoreNotified(); });
 
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("settingsScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("settings"));
   column->setSpacing(0);
   column->addWidget(buildHeader());
   column->addSpacing(14);
@@ -82,7 +72,6 @@ SettingsScreen::SettingsScreen(ErpStore &store, std::function<void()> onOpenRepo
   column->addSpacing(16);
   column->addWidget(buildCard());
   column->addStretch(1);
-  scroll->setWidget(content);
 
   refresh();
   // Quiet: a rejection leaves the store's error message alone.
