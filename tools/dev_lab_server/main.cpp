@@ -3,6 +3,7 @@
 //                                          --quiet: no line per request)
 // Prints "Listening on http://127.0.0.1:<port>" once it accepts requests.
 #include "dev_lab.h"
+#include "letterhead_banners.h"
 
 #include <QCoreApplication>
 
@@ -69,6 +70,13 @@ int main(int argc, char **argv) {
       std::fflush(stdout);
     }
   };
+  // The demo letterhead banners: plain files, no sign-in, like any image host.
+  server.Get("/storage/letterhead/header.svg", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content(devlab::letterheadHeaderSvg(), "image/svg+xml");
+  });
+  server.Get("/storage/letterhead/footer.svg", [](const httplib::Request &, httplib::Response &res) {
+    res.set_content(devlab::letterheadFooterSvg(), "image/svg+xml");
+  });
   server.Get(".*", handler);
   server.Post(".*", handler);
   server.Put(".*", handler);

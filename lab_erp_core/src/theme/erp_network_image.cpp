@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmapCache>
 #include <QTimer>
 #include <QUrl>
@@ -176,6 +177,11 @@ void ErpNetworkImage::setFit(Fit fit) {
   update();
 }
 
+void ErpNetworkImage::setCornerRadius(qreal radius) {
+  m_cornerRadius = radius;
+  update();
+}
+
 void ErpNetworkImage::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
   if (m_fallback) m_fallback->setGeometry(rect());
@@ -188,6 +194,13 @@ void ErpNetworkImage::paintEvent(QPaintEvent *) {
   const QSize scaled = m_image.size().scaled(size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding
                                                                           : Qt::KeepAspectRatio);
   const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
-  p.setClipRect(rect());
+  if (m_cornerRadius > 0) {
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()).intersected(QRectF(target)), m_cornerRadius, m_cornerRadius);
+    p.setClipPath(clip);
+  } else {
+    p.setClipRect(rect());
+  }
   p.drawImage(target, m_image);
 }

@@ -37,6 +37,8 @@ public:
   QImage image() const { return m_image; }
   QWidget *fallback() const { return m_fallback; }
   void setFit(Fit fit);
+  // Rounds the drawn image's corners (0: square, the default).
+  void setCornerRadius(qreal radius);
   // The overall deadline of one fetch (a timer that aborts the request).
   void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
   std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
@@ -64,6 +66,7 @@ private:
   State m_state = State::empty;
   QImage m_image;
   Fit m_fit = Fit::contain;
+  qreal m_cornerRadius = 0;
   QWidget *m_fallback;
   QPointer<QNetworkReply> m_reply;
   QTimer *m_deadline;

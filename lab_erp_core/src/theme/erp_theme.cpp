@@ -220,7 +220,8 @@ private:
     case ErpButtonKind::outlined:
       if (fillOverride.isValid()) fill = fillOverride.value<QColor>();
       text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.outlinedText;
-      border = m_theme.outlinedBorder;
+      border = button->property("erpBorder").isValid() ? button->property("erpBorder").value<QColor>()
+                                                         : m_theme.outlinedBorder;
       break;
     case ErpButtonKind::text:
       text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.primary;
@@ -348,6 +349,11 @@ void ErpTheme::setButtonColors(QAbstractButton *button, const QColor &fill, cons
   button->setProperty("erpFill", fill);
   button->setProperty("erpText", text);
   button->setProperty("erpDisabledFill", disabledFill.isValid() ? QVariant(disabledFill) : QVariant());
+  button->update();
+}
+
+void ErpTheme::setButtonBorder(QAbstractButton *button, const QColor &border) {
+  button->setProperty("erpBorder", border.isValid() ? QVariant(border) : QVariant());
   button->update();
 }
 

@@ -100,6 +100,7 @@ inline constexpr QRgb violet = 0xFF6D28D9;
 inline constexpr QRgb violetBright = 0xFF7C3AED;
 inline constexpr QRgb violetBorder = 0xFFDDD6FE;
 inline constexpr QRgb violetTint = 0xFFF5F3FF;
+inline constexpr QRgb indigo = 0xFF4F46E5;     // the header banner's card
 
 // Catalogue: the pink of endocrine and thyroid categories (the other
 // category colours reuse the names above).
@@ -185,6 +186,9 @@ public:
   // filled button (none keeps the theme's grey).
   static void setButtonColors(QAbstractButton *button, const QColor &fill, const QColor &text,
                               const QColor &disabledFill = QColor());
+  // The outline of an outlined button in place of the theme's (an invalid
+  // colour gives the theme's back).
+  static void setButtonBorder(QAbstractButton *button, const QColor &border);
   static QColor buttonFill(const QAbstractButton *button);
   static void setButtonRadius(QAbstractButton *button, double radius);
 

@@ -1,0 +1,16 @@
+#pragma once
+// "Add Collection Center / Branch": name, code, phone and address. The dialog
+// only closes ("Create Branch" true, "Cancel" false, dismissed none); the tab
+// builds the body and calls the store after it has closed.
+#include "pages/settings/branch_form.h"
+#include "theme/erp_record_dialog.h"
+
+class AddBranchDialog : public ErpRecordDialog {
+  Q_OBJECT
+public:
+  explicit AddBranchDialog(QWidget *from);
+  const BranchForm &form() const { return m_form; }
+
+private:
+  BranchForm m_form;
+};

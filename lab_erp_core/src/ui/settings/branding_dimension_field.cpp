@@ -1,0 +1,95 @@
+#include "ui/settings/branding_dimension_field.h"
+
+#include "theme/erp_icon_view.h"
+#include "theme/erp_icons.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_text_style.h"
+#include "theme/erp_theme.h"
+#include "theme/erp_wrapped_label.h"
+#include "ui/settings/branding_suffix.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+} // namespace
+
+BrandingDimensionField::BrandingDimensionField(const QString &label, const QColor &accent, BrandingDimensionRule rule,
+                                               const QString &hint, const QString &caption,
+                                               std::function<void(const QString &)> onTextEdited,
+                                               std::function<void(int)> onPreset, QWidget *parent)
+    : QWidget(parent), m_rule(std::move(rule)) {
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(7);
+
+  auto *labelRow = new QHBoxLayout;
+  labelRow->setSpacing(6);
+  labelRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::halfCircle), 13, accent));
+  auto *title = new ErpTextLabel(label, ErpText::label);
+  title->setMinimumWidth(0);
+  labelRow->addWidget(title, 1);
+  column->addLayout(labelRow);
+
+  m_edit = new QLineEdit;
+  m_edit->setObjectName(QStringLiteral("dimensionEdit"));
+  m_edit->setPlaceholderText(hint);
+  m_edit->setFont(ErpTheme::font(14, 700));
+  BrandingSuffix::attach(m_edit, QStringLiteral("px"));
+  m_edit->setAccessibleName(label);
+  connect(m_edit, &QLineEdit::textEdited, this, [onTextEdited](const QString &text) {
+    if (onTextEdited) onTextEdited(text);
+  });
+  column->addWidget(m_edit);
+
+  auto *presetRow = new QHBoxLayout;
+  presetRow->setSpacing(6);
+  presetRow->addWidget(new ErpTextLabel(QStringLiteral("Presets:"), ErpText::captionStrong));
+  for (const BrandingDimensionRule::Preset &preset : m_rule.presets) {
+    auto *button = new QPushButton(preset.label);
+    button->setObjectName(QStringLiteral("dimensionPreset%1").arg(preset.value));
+    button->setCursor(Qt::PointingHandCursor);
+    ErpTheme::setButtonKind(button, ErpButtonKind::outlined);
+    ErpTheme::setButtonRadius(button, 6);
+    button->setFont(ErpTheme::font(11.5, 500));
+    button->setContentsMargins(0, 0, 0, 0);
+    const int value = preset.value;
+    connect(button, &QPushButton::clicked, this, [onPreset, value] {
+      if (onPreset) onPreset(value);
+    });
+    presetRow->addWidget(button);
+    m_presets << button;
+  }
+  presetRow->addStretch(1);
+  column->addLayout(presetRow);
+
+  auto *captionLabel = new ErpWrappedLabel(caption, ErpText::caption, 2);
+  column->addWidget(captionLabel);
+}
+
+void BrandingDimensionField::setValues(const QString &text, int held) {
+  if (m_edit->text() != text) m_edit->setText(text);
+  highlight(m_rule.highlightedPreset(held));
+}
+
+void BrandingDimensionField::highlight(int index) {
+  if (index == m_highlighted) return;
+  m_highlighted = index;
+  for (int i = 0; i < m_presets.size(); ++i) {
+    QPushButton *button = m_presets[i];
+    const bool on = i == index;
+    button->setProperty("highlighted", on);
+    button->setFont(ErpTheme::font(11.5, on ? 700 : 500));
+    if (on) {
+      ErpTheme::setButtonColors(button, color(ErpColor::blueFaint), color(ErpColor::brandBlue));
+      ErpTheme::setButtonBorder(button, color(ErpColor::brandBlue));
+    } else {
+      button->setProperty("erpFill", QVariant());
+      button->setProperty("erpText", QVariant());
+      ErpTheme::setButtonBorder(button, QColor());
+    }
+  }
+}

@@ -1,0 +1,37 @@
+#include "letterhead_banners.h"
+
+namespace devlab {
+
+std::string letterheadHeaderSvg() {
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="200" viewBox="0 0 1200 200">
+<defs>
+<linearGradient id="band" x1="0" y1="0" x2="1" y2="0">
+<stop offset="0" stop-color="#0b3d91"/><stop offset="1" stop-color="#1d72d8"/>
+</linearGradient>
+</defs>
+<rect width="1200" height="200" fill="#ffffff"/>
+<rect width="1200" height="150" fill="url(#band)"/>
+<rect y="150" width="1200" height="8" fill="#f59e0b"/>
+<circle cx="95" cy="75" r="52" fill="#ffffff"/>
+<rect x="87" y="40" width="16" height="70" rx="3" fill="#d7263d"/>
+<rect x="60" y="67" width="70" height="16" rx="3" fill="#d7263d"/>
+<text x="175" y="78" font-family="Arial, Helvetica, sans-serif" font-size="50" font-weight="bold" fill="#ffffff">DEMO PATHOLOGY LAB</text>
+<text x="177" y="118" font-family="Arial, Helvetica, sans-serif" font-size="24" fill="#dbeafe">Accurate Diagnostics &#8226; NABL Accredited &#8226; Reports you can trust</text>
+<text x="1160" y="60" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">+91 90000 00000</text>
+<text x="1160" y="92" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">contact@demo.lab</text>
+<text x="600" y="186" text-anchor="middle" font-family="Arial, Helvetica, sans-serif" font-size="20" fill="#334155">12 Example Road, Pune, Maharashtra 411001</text>
+</svg>
+)svg";
+}
+
+std::string letterheadFooterSvg() {
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="120" viewBox="0 0 1200 120">
+<rect width="1200" height="120" fill="#0b3d91"/>
+<rect width="1200" height="8" fill="#f59e0b"/>
+<text x="600" y="55" text-anchor="middle" font-family="Arial, Helvetica, sans-serif" font-size="28" font-weight="bold" fill="#ffffff">Sample collection at home &#8226; Open 7 days, 7 AM to 9 PM</text>
+<text x="600" y="95" text-anchor="middle" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#bfdbfe">This report is electronically verified. Scan the QR code on the report to confirm it.</text>
+</svg>
+)svg";
+}
+
+} // namespace devlab
