@@ -3,23 +3,22 @@
 namespace devlab {
 
 std::string letterheadHeaderSvg() {
-  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="200" viewBox="0 0 1200 200">
+  return R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="1200" height="150" viewBox="0 0 1200 150">
 <defs>
 <linearGradient id="band" x1="0" y1="0" x2="1" y2="0">
 <stop offset="0" stop-color="#0b3d91"/><stop offset="1" stop-color="#1d72d8"/>
 </linearGradient>
 </defs>
-<rect width="1200" height="200" fill="#ffffff"/>
 <rect width="1200" height="150" fill="url(#band)"/>
-<rect y="150" width="1200" height="8" fill="#f59e0b"/>
-<circle cx="95" cy="75" r="52" fill="#ffffff"/>
-<rect x="87" y="40" width="16" height="70" rx="3" fill="#d7263d"/>
-<rect x="60" y="67" width="70" height="16" rx="3" fill="#d7263d"/>
-<text x="175" y="78" font-family="Arial, Helvetica, sans-serif" font-size="50" font-weight="bold" fill="#ffffff">DEMO PATHOLOGY LAB</text>
-<text x="177" y="118" font-family="Arial, Helvetica, sans-serif" font-size="24" fill="#dbeafe">Accurate Diagnostics &#8226; NABL Accredited &#8226; Reports you can trust</text>
-<text x="1160" y="60" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">+91 90000 00000</text>
-<text x="1160" y="92" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">contact@demo.lab</text>
-<text x="600" y="186" text-anchor="middle" font-family="Arial, Helvetica, sans-serif" font-size="20" fill="#334155">12 Example Road, Pune, Maharashtra 411001</text>
+<rect y="140" width="1200" height="10" fill="#f59e0b"/>
+<circle cx="88" cy="70" r="50" fill="#ffffff"/>
+<rect x="80" y="36" width="16" height="68" rx="3" fill="#d7263d"/>
+<rect x="54" y="62" width="68" height="16" rx="3" fill="#d7263d"/>
+<text x="165" y="72" font-family="Arial, Helvetica, sans-serif" font-size="50" font-weight="bold" fill="#ffffff">DEMO PATHOLOGY LAB</text>
+<text x="167" y="112" font-family="Arial, Helvetica, sans-serif" font-size="24" fill="#dbeafe">Accurate Diagnostics &#8226; NABL Accredited &#8226; Reports you can trust</text>
+<text x="1165" y="50" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">+91 90000 00000</text>
+<text x="1165" y="82" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">contact@demo.lab</text>
+<text x="1165" y="114" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="20" fill="#bfdbfe">12 Example Road, Pune 411001</text>
 </svg>
 )svg";
 }

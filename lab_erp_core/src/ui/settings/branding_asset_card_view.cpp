@@ -49,6 +49,11 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
   titleRow->addWidget(m_title, 1);
   m_pill = new StatusPill(QString(), color(ErpColor::greenDark));
   m_pill->setObjectName(QStringLiteral("assetCardPill"));
+  // The title row keeps the pill's height when it is hidden, so the three
+  // cards line up.
+  QSizePolicy keep = m_pill->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  m_pill->setSizePolicy(keep);
   titleRow->addWidget(m_pill);
   column->addLayout(titleRow);
 
@@ -83,9 +88,8 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
   boxLayout->addWidget(m_box);
   column->addWidget(box);
 
-  m_hint = new ErpTextLabel(QString(), ErpText::caption);
+  m_hint = new ErpWrappedLabel(QString(), ErpText::caption, 2);
   m_hint->setObjectName(QStringLiteral("assetCardHint"));
-  m_hint->setMinimumWidth(0);
   column->addWidget(m_hint);
 }
 
@@ -98,7 +102,6 @@ void BrandingAssetCardView::setCard(const BrandingAssetCard &card) {
   m_pill->setStatus(card.pillText, color(ErpColor::greenDark));
   m_pill->setVisible(card.isSet);
   m_hint->setText(card.hint);
-  m_hint->setToolTip(card.hint);
   if (card.imageUrl.isEmpty()) {
     m_image->setUrl(QString());
     m_box->setCurrentWidget(m_noFile);

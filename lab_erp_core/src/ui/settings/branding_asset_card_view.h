@@ -12,6 +12,7 @@
 class ErpIconView;
 class ErpNetworkImage;
 class ErpTextLabel;
+class ErpWrappedLabel;
 class StatusPill;
 class QStackedWidget;
 
@@ -42,5 +43,5 @@ private:
   ErpNetworkImage *m_image;
   QWidget *m_failed;
   QWidget *m_noFile;
-  ErpTextLabel *m_hint;
+  ErpWrappedLabel *m_hint;
 };

@@ -1,5 +1,6 @@
 #include "ui/settings/branding_dimension_field.h"
 
+#include "theme/erp_flow_layout.h"
 #include "theme/erp_icon_view.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_text_label.h"
@@ -15,6 +16,7 @@
 
 namespace {
 QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+constexpr int kPresetHeight = 30;
 } // namespace
 
 BrandingDimensionField::BrandingDimensionField(const QString &label, const QColor &accent, BrandingDimensionRule rule,
@@ -45,9 +47,14 @@ BrandingDimensionField::BrandingDimensionField(const QString &label, const QColo
   });
   column->addWidget(m_edit);
 
-  auto *presetRow = new QHBoxLayout;
-  presetRow->setSpacing(6);
-  presetRow->addWidget(new ErpTextLabel(QStringLiteral("Presets:"), ErpText::captionStrong));
+  // Wraps when the presets do not fit beside the label (four header presets
+  // in a half-width column).
+  auto *presetBox = new QWidget;
+  auto *presetRow = new ErpFlowLayout(6, 6, presetBox);
+  presetRow->setContentsMargins(0, 0, 0, 0);
+  auto *presetsLabel = new ErpTextLabel(QStringLiteral("Presets:"), ErpText::captionStrong);
+  presetsLabel->setFixedHeight(kPresetHeight);
+  presetRow->addWidget(presetsLabel);
   for (const BrandingDimensionRule::Preset &preset : m_rule.presets) {
     auto *button = new QPushButton(preset.label);
     button->setObjectName(QStringLiteral("dimensionPreset%1").arg(preset.value));
@@ -55,7 +62,7 @@ BrandingDimensionField::BrandingDimensionField(const QString &label, const QColo
     ErpTheme::setButtonKind(button, ErpButtonKind::outlined);
     ErpTheme::setButtonRadius(button, 6);
     button->setFont(ErpTheme::font(11.5, 500));
-    button->setContentsMargins(0, 0, 0, 0);
+    button->setFixedHeight(kPresetHeight);
     const int value = preset.value;
     connect(button, &QPushButton::clicked, this, [onPreset, value] {
       if (onPreset) onPreset(value);
@@ -63,8 +70,7 @@ BrandingDimensionField::BrandingDimensionField(const QString &label, const QColo
     presetRow->addWidget(button);
     m_presets << button;
   }
-  presetRow->addStretch(1);
-  column->addLayout(presetRow);
+  column->addWidget(presetBox);
 
   auto *captionLabel = new ErpWrappedLabel(caption, ErpText::caption, 2);
   column->addWidget(captionLabel);
