@@ -83,7 +83,7 @@ TEST_F(SettingsBrandingScreenshot, BrandingTabWithTheA4PreviewAt1366x768) {
 
   const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
   QDir().mkpath(dir);
-  auto *scroll = page->findChild<QScrollArea *>();
+  auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
   ASSERT_NE(scroll, nullptr);
   const QPoint tabTop = tab->mapTo(scroll->widget(), QPoint(0, 0));
   scroll->verticalScrollBar()->setValue(tabTop.y() - 60);
