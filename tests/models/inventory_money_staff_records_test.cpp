@@ -3,6 +3,7 @@
 #include "models/staff_records.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 Json obj(const char *text) { return Json::parse(text); }
@@ -85,6 +86,13 @@ TEST(StockMoneyStaffRecords, LenientFieldRules) {
   EXPECT_EQ(InventoryItemModel::fromJson({{"min_alert_stock", "n/a"}}).minAlertStock, 5.0);
   EXPECT_EQ(InventoryItemModel::fromJson({{"min_alert_stock", nullptr}}).minAlertStock, 5.0);
   EXPECT_EQ(InventoryItemModel::fromJson({{"min_alert_stock", 0}}).minAlertStock, 0.0);
+  // Overflowing texts and infinities read as the defaults, never as infinite stock.
+  for (const Json &huge : {Json("1e999"), Json("-1e400"), Json(std::numeric_limits<double>::infinity())}) {
+    const auto item = InventoryItemModel::fromJson({{"current_stock", huge}, {"min_alert_stock", huge}});
+    EXPECT_EQ(item.currentStock, 0.0) << huge.dump();
+    EXPECT_EQ(item.minAlertStock, 5.0) << huge.dump();
+    EXPECT_EQ(InventoryStockLogModel::fromJson({{"quantity", huge}}).quantity, 0.0) << huge.dump();
+  }
 
   const auto log = InventoryStockLogModel::fromJson({{"item", "CBC"}, {"user", 1}});
   EXPECT_EQ(log.itemName, std::nullopt);

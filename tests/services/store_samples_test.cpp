@@ -282,6 +282,7 @@ TEST_F(StoreSamples, OfflineStockMovementNeverTakesStockBelowZero) {
       {"out part", 5, 3, 1.5, false, 3.5, QStringLiteral("Saline")},
       {"in to nothing", 0, 3, 2.5, true, 2.5, QStringLiteral("Saline")},
       {"an item not cached", 5, 99, 2, true, 5, std::nullopt},
+      {"in past the largest number", 1.7e308, 3, 1.7e308, true, 1.7e308, QStringLiteral("Saline")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,6 +316,12 @@ TEST_F(StoreSamples, OfflineStockMovementNeverTakesStockBelowZero) {
     EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Stock Updated (Offline)"));
     EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Saved locally on computer. Queued for sync."));
   }
+
+  // A quantity that reads as an infinity moves nothing.
+  seed({}, {item(3, "Saline", 5)});
+  EXPECT_TRUE(testenv::run(store->recordStockMovement({{"inventory_item_id", 3}, {"quantity", "1e999"}}, true)));
+  EXPECT_DOUBLE_EQ(store->inventoryItems()[0].currentStock, 5);
+  EXPECT_DOUBLE_EQ(store->stockLogs()[0].quantity, 0);
 }
 
 // ---- Rejections -------------------------------------------------------------------

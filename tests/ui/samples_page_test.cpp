@@ -1,6 +1,6 @@
 // The Sample Tracking and Inventory pages load their lists when opened.
 #include "shell_fixture.h"
-#include "ui/inventory_screen.h"
+#include "ui/inventory/inventory_screen.h"
 #include "ui/samples/samples_screen.h"
 
 TEST_F(ShellFixture, SamplesAndInventoryPagesFetchWhenOpened) {
@@ -20,7 +20,7 @@ TEST_F(ShellFixture, SamplesAndInventoryPagesFetchWhenOpened) {
 
   s.navigateTo(ShellPage::inventory);
   ASSERT_NE(page<InventoryScreen>(), nullptr);
-  EXPECT_EQ(page<InventoryScreen>()->view(), QStringLiteral("items"));
+  EXPECT_EQ(page<InventoryScreen>()->state().tab, QStringLiteral("items"));
   ASSERT_TRUE(testenv::waitUntil([this] { return store->inventoryItems().size() == 1; }));
   EXPECT_EQ(server.requests("GET", "/api/v1/inventory").size(), 1u);
   // A store notification keeps the page and fetches nothing more.

@@ -5,7 +5,19 @@
 
 #include "models/record_io.h"
 
+#include <cmath>
+
 using recordio::nestedObject;
+
+namespace {
+// Stock levels, alert levels and quantities are counted things: a text that
+// overflows ("1e999") reads as the field's default, never as an infinity
+// that would turn every later sum and comparison into nonsense.
+template <typename V> double finiteAmount(const V &value, double fallback) {
+  const double v = asDouble(value, fallback);
+  return std::isfinite(v) ? v : fallback;
+}
+} // namespace
 
 template <typename V> InventoryItemModel InventoryItemModel::read(const V &value) {
   const auto j = fieldsOf(value);
@@ -16,8 +28,8 @@ template <typename V> InventoryItemModel InventoryItemModel::read(const V &value
   i.category = asStr(jsonAt(j, "category"), QStringLiteral("Reagents"));
   i.unit = asStr(jsonAt(j, "unit"), QStringLiteral("Packs"));
   i.packSize = asNullableStr(jsonAt(j, "pack_size"));
-  i.currentStock = asDouble(jsonAt(j, "current_stock"));
-  i.minAlertStock = asDouble(jsonAt(j, "min_alert_stock"), 5.0);
+  i.currentStock = finiteAmount(jsonAt(j, "current_stock"), 0.0);
+  i.minAlertStock = finiteAmount(jsonAt(j, "min_alert_stock"), 5.0);
   i.storageTemperature = asNullableStr(jsonAt(j, "storage_temperature"));
   i.supplierName = asNullableStr(jsonAt(j, "supplier_name"));
   i.isActive = asBool(jsonAt(j, "is_active"), true);
@@ -51,7 +63,7 @@ template <typename V> InventoryStockLogModel InventoryStockLogModel::read(const 
   l.itemName = asNullableStr(jsonAt(item, "name"));
   l.itemUnit = asNullableStr(jsonAt(item, "unit"));
   l.type = asStr(jsonAt(j, "type"), QStringLiteral("stock_in"));
-  l.quantity = asDouble(jsonAt(j, "quantity"));
+  l.quantity = finiteAmount(jsonAt(j, "quantity"), 0.0);
   l.batchNumber = asNullableStr(jsonAt(j, "batch_number"));
   l.expiryDate = asNullableStr(jsonAt(j, "expiry_date"));
   l.reasonOrNotes = asNullableStr(jsonAt(j, "reason_or_notes"));

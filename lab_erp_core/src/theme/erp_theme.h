@@ -100,7 +100,7 @@ inline constexpr QRgb violet = 0xFF6D28D9;
 inline constexpr QRgb violetBright = 0xFF7C3AED;
 inline constexpr QRgb violetBorder = 0xFFDDD6FE;
 inline constexpr QRgb violetTint = 0xFFF5F3FF;
-inline constexpr QRgb indigo = 0xFF4F46E5;     // the header banner's card
+inline constexpr QRgb indigo = 0xFF4F46E5;     // the header banner's card, inventory category pills
 
 // Catalogue: the pink of endocrine and thyroid categories (the other
 // category colours reuse the names above).

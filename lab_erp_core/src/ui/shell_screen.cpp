@@ -14,12 +14,12 @@
 #include "ui/dashboard_screen.h"
 #include "ui/doctors/doctors_screen.h"
 #include "ui/expenses/expenses_screen.h"
-#include "ui/inventory_screen.h"
+#include "ui/inventory/inventory_screen.h"
 #include "ui/patients/patients_screen.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/samples/samples_screen.h"
 #include "ui/settings/settings_screen.h"
-#include "ui/staff_screen.h"
+#include "ui/staff/staff_screen.h"
 #include "ui/test_entry/test_entry_screen.h"
 
 #include <QAction>

@@ -7,6 +7,8 @@
 #include "services/async_util.h"
 #include "services/store/store_merge.h"
 
+#include <cmath>
+
 namespace {
 
 using StoreMerge::listOf;
@@ -149,8 +151,10 @@ QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
   item.category = asStr(jsonAt(form, "category"), QStringLiteral("Reagents"));
   item.unit = asStr(jsonAt(form, "unit"), QStringLiteral("Packs"));
   item.packSize = asNullableStr(jsonAt(form, "pack_size"));
-  item.currentStock = asDouble(jsonAt(form, "current_stock"));
-  item.minAlertStock = asDouble(jsonAt(form, "min_alert_stock"), 5.0);
+  const double stock = asDouble(jsonAt(form, "current_stock"));
+  const double alert = asDouble(jsonAt(form, "min_alert_stock"), 5.0);
+  item.currentStock = std::isfinite(stock) ? stock : 0.0;
+  item.minAlertStock = std::isfinite(alert) ? alert : 5.0;
   item.storageTemperature = asNullableStr(jsonAt(form, "storage_temperature"));
   item.supplierName = asNullableStr(jsonAt(form, "supplier_name"));
   item.isActive = true;
@@ -177,7 +181,9 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
   setOffline();
   const qint64 itemId = asInt(jsonAt(form, "inventory_item_id"));
-  const double quantity = asDouble(jsonAt(form, "quantity"));
+  // Only a finite quantity moves the cached stock.
+  const double rawQuantity = asDouble(jsonAt(form, "quantity"));
+  const double quantity = std::isfinite(rawQuantity) ? rawQuantity : 0.0;
 
   InventoryStockLogModel log;
   log.id = newLocalId();
@@ -186,9 +192,10 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
     if (item.id != itemId) continue;
     // The cached level never goes below nothing; the server's figure
     // replaces it at the next fetch.
+    // A sum past the largest number keeps the level it had.
     const double level = stockIn ? item.currentStock + quantity : item.currentStock - quantity;
     InventoryItemModel moved = item;
-    moved.currentStock = level > 0 ? level : 0.0;
+    moved.currentStock = !std::isfinite(level) ? item.currentStock : level > 0 ? level : 0.0;
     log.itemName = item.name;
     log.itemUnit = item.unit;
     item = moved;

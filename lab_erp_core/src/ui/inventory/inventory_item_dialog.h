@@ -1,0 +1,23 @@
+#pragma once
+// The "Add Reagent / Consumable Item" dialog. It saves through the store
+// itself and closes only when the store answers true while it is still open;
+// a blank name does nothing, and a refusal leaves it open with what was typed.
+#include "pages/inventory/inventory_item_form_state.h"
+#include "theme/erp_record_dialog.h"
+
+#include <qcorotask.h>
+
+class ErpStore;
+
+class InventoryItemDialog : public ErpRecordDialog {
+  Q_OBJECT
+public:
+  InventoryItemDialog(QWidget *from, ErpStore &store);
+  const InventoryItemFormState &form() const { return m_form; }
+
+private:
+  QCoro::Task<> save();
+
+  ErpStore &m_store;
+  InventoryItemFormState m_form;
+};

@@ -1,0 +1,119 @@
+#include "ui/inventory/inventory_items_table.h"
+
+#include "theme/erp_fixed_columns.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
+#include "theme/status_pill.h"
+#include "theme/web_square_action_button.h"
+#include "ui/inventory/inventory_glyphs.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+
+const QList<ErpFixedColumn> &columns() {
+  static const QList<ErpFixedColumn> list{
+      {QStringLiteral("Code"), 110, Qt::AlignLeft},
+      {QStringLiteral("Reagent / Supply Name"), 230, Qt::AlignLeft},
+      {QStringLiteral("Category"), 130, Qt::AlignLeft},
+      {QStringLiteral("Current Stock"), 130, Qt::AlignLeft},
+      {QStringLiteral("Temp"), 90, Qt::AlignLeft},
+      {QStringLiteral("Status"), 100, Qt::AlignLeft},
+      {QStringLiteral("Quick Movement"), 140, Qt::AlignLeft},
+  };
+  return list;
+}
+enum Column { colCode, colName, colCategory, colStock, colTemp, colStatus, colMove };
+
+QFont monospaced(QFont font) {
+  font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});
+  return font;
+}
+} // namespace
+
+InventoryItemsTable::InventoryItemsTable(std::function<void(qint64, bool)> move, QWidget *parent)
+    : QWidget(parent), m_move(std::move(move)) {
+  setObjectName(QStringLiteral("inventoryItemsTable"));
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 8);
+  column->setSpacing(0);
+  column->addWidget(ErpFixedColumns::headingRow(columns(), QStringLiteral("inventoryItemsHeading")));
+  m_rowsColumn = new QVBoxLayout;
+  m_rowsColumn->setSpacing(0);
+  column->addLayout(m_rowsColumn);
+  setMinimumWidth(ErpFixedColumns::tableWidth(columns()));
+}
+
+bool InventoryItemsTable::setRows(const QList<InventoryItemRow> &rows) {
+  if (rows == m_rows && m_rebuilds > 0) return false;
+  m_rows = rows;
+  ++m_rebuilds;
+  while (QLayoutItem *item = m_rowsColumn->takeAt(0)) {
+    if (QWidget *w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  for (const InventoryItemRow &row : rows) m_rowsColumn->addWidget(buildRow(row));
+  return true;
+}
+
+QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
+  QHBoxLayout *line = nullptr;
+  QWidget *row = ErpFixedColumns::row(QStringLiteral("inventoryItemRow"), 52, &line);
+  row->setParent(this);
+  row->setProperty("itemId", r.id);
+  const QList<ErpFixedColumn> &cols = columns();
+
+  auto *code = new ErpTextLabel(r.code, ErpText::cellStrong.withColor(ErpColor::secondaryText));
+  code->setFont(monospaced(code->font()));
+  code->setObjectName(QStringLiteral("inventoryCode"));
+  code->setToolTip(r.code);
+  line->addWidget(ErpFixedColumns::cell(cols[colCode], code));
+
+  auto *name = new ErpTextLabel(r.name, ErpText::cellStrong);
+  name->setObjectName(QStringLiteral("inventoryName"));
+  name->setToolTip(r.name);
+  line->addWidget(ErpFixedColumns::cell(cols[colName], name));
+
+  auto *category = new StatusPill(r.category, color(ErpColor::indigo));
+  category->setObjectName(QStringLiteral("inventoryCategory"));
+  category->setToolTip(r.category);
+  line->addWidget(ErpFixedColumns::cell(cols[colCategory], category));
+
+  auto *stock = new ErpTextLabel(r.stock, ErpText::cellStrong.withColor(r.low ? ErpColor::errorRed : ErpColor::darkText));
+  stock->setObjectName(QStringLiteral("inventoryStock"));
+  stock->setToolTip(r.stock);
+  line->addWidget(ErpFixedColumns::cell(cols[colStock], stock));
+
+  auto *temperature = new ErpTextLabel(r.temperature, ErpText::cellSecondary);
+  temperature->setObjectName(QStringLiteral("inventoryTemp"));
+  temperature->setToolTip(r.temperature);
+  line->addWidget(ErpFixedColumns::cell(cols[colTemp], temperature));
+
+  auto *status = new StatusPill(r.status, color(r.low ? ErpColor::errorRed : ErpColor::greenDark));
+  status->setObjectName(QStringLiteral("inventoryStatus"));
+  line->addWidget(ErpFixedColumns::cell(cols[colStatus], status));
+
+  const qint64 id = r.id;
+  auto *buttons = new QWidget;
+  auto *buttonRow = new QHBoxLayout(buttons);
+  buttonRow->setContentsMargins(0, 0, 0, 0);
+  buttonRow->setSpacing(6);
+  auto *in = new WebSquareActionButton(InventoryGlyphs::plus(), color(ErpColor::greenDark), QStringLiteral("Stock In"),
+                                       [this, id] {
+                                         if (m_move) m_move(id, true);
+                                       });
+  in->setObjectName(QStringLiteral("inventoryRowStockIn"));
+  auto *out = new WebSquareActionButton(InventoryGlyphs::minus(), color(ErpColor::amber), QStringLiteral("Stock Out"),
+                                        [this, id] {
+                                          if (m_move) m_move(id, false);
+                                        });
+  out->setObjectName(QStringLiteral("inventoryRowStockOut"));
+  buttonRow->addWidget(in);
+  buttonRow->addWidget(out);
+  buttonRow->addStretch(1);
+  line->addWidget(ErpFixedColumns::cell(cols[colMove], buttons));
+  line->addStretch(1);
+  return row;
+}

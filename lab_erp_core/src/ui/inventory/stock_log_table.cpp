@@ -1,0 +1,74 @@
+#include "ui/inventory/stock_log_table.h"
+
+#include "theme/erp_fixed_columns.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
+#include "theme/status_pill.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+const QList<ErpFixedColumn> &columns() {
+  static const QList<ErpFixedColumn> list{
+      {QStringLiteral("Reagent / Item"), 240, Qt::AlignLeft},
+      {QStringLiteral("Movement"), 110, Qt::AlignLeft},
+      {QStringLiteral("Qty"), 120, Qt::AlignLeft},
+      {QStringLiteral("Batch / Lot"), 150, Qt::AlignLeft},
+      {QStringLiteral("Notes"), 260, Qt::AlignLeft},
+  };
+  return list;
+}
+enum Column { colItem, colMovement, colQuantity, colBatch, colNotes };
+
+ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QString &objectName) {
+  auto *label = new ErpTextLabel(value, style);
+  label->setObjectName(objectName);
+  label->setToolTip(value);
+  return label;
+}
+} // namespace
+
+StockLogTable::StockLogTable(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("stockLogTable"));
+  auto *column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 8);
+  column->setSpacing(0);
+  column->addWidget(ErpFixedColumns::headingRow(columns(), QStringLiteral("stockLogHeading")));
+  m_rowsColumn = new QVBoxLayout;
+  m_rowsColumn->setSpacing(0);
+  column->addLayout(m_rowsColumn);
+  setMinimumWidth(ErpFixedColumns::tableWidth(columns()));
+}
+
+bool StockLogTable::setRows(const QList<StockLogRow> &rows) {
+  if (rows == m_rows && m_rebuilds > 0) return false;
+  m_rows = rows;
+  ++m_rebuilds;
+  while (QLayoutItem *item = m_rowsColumn->takeAt(0)) {
+    if (QWidget *w = item->widget()) w->deleteLater();
+    delete item;
+  }
+  for (const StockLogRow &row : rows) m_rowsColumn->addWidget(buildRow(row));
+  return true;
+}
+
+QWidget *StockLogTable::buildRow(const StockLogRow &r) {
+  QHBoxLayout *line = nullptr;
+  QWidget *row = ErpFixedColumns::row(QStringLiteral("stockLogRow"), 48, &line);
+  row->setParent(this);
+  const QList<ErpFixedColumn> &cols = columns();
+  line->addWidget(ErpFixedColumns::cell(cols[colItem], text(r.item, ErpText::cellStrong, QStringLiteral("stockLogItem"))));
+  auto *movement =
+      new StatusPill(r.movement, QColor::fromRgba(r.stockIn ? ErpColor::greenDark : ErpColor::amber));
+  movement->setObjectName(QStringLiteral("stockLogMovement"));
+  line->addWidget(ErpFixedColumns::cell(cols[colMovement], movement));
+  line->addWidget(
+      ErpFixedColumns::cell(cols[colQuantity], text(r.quantity, ErpText::cell, QStringLiteral("stockLogQuantity"))));
+  line->addWidget(
+      ErpFixedColumns::cell(cols[colBatch], text(r.batch, ErpText::cellSecondary, QStringLiteral("stockLogBatch"))));
+  line->addWidget(
+      ErpFixedColumns::cell(cols[colNotes], text(r.notes, ErpText::cellSecondary, QStringLiteral("stockLogNotes"))));
+  line->addStretch(1);
+  return row;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The stock movement audit trail: item, direction, quantity, batch and notes
+// of every movement in the store's order.
+#include "pages/inventory/inventory_screen_state.h"
+
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+class StockLogTable : public QWidget {
+  Q_OBJECT
+public:
+  explicit StockLogTable(QWidget *parent = nullptr);
+
+  bool setRows(const QList<StockLogRow> &rows);
+  const QList<StockLogRow> &rows() const { return m_rows; }
+
+private:
+  QWidget *buildRow(const StockLogRow &row);
+
+  QList<StockLogRow> m_rows;
+  QVBoxLayout *m_rowsColumn;
+  int m_rebuilds = 0;
+};
