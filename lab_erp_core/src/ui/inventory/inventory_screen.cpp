@@ -3,6 +3,7 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_page_column.h"
 #include "ui/inventory/inventory_glyphs.h"
 #include "ui/inventory/inventory_item_dialog.h"
 #include "ui/inventory/inventory_items_table.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,23 +54,11 @@ QWidget *emptyText(const QString &text, const QString &objectName) {
 
 InventoryScreen::InventoryScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
   setObjectName(QStringLiteral("InventoryScreen"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("inventoryScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("inventory"));
   column->addWidget(buildHeader());
   column->addWidget(buildTiles());
   column->addWidget(buildCard());
   column->addStretch(1);
-  scroll->setWidget(content);
 
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();

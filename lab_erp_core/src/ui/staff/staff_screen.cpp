@@ -3,6 +3,7 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_page_column.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,24 +31,12 @@ QColor toneColor(StaffTileTone tone) {
 
 StaffScreen::StaffScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
   setObjectName(QStringLiteral("StaffScreen"));
-  auto *outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto *scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("staffScroll"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(scroll);
-  auto *content = new QWidget;
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
+  QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("staff"));
   column->addWidget(buildHeader());
   column->addWidget(buildTiles());
   column->addWidget(buildFilters());
   column->addWidget(buildDirectory());
   column->addStretch(1);
-  scroll->setWidget(content);
 
   // The page's own subscription: a child of the page, so it ends with it.
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
