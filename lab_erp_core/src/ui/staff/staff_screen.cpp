@@ -94,6 +94,11 @@ QWidget *StaffScreen::buildFilters() {
   m_search = new QLineEdit;
   m_search->setObjectName(QStringLiteral("staffSearch"));
   m_search->setFixedWidth(240);
+  // A slightly smaller face keeps the whole hint inside the 240 px box
+  // between its search mark and its arrow.
+  m_search->setFont(ErpTheme::font(12));
+  m_search->setTextMargins(-4, 0, -4, 0);
+  m_search->setFixedHeight(38);
   m_search->setPlaceholderText(QStringLiteral("Search Name / Email / Phone..."));
   m_search->setAccessibleName(QStringLiteral("Search staff"));
   m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
