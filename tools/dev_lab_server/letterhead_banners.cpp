@@ -15,7 +15,7 @@ std::string letterheadHeaderSvg() {
 <rect x="80" y="36" width="16" height="68" rx="3" fill="#d7263d"/>
 <rect x="54" y="62" width="68" height="16" rx="3" fill="#d7263d"/>
 <text x="165" y="72" font-family="Arial, Helvetica, sans-serif" font-size="50" font-weight="bold" fill="#ffffff">DEMO PATHOLOGY LAB</text>
-<text x="167" y="112" font-family="Arial, Helvetica, sans-serif" font-size="24" fill="#dbeafe">Accurate Diagnostics &#8226; NABL Accredited &#8226; Reports you can trust</text>
+<text x="167" y="112" font-family="Arial, Helvetica, sans-serif" font-size="24" fill="#dbeafe">Accurate Diagnostics &#8226; NABL Accredited Laboratory</text>
 <text x="1165" y="50" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">+91 90000 00000</text>
 <text x="1165" y="82" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="22" fill="#ffffff">contact@demo.lab</text>
 <text x="1165" y="114" text-anchor="end" font-family="Arial, Helvetica, sans-serif" font-size="20" fill="#bfdbfe">12 Example Road, Pune 411001</text>

@@ -93,4 +93,12 @@ TEST_F(SettingsBrandingScreenshot, BrandingTabWithTheA4PreviewAt1366x768) {
   scroll->verticalScrollBar()->setValue(sheetTop.y() - 12);
   settle();
   EXPECT_TRUE(shell->grab().save(dir + QStringLiteral("/settings_branding_a4_1366x768.png")));
+  // The neighbouring tabs, for a look at their layout.
+  for (const char *key : {"signatories", "branches"}) {
+    page->setActiveTab(QString::fromUtf8(key));
+    settle();
+    scroll->verticalScrollBar()->setValue(tabTop.y() - 60);
+    settle();
+    EXPECT_TRUE(shell->grab().save(dir + QStringLiteral("/settings_%1_1366x768.png").arg(QString::fromUtf8(key))));
+  }
 }

@@ -260,6 +260,11 @@ void BrandingA4Sheet::rebuildSignatures() {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
     stack->addStretch(1);
+    // The line a signatory signs above.
+    auto *line = new ErpHairline(color(ErpColor::borderStrong));
+    line->setFixedWidth(110);
+    stack->addWidget(line, 0, align);
+    stack->addSpacing(3);
     auto *title = sheetLabel(c.title, kSheetStrong, align);
     title->setObjectName(QStringLiteral("sheetSignatureTitle"));
     auto *qualification = sheetLabel(c.qualification, kSheetCaption, align);
