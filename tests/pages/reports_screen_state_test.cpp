@@ -1,6 +1,7 @@
 // The reports page's logic without a display: counts, the local filter, the
 // dates, paging, the filter controls and the queries they send.
 #include "models/clock.h"
+#include "pages/reports/reports_list_index.h"
 #include "pages/reports/reports_screen_state.h"
 #include "support/report_builders.h"
 #include "support/store_fixture.h"
@@ -125,6 +126,18 @@ TEST_F(ReportsStateTest, ZonedTimesAreShownInLocalTime) {
             "16 Dec, 04:30 AM");
 }
 
+namespace {
+// The instant Qt reads, or, for a local time the clocks show twice (the hour
+// repeated when they go back, which Qt resolves either way), an instant that
+// shows that same local time.
+bool readsAs(std::optional<qint64> got, const QDateTime &qt) {
+  if (!got) return false;
+  if (*got == qt.toMSecsSinceEpoch()) return true;
+  const QDateTime shown = QDateTime::fromMSecsSinceEpoch(*got);
+  return qt.timeSpec() == Qt::LocalTime && shown.date() == qt.date() && shown.time() == qt.time();
+}
+} // namespace
+
 TEST_F(ReportsStateTest, ReportDatesReadAsQtReadsIsoText) {
   // The directory reads 20,000 dates on its own; it must agree with QDateTime.
   ScopedTimeZone zone("Europe/London");
@@ -136,11 +149,35 @@ TEST_F(ReportsStateTest, ReportDatesReadAsQtReadsIsoText) {
     if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
     const QDateTime qt = QDateTime::fromString(iso, Qt::ISODateWithMs);
     ASSERT_TRUE(qt.isValid()) << text;
-    EXPECT_EQ(ReportsListIndex::isoToMs(QString::fromLatin1(text)), qt.toMSecsSinceEpoch()) << text;
+    EXPECT_TRUE(readsAs(ReportsListIndex::isoToMs(QString::fromLatin1(text)), qt)) << text;
   }
   for (const char *text : {"2026-02-30", "15/12/2026", "", "2026-12-15T25:00:00", "2026-12-15Tnoon"})
     EXPECT_EQ(ReportsListIndex::isoToMs(QString::fromLatin1(text)), std::nullopt) << text;
   EXPECT_EQ(ReportsListIndex::isoToMs(std::nullopt), std::nullopt);
+}
+
+TEST_F(ReportsStateTest, OneIndexReadsEveryHourOfAClockChangeDayAsQtDoes) {
+  // The index keeps one offset per day; on the days the clocks change it
+  // must fall back to the hour, and to an exact conversion in the hour of
+  // the change.
+  ScopedTimeZone zone("Europe/London");
+  QList<DiagnosticReportModel> reports;
+  QList<QString> texts;
+  for (const char *day : {"2026-03-29", "2026-10-25", "2026-07-04"})
+    for (int minutes = 0; minutes < 24 * 60; minutes += 20) {
+      const QString text = QStringLiteral("%1T%2:%3:07").arg(QString::fromLatin1(day)).arg(minutes / 60, 2, 10,
+                                                                                            QLatin1Char('0'))
+                               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+      texts.append(text);
+      reports.append(report(qint64(reports.size()) + 1, [&](auto &r) { r.createdAt = text; }));
+    }
+  ReportsListIndex index;
+  index.sync(reports);
+  for (int i = 0; i < texts.size(); ++i) {
+    const QDateTime qt = QDateTime::fromString(texts[i], Qt::ISODateWithMs);
+    if (!qt.isValid()) continue; // the hour the spring change skips
+    EXPECT_TRUE(readsAs(index.time(i), qt)) << texts[i].toStdString();
+  }
 }
 
 TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {

@@ -43,27 +43,40 @@ struct Cursor {
   bool atEnd() const { return i == s.size(); }
 };
 
-// Local-time offsets by hour, so 20,000 local stamps need only a few
-// conversions; an hour in which the offset changes is converted exactly.
+// Local-time offsets by day, so 20,000 local stamps need only a few
+// conversions; a day in which the offset changes (a clock change) is
+// converted hour by hour, and the hour of the change itself exactly.
 class LocalOffsets {
 public:
   qint64 toMs(const QDate &date, int h, int mi, int sec, int ms) {
-    const qint64 wall = (daysFromCivil(date.year(), unsigned(date.month()), unsigned(date.day())) * 86400 + h * 3600 +
-                         mi * 60 + sec) * 1000 + ms;
-    const qint64 key = date.toJulianDay() * 24 + h;
-    auto it = m_offsets.constFind(key);
-    if (it == m_offsets.constEnd()) {
-      const qint64 hourWall = wall - (mi * 60 + sec) * 1000 - ms;
-      const qint64 start = QDateTime(date, QTime(h, 0)).toMSecsSinceEpoch() - hourWall;
-      const qint64 end = QDateTime(date, QTime(h, 59, 59)).toMSecsSinceEpoch() - (hourWall + 3599000);
-      it = m_offsets.insert(key, start == end ? std::optional<qint64>(start) : std::nullopt);
-    }
+    const qint64 midnight = daysFromCivil(date.year(), unsigned(date.month()), unsigned(date.day())) * 86400000;
+    const qint64 wall = midnight + (qint64(h) * 3600 + mi * 60 + sec) * 1000 + ms;
+    const qint64 day = date.toJulianDay();
+    auto it = m_days.constFind(day);
+    if (it == m_days.constEnd()) it = m_days.insert(day, offsetOver(date, QTime(0, 0), QTime(23, 59, 59), midnight));
     if (*it) return wall + **it;
+    const qint64 key = day * 24 + h;
+    auto hour = m_hours.constFind(key);
+    if (hour == m_hours.constEnd()) {
+      const qint64 hourWall = midnight + qint64(h) * 3600000;
+      hour = m_hours.insert(key, offsetOver(date, QTime(h, 0), QTime(h, 59, 59), hourWall));
+    }
+    if (*hour) return wall + **hour;
     return QDateTime(date, QTime(h, mi, sec, ms)).toMSecsSinceEpoch();
   }
 
 private:
-  QHash<qint64, std::optional<qint64>> m_offsets;
+  // The one offset from wall time to the epoch between `from` and `to` of
+  // `date` (`fromWall` being `from` as wall milliseconds), or none when it
+  // changes in between.
+  static std::optional<qint64> offsetOver(const QDate &date, const QTime &from, const QTime &to, qint64 fromWall) {
+    const qint64 start = QDateTime(date, from).toMSecsSinceEpoch() - fromWall;
+    const qint64 end = QDateTime(date, to).toMSecsSinceEpoch() - (fromWall + from.msecsTo(to));
+    return start == end ? std::optional<qint64>(start) : std::nullopt;
+  }
+
+  QHash<qint64, std::optional<qint64>> m_days;
+  QHash<qint64, std::optional<qint64>> m_hours;
 };
 
 std::optional<qint64> fastIso(QStringView t, LocalOffsets &local) {
@@ -105,10 +118,10 @@ std::optional<qint64> fastIso(QStringView t, LocalOffsets &local) {
 
 std::optional<qint64> readIso(const std::optional<QString> &text, LocalOffsets &local) {
   if (!text) return std::nullopt;
-  const QString t = text->trimmed();
+  const QStringView t = QStringView(*text).trimmed();
   if (t.isEmpty()) return std::nullopt;
   if (const std::optional<qint64> fast = fastIso(t, local)) return fast;
-  QString iso = t;
+  QString iso = t.toString();
   if (iso.size() > 10 && iso.at(10) == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
   const QDateTime parsed = QDateTime::fromString(iso, Qt::ISODateWithMs);
   if (!parsed.isValid()) return std::nullopt;

@@ -18,17 +18,31 @@ QList<TestCatalogGroup> TestCatalogView::groups(const QList<TestCatalogItem> &ca
                                                 const QString &search) {
   const QString needle = search.trimmed();
   const bool all = category == QStringLiteral("All");
-  QList<TestCatalogGroup> out;
+  // The members are found first and each group's list is then filled at its
+  // final size: growing thousands of records one append at a time moved
+  // every one of them again at each reallocation.
+  QList<QList<qsizetype>> members;
+  QStringList names;
   QHash<QString, int> at;
-  for (const TestCatalogItem &t : catalog) {
+  for (qsizetype i = 0; i < catalog.size(); ++i) {
+    const TestCatalogItem &t = catalog[i];
     if (!t.isActive || (!all && t.category != category)) continue;
     if (!matchesSearch(t, needle)) continue;
     auto it = at.constFind(t.category);
     if (it == at.cend()) {
-      it = at.insert(t.category, int(out.size()));
-      out.append({t.category, {}});
+      it = at.insert(t.category, int(names.size()));
+      names.append(t.category);
+      members.append(QList<qsizetype>());
     }
-    out[*it].tests.append(t);
+    members[*it].append(i);
+  }
+  QList<TestCatalogGroup> out;
+  out.reserve(names.size());
+  for (qsizetype g = 0; g < names.size(); ++g) {
+    TestCatalogGroup group{names[g], {}};
+    group.tests.reserve(members[g].size());
+    for (qsizetype i : std::as_const(members[g])) group.tests.append(catalog[i]);
+    out.append(std::move(group));
   }
   return out;
 }
@@ -41,6 +55,9 @@ bool TestCatalogView::matchesSearch(const TestCatalogItem &test, const QString &
 
 QList<TestCatalogLine> TestCatalogView::lines(const QList<TestCatalogGroup> &groups) {
   QList<TestCatalogLine> out;
+  qsizetype count = groups.size();
+  for (const TestCatalogGroup &group : groups) count += group.tests.size();
+  out.reserve(count);
   for (int g = 0; g < groups.size(); ++g) {
     out.append({true, g, {}});
     for (const TestCatalogItem &t : groups[g].tests) out.append({false, g, t});
