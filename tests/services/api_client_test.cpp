@@ -439,7 +439,13 @@ protected:
 };
 
 QCoro::Task<> countWake(QNetworkReply *reply, int &wakes) {
-  co_await ReplyFinished(reply);
+  co_await ReplyFinished(reply, ReplyFinished::Wake::atOnce);
+  ++wakes;
+}
+
+// The reply is this coroutine's own and is deleted when it ends.
+QCoro::Task<> ownReplyEnds(std::unique_ptr<QNetworkReply> reply, int &wakes) {
+  co_await ReplyFinished(reply.get());
   ++wakes;
 }
 
@@ -474,4 +480,20 @@ TEST(ReplyFinishedTest, AnEndedReplyIsNotWaitedFor) {
   int wakes = 0;
   QCoro::Task<> waiting = countWake(&reply, wakes);
   EXPECT_EQ(wakes, 1);
+}
+
+TEST(ReplyFinishedTest, ByDefaultTheWaiterRunsOnOnlyAfterTheReplysOwnCallHasReturned) {
+  // A deadline aborting a reply: the report comes from inside abort(). The
+  // coroutine deletes the reply when it ends, so it must not run on there.
+  auto *reply = new HandEndedReply;
+  QPointer<QNetworkReply> alive(reply);
+  int wakes = 0;
+  {
+    QCoro::Task<> waiting = ownReplyEnds(std::unique_ptr<QNetworkReply>(reply), wakes);
+    reply->end();
+    EXPECT_EQ(wakes, 0);
+    EXPECT_FALSE(alive.isNull());
+    ASSERT_TRUE(testenv::waitUntil([&] { return wakes == 1; }));
+  }
+  EXPECT_TRUE(alive.isNull());
 }

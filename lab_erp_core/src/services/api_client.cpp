@@ -360,7 +360,9 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   });
   deadline.start(timeout.value_or(m_defaultTimeout));
 
-  co_await ReplyFinished(reply.get());
+  // At once: shutDown() counts on abort() ending the request before it
+  // returns, and the reply is this coroutine's own.
+  co_await ReplyFinished(reply.get(), ReplyFinished::Wake::atOnce);
   deadline.stop();
 
   if (timedOut) throw ApiException::network(ApiException::kTimeoutMessage);

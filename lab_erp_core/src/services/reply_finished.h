@@ -5,6 +5,12 @@
 // coroutine that has already ended. This one wakes its coroutine once and
 // lets go of the reply at that moment. A reply deleted unfinished wakes it
 // too, so nothing is left waiting for ever.
+//
+// By default the coroutine runs on at the next turn of the event loop, not
+// inside the finished() report: a reply aborted by a deadline reports
+// finished from inside abort(), and a coroutine that then ran to its end
+// would delete its network manager, its replies and its deadline timer
+// while each of them is still in the middle of a call.
 #include <QPointer>
 
 #include <coroutine>
@@ -13,7 +19,12 @@ class QNetworkReply;
 
 class ReplyFinished {
 public:
-  explicit ReplyFinished(QNetworkReply *reply);
+  // atOnce: inside the finished() report, for an owner that ends its
+  // requests with abort() and needs them ended when abort() returns (the
+  // REST client's shut-down), and whose reply outlives that call.
+  enum class Wake { onNextTurn, atOnce };
+
+  explicit ReplyFinished(QNetworkReply *reply, Wake wake = Wake::onNextTurn);
 
   bool await_ready() const noexcept;
   void await_suspend(std::coroutine_handle<> waiter);
@@ -21,4 +32,5 @@ public:
 
 private:
   QPointer<QNetworkReply> m_reply;
+  Wake m_wake;
 };

@@ -259,8 +259,10 @@ QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo l
       QTimer deadline;
       deadline.setSingleShot(true);
       QObject::connect(&deadline, &QTimer::timeout, &nam, [&pending] {
-        for (auto &p : pending)
-          if (p.reply && !p.reply->isFinished()) p.reply->abort();
+        QList<QPointer<QNetworkReply>> open;
+        for (const auto &p : pending) open.append(p.reply);
+        for (const QPointer<QNetworkReply> &r : open)
+          if (r && !r->isFinished()) r->abort();
       });
       deadline.start(fetchTimeout);
       for (auto &p : pending) {

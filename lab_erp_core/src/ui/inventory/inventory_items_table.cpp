@@ -34,34 +34,17 @@ QFont monospaced(QFont font) {
 } // namespace
 
 InventoryItemsTable::InventoryItemsTable(std::function<void(qint64, bool)> move, QWidget *parent)
-    : QWidget(parent), m_move(std::move(move)) {
+    : ErpFixedColumnsTable(columns(), QStringLiteral("inventoryItemsHeading"), parent), m_move(std::move(move)) {
   setObjectName(QStringLiteral("inventoryItemsTable"));
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 8);
-  column->setSpacing(0);
-  column->addWidget(ErpFixedColumns::headingRow(columns(), QStringLiteral("inventoryItemsHeading")));
-  m_rowsColumn = new QVBoxLayout;
-  m_rowsColumn->setSpacing(0);
-  column->addLayout(m_rowsColumn);
-  setMinimumWidth(ErpFixedColumns::tableWidth(columns()));
 }
 
 bool InventoryItemsTable::setRows(const QList<InventoryItemRow> &rows) {
-  if (rows == m_rows && m_rebuilds > 0) return false;
-  m_rows = rows;
-  ++m_rebuilds;
-  while (QLayoutItem *item = m_rowsColumn->takeAt(0)) {
-    if (QWidget *w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  for (const InventoryItemRow &row : rows) m_rowsColumn->addWidget(buildRow(row));
-  return true;
+  return showRows(m_rows, rows, [this](const InventoryItemRow &r) { return buildRow(r); });
 }
 
 QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   QHBoxLayout *line = nullptr;
   QWidget *row = ErpFixedColumns::row(QStringLiteral("inventoryItemRow"), 52, &line);
-  row->setParent(this);
   row->setProperty("itemId", r.id);
   const QList<ErpFixedColumn> &cols = columns();
 

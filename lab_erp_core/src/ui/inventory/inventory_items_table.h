@@ -3,14 +3,12 @@
 // storage temperature, status and the two quick-movement buttons of each row.
 // Rows are rebuilt only when their values change.
 #include "pages/inventory/inventory_screen_state.h"
+#include "theme/erp_fixed_columns_table.h"
 
 #include <QList>
-#include <QWidget>
 #include <functional>
 
-class QVBoxLayout;
-
-class InventoryItemsTable : public QWidget {
+class InventoryItemsTable : public ErpFixedColumnsTable {
   Q_OBJECT
 public:
   // `move` opens the movement dialog for the item with that id, in or out.
@@ -24,6 +22,4 @@ private:
 
   std::function<void(qint64, bool)> m_move;
   QList<InventoryItemRow> m_rows;
-  QVBoxLayout *m_rowsColumn;
-  int m_rebuilds = 0;
 };

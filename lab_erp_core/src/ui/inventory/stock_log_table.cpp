@@ -29,34 +29,18 @@ ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QStrin
 }
 } // namespace
 
-StockLogTable::StockLogTable(QWidget *parent) : QWidget(parent) {
+StockLogTable::StockLogTable(QWidget *parent)
+    : ErpFixedColumnsTable(columns(), QStringLiteral("stockLogHeading"), parent) {
   setObjectName(QStringLiteral("stockLogTable"));
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 8);
-  column->setSpacing(0);
-  column->addWidget(ErpFixedColumns::headingRow(columns(), QStringLiteral("stockLogHeading")));
-  m_rowsColumn = new QVBoxLayout;
-  m_rowsColumn->setSpacing(0);
-  column->addLayout(m_rowsColumn);
-  setMinimumWidth(ErpFixedColumns::tableWidth(columns()));
 }
 
 bool StockLogTable::setRows(const QList<StockLogRow> &rows) {
-  if (rows == m_rows && m_rebuilds > 0) return false;
-  m_rows = rows;
-  ++m_rebuilds;
-  while (QLayoutItem *item = m_rowsColumn->takeAt(0)) {
-    if (QWidget *w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  for (const StockLogRow &row : rows) m_rowsColumn->addWidget(buildRow(row));
-  return true;
+  return showRows(m_rows, rows, [this](const StockLogRow &r) { return buildRow(r); });
 }
 
 QWidget *StockLogTable::buildRow(const StockLogRow &r) {
   QHBoxLayout *line = nullptr;
   QWidget *row = ErpFixedColumns::row(QStringLiteral("stockLogRow"), 48, &line);
-  row->setParent(this);
   const QList<ErpFixedColumn> &cols = columns();
   line->addWidget(ErpFixedColumns::cell(cols[colItem], text(r.item, ErpText::cellStrong, QStringLiteral("stockLogItem"))));
   auto *movement =

@@ -2,13 +2,11 @@
 // The stock movement audit trail: item, direction, quantity, batch and notes
 // of every movement in the store's order.
 #include "pages/inventory/inventory_screen_state.h"
+#include "theme/erp_fixed_columns_table.h"
 
 #include <QList>
-#include <QWidget>
 
-class QVBoxLayout;
-
-class StockLogTable : public QWidget {
+class StockLogTable : public ErpFixedColumnsTable {
   Q_OBJECT
 public:
   explicit StockLogTable(QWidget *parent = nullptr);
@@ -20,6 +18,4 @@ private:
   QWidget *buildRow(const StockLogRow &row);
 
   QList<StockLogRow> m_rows;
-  QVBoxLayout *m_rowsColumn;
-  int m_rebuilds = 0;
 };

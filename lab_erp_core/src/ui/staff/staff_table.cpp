@@ -45,34 +45,18 @@ QIcon playIcon() {
 
 } // namespace
 
-StaffTable::StaffTable(StaffTableActions actions, QWidget *parent) : QWidget(parent), m_actions(std::move(actions)) {
+StaffTable::StaffTable(StaffTableActions actions, QWidget *parent)
+    : ErpFixedColumnsTable(columns(), QStringLiteral("staffHeading"), parent), m_actions(std::move(actions)) {
   setObjectName(QStringLiteral("staffTable"));
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 8);
-  column->setSpacing(0);
-  column->addWidget(ErpFixedColumns::headingRow(columns(), QStringLiteral("staffHeading")));
-  m_rowsColumn = new QVBoxLayout;
-  m_rowsColumn->setSpacing(0);
-  column->addLayout(m_rowsColumn);
-  setMinimumWidth(ErpFixedColumns::tableWidth(columns()));
 }
 
 bool StaffTable::setRows(const QList<StaffRow> &rows) {
-  if (rows == m_rows && m_rebuilds > 0) return false;
-  m_rows = rows;
-  ++m_rebuilds;
-  while (QLayoutItem *item = m_rowsColumn->takeAt(0)) {
-    if (QWidget *w = item->widget()) w->deleteLater();
-    delete item;
-  }
-  for (const StaffRow &row : rows) m_rowsColumn->addWidget(buildRow(row));
-  return true;
+  return showRows(m_rows, rows, [this](const StaffRow &r) { return buildRow(r); });
 }
 
 QWidget *StaffTable::buildRow(const StaffRow &r) {
   QHBoxLayout *line = nullptr;
   QWidget *row = ErpFixedColumns::row(QStringLiteral("staffRow"), 60, &line);
-  row->setParent(this);
   row->setProperty("staffId", r.id);
   const QList<ErpFixedColumn> &cols = columns();
 

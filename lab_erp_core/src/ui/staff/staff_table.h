@@ -4,19 +4,17 @@
 // suspend/activate and delete buttons. Rows are rebuilt only when their
 // values change.
 #include "pages/staff/staff_screen_state.h"
+#include "theme/erp_fixed_columns_table.h"
 
 #include <QList>
-#include <QWidget>
 #include <functional>
-
-class QVBoxLayout;
 
 struct StaffTableActions {
   std::function<void(qint64 id)> toggleStatus;
   std::function<void(qint64 id)> remove;
 };
 
-class StaffTable : public QWidget {
+class StaffTable : public ErpFixedColumnsTable {
   Q_OBJECT
 public:
   explicit StaffTable(StaffTableActions actions, QWidget *parent = nullptr);
@@ -24,13 +22,10 @@ public:
   // True when the rows were rebuilt (they differed from those shown).
   bool setRows(const QList<StaffRow> &rows);
   const QList<StaffRow> &rows() const { return m_rows; }
-  int rebuildCount() const { return m_rebuilds; }
 
 private:
   QWidget *buildRow(const StaffRow &row);
 
   StaffTableActions m_actions;
   QList<StaffRow> m_rows;
-  QVBoxLayout *m_rowsColumn;
-  int m_rebuilds = 0;
 };
