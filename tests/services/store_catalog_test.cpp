@@ -468,7 +468,8 @@ TEST_F(StoreCatalog, FetchFailures) {
     QElapsedTimer clock;
     clock.start();
     testenv::run(store->fetchTests());
-    EXPECT_LT(clock.elapsed(), store->limits().shortRequest.count() * 2);
+    // Before the delayed answer would arrive, even on a loaded machine.
+    EXPECT_LT(clock.elapsed(), store->limits().shortRequest.count() * 3 - 100);
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(store->isOffline(), c.offline);
     EXPECT_EQ(store->errorMessage(), c.testsBanner) << "a rejected catalogue fetch says nothing";

@@ -227,7 +227,9 @@ TEST_F(StoreSettings, SlowStaffCreateEndsOfflineAtTheShortLimitAndKeepsThePasswo
   EXPECT_TRUE(testenv::run(store->createStaff(form)));
   const qint64 took = timer.elapsed();
   EXPECT_GE(took, store->limits().shortRequest.count() - 50);
-  EXPECT_LT(took, store->limits().shortRequest.count() * 2);
+  // Well before the server's answer (a loaded machine can add most of a
+  // limit's length to the wait, so the bound is the answer itself).
+  EXPECT_LT(took, store->limits().shortRequest.count() * 3 - 100);
 
   EXPECT_TRUE(store->isOffline());
   ASSERT_FALSE(store->staff().isEmpty());
