@@ -4,6 +4,7 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_empty_state.h"
 #include "theme/erp_page_column.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/expenses/entry_table.h"
@@ -80,13 +81,6 @@ QWidget *hairline() {
   return line;
 }
 
-QWidget *emptyText(const QString &text, const QString &objectName) {
-  auto *label = new ErpTextLabel(text, 13, 500, color(ErpColor::mutedText));
-  label->setObjectName(objectName);
-  label->setAlignment(Qt::AlignCenter);
-  label->setContentsMargins(24, 36, 24, 36);
-  return label;
-}
 } // namespace
 
 ExpensesScreen::ExpensesScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
@@ -185,11 +179,11 @@ QWidget *ExpensesScreen::buildCard() {
   m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
   m_expensesBody = new QStackedWidget;
   m_expensesBody->addWidget(new ErpDataTableScroll(m_expensesTable));
-  m_expensesBody->addWidget(emptyText(QStringLiteral("No operational expenses recorded."),
+  m_expensesBody->addWidget(erpEmptyStateLabel(QStringLiteral("No operational expenses recorded."),
                                       QStringLiteral("expensesEmpty")));
   m_incomesBody = new QStackedWidget;
   m_incomesBody->addWidget(new ErpDataTableScroll(m_incomesTable));
-  m_incomesBody->addWidget(emptyText(QStringLiteral("No non-patient revenue entries recorded."),
+  m_incomesBody->addWidget(erpEmptyStateLabel(QStringLiteral("No non-patient revenue entries recorded."),
                                      QStringLiteral("incomesEmpty")));
   m_pages->addWidget(m_expensesBody);
   m_pages->addWidget(m_incomesBody);

@@ -3,6 +3,7 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_empty_state.h"
 #include "theme/erp_page_column.h"
 #include "ui/inventory/inventory_glyphs.h"
 #include "ui/inventory/inventory_item_dialog.h"
@@ -43,13 +44,6 @@ QPushButton *headerButton(const QString &text, const QIcon &icon, QRgb fill, con
   return button;
 }
 
-QWidget *emptyText(const QString &text, const QString &objectName) {
-  auto *label = new ErpTextLabel(text, ErpText::emptyState);
-  label->setObjectName(objectName);
-  label->setAlignment(Qt::AlignCenter);
-  label->setContentsMargins(24, 36, 24, 36);
-  return label;
-}
 } // namespace
 
 InventoryScreen::InventoryScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
@@ -157,7 +151,7 @@ QWidget *InventoryScreen::buildItemsPage() {
       [this](qint64 id, bool stockIn) { Async::startDetached(stockMoveDialog(id, stockIn)); });
   m_itemsScroll = new ErpDataTableScroll(m_itemsTable);
   m_itemsEmpty =
-      emptyText(QStringLiteral("No inventory items match the selected filters."), QStringLiteral("inventoryItemsEmpty"));
+      erpEmptyStateLabel(QStringLiteral("No inventory items match the selected filters."), QStringLiteral("inventoryItemsEmpty"));
   column->addWidget(m_itemsScroll);
   column->addWidget(m_itemsEmpty);
   return page;
@@ -170,7 +164,7 @@ QWidget *InventoryScreen::buildLogsPage() {
   column->setSpacing(0);
   m_logsTable = new StockLogTable;
   m_logsScroll = new ErpDataTableScroll(m_logsTable);
-  m_logsEmpty = emptyText(QStringLiteral("No stock movements recorded yet."), QStringLiteral("stockLogsEmpty"));
+  m_logsEmpty = erpEmptyStateLabel(QStringLiteral("No stock movements recorded yet."), QStringLiteral("stockLogsEmpty"));
   column->addWidget(m_logsScroll);
   column->addWidget(m_logsEmpty);
   return page;

@@ -3,6 +3,7 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_empty_state.h"
 #include "theme/erp_page_column.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
@@ -127,11 +128,7 @@ QWidget *StaffScreen::buildDirectory() {
                             [this](qint64 id) { Async::startDetached(m_store.deleteStaff(id)); }});
   m_tableScroll = new ErpDataTableScroll(m_table);
   column->addWidget(m_tableScroll);
-  auto *empty = new ErpTextLabel(QStringLiteral("No staff accounts found matching filter."), ErpText::emptyState);
-  empty->setObjectName(QStringLiteral("staffEmpty"));
-  empty->setAlignment(Qt::AlignCenter);
-  empty->setContentsMargins(24, 36, 24, 36);
-  m_empty = empty;
+  m_empty = erpEmptyStateLabel(QStringLiteral("No staff accounts found matching filter."), QStringLiteral("staffEmpty"));
   column->addWidget(m_empty);
   m_directory = new WebOutlineCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::people),
                                    QStringLiteral("Laboratory Staff Directory"), StaffScreenState::directorySubtitle(0),
