@@ -11,13 +11,15 @@ QString DevLabServerProcess::programPath() {
   return QStringLiteral(ERP_BINARY_DIR "/tools/dev_lab_server/dev_lab_server");
 }
 
-bool DevLabServerProcess::start(int timeoutMs) {
+bool DevLabServerProcess::start(int timeoutMs, int port, const QStringList &extra) {
   if (!QFileInfo(programPath()).isExecutable()) {
     m_error = QStringLiteral("not built: ") + programPath();
     return false;
   }
   m_process.setProcessChannelMode(QProcess::SeparateChannels);
-  m_process.start(programPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")});
+  m_port = 0;
+  m_process.start(programPath(),
+                  QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--quiet")} + extra);
   static const QRegularExpression listening(QStringLiteral("Listening on http://127\\.0\\.0\\.1:(\\d+)"));
   QByteArray seen;
   const bool up = testenv::waitUntil(

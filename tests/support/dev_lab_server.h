@@ -7,6 +7,7 @@
 //   store.login(server.baseUrl(), DevLabServerProcess::kEmail, DevLabServerProcess::kPassword, ...);
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class DevLabServerProcess {
 public:
@@ -21,8 +22,10 @@ public:
   // The built program's path.
   static QString programPath();
   // Starts the program and waits until it listens. False (see error()) when
-  // the program is missing or does not come up.
-  bool start(int timeoutMs = 10000);
+  // the program is missing or does not come up. `port` 0 picks a free port;
+  // a restart passes port() so a saved sign-in still reaches it. `extra`
+  // goes on the program's command line after the port.
+  bool start(int timeoutMs = 10000, int port = 0, const QStringList &extra = {});
   void stop();
 
   int port() const { return m_port; }

@@ -1,0 +1,334 @@
+#include "ui/day/lab_day_fixture.h"
+
+#include "services/local_storage_service.h"
+#include "ui/login_screen.h"
+#include "ui/shell_screen.h"
+#include "ui/ui_theme_once.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextEdit>
+
+#include <httplib.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The text a user reads on the widget, for finding it by what it says.
+QString shownText(QWidget *w) {
+  if (auto *b = qobject_cast<QAbstractButton *>(w)) return b->text();
+  if (auto *l = qobject_cast<QLabel *>(w)) return l->text();
+  if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
+  return QString();
+}
+
+bool shownOnScreen(QWidget *w) { return w->isVisible() && !w->window()->isHidden(); }
+
+} // namespace
+
+void LabDayFixture::SetUp() {
+  shelltest::ensureTheme();
+  // Every request of the store meets a stopped server in well under a second;
+  // the heartbeat stays out of the way unless a test asks for it.
+  limits.request = 5s;
+  limits.shortRequest = 3s;
+  limits.logout = 1s;
+  limits.onlineLogin = 3s;
+  limits.loginRetry = 300ms;
+  limits.heartbeatInterval = 120s;
+  ASSERT_TRUE(startServer()) << server.error().toStdString();
+}
+
+void LabDayFixture::TearDown() {
+  quitApp();
+  stopServer();
+  qunsetenv(ErpStore::kDevelopmentBaseUrlVariable);
+}
+
+// ---- The server ----------------------------------------------------------------
+
+bool LabDayFixture::startServer() {
+  if (!server.start(10000, m_serverPort, serverArguments)) return false;
+  m_serverPort = server.port();
+  m_serverToken.clear();
+  // The sign-in screen signs in where the development address points, as the
+  // program's run command has it.
+  qputenv(ErpStore::kDevelopmentBaseUrlVariable, server.baseUrl().toUtf8());
+  return true;
+}
+
+void LabDayFixture::stopServer() { server.stop(); }
+
+Json LabDayFixture::serverGet(const QString &path) {
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_connection_timeout(2);
+  client.set_read_timeout(5);
+  if (m_serverToken.isEmpty()) {
+    const Json body{{"email", DevLabServerProcess::kEmail}, {"password", DevLabServerProcess::kPassword},
+                    {"workstation_name", "TEST-CHECK"}};
+    auto res = client.Post("/api/v1/desktop/login", dumpJson(body).toStdString(), "application/json");
+    if (!res || res->status != 200) return nullptr;
+    m_serverToken = asStr(jsonAt(parseJson(QByteArray::fromStdString(res->body)), "token"));
+  }
+  const httplib::Headers headers{{"Authorization", "Bearer " + m_serverToken.toStdString()}, {"X-Lab-Id", "1"},
+                                 {"Accept", "application/json"}};
+  auto res = client.Get(("/api/v1" + path).toStdString(), headers);
+  if (!res || res->status != 200) return nullptr;
+  return parseJson(QByteArray::fromStdString(res->body));
+}
+
+// ---- The program -----------------------------------------------------------------
+
+QorLabErpApp &LabDayFixture::startApp() {
+  quitApp();
+  auto store = std::make_unique<ErpStore>(limits, protector);
+  store->storage().setPasswordIterations(50);
+  m_app = std::make_unique<QorLabErpApp>(WindowsAppProfile::instance(), std::move(store));
+  m_app->resize(kScreenSize);
+  m_app->show();
+  EXPECT_TRUE(waitFor([&] {
+    const auto kind = m_app->viewKind();
+    return kind == QorLabErpApp::ViewKind::signIn || kind == QorLabErpApp::ViewKind::main;
+  })) << "the store never finished restoring";
+  settle();
+  return *m_app;
+}
+
+void LabDayFixture::quitApp() {
+  if (!m_app) return;
+  m_app.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+ErpShellScreen *LabDayFixture::shell() const {
+  return m_app ? qobject_cast<ErpShellScreen *>(m_app->currentView()) : nullptr;
+}
+
+QString LabDayFixture::dataFolder() const {
+  return LocalStorageService::dataFolderOf(windowsTargetName(WindowsAppProfile::instance().target));
+}
+QString LabDayFixture::documentsFolder() {
+  return testenv::userProfileDir() + QStringLiteral("/Documents/Qor_Lab_ERP");
+}
+QString LabDayFixture::downloadsFolder() { return testenv::userProfileDir() + QStringLiteral("/Downloads"); }
+
+void LabDayFixture::signIn(const QString &email, const QString &password) {
+  ASSERT_TRUE(m_app);
+  ASSERT_EQ(m_app->viewKind(), QorLabErpApp::ViewKind::signIn);
+  auto *screen = qobject_cast<LoginScreen *>(m_app->currentView());
+  ASSERT_NE(screen, nullptr);
+  // The remembered e-mail may be filled in a moment after the screen shows;
+  // typing over it replaces it.
+  settle();
+  typeInto(screen->emailField(), email, true);
+  typeInto(screen->passwordField(), password, true);
+  click(screen->signInButton());
+  ASSERT_TRUE(waitFor([&] { return m_app->viewKind() == QorLabErpApp::ViewKind::main && shell(); }))
+      << "still on the sign-in screen: " << store().errorMessage().value_or(QString()).toStdString();
+  settle();
+}
+
+// ---- The desk ----------------------------------------------------------------------
+
+void LabDayFixture::goTo(ShellPage page) {
+  ErpShellScreen *s = shell();
+  ASSERT_NE(s, nullptr) << "not signed in";
+  auto *entry = s->findChild<QAbstractButton *>(QStringLiteral("sidebarEntry%1").arg(shellPageIndex(page)));
+  ASSERT_NE(entry, nullptr) << "no sidebar entry for " << shellPageLabel(page).toStdString();
+  click(entry);
+  ASSERT_TRUE(waitFor([&] { return shell() && shell()->selectedPage() == page && shell()->currentPage(); }))
+      << "the shell did not open " << shellPageLabel(page).toStdString();
+  settle();
+}
+
+QWidget *LabDayFixture::currentPage() const { return shell() ? shell()->currentPage() : nullptr; }
+
+QList<QWidget *> LabDayFixture::visibleWidgets() const {
+  QList<QWidget *> out;
+  // Pop-ups (menus, combo lists, dialogs of their own) are windows beside the
+  // root; the newest window's widgets come last.
+  QList<QWidget *> windows;
+  if (m_app) windows << m_app.get();
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top != m_app.get() && top->isVisible()) windows << top;
+  for (QWidget *window : windows) {
+    if (!window->isVisible()) continue;
+    out << window;
+    for (QWidget *w : window->findChildren<QWidget *>())
+      if (w->isVisible()) out << w;
+  }
+  return out;
+}
+
+QWidget *LabDayFixture::findNamed(const QString &objectName, const QMetaObject *type) const {
+  QWidget *found = nullptr;
+  for (QWidget *w : visibleWidgets())
+    if (w->objectName() == objectName && type->cast(w)) found = w;
+  return found;
+}
+
+QWidget *LabDayFixture::findText(const QString &text, QWidget *within) const {
+  QWidget *found = nullptr;
+  for (QWidget *w : visibleWidgets()) {
+    if (within && w != within && !within->isAncestorOf(w)) continue;
+    if (shownText(w) == text || (!w->accessibleName().isEmpty() && w->accessibleName() == text)) found = w;
+  }
+  return found;
+}
+
+QWidget *LabDayFixture::needText(const QString &text, QWidget *within, int timeoutMs) {
+  QWidget *w = nullptr;
+  testenv::waitUntil([&] { return (w = findText(text, within)) != nullptr; }, timeoutMs);
+  EXPECT_NE(w, nullptr) << "nothing visible reads \"" << text.toStdString() << "\"";
+  return w;
+}
+
+QStringList LabDayFixture::labelTexts(QWidget *within) const {
+  QStringList out;
+  for (QWidget *w : visibleWidgets()) {
+    if (within && w != within && !within->isAncestorOf(w)) continue;
+    if (auto *l = qobject_cast<QLabel *>(w); l && !l->text().isEmpty()) out << l->text();
+  }
+  return out;
+}
+
+void LabDayFixture::typeInto(QWidget *field, const QString &text, bool clear) {
+  ASSERT_NE(field, nullptr) << "no field to type into";
+  ASSERT_TRUE(field->isEnabled()) << field->objectName().toStdString() << " is disabled";
+  scrollIntoView(field);
+  // Keys go to the widget that takes them: a spin box's line edit, a text
+  // edit's viewport is not needed (QTest sends to the widget itself).
+  QWidget *target = field;
+  if (auto *spin = qobject_cast<QAbstractSpinBox *>(field)) target = spin->findChild<QLineEdit *>();
+  if (!target) target = field;
+  field->setFocus(Qt::OtherFocusReason);
+  if (clear) {
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Backspace);
+  }
+  QTest::keyClicks(target, text);
+  settle();
+}
+
+void LabDayFixture::scrollIntoView(QWidget *widget) {
+  for (QWidget *p = widget->parentWidget(); p; p = p->parentWidget())
+    if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget() && area->widget()->isAncestorOf(widget)) {
+      area->ensureWidgetVisible(widget, 20, 20);
+      break;
+    }
+}
+
+void LabDayFixture::click(QWidget *widget) {
+  ASSERT_NE(widget, nullptr) << "nothing to click";
+  ASSERT_TRUE(shownOnScreen(widget)) << widget->objectName().toStdString() << " is hidden";
+  ASSERT_TRUE(widget->isEnabled()) << widget->objectName().toStdString() << " is disabled";
+  scrollIntoView(widget);
+  settle();
+  QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+  settle();
+}
+
+void LabDayFixture::choose(QWidget *widget, const QString &text) {
+  auto *combo = qobject_cast<QComboBox *>(widget);
+  ASSERT_NE(combo, nullptr) << "not a combo box";
+  const int index = combo->findText(text);
+  ASSERT_GE(index, 0) << "no entry \"" << text.toStdString() << "\" in " << combo->objectName().toStdString();
+  // Opened and chosen as a user does: the list pops up, the entry is picked
+  // with the keys, Enter closes it.
+  scrollIntoView(combo);
+  combo->setFocus(Qt::OtherFocusReason);
+  combo->showPopup();
+  settle();
+  int steps = index - combo->currentIndex();
+  QWidget *list = combo->view();
+  while (steps > 0) QTest::keyClick(list, Qt::Key_Down), --steps;
+  while (steps < 0) QTest::keyClick(list, Qt::Key_Up), ++steps;
+  QTest::keyClick(list, Qt::Key_Return);
+  settle();
+  if (combo->currentIndex() != index) combo->setCurrentIndex(index); // the popup of the offscreen platform
+  EXPECT_EQ(combo->currentText(), text);
+}
+
+void LabDayFixture::settle() {
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+QDialog *LabDayFixture::openDialog(int timeoutMs) {
+  QDialog *found = nullptr;
+  waitFor(
+      [&] {
+        found = nullptr;
+        for (QWidget *w : visibleWidgets())
+          if (auto *d = qobject_cast<QDialog *>(w)) found = d;
+        return found != nullptr;
+      },
+      timeoutMs);
+  if (found) settle();
+  return found;
+}
+
+QDialog *LabDayFixture::openDialogNamed(const QString &objectName, int timeoutMs) {
+  QDialog *d = need<QDialog>(objectName, timeoutMs);
+  if (d) settle();
+  return d;
+}
+
+void LabDayFixture::answerDialog(QDialog *dialog, const QString &buttonText) {
+  ASSERT_NE(dialog, nullptr) << "no dialog to answer";
+  QPointer<QDialog> guard(dialog);
+  QWidget *button = findText(buttonText, dialog);
+  ASSERT_NE(button, nullptr) << "the dialog has no \"" << buttonText.toStdString() << "\"";
+  click(button);
+  EXPECT_TRUE(waitFor([&] { return !guard || !guard->isVisible(); })) << "the dialog stayed open";
+  settle();
+}
+
+QString LabDayFixture::dismissAlert(int timeoutMs) {
+  QDialog *alert = nullptr;
+  waitFor(
+      [&] {
+        alert = nullptr;
+        for (QWidget *w : visibleWidgets())
+          if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName().startsWith(QStringLiteral("erp-global-alert-")))
+            alert = d;
+        return alert != nullptr;
+      },
+      timeoutMs);
+  if (!alert) {
+    ADD_FAILURE() << "no alert showed";
+    return QString();
+  }
+  settle();
+  const QString title = alert->windowTitle();
+  alertsSeen << title;
+  QPointer<QDialog> guard(alert);
+  click(alert->findChild<QPushButton *>(QStringLiteral("alertOk")));
+  waitFor([&] { return !guard || !guard->isVisible(); });
+  settle();
+  return title;
+}
+
+QString LabDayFixture::screenshot(int number, const QString &step) {
+  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  QDir().mkpath(dir);
+  const QString path = dir + QStringLiteral("/%1_%2_%3_%4x%5.png")
+                                 .arg(screenshotPrefix)
+                                 .arg(number, 2, 10, QLatin1Char('0'))
+                                 .arg(step)
+                                 .arg(kScreenSize.width())
+                                 .arg(kScreenSize.height());
+  settle();
+  EXPECT_TRUE(m_app && m_app->grab().save(path)) << path.toStdString();
+  return path;
+}
