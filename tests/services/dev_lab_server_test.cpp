@@ -1,6 +1,6 @@
 // The development lab server answers the main road of the API in forms the
 // records read: sign in, bootstrap, a test entry, findings, a payment, doctors
-// and a payout, and sign-out.
+// and a payout, and sign-out; with a state file it keeps its lab over a stop.
 #include "services/api_client.h"
 
 #include "models/record_io.h"
@@ -9,8 +9,12 @@
 #include "support/dev_lab_server.h"
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -239,6 +243,74 @@ TEST_F(DevLabServerTest, SamplesAndStockMovementsAnswerInTheFormsTheStoreReads) 
   EXPECT_EQ(logs.front().userName, QStringLiteral("Demo Administrator"));
   EXPECT_DOUBLE_EQ(recordio::lenientList<InventoryItemModel>(jsonAt(inventory, "items")).front().currentStock,
                    items.front().currentStock - 2);
+}
+
+} // namespace
+
+namespace {
+
+// With a state file the server comes back after a stop with the same lab: a
+// program's saved sign-in still works, its changes are still there, and a
+// change it sends again under the same key is still answered once.
+TEST(DevLabServerState, AStopAndStartKeepTheLabTheTokensAndTheAnsweredKeys) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  DevLabServerProcess server;
+  server.setStateFile(dir.filePath(QStringLiteral("lab.json")));
+  ASSERT_TRUE(server.start()) << server.error().toStdString();
+
+  ErpApiClient client(QStringLiteral("Qor-Lab-Win11"), server.baseUrl());
+  const Json login = testenv::run(client.post(
+      QStringLiteral("/desktop/login"),
+      Json{{"email", DevLabServerProcess::kEmail}, {"password", DevLabServerProcess::kPassword}}));
+  client.configure(server.baseUrl(), asInt(jsonAt(jsonAt(login, "lab"), "id")), asStr(jsonAt(login, "token")));
+  const Json form = {{"name", "Kept Patient"}, {"age", 40}, {"gender", "Male"}, {"phone", "9000000077"}};
+  const Json first = testenv::run(client.post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("keep-1")));
+  const qint64 id = asInt(jsonAt(jsonAt(first, "patient"), "id"));
+
+  const int port = server.port();
+  server.stop();
+  EXPECT_THROW(testenv::run(client.post(QStringLiteral("/desktop/heartbeat"))), ApiException);
+  ASSERT_TRUE(server.start(10000, port)) << server.error().toStdString();
+
+  // The old token, the old record and the old answer.
+  testenv::run(client.post(QStringLiteral("/desktop/heartbeat")));
+  const Json again = testenv::run(client.post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("keep-1")));
+  EXPECT_EQ(again, first);
+  const Json found = testenv::run(client.get(QStringLiteral("/patients/search"), {{QStringLiteral("q"), QStringLiteral("Kept")}}));
+  ASSERT_EQ(jsonAt(found, "patients").size(), 1u);
+  EXPECT_EQ(asInt(jsonAt(jsonAt(found, "patients").at(0), "id")), id);
+  // New records go on from the saved counters, not from the seed's.
+  const Json next = testenv::run(client.post(QStringLiteral("/patients"), Json{{"name", "Next Patient"}}));
+  EXPECT_GT(asInt(jsonAt(jsonAt(next, "patient"), "id")), id);
+
+  // The file says what was applied and how often each key came.
+  const Json saved = server.savedState();
+  const Json &patients = jsonAt(jsonAt(saved, "lists"), "patients");
+  EXPECT_EQ(std::count_if(patients.begin(), patients.end(), [](const Json &p) { return asStr(jsonAt(p, "name")) == "Kept Patient"; }), 1);
+  const Json &keys = jsonAt(saved, "answered_keys");
+  const auto kept = std::find_if(keys.begin(), keys.end(), [](const Json &k) { return asStr(jsonAt(k, "key")) == "1/keep-1"; });
+  ASSERT_NE(kept, keys.end());
+  EXPECT_EQ(asInt(jsonAt(*kept, "hits")), 2);
+  EXPECT_EQ(jsonAt(*kept, "body"), first);
+}
+
+TEST(DevLabServerState, AStateFileThatIsNoSavedLabIsRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("lab.json"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("{\"not\": \"a lab\"}");
+  file.close();
+  // A server that quietly started a fresh lab over it would lose the records.
+  QProcess server;
+  server.start(DevLabServerProcess::programPath(), {"--port", "0", "--quiet", "--state", path});
+  ASSERT_TRUE(server.waitForFinished(10000));
+  EXPECT_EQ(server.exitCode(), 1);
+  EXPECT_TRUE(server.readAllStandardError().contains("holds no saved lab"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("{\"not\": \"a lab\"}"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "support/test_env.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -18,8 +19,9 @@ bool DevLabServerProcess::start(int timeoutMs, int port, const QStringList &extr
   }
   m_process.setProcessChannelMode(QProcess::SeparateChannels);
   m_port = 0;
-  m_process.start(programPath(),
-                  QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--quiet")} + extra);
+  QStringList args = QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--quiet")} + extra;
+  if (!m_stateFile.isEmpty()) args << QStringLiteral("--state") << m_stateFile;
+  m_process.start(programPath(), args);
   static const QRegularExpression listening(QStringLiteral("Listening on http://127\\.0\\.0\\.1:(\\d+)"));
   QByteArray seen;
   const bool up = testenv::waitUntil(
@@ -45,4 +47,11 @@ void DevLabServerProcess::stop() {
     m_process.kill();
     m_process.waitForFinished(3000);
   }
+}
+
+Json DevLabServerProcess::savedState() const {
+  if (m_stateFile.isEmpty()) return nullptr;
+  QFile file(m_stateFile);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  return parseJson(file.readAll());
 }

@@ -5,9 +5,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace devlab {
 
@@ -257,25 +261,143 @@ Answer DevLab::handle(const Request &r) {
     if (end > start) seg.push_back(r.path.substr(start, end - start));
     start = end + 1;
   }
-  if (r.method == "POST" && seg == std::vector<std::string>{"desktop", "login"}) return login(r);
+  if (r.method == "POST" && seg == std::vector<std::string>{"desktop", "login"}) {
+    Answer answer = login(r);
+    if (answer.status == 200) saveState();
+    return answer;
+  }
   if (!authorised(r)) return fail(401, "Unauthenticated.", "UNAUTHENTICATED");
   if (!r.labId.empty() && r.labId != std::to_string(integer(m_lab, "id")))
     return fail(403, "This account does not belong to that lab.", "LAB_MISMATCH");
-  if (r.method == "GET" || r.requestKey.empty()) return route(r, seg);
+  if (r.method == "GET") return route(r, seg);
+  // A beat changes nothing worth a rewrite of the state file.
+  const bool beat = seg == std::vector<std::string>{"desktop", "heartbeat"};
+  if (r.requestKey.empty()) {
+    Answer answer = route(r, seg);
+    if (!beat && answer.status >= 200 && answer.status <= 299) saveState();
+    return answer;
+  }
   // Keys are the lab's: another lab's key names another change.
   const std::string key = r.labId + '/' + r.requestKey;
-  if (const auto seen = m_answeredKeys.find(key); seen != m_answeredKeys.end()) return seen->second;
+  if (const auto seen = m_answeredKeys.find(key); seen != m_answeredKeys.end()) {
+    ++m_keyHits[key];
+    saveState();
+    return seen->second;
+  }
   Answer answer = route(r, seg);
   // Only an applied change is remembered; a refused one may be sent again.
   if (answer.status >= 200 && answer.status <= 299) {
     m_answeredKeys[key] = answer;
+    m_keyHits[key] = 1;
     m_keyOrder.push_back(key);
     if (m_keyOrder.size() > kRememberedKeys) {
       m_answeredKeys.erase(m_keyOrder.front());
+      m_keyHits.erase(m_keyOrder.front());
       m_keyOrder.pop_front();
     }
+    if (!beat) saveState();
   }
   return answer;
+}
+
+// ---- state file ------------------------------------------------------------------
+
+// The record lists of the state file, by their key there (const or not, as
+// `lab` is).
+template <typename Lab> auto DevLab::recordLists(Lab &lab) {
+  using List = decltype(&lab.m_patients);
+  return std::vector<std::pair<const char *, List>>{
+      {"branches", &lab.m_branches},       {"tests", &lab.m_tests},         {"categories", &lab.m_categories},
+      {"patients", &lab.m_patients},       {"reports", &lab.m_reports},     {"doctors", &lab.m_doctors},
+      {"commissions", &lab.m_commissions}, {"transactions", &lab.m_transactions}, {"samples", &lab.m_samples},
+      {"inventory", &lab.m_inventory},     {"stock_logs", &lab.m_stockLogs}, {"expenses", &lab.m_expenses},
+      {"incomes", &lab.m_incomes},         {"staff", &lab.m_staff}};
+}
+
+Json DevLab::state() const {
+  std::lock_guard lock(m_mutex);
+  return stateLocked();
+}
+
+Json DevLab::stateLocked() const {
+  Json lists = Json::object();
+  for (const auto &[name, list] : recordLists(*this))
+    lists[name] = array(*list);
+  Json tokens = Json::array();
+  for (const auto &t : m_tokens) tokens.push_back(t);
+  Json answered = Json::array();
+  for (const auto &key : m_keyOrder) {
+    const auto it = m_answeredKeys.find(key);
+    if (it == m_answeredKeys.end()) continue;
+    const auto hits = m_keyHits.find(key);
+    answered.push_back({{"key", key},
+                        {"status", it->second.status},
+                        {"body", it->second.body},
+                        {"hits", hits == m_keyHits.end() ? 1 : hits->second}});
+  }
+  return {{"format", "dev-lab-state-1"},
+          {"lab", m_lab},
+          {"user", m_user},
+          {"lists", lists},
+          {"counters",
+           {{"next_id", m_nextId}, {"report_seq", m_reportSeq}, {"patient_seq", m_patientSeq}, {"token_seq", m_tokenSeq}}},
+          {"tokens", tokens},
+          {"answered_keys", answered}};
+}
+
+bool DevLab::loadState(const Json &st) {
+  if (!st.is_object() || str(st, "format") != "dev-lab-state-1" || !jsonAt(st, "lists").is_object()) return false;
+  m_lab = jsonAt(st, "lab");
+  m_user = jsonAt(st, "user");
+  const Json &lists = jsonAt(st, "lists");
+  for (const auto &[name, list] : recordLists(*this)) {
+    list->clear();
+    const Json &saved = jsonAt(lists, name);
+    if (saved.is_array())
+      for (const auto &e : saved) list->push_back(e);
+  }
+  const Json &c = jsonAt(st, "counters");
+  m_nextId = integer(c, "next_id");
+  m_reportSeq = int(integer(c, "report_seq"));
+  m_patientSeq = int(integer(c, "patient_seq"));
+  m_tokenSeq = int(integer(c, "token_seq"));
+  m_tokens.clear();
+  if (jsonAt(st, "tokens").is_array())
+    for (const auto &t : jsonAt(st, "tokens")) m_tokens.insert(str(t));
+  m_answeredKeys.clear();
+  m_keyOrder.clear();
+  m_keyHits.clear();
+  if (jsonAt(st, "answered_keys").is_array())
+    for (const auto &e : jsonAt(st, "answered_keys")) {
+      const std::string key = str(e, "key");
+      if (key.empty() || m_answeredKeys.count(key)) continue;
+      m_answeredKeys[key] = Answer{int(integer(e, "status")), jsonAt(e, "body")};
+      m_keyHits[key] = int(std::max<qint64>(1, integer(e, "hits")));
+      m_keyOrder.push_back(key);
+    }
+  return true;
+}
+
+std::optional<std::string> DevLab::setStateFile(const std::string &path) {
+  std::lock_guard lock(m_mutex);
+  const QString file = QString::fromStdString(path);
+  if (QFileInfo::exists(file)) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return "cannot read " + path;
+    if (!loadState(parseJson(in.readAll()))) return path + " holds no saved lab";
+  }
+  m_stateFile = path;
+  saveState();
+  return std::nullopt;
+}
+
+void DevLab::saveState() const {
+  if (m_stateFile.empty()) return;
+  // QSaveFile writes beside the file and renames over it: a reader (or a
+  // stop in the middle) sees the old lab or the new one, never half of one.
+  QSaveFile out(QString::fromStdString(m_stateFile));
+  if (!out.open(QIODevice::WriteOnly) || out.write(dumpJson(stateLocked(), 1)) < 0 || !out.commit())
+    std::fprintf(stderr, "dev_lab_server: cannot write %s\n", m_stateFile.c_str());
 }
 
 bool DevLab::authorised(const Request &r) const {

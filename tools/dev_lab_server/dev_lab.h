@@ -1,12 +1,14 @@
 #pragma once
-// An in-memory demo lab that answers the desktop program's API requests.
-// Development tool only: no persistence, one seeded lab, plain-text demo
-// passwords. Independent of the HTTP layer so it can be driven directly.
+// A demo lab that answers the desktop program's API requests.
+// Development tool only: one seeded lab, plain-text demo passwords, and at
+// most a state file (setStateFile) so that a stopped server comes back with
+// the same lab. Independent of the HTTP layer so it can be driven directly.
 #include "models/json.h"
 
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -43,7 +45,24 @@ public:
   // that first answer and changes nothing.
   Answer handle(const Request &r);
 
+  // Keeps the lab in `path`: loads it from there when the file exists, then
+  // rewrites it (a temporary file renamed over it) after every request that
+  // may have changed something. An error text when the file cannot be read
+  // or is no saved lab; nothing is loaded then.
+  std::optional<std::string> setStateFile(const std::string &path);
+  // Everything a restart needs: records, counters, sign-in tokens and the
+  // remembered answers by Idempotency-Key (with how often each key came).
+  Json state() const;
+  // Waits for the request being handled, then lets no other one in while the
+  // returned lock lives (the program ends holding it).
+  std::unique_lock<std::mutex> holdChanges() { return std::unique_lock(m_mutex); }
+
 private:
+  template <typename Lab> static auto recordLists(Lab &lab);
+  Json stateLocked() const;
+  bool loadState(const Json &state);
+  void saveState() const;
+
   Answer route(const Request &r, const std::vector<std::string> &seg);
 
   // sign-in
@@ -90,6 +109,10 @@ private:
   static constexpr std::size_t kRememberedKeys = 10000;
   std::map<std::string, Answer> m_answeredKeys;
   std::deque<std::string> m_keyOrder;
+  // How often each remembered key arrived: more than once means a change was
+  // sent again (and answered from memory).
+  std::map<std::string, int> m_keyHits;
+  std::string m_stateFile;
 
   mutable std::mutex m_mutex;
   std::set<std::string> m_tokens;

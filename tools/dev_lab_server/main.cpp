@@ -1,6 +1,10 @@
 // Development lab server: serves the demo lab from memory on 127.0.0.1.
-//   dev_lab_server [--port N] [--quiet]   (default 8787; 0 picks a free port;
-//                                          --quiet: no line per request)
+//   dev_lab_server [--port N] [--quiet] [--state FILE]
+//     --port N      default 8787; 0 picks a free port
+//     --quiet       no line per request
+//     --state FILE  the lab is loaded from FILE when it exists and written
+//                   back after every change, so a restart keeps the records
+//                   and the sign-ins (without it the lab lives in memory)
 // Prints "Listening on http://127.0.0.1:<port>" once it accepts requests.
 #include "dev_lab.h"
 #include "letterhead_banners.h"
@@ -13,18 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <string>
+#include <thread>
 
 namespace {
 
-httplib::Server *g_server = nullptr;
-
-void stopOnSignal(int) {
-  if (g_server) g_server->stop();
-}
-
 int usage() {
-  std::fprintf(stderr, "usage: dev_lab_server [--port N] [--quiet]\n");
+  std::fprintf(stderr, "usage: dev_lab_server [--port N] [--quiet] [--state FILE]\n");
   return 2;
 }
 
@@ -34,6 +34,7 @@ int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);  // for Qt's text and date helpers; no event loop runs
   int port = 8787;
   bool quiet = false;
+  std::string stateFile;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
       char *end = nullptr;
@@ -42,12 +43,20 @@ int main(int argc, char **argv) {
       port = static_cast<int>(v);
     } else if (std::strcmp(argv[i], "--quiet") == 0) {
       quiet = true;
+    } else if (std::strcmp(argv[i], "--state") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+      stateFile = argv[++i];
     } else {
       return usage();
     }
   }
 
   devlab::DevLab lab;
+  if (!stateFile.empty()) {
+    if (const auto error = lab.setStateFile(stateFile)) {
+      std::fprintf(stderr, "dev_lab_server: %s\n", error->c_str());
+      return 1;
+    }
+  }
   httplib::Server server;
   const auto handler = [&lab, quiet](const httplib::Request &req, httplib::Response &res) {
     devlab::Request r;
@@ -100,9 +109,22 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "dev_lab_server: cannot listen on 127.0.0.1:%d\n", port);
     return 1;
   }
-  g_server = &server;
-  std::signal(SIGINT, stopOnSignal);
-  std::signal(SIGTERM, stopOnSignal);
+  // Ctrl+C or a stop ends the program at once, between two requests: every
+  // change is on disk already, and waiting for the connections the desktop
+  // program keeps alive would take seconds. The signals are taken by one
+  // thread of their own (the server's threads, made later, inherit the block).
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread([&lab, stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    const auto idle = lab.holdChanges();
+    std::fflush(stdout);
+    std::_Exit(0);
+  }).detach();
   std::fprintf(stdout, "Listening on http://127.0.0.1:%d\n", bound);
   std::fprintf(stdout, "Demo sign-in: %s / %s\n", devlab::kDemoEmail, devlab::kDemoPassword);
   std::fflush(stdout);
