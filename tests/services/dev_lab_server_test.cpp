@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -118,8 +119,24 @@ TEST_F(DevLabServerTest, MainRoadFromBootstrapToPayoutAndSignOut) {
   const DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(jsonAt(saved, "report")));
   const PatientModel patient = PatientModel::fromJson(asMap(jsonAt(saved, "patient")));
   EXPECT_EQ(report.patientId, patient.id);
-  EXPECT_EQ(report.items.size(), 2);
+  // The complete blood count comes as its parameters, each a result line of
+  // its own under the one catalogue test; the bill counts its price once.
+  ASSERT_EQ(tests[0].code, QStringLiteral("CBC"));
+  QSet<qint64> ordered;
+  QStringList cbcLines;
+  for (const auto &item : report.items) {
+    ordered.insert(item.testCatalogId.value_or(0));
+    if (item.testCatalogId == tests[0].id) cbcLines << item.testName;
+  }
+  double linePrices = 0;
+  for (const Json &line : jsonAt(jsonAt(saved, "report"), "items")) linePrices += asDouble(jsonAt(line, "price"));
+  EXPECT_EQ(ordered, (QSet<qint64>{tests[0].id, tests[1].id}));
+  EXPECT_GE(cbcLines.size(), 12);
+  for (const char *name : {"Hemoglobin (Hb)", "Total RBC Count", "Packed Cell Volume (PCV)", "Total WBC Count (TLC)",
+                           "Neutrophils", "Basophils", "Absolute Neutrophils (ANC)"})
+    EXPECT_TRUE(cbcLines.contains(QString::fromLatin1(name))) << name;
   EXPECT_DOUBLE_EQ(report.totalAmount, tests[0].price + tests[1].price);
+  EXPECT_DOUBLE_EQ(linePrices, report.totalAmount);
   EXPECT_EQ(report.paymentStatus, QStringLiteral("partial"));
   EXPECT_EQ(report.status, QStringLiteral("sample_collected"));
 

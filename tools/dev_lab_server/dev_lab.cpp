@@ -67,6 +67,49 @@ qint64 toId(const std::string &s) {
   return okay ? v : -1;
 }
 
+// The parameters a panel test is reported as, one result line each: name,
+// units, reference range. A panel's price stays on its first line, so the
+// lines of a report still add up to the bill.
+struct PanelParameter {
+  const char *name, *units, *range;
+};
+const std::vector<PanelParameter> &panelParameters(const std::string &code) {
+  static const std::vector<PanelParameter> none;
+  static const std::vector<PanelParameter> cbc = {
+      {"Hemoglobin (Hb)", "g/dL", "13.0 - 17.0"},
+      {"Total RBC Count", "mill/cumm", "4.5 - 5.5"},
+      {"Packed Cell Volume (PCV)", "%", "40 - 50"},
+      {"Mean Corpuscular Volume (MCV)", "fL", "83 - 101"},
+      {"Mean Corpuscular Hemoglobin (MCH)", "pg", "27 - 32"},
+      {"MCHC", "g/dL", "31.5 - 34.5"},
+      {"Total WBC Count (TLC)", "cells/cumm", "4000 - 11000"},
+      {"Neutrophils", "%", "40 - 80"},
+      {"Lymphocytes", "%", "20 - 40"},
+      {"Eosinophils", "%", "1 - 6"},
+      {"Monocytes", "%", "2 - 10"},
+      {"Basophils", "%", "0 - 2"},
+      {"Absolute Neutrophils (ANC)", "cells/cumm", "2000 - 7000"},
+      {"Absolute Lymphocytes (ALC)", "cells/cumm", "1000 - 3000"},
+      {"Platelet Count", "lakh/cumm", "1.5 - 4.1"},
+  };
+  return code == "CBC" ? cbc : none;
+}
+
+// The first line of each test ordered on a report: a panel's parameter
+// lines stand for one test in the commission and the category chart.
+std::vector<Json> orderedTests(const Json &report) {
+  std::vector<Json> out;
+  std::set<qint64> seen;
+  const Json &items = jsonAt(report, "items");
+  if (!items.is_array()) return out;
+  for (const auto &item : items) {
+    const Json &catalogId = jsonAt(item, "test_catalog_id");
+    if (!catalogId.is_null() && !seen.insert(asInt(catalogId)).second) continue;
+    out.push_back(item);
+  }
+  return out;
+}
+
 } // namespace
 
 std::string Request::param(const std::string &name) const {
@@ -776,6 +819,7 @@ Json DevLab::dashboard() const {
     if (isToday) todayRevenue += num(rep, "paid_amount");
     totalRevenue += num(rep, "paid_amount");
     totalDue += num(rep, "balance_due");
+    // Every result line counts, as the program counts them from its own lists.
     testsPerformed += std::max<qint64>(1, static_cast<qint64>(jsonAt(rep, "items").size()));
     const std::string status = str(rep, "status");
     if (status == "completed" || status == "verified" || status == "delivered")
@@ -833,9 +877,7 @@ Json DevLab::labOverview() const {
   std::vector<std::pair<std::string, qint64>> counts;
   qint64 total = 0;
   for (const auto &rep : m_reports) {
-    const Json items = jsonAt(rep, "items");
-    if (!items.is_array()) continue;
-    for (const auto &item : items) {
+    for (const auto &item : orderedTests(rep)) {
       std::string category = str(item, "category");
       if (category.empty()) category = "Other";
       auto it = std::find_if(counts.begin(), counts.end(), [&](const auto &c) { return c.first == category; });
@@ -1085,6 +1127,36 @@ Answer DevLab::createReport(const Json &body) {
   return created({{"message", "Diagnostic report created."}, {"report", normalisedReport(report)}});
 }
 
+void DevLab::appendTestLines(Json &items, qint64 reportId, const Json &test) {
+  const auto line = [&](const Json &name, const Json &units, const Json &range, const Json &price) {
+    items.push_back({{"id", ++m_nextId},
+                     {"diagnostic_report_id", reportId},
+                     {"test_catalog_id", jsonAt(test, "id")},
+                     {"test_name", name},
+                     {"test_code", jsonAt(test, "code")},
+                     {"category", jsonAt(test, "category")},
+                     {"test_catalog", test},
+                     {"sample_type", jsonAt(test, "sample_type")},
+                     {"method", jsonAt(test, "method")},
+                     {"price", price},
+                     {"result_value", nullptr},
+                     {"units", units},
+                     {"reference_range", range},
+                     {"is_abnormal", false},
+                     {"remarks", nullptr}});
+  };
+  const std::vector<PanelParameter> &parameters = panelParameters(str(test, "code"));
+  if (parameters.empty()) {
+    line(jsonAt(test, "name"), jsonAt(test, "units"), jsonAt(test, "normal_range"), jsonAt(test, "price"));
+    return;
+  }
+  bool first = true;
+  for (const PanelParameter &p : parameters) {
+    line(p.name, p.units, p.range, first ? jsonAt(test, "price") : Json(0.0));
+    first = false;
+  }
+}
+
 Json DevLab::makeReport(const Json &patient, const std::vector<qint64> &testIds, const Json &entry) {
   const qint64 id = ++m_nextId;
   Json items = Json::array();
@@ -1092,21 +1164,7 @@ Json DevLab::makeReport(const Json &patient, const std::vector<qint64> &testIds,
   for (qint64 testId : testIds) {
     const Json &t = *find(m_tests, testId);
     total += num(t, "price");
-    items.push_back({{"id", ++m_nextId},
-                     {"diagnostic_report_id", id},
-                     {"test_catalog_id", testId},
-                     {"test_name", jsonAt(t, "name")},
-                     {"test_code", jsonAt(t, "code")},
-                     {"category", jsonAt(t, "category")},
-                     {"test_catalog", t},
-                     {"sample_type", jsonAt(t, "sample_type")},
-                     {"method", jsonAt(t, "method")},
-                     {"price", jsonAt(t, "price")},
-                     {"result_value", nullptr},
-                     {"units", jsonAt(t, "units")},
-                     {"reference_range", jsonAt(t, "normal_range")},
-                     {"is_abnormal", false},
-                     {"remarks", nullptr}});
+    appendTestLines(items, id, t);
   }
   const double discount = num(entry, "discount_amount"), surcharge = num(entry, "surcharge_amount"),
                roundOff = num(entry, "round_off_amount");
@@ -1223,21 +1281,7 @@ Answer DevLab::addTests(qint64 reportId, const Json &body) {
     const bool present = std::any_of((*report)["items"].begin(), (*report)["items"].end(),
                                      [&](const Json &i) { return integer(i, "test_catalog_id") == testId; });
     if (present) continue;
-    (*report)["items"].push_back({{"id", ++m_nextId},
-                                  {"diagnostic_report_id", reportId},
-                                  {"test_catalog_id", testId},
-                                  {"test_name", jsonAt(*t, "name")},
-                                  {"test_code", jsonAt(*t, "code")},
-                                  {"category", jsonAt(*t, "category")},
-                                  {"test_catalog", *t},
-                                  {"sample_type", jsonAt(*t, "sample_type")},
-                                  {"method", jsonAt(*t, "method")},
-                                  {"price", jsonAt(*t, "price")},
-                                  {"result_value", nullptr},
-                                  {"units", jsonAt(*t, "units")},
-                                  {"reference_range", jsonAt(*t, "normal_range")},
-                                  {"is_abnormal", false},
-                                  {"remarks", nullptr}});
+    appendTestLines((*report)["items"], reportId, *t);
   }
   refreshReportMoney(*report);
   return ok({{"message", "Tests added to report."}, {"report", normalisedReport(*report)}});
@@ -1267,7 +1311,7 @@ void DevLab::addCommission(const Json &report) {
                                 [&](const Json &d) { return lower(str(d, "name")) == lower(referrer); });
   if (doc == m_doctors.end()) return;
   const double bill = std::max(0.0, num(report, "total_amount") - num(report, "discount_amount"));
-  const qint64 tests = std::max<qint64>(1, static_cast<qint64>(report["items"].size()));
+  const qint64 tests = std::max<qint64>(1, static_cast<qint64>(orderedTests(report).size()));
   const bool fixed = str(*doc, "commission_type") == "fixed_per_test";
   const double rate = fixed ? num(*doc, "fixed_rate_per_test") : num(*doc, "commission_percentage");
   const double amount = fixed ? rate * static_cast<double>(tests) : bill * rate / 100.0;

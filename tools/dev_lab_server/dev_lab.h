@@ -95,6 +95,8 @@ private:
   Json *find(std::vector<Json> &list, qint64 id);
   const Json *find(const std::vector<Json> &list, qint64 id) const;
   Json makeReport(const Json &patient, const std::vector<qint64> &testIds, const Json &entry);
+  // The result lines of one ordered test: one line, or a panel's parameters.
+  void appendTestLines(Json &items, qint64 reportId, const Json &test);
   Json normalisedReport(const Json &report) const;
   void refreshReportMoney(Json &report) const;
   void refreshDoctorTotals();
