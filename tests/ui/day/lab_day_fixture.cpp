@@ -1,6 +1,7 @@
 #include "ui/day/lab_day_fixture.h"
 
 #include "services/local_storage_service.h"
+#include "theme/erp_dropdown.h"
 #include "ui/login_screen.h"
 #include "ui/shell_screen.h"
 #include "ui/ui_theme_once.h"
@@ -241,22 +242,24 @@ void LabDayFixture::click(QWidget *widget) {
 
 void LabDayFixture::choose(QWidget *widget, const QString &text) {
   auto *combo = qobject_cast<QComboBox *>(widget);
-  ASSERT_NE(combo, nullptr) << "not a combo box";
+  if (auto *dropdown = qobject_cast<ErpDropdownBase *>(widget)) combo = dropdown->comboBox();
+  ASSERT_NE(combo, nullptr) << "not a selector";
   const int index = combo->findText(text);
-  ASSERT_GE(index, 0) << "no entry \"" << text.toStdString() << "\" in " << combo->objectName().toStdString();
-  // Opened and chosen as a user does: the list pops up, the entry is picked
-  // with the keys, Enter closes it.
-  scrollIntoView(combo);
-  combo->setFocus(Qt::OtherFocusReason);
+  ASSERT_GE(index, 0) << "no entry \"" << text.toStdString() << "\" in " << widget->objectName().toStdString();
+  // Opened and chosen as a user does: the list pops up and the entry is
+  // clicked, which is what the selectors listen to.
+  scrollIntoView(widget);
   combo->showPopup();
+  QAbstractItemView *list = combo->view();
+  ASSERT_TRUE(waitFor([&] { return list->isVisible(); })) << "the list did not open";
   settle();
-  int steps = index - combo->currentIndex();
-  QWidget *list = combo->view();
-  while (steps > 0) QTest::keyClick(list, Qt::Key_Down), --steps;
-  while (steps < 0) QTest::keyClick(list, Qt::Key_Up), ++steps;
-  QTest::keyClick(list, Qt::Key_Return);
+  const QModelIndex entry = combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
+  list->scrollTo(entry);
   settle();
-  if (combo->currentIndex() != index) combo->setCurrentIndex(index); // the popup of the offscreen platform
+  const QPoint at = list->visualRect(entry).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+  settle();
+  EXPECT_FALSE(list->isVisible()) << "the list stayed open";
   EXPECT_EQ(combo->currentText(), text);
 }
 

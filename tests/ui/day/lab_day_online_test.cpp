@@ -5,11 +5,22 @@
 
 #include "models/number_text.h"
 #include "theme/web_kpi_cards.h"
+#include "theme/erp_dropdown.h"
 #include "ui/dashboard_screen.h"
+#include "ui/reports/findings_editor_view.h"
+#include "ui/reports/reports_screen.h"
 #include "ui/shell_screen.h"
+#include "ui/test_entry/test_entry_screen.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QPlainTextEdit>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
 #include <iostream>
 
 namespace {
@@ -22,9 +33,45 @@ QStringList tileValues(QWidget *page) {
   return out;
 }
 
+QString readText(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The newest file in `folder` whose name ends with `suffix`.
+QString newestFile(const QString &folder, const QString &suffix) {
+  const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files, QDir::Time);
+  for (const QFileInfo &f : files)
+    if (f.fileName().endsWith(suffix)) return f.absoluteFilePath();
+  return QString();
+}
+
 } // namespace
 
-class LabDayOnline : public LabDayFixture {};
+class LabDayOnline : public LabDayFixture {
+protected:
+  // Ticks the test's row in the test entry list, found by typing its code
+  // into the search box as the receptionist does.
+  void pickTest(const QString &code, const QString &rowText) {
+    auto *search = need<QLineEdit>(QStringLiteral("entryTestSearch"));
+    typeInto(search, code, true);
+    auto *list = need<QListView>(QStringLiteral("entryTestList"));
+    ASSERT_NE(list, nullptr);
+    QModelIndex row;
+    ASSERT_TRUE(waitFor([&] {
+      for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        if (index.data(Qt::DisplayRole).toString() == rowText) row = index;
+      }
+      return row.isValid();
+    })) << "no row " << rowText.toStdString();
+    list->scrollTo(row);
+    settle();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    settle();
+    EXPECT_EQ(row.data(Qt::CheckStateRole).toInt(), int(Qt::Checked)) << rowText.toStdString();
+  }
+};
 
 TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   QElapsedTimer run;
@@ -48,6 +95,128 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_EQ(shell()->findChild<QLabel *>(QStringLiteral("tenantText"))->text(),
             QStringLiteral("Tenant: #1 • Code: DEMO"));
   screenshot(1, QStringLiteral("dashboard"));
+
+  // 2. Test Entry: a new patient referred by a doctor added on the spot,
+  //    three tests (one a complete blood count), a discount and a part
+  //    payment; saved with the bill printed, the Reports page opens on it.
+  const QString patientName = QStringLiteral("Kiran Patil");
+  const QString doctorName = QStringLiteral("Dr. Nisha Kulkarni");
+  goTo(ShellPage::testEntry);
+  ASSERT_NE(qobject_cast<TestEntryScreen *>(currentPage()), nullptr);
+  typeInto(need(QStringLiteral("entryMobile")), QStringLiteral("9812345678"));
+  typeInto(need(QStringLiteral("entryPatientName")), patientName);
+  typeInto(need(QStringLiteral("entryAgeYears")), QStringLiteral("42"), true);
+
+  click(QStringLiteral("entryAddReferral"));
+  QDialog *doctorForm = openDialogNamed(QStringLiteral("doctorFormDialog"));
+  ASSERT_NE(doctorForm, nullptr);
+  typeInto(need(QStringLiteral("doctorNameEdit")), doctorName);
+  typeInto(need(QStringLiteral("doctorSpecializationEdit")), QStringLiteral("Pathologist"));
+  typeInto(need(QStringLiteral("doctorClinicEdit")), QStringLiteral("Kulkarni Clinic"));
+  typeInto(need(QStringLiteral("doctorPctEdit")), QStringLiteral("10"), true);
+  typeInto(need(QStringLiteral("doctorPhoneEdit")), QStringLiteral("9811122233"));
+  screenshot(2, QStringLiteral("doctor_form"));
+  click(QStringLiteral("doctorSave"));
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Doctor Added"));
+  auto *referral = need<ErpDropdownBase>(QStringLiteral("entryReferredBy"));
+  EXPECT_TRUE(waitFor([&] { return referral->shownText().contains(doctorName); }))
+      << "the new doctor is the referrer: " << referral->shownText().toStdString();
+
+  pickTest(QStringLiteral("CBC"), QStringLiteral("Complete Blood Count (CBC)"));
+  pickTest(QStringLiteral("FBS"), QStringLiteral("Blood Sugar Fasting (FBS)"));
+  pickTest(QStringLiteral("TSH"), QStringLiteral("Thyroid Stimulating Hormone (TSH)"));
+  EXPECT_EQ(need<QLabel>(QStringLiteral("entryGrossTotal"))->text(), QStringLiteral("₹850.00"));
+  typeInto(need(QStringLiteral("entryDiscount")), QStringLiteral("50"), true);
+  typeInto(need(QStringLiteral("entryDiscountReason")), QStringLiteral("Senior citizen"));
+  EXPECT_EQ(need<QLabel>(QStringLiteral("entryNetPayable"))->text(), QStringLiteral("₹800.00"));
+  typeInto(need(QStringLiteral("entryPaid")), QStringLiteral("300"), true);
+  EXPECT_EQ(need<QLabel>(QStringLiteral("entryPaymentStatusLabel"))->text(), QStringLiteral("BALANCE DUE"));
+  EXPECT_EQ(need<QLabel>(QStringLiteral("entryPaymentStatusAmount"))->text(), QStringLiteral("₹500.00"));
+  screenshot(2, QStringLiteral("test_entry"));
+
+  click(QStringLiteral("entrySavePrintBill"));
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Test Entry Saved"));
+  ASSERT_TRUE(waitFor([&] { return shell()->selectedPage() == ShellPage::reports; }));
+  auto *reports = qobject_cast<ReportsScreen *>(currentPage());
+  ASSERT_NE(reports, nullptr);
+  ASSERT_TRUE(waitFor([&] { return reports->editorReport().has_value(); })) << "the new report is open";
+  const DiagnosticReportModel saved = *reports->editorReport();
+  EXPECT_EQ(saved.patient ? saved.patient->name : QString(), patientName);
+  EXPECT_DOUBLE_EQ(saved.totalAmount, 850);
+  EXPECT_DOUBLE_EQ(saved.discountAmount, 50);
+  EXPECT_DOUBLE_EQ(saved.paidAmount, 300);
+  EXPECT_DOUBLE_EQ(saved.balanceDue(), 500);
+  const QString bill = newestFile(documentsFolder() + QStringLiteral("/Bills"), QStringLiteral(".html"));
+  ASSERT_FALSE(bill.isEmpty()) << "the bill was written";
+  const QString billText = readText(bill);
+  for (const QString &part : {patientName, saved.reportNumber, QStringLiteral("Complete Blood Count"),
+                              QStringLiteral("Blood Sugar Fasting"), QStringLiteral("Thyroid Stimulating Hormone"),
+                              doctorName})
+    EXPECT_TRUE(billText.contains(part)) << "the bill shows " << part.toStdString();
+  screenshot(2, QStringLiteral("reports_opened"));
+
+  // 3. Findings: the CBC's measured values typed key by key; the red-cell
+  //    indices, basophils and absolute counts follow, and values outside
+  //    their ranges are marked; saved as completed, then verified.
+  FindingsEditorView *editor = reports->findingsEditor();
+  ASSERT_NE(editor, nullptr);
+  const auto lineId = [&](const QString &name) -> qint64 {
+    for (const DiagnosticReportItemModel &line : reports->editorReport()->items)
+      if (line.testName == name) return line.id;
+    ADD_FAILURE() << "no line " << name.toStdString();
+    return 0;
+  };
+  const auto valueOf = [&](const QString &name) { return editor->resultField(lineId(name))->text(); };
+  const auto flagged = [&](const QString &name) {
+    auto *box = editor->lineRow(lineId(name))->findChild<QCheckBox *>(QStringLiteral("abnormalBox"));
+    return box && box->isChecked();
+  };
+  const QList<std::pair<QString, QString>> typed = {
+      {QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("11.2")},
+      {QStringLiteral("Total RBC Count"), QStringLiteral("4.2")},
+      {QStringLiteral("Total WBC Count (TLC)"), QStringLiteral("12500")},
+      {QStringLiteral("Neutrophils"), QStringLiteral("72")},
+      {QStringLiteral("Lymphocytes"), QStringLiteral("20")},
+      {QStringLiteral("Eosinophils"), QStringLiteral("4")},
+      {QStringLiteral("Monocytes"), QStringLiteral("3")},
+      {QStringLiteral("Platelet Count"), QStringLiteral("2.5")},
+      {QStringLiteral("Blood Sugar Fasting"), QStringLiteral("132")},
+      {QStringLiteral("Thyroid Stimulating Hormone"), QStringLiteral("2.1")},
+  };
+  for (const auto &[name, value] : typed) typeInto(editor->resultField(lineId(name)), value);
+  // Derived as the lab's rules have it: PCV 3 x Hb, MCV PCV x 10 / RBC,
+  // MCH Hb x 10 / RBC, MCHC Hb x 100 / PCV, basophils the rest of 100 %,
+  // absolute counts percentage x TLC / 100.
+  const QList<std::pair<QString, QString>> derived = {
+      {QStringLiteral("Packed Cell Volume (PCV)"), QStringLiteral("33.6")},
+      {QStringLiteral("Mean Corpuscular Volume (MCV)"), QStringLiteral("80.0")},
+      {QStringLiteral("Mean Corpuscular Hemoglobin (MCH)"), QStringLiteral("26.7")},
+      {QStringLiteral("MCHC"), QStringLiteral("33.3")},
+      {QStringLiteral("Basophils"), QStringLiteral("1")},
+      {QStringLiteral("Absolute Neutrophils (ANC)"), QStringLiteral("9000")},
+      {QStringLiteral("Absolute Lymphocytes (ALC)"), QStringLiteral("2500")},
+  };
+  for (const auto &[name, value] : derived) EXPECT_EQ(valueOf(name), value) << name.toStdString();
+  const QStringList outOfRange = {QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("Total RBC Count"),
+                                  QStringLiteral("Packed Cell Volume (PCV)"), QStringLiteral("Mean Corpuscular Volume (MCV)"),
+                                  QStringLiteral("Mean Corpuscular Hemoglobin (MCH)"), QStringLiteral("Total WBC Count (TLC)"),
+                                  QStringLiteral("Absolute Neutrophils (ANC)"), QStringLiteral("Blood Sugar Fasting")};
+  for (const DiagnosticReportItemModel &line : reports->editorReport()->items)
+    EXPECT_EQ(flagged(line.testName), outOfRange.contains(line.testName)) << line.testName.toStdString();
+  screenshot(3, QStringLiteral("findings_typed"));
+
+  auto *notes = need<QPlainTextEdit>(QStringLiteral("clinicalNotes"));
+  typeInto(notes, QStringLiteral("Mild anaemia with neutrophilic leucocytosis."));
+  click(QStringLiteral("saveFindings"));
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Findings Saved"));
+  ASSERT_TRUE(waitFor([&] { return reports->editorReport() && reports->editorReport()->status == QStringLiteral("completed"); }));
+  choose(need(QStringLiteral("reportStage")), QStringLiteral("Verified & Finalized"));
+  click(QStringLiteral("saveFindings"));
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Findings Saved"));
+  ASSERT_TRUE(waitFor([&] { return reports->editorReport() && reports->editorReport()->status == QStringLiteral("verified"); }));
+  for (const auto &[name, value] : typed) EXPECT_EQ(valueOf(name), value) << "after saving: " << name.toStdString();
+  for (const auto &[name, value] : derived) EXPECT_EQ(valueOf(name), value) << "after saving: " << name.toStdString();
+  screenshot(3, QStringLiteral("findings_verified"));
 
   std::cout << "[ day ] online run took " << run.elapsed() << " ms" << std::endl;
 }
