@@ -12,6 +12,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -48,6 +50,12 @@ void LabDayFixture::SetUp() {
   limits.onlineLogin = 3s;
   limits.loginRetry = 300ms;
   limits.heartbeatInterval = 120s;
+  handoff->forwardProcesses = true;
+  // The print service works as at the desk: the headless browser prints the
+  // report PDF into the user's Downloads folder. The recording hand-off
+  // keeps every file and link it opens off the screen.
+  qunsetenv(testenv::kTestRunVariable);
+  QDir().mkpath(downloadsFolder());
   ASSERT_TRUE(startServer()) << server.error().toStdString();
 }
 
@@ -55,6 +63,7 @@ void LabDayFixture::TearDown() {
   quitApp();
   stopServer();
   qunsetenv(ErpStore::kDevelopmentBaseUrlVariable);
+  qputenv(testenv::kTestRunVariable, "1");
 }
 
 // ---- The server ----------------------------------------------------------------
@@ -123,6 +132,19 @@ QString LabDayFixture::documentsFolder() {
   return testenv::userProfileDir() + QStringLiteral("/Documents/Qor_Lab_ERP");
 }
 QString LabDayFixture::downloadsFolder() { return testenv::userProfileDir() + QStringLiteral("/Downloads"); }
+
+std::optional<QString> LabDayFixture::runTool(const QString &program, const QStringList &arguments, int timeoutMs) {
+  const QString path = QStandardPaths::findExecutable(program);
+  if (path.isEmpty()) return std::nullopt;
+  QProcess p;
+  p.start(path, arguments);
+  if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    p.kill();
+    p.waitForFinished(1000);
+    return std::nullopt;
+  }
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 void LabDayFixture::signIn(const QString &email, const QString &password) {
   ASSERT_TRUE(m_app);

@@ -21,6 +21,7 @@
 #include "pages/shell/shell_page.h"
 #include "services/store/erp_store.h"
 #include "support/dev_lab_server.h"
+#include "support/fake_handoff.h"
 #include "support/fake_secret_protector.h"
 #include "support/test_env.h"
 
@@ -79,6 +80,14 @@ protected:
   QString dataFolder() const;
   static QString documentsFolder();
   static QString downloadsFolder();
+  // What the program handed to the system: processes run for real (the
+  // headless browser of the PDF), files and links opened are only recorded.
+  // The run is not marked as a test run, so the print service prints as it
+  // does at the desk (browser first, then its own PDF writer).
+  ScopedFakeHandoff handoff;
+  // Runs a program to its end (for pdftotext, zbarimg); its standard output,
+  // or none when it is not installed or fails.
+  static std::optional<QString> runTool(const QString &program, const QStringList &arguments, int timeoutMs = 20000);
 
   // Signs in through the sign-in screen: e-mail and password typed key by
   // key, the button pressed; waits for the main view.

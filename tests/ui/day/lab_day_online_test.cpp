@@ -3,7 +3,9 @@
 // the dashboard, and the rest of the day follows.
 #include "ui/day/lab_day_fixture.h"
 
+#include "config/build_settings.h"
 #include "models/number_text.h"
+#include "services/print/print_service.h"
 #include "theme/web_kpi_cards.h"
 #include "theme/erp_dropdown.h"
 #include "ui/dashboard_screen.h"
@@ -14,6 +16,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QElapsedTimer>
 #include <QFile>
@@ -217,6 +222,88 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   for (const auto &[name, value] : typed) EXPECT_EQ(valueOf(name), value) << "after saving: " << name.toStdString();
   for (const auto &[name, value] : derived) EXPECT_EQ(valueOf(name), value) << "after saving: " << name.toStdString();
   screenshot(3, QStringLiteral("findings_verified"));
+
+  // 4. The A4 report as a PDF (the headless browser where there is one, the
+  //    program's own writer otherwise): its text names the patient, the
+  //    results and their flags, and its QR code holds the verify link. Then
+  //    the messaging link, byte for byte.
+  const DiagnosticReportModel verified = *reports->editorReport();
+  ASSERT_TRUE(verified.qrCodeToken.has_value());
+  const QString verifyLink = server.baseUrl() + QStringLiteral("/verify-report/") + *verified.qrCodeToken;
+  const QString pdfPath = downloadsFolder() + QStringLiteral("/Report_") +
+                          DesktopPrintService::safeFileToken(verified.reportNumber) + QStringLiteral(".pdf");
+  QElapsedTimer pdfClock;
+  pdfClock.start();
+  click(QStringLiteral("findingsOpenPdf"));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfPath).size() > 1024; }, 30000)) << "no PDF at " << pdfPath.toStdString();
+  std::cout << "[ day ] report PDF written in " << pdfClock.elapsed() << " ms" << std::endl;
+  const std::optional<QString> pdfText = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+  if (!pdfText) {
+    std::cout << "[ day ] pdftotext is not installed: the PDF's text is not checked" << std::endl;
+  } else {
+    // The page sets test names in capitals.
+    for (const QString &part : {patientName, doctorName, QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("11.2"),
+                                QStringLiteral("33.6"), QStringLiteral("9000"), QStringLiteral("132"),
+                                QStringLiteral("Mild anaemia with neutrophilic leucocytosis.")})
+      EXPECT_TRUE(pdfText->contains(part, Qt::CaseInsensitive)) << "the PDF shows " << part.toStdString();
+    // Each value outside its range carries its flag on its line.
+    for (const auto &[name, value, flag] : std::vector<std::tuple<QString, QString, QString>>{
+             {QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("11.2"), QStringLiteral("Low")},
+             {QStringLiteral("Total WBC Count (TLC)"), QStringLiteral("12500"), QStringLiteral("High")},
+             {QStringLiteral("Blood Sugar Fasting"), QStringLiteral("132"), QStringLiteral("High")},
+             {QStringLiteral("MCHC"), QStringLiteral("33.3"), QString()}}) {
+      const QStringList lines = pdfText->split(QLatin1Char('\n'));
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+        return l.contains(name, Qt::CaseInsensitive) && l.contains(value);
+      });
+      ASSERT_NE(line, lines.end()) << "no line for " << name.toStdString() << ":\n" << pdfText->toStdString();
+      if (flag.isEmpty())
+        EXPECT_FALSE(line->contains(QStringLiteral("Low")) || line->contains(QStringLiteral("High"))) << line->toStdString();
+      else
+        EXPECT_TRUE(line->contains(flag)) << line->toStdString();
+    }
+  }
+  const QString pageImage = QDir(downloadsFolder()).filePath(QStringLiteral("report_page"));
+  if (!runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                            QStringLiteral("1"), QStringLiteral("-singlefile"), pdfPath, pageImage})) {
+    std::cout << "[ day ] pdftoppm is not installed: the QR code is not decoded" << std::endl;
+  } else if (const std::optional<QString> codes =
+                 runTool(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                                                     QStringLiteral("-Sqrcode.enable"), pageImage + QStringLiteral(".png")})) {
+    EXPECT_TRUE(codes->split(QLatin1Char('\n')).contains(verifyLink)) << "QR codes read: " << codes->toStdString();
+  } else {
+    std::cout << "[ day ] zbarimg is not installed or read no code: the QR code is not decoded" << std::endl;
+    EXPECT_TRUE(QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) << "zbarimg found no QR code on the page";
+  }
+
+  const int openedBefore = int(handoff->callsOf(QStringLiteral("openTarget")).size());
+  click(QStringLiteral("findingsWhatsApp"));
+  QDialog *dispatch = openDialogNamed(QStringLiteral("messagingDispatchDialog"));
+  ASSERT_NE(dispatch, nullptr);
+  EXPECT_EQ(need<QLineEdit>(QStringLiteral("dispatchPhone"))->text(), QStringLiteral("9812345678"));
+  ASSERT_TRUE(waitFor([&] { return findText(QStringLiteral("Report PDF Downloaded (Report_") +
+                                            DesktopPrintService::safeFileToken(verified.reportNumber) +
+                                            QStringLiteral(".pdf)"), dispatch) != nullptr; }, 30000))
+      << "the dialog prepares the PDF";
+  screenshot(4, QStringLiteral("messaging"));
+  click(QStringLiteral("dispatchWeb"));
+  ASSERT_TRUE(waitFor([&] { return handoff->callsOf(QStringLiteral("openTarget")).size() > openedBefore; }));
+  const QString link = handoff->callsOf(QStringLiteral("openTarget")).last().arguments.value(0);
+  const QString message = QStringLiteral("Dear ") + patientName + QStringLiteral(", your lab report #") +
+                          verified.reportNumber + QStringLiteral(" (Demo Pathology Lab) is ready:\n📄 Report: ") +
+                          verifyLink + QStringLiteral("\n📥 Download PDF: ") + verifyLink +
+                          QStringLiteral("/pdf\n🔬 Formats: ") + BuildSettings::reportFormatsUrl();
+  const QString prefix = BuildSettings::messagingWebUrl() + QStringLiteral("/send?phone=919812345678&text=");
+  ASSERT_TRUE(link.startsWith(prefix)) << link.toStdString();
+  const QByteArray text = link.mid(prefix.size()).toLatin1();
+  // Only unreserved characters and escapes travel; the text decodes to the
+  // message as the dialog showed it.
+  for (char c : text)
+    EXPECT_TRUE(QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.!~*'()%").contains(c))
+        << "raw byte '" << c << "' in the link";
+  EXPECT_TRUE(text.contains("%0A%F0%9F%93%84%20Report%3A%20")) << text.toStdString();
+  EXPECT_EQ(QUrl::fromPercentEncoding(text), message);
 
   std::cout << "[ day ] online run took " << run.elapsed() << " ms" << std::endl;
 }
