@@ -309,6 +309,7 @@ TEST(DevLabServerState, AStopAndStartKeepTheLabTheTokensAndTheAnsweredKeys) {
   const auto kept = std::find_if(keys.begin(), keys.end(), [](const Json &k) { return asStr(jsonAt(k, "key")) == "1/keep-1"; });
   ASSERT_NE(kept, keys.end());
   EXPECT_EQ(asInt(jsonAt(*kept, "hits")), 2);
+  EXPECT_EQ(asStr(jsonAt(*kept, "request")), QStringLiteral("POST /patients"));
   EXPECT_EQ(jsonAt(*kept, "body"), first);
 }
 

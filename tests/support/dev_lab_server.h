@@ -39,7 +39,8 @@ public:
   // The lab as last written to the state file; null without one or before
   // it was written. "lists" holds the records by kind ("patients",
   // "reports", "stock_logs", ...); "answered_keys" every applied change by
-  // its Idempotency-Key, with how often that key arrived ("hits").
+  // its Idempotency-Key, with the request that applied it ("request", like
+  // "POST /test-entry") and how often that key arrived ("hits").
   Json savedState() const;
 
   int port() const { return m_port; }

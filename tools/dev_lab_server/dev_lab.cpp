@@ -332,10 +332,12 @@ Answer DevLab::handle(const Request &r) {
   if (answer.status >= 200 && answer.status <= 299) {
     m_answeredKeys[key] = answer;
     m_keyHits[key] = 1;
+    m_keyRequests[key] = r.method + ' ' + r.path;
     m_keyOrder.push_back(key);
     if (m_keyOrder.size() > kRememberedKeys) {
       m_answeredKeys.erase(m_keyOrder.front());
       m_keyHits.erase(m_keyOrder.front());
+      m_keyRequests.erase(m_keyOrder.front());
       m_keyOrder.pop_front();
     }
     if (!beat) saveState();
@@ -373,7 +375,9 @@ Json DevLab::stateLocked() const {
     const auto it = m_answeredKeys.find(key);
     if (it == m_answeredKeys.end()) continue;
     const auto hits = m_keyHits.find(key);
+    const auto request = m_keyRequests.find(key);
     answered.push_back({{"key", key},
+                        {"request", request == m_keyRequests.end() ? std::string() : request->second},
                         {"status", it->second.status},
                         {"body", it->second.body},
                         {"hits", hits == m_keyHits.end() ? 1 : hits->second}});
@@ -410,12 +414,14 @@ bool DevLab::loadState(const Json &st) {
   m_answeredKeys.clear();
   m_keyOrder.clear();
   m_keyHits.clear();
+  m_keyRequests.clear();
   if (jsonAt(st, "answered_keys").is_array())
     for (const auto &e : jsonAt(st, "answered_keys")) {
       const std::string key = str(e, "key");
       if (key.empty() || m_answeredKeys.count(key)) continue;
       m_answeredKeys[key] = Answer{int(integer(e, "status")), jsonAt(e, "body")};
       m_keyHits[key] = int(std::max<qint64>(1, integer(e, "hits")));
+      m_keyRequests[key] = str(e, "request");
       m_keyOrder.push_back(key);
     }
   return true;

@@ -51,7 +51,8 @@ public:
   // or is no saved lab; nothing is loaded then.
   std::optional<std::string> setStateFile(const std::string &path);
   // Everything a restart needs: records, counters, sign-in tokens and the
-  // remembered answers by Idempotency-Key (with how often each key came).
+  // remembered answers by Idempotency-Key (with the request that applied
+  // the change and how often the key came).
   Json state() const;
   // Waits for the request being handled, then lets no other one in while the
   // returned lock lives (the program ends holding it).
@@ -114,6 +115,7 @@ private:
   // How often each remembered key arrived: more than once means a change was
   // sent again (and answered from memory).
   std::map<std::string, int> m_keyHits;
+  std::map<std::string, std::string> m_keyRequests; // "POST /test-entry"
   std::string m_stateFile;
 
   mutable std::mutex m_mutex;
