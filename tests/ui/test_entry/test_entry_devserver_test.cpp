@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QSet>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -75,7 +76,10 @@ TEST(TestEntryDevServer, RegistersAPatientWithTwoTestsAndPrintsTheBill) {
     QTest::mouseClick(print, Qt::LeftButton);
     ASSERT_TRUE(testenv::waitUntil([&] { return saved.size() == 1; }, 15000));
     EXPECT_TRUE(saved[0].id > 0) << "the server gave the entry its id";
-    EXPECT_EQ(saved[0].items.size(), 2);
+    // A panel (the CBC) comes back as one line per parameter: count tests.
+    QSet<qint64> orderedTests;
+    for (const auto &item : saved[0].items) orderedTests.insert(item.testCatalogId.value_or(item.id));
+    EXPECT_EQ(orderedTests.size(), 2);
 
     const QList<FakeHandoffCall> opened = (**handoff).callsOf(QStringLiteral("openTarget"));
     ASSERT_EQ(opened.size(), 1);
