@@ -137,6 +137,19 @@ protected:
     return nullptr;
   }
 
+  // The ids (`idProperty`) of the shown rows named `rowName` that show `text`.
+  QList<qint64> rowIdsShowing(const QString &rowName, const char *idProperty, const QString &text) const {
+    QList<qint64> ids;
+    for (QWidget *row : all<QWidget>(rowName))
+      if (rowWithLabelIn(row, text)) ids << row->property(idProperty).toLongLong();
+    return ids;
+  }
+  static bool rowWithLabelIn(QWidget *row, const QString &text) {
+    for (auto *l : row->findChildren<QLabel *>())
+      if (l->isVisible() && l->text() == text) return true;
+    return false;
+  }
+
   QTemporaryDir stateDir;
 };
 
@@ -303,6 +316,7 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   goTo(ShellPage::reports);
   EXPECT_TRUE(waitFor([&] { return rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber); }))
       << "the offline report is still listed after the restart";
+  EXPECT_NE(findText(QStringLiteral("Sync 11 Queued")), nullptr) << "the shell's chip counts the queue";
   screenshot(10, QStringLiteral("restarted_offline"));
 
   // The server comes back with the same lab; the next heartbeat sends the queue.
@@ -310,14 +324,14 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   EXPECT_EQ(dismissAlert(30000), QStringLiteral("Cloud Sync Complete"));
   ASSERT_TRUE(waitFor([&] { return store().pendingQueueCount() == 0 && !store().isReplaying(); }));
   EXPECT_FALSE(store().isOffline());
+  EXPECT_TRUE(waitFor([&] { return !findText(QStringLiteral("Sync 11 Queued")); }));
   screenshot(11, QStringLiteral("synced"));
 
-  // The directory now lists the server's report in place of the local one,
-  // and its balance can be collected.
+  // The directory shown all along now lists the server's report in place of
+  // the local one, and its balance can be collected.
   const QList<Json> synced = added(before, server.savedState(), "reports");
   ASSERT_EQ(synced.size(), 1);
   const QString serverNumber = asStr(jsonAt(synced[0], "report_number"));
-  goTo(ShellPage::reports);
   ASSERT_TRUE(waitFor([&] { return (row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), serverNumber)); }))
       << serverNumber.toStdString();
   EXPECT_FALSE(rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber))
@@ -328,6 +342,32 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   click(QStringLiteral("collectPaymentRecord"));
   EXPECT_EQ(dismissAlert(), QStringLiteral("Payment Recorded"));
   screenshot(12, QStringLiteral("collected_after_sync"));
+
+  // Each page shows the day's record once, under the server's id.
+  const Json now = server.savedState();
+  struct Shown {
+    ShellPage page;
+    const char *row, *idProperty, *kind, *field;
+    QString text;
+  };
+  const Shown shownPages[] = {
+      {ShellPage::referralDoctors, "doctorRow", "doctorId", "doctors", "name", kDoctor},
+      {ShellPage::incomeExpense, "entryRow", "entryId", "expenses", "title", kExpense},
+      {ShellPage::inventory, "inventoryItemRow", "itemId", "inventory", "name", kItem},
+      {ShellPage::usersPermission, "staffRow", "staffId", "staff", "name", kStaffName},
+  };
+  for (const Shown &shown : shownPages) {
+    QList<qint64> serverIds;
+    for (const Json &r : added(before, now, shown.kind))
+      if (asStr(jsonAt(r, shown.field)) == shown.text) serverIds << asInt(jsonAt(r, "id"));
+    ASSERT_EQ(serverIds.size(), 1) << shown.kind;
+    goTo(shown.page);
+    EXPECT_TRUE(waitFor([&] { return rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text) == serverIds; }))
+        << shown.kind << ": shown under " << rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text).size()
+        << " row(s), first id "
+        << rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text).value(0) << ", server id "
+        << serverIds[0];
+  }
 
   // ---- The server's records equal what was done ----------------------------
   const Json after = server.savedState();
