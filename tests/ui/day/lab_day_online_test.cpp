@@ -7,9 +7,12 @@
 #include "models/number_text.h"
 #include "services/print/print_service.h"
 #include "theme/web_kpi_cards.h"
+#include "pages/doctors/doctors_screen_state.h"
 #include "theme/erp_dropdown.h"
+#include "theme/erp_text_field.h"
 #include "ui/dashboard_screen.h"
 #include "ui/reports/findings_editor_view.h"
+#include "ui/reports/report_row_widget.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/shell_screen.h"
 #include "ui/test_entry/test_entry_screen.h"
@@ -304,6 +307,171 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
         << "raw byte '" << c << "' in the link";
   EXPECT_TRUE(text.contains("%0A%F0%9F%93%84%20Report%3A%20")) << text.toStdString();
   EXPECT_EQ(QUrl::fromPercentEncoding(text), message);
+
+  // 5. The rest of the bill collected from the reports directory: the row
+  //    then reads "Paid".
+  click(QStringLiteral("reportsDirectoryButton"));
+  const auto rowOf = [&](qint64 reportId) -> ReportRowWidget * {
+    for (ReportRowWidget *row : all<ReportRowWidget>())
+      if (row->row().reportId == reportId) return row;
+    return nullptr;
+  };
+  ASSERT_TRUE(waitFor([&] { return rowOf(saved.id) != nullptr; })) << "the directory lists the report";
+  EXPECT_EQ(rowOf(saved.id)->row().paymentText, QStringLiteral("Partial (Due ₹500)"));
+  screenshot(5, QStringLiteral("directory"));
+  click(rowOf(saved.id)->findChild<QWidget *>(QStringLiteral("reportCollect")));
+  QDialog *collect = openDialogNamed(QStringLiteral("collectPaymentDialog"));
+  ASSERT_NE(collect, nullptr);
+  auto *amount = need<ErpTextField>(QStringLiteral("collectPaymentAmount"));
+  EXPECT_EQ(amount->edit()->text(), QStringLiteral("500")) << "the balance is proposed";
+  typeInto(amount->edit(), QStringLiteral("500"), true);
+  choose(need(QStringLiteral("collectPaymentMode")), QStringLiteral("UPI"));
+  screenshot(5, QStringLiteral("collect_payment"));
+  click(QStringLiteral("collectPaymentRecord"));
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Payment Recorded"));
+  ASSERT_TRUE(waitFor([&] { return rowOf(saved.id) && rowOf(saved.id)->row().paymentText == QStringLiteral("Paid"); }))
+      << (rowOf(saved.id) ? rowOf(saved.id)->row().paymentText.toStdString() : std::string("no row"));
+  screenshot(5, QStringLiteral("paid"));
+
+  // 6. The new doctor's commission in the ledger (10 % of the bill after the
+  //    discount), paid out, and its voucher printed.
+  goTo(ShellPage::referralDoctors);
+  ASSERT_TRUE(waitFor([&] { return findText(doctorName) != nullptr; })) << "the directory lists the new doctor";
+  screenshot(6, QStringLiteral("doctors"));
+  click(need(QStringLiteral("tab_") + DoctorsScreenState::kCommissionsTab));
+  QWidget *commissionRow = nullptr;
+  ASSERT_TRUE(waitFor([&] {
+    commissionRow = nullptr;
+    for (QWidget *row : all<QWidget>(QStringLiteral("commissionRow")))
+      if (auto *report = row->findChild<QWidget *>(QStringLiteral("commissionReport"));
+          report && findText(saved.reportNumber, row))
+        commissionRow = row;
+    return commissionRow != nullptr;
+  })) << "the ledger shows the report's commission";
+  const auto cellText = [&](const char *name) {
+    auto *label = commissionRow->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+  };
+  EXPECT_EQ(cellText("commissionDoctor"), doctorName);
+  EXPECT_EQ(cellText("commissionPatient"), patientName);
+  EXPECT_EQ(cellText("commissionBill"), QStringLiteral("₹800.00"));
+  EXPECT_EQ(cellText("commissionAmount"), QStringLiteral("₹80.00"));
+  EXPECT_EQ(cellText("commissionUnpaid"), QStringLiteral("₹80.00"));
+  screenshot(6, QStringLiteral("ledger"));
+  const qint64 commissionId = commissionRow->property("commissionId").toLongLong();
+  click(commissionRow->findChild<QWidget *>(QStringLiteral("commissionPay")));
+  QDialog *disburse = openDialogNamed(QStringLiteral("disburseDialog"));
+  ASSERT_NE(disburse, nullptr);
+  EXPECT_EQ(need<QLineEdit>(QStringLiteral("disburseAmountEdit"))->text(), QStringLiteral("80.00"));
+  typeInto(need(QStringLiteral("disburseReferenceEdit")), QStringLiteral("UPI-REF-7781"));
+  screenshot(6, QStringLiteral("payout"));
+  click(QStringLiteral("disburseSubmit"));
+  const QString payoutAlert = dismissAlert();
+  EXPECT_FALSE(payoutAlert.isEmpty());
+  const auto paidRow = [&]() -> QWidget * {
+    for (QWidget *row : all<QWidget>(QStringLiteral("commissionRow")))
+      if (row->property("commissionId").toLongLong() == commissionId) return row;
+    return nullptr;
+  };
+  ASSERT_TRUE(waitFor([&] {
+    QWidget *row = paidRow();
+    auto *unpaid = row ? row->findChild<QLabel *>(QStringLiteral("commissionUnpaid")) : nullptr;
+    return unpaid && unpaid->text() == QStringLiteral("₹0.00");
+  })) << "the commission is settled";
+  click(paidRow()->findChild<QWidget *>(QStringLiteral("commissionVoucher")));
+  QString voucher;
+  ASSERT_TRUE(waitFor([&] {
+    voucher = newestFile(documentsFolder() + QStringLiteral("/Vouchers"), QStringLiteral(".html"));
+    return !voucher.isEmpty();
+  })) << "the voucher was written";
+  const QString voucherText = readText(voucher);
+  for (const QString &part : {doctorName, patientName, saved.reportNumber, QStringLiteral("80.00"),
+                              QStringLiteral("UPI-REF-7781")})
+    EXPECT_TRUE(voucherText.contains(part)) << "the voucher shows " << part.toStdString();
+  screenshot(6, QStringLiteral("paid_out"));
+
+  // 7. An expense recorded moves the profit and loss; a reagent added and
+  //    stocked in and out; a staff member added.
+  goTo(ShellPage::incomeExpense);
+  const auto tileValue = [&](const char *name) {
+    auto *tile = find<WebIconKpiCard>(QString::fromLatin1(name));
+    return tile ? tile->value() : QString();
+  };
+  ASSERT_TRUE(waitFor([&] { return !tileValue("expensesTileNet").isEmpty(); }));
+  const Json financeBefore = jsonAt(serverGet(QStringLiteral("/expenses")), "summary");
+  const QString overheadsBefore = tileValue("expensesTileOverheads"), netBefore = tileValue("expensesTileNet");
+  click(QStringLiteral("expensesAddExpense"));
+  ASSERT_NE(openDialogNamed(QStringLiteral("expenseDialog")), nullptr);
+  typeInto(need(QStringLiteral("expenseTitleEdit")), QStringLiteral("Reagent courier charges"));
+  typeInto(need(QStringLiteral("expenseAmountEdit")), QStringLiteral("1250"));
+  typeInto(need(QStringLiteral("expensePayeeEdit")), QStringLiteral("BlueDart"));
+  screenshot(7, QStringLiteral("expense_form"));
+  click(QStringLiteral("expenseSave"));
+  alertsSeen << dismissAlert();
+  const Json financeAfter = jsonAt(serverGet(QStringLiteral("/expenses")), "summary");
+  EXPECT_DOUBLE_EQ(asDouble(jsonAt(financeAfter, "total_expenses")) - asDouble(jsonAt(financeBefore, "total_expenses")), 1250)
+      << dumpJson(financeAfter).toStdString();
+  EXPECT_TRUE(waitFor([&] { return tileValue("expensesTileOverheads") != overheadsBefore; }))
+      << "overheads still " << overheadsBefore.toStdString();
+  EXPECT_NE(tileValue("expensesTileNet"), netBefore);
+  EXPECT_TRUE(waitFor([&] { return findText(QStringLiteral("Reagent courier charges")) != nullptr; }));
+  screenshot(7, QStringLiteral("expenses"));
+
+  goTo(ShellPage::inventory);
+  click(QStringLiteral("inventoryAddItem"));
+  ASSERT_NE(openDialogNamed(QStringLiteral("inventoryItemDialog")), nullptr);
+  const QString itemName = QStringLiteral("EDTA Vacutainer Tubes");
+  typeInto(need(QStringLiteral("inventoryItemNameEdit")), itemName);
+  typeInto(need(QStringLiteral("inventoryItemCodeEdit")), QStringLiteral("EDTA-3ML"));
+  typeInto(need(QStringLiteral("inventoryItemCategoryEdit")), QStringLiteral("Consumables"), true);
+  typeInto(need(QStringLiteral("inventoryItemUnitEdit")), QStringLiteral("pcs"), true);
+  typeInto(need(QStringLiteral("inventoryItemStockEdit")), QStringLiteral("100"), true);
+  typeInto(need(QStringLiteral("inventoryItemMinAlertEdit")), QStringLiteral("20"), true);
+  screenshot(7, QStringLiteral("inventory_item"));
+  click(QStringLiteral("inventoryItemSave"));
+  alertsSeen << dismissAlert();
+  const auto itemRow = [&]() -> QWidget * {
+    for (QWidget *row : all<QWidget>(QStringLiteral("inventoryItemRow")))
+      if (findText(itemName, row)) return row;
+    return nullptr;
+  };
+  const auto stockText = [&] {
+    QWidget *row = itemRow();
+    auto *stock = row ? row->findChild<QLabel *>(QStringLiteral("inventoryStock")) : nullptr;
+    return stock ? stock->text() : QString();
+  };
+  ASSERT_TRUE(waitFor([&] { return itemRow() != nullptr; })) << "the item is listed";
+  const QString openingStock = stockText();
+  EXPECT_TRUE(openingStock.startsWith(QStringLiteral("100"))) << openingStock.toStdString();
+  for (const auto &[button, quantity, expected] : std::vector<std::tuple<QString, QString, QString>>{
+           {QStringLiteral("inventoryRowStockIn"), QStringLiteral("50"), QStringLiteral("150")},
+           {QStringLiteral("inventoryRowStockOut"), QStringLiteral("12"), QStringLiteral("138")}}) {
+    click(itemRow()->findChild<QWidget *>(button));
+    ASSERT_NE(openDialogNamed(QStringLiteral("stockMoveDialog")), nullptr);
+    typeInto(need(QStringLiteral("stockMoveQuantityEdit")), quantity, true);
+    typeInto(need(QStringLiteral("stockMoveReasonEdit")), QStringLiteral("Day run"), true);
+    click(QStringLiteral("stockMoveRecord"));
+    alertsSeen << dismissAlert();
+    EXPECT_TRUE(waitFor([&] { return stockText().startsWith(expected); }))
+        << button.toStdString() << ": " << stockText().toStdString();
+  }
+  screenshot(7, QStringLiteral("inventory"));
+
+  goTo(ShellPage::usersPermission);
+  click(QStringLiteral("staffAdd"));
+  ASSERT_NE(openDialogNamed(QStringLiteral("staffDialog")), nullptr);
+  const QString staffName = QStringLiteral("Pooja Shinde"), staffEmail = QStringLiteral("pooja.shinde@demo.lab");
+  typeInto(need(QStringLiteral("staffFormNameEdit")), staffName);
+  typeInto(need(QStringLiteral("staffFormEmailEdit")), staffEmail);
+  typeInto(need(QStringLiteral("staffFormPhoneEdit")), QStringLiteral("9822011122"));
+  choose(need(QStringLiteral("staffFormRole")), QStringLiteral("Technician"));
+  typeInto(need(QStringLiteral("staffFormPasswordEdit")), QStringLiteral("tech#2026"));
+  screenshot(7, QStringLiteral("staff_form"));
+  click(QStringLiteral("staffCreate"));
+  alertsSeen << dismissAlert();
+  EXPECT_TRUE(waitFor([&] { return findText(staffName, need(QStringLiteral("staffTable"))) != nullptr; }))
+      << "the new member is listed";
+  screenshot(7, QStringLiteral("staff"));
 
   std::cout << "[ day ] online run took " << run.elapsed() << " ms" << std::endl;
 }
