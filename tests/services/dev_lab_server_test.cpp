@@ -3,6 +3,7 @@
 // and a payout, and sign-out; with a state file it keeps its lab over a stop.
 #include "services/api_client.h"
 
+#include "models/clock.h"
 #include "models/record_io.h"
 #include "models/records.h"
 #include "models/session.h"
@@ -180,6 +181,28 @@ TEST_F(DevLabServerTest, MainRoadFromBootstrapToPayoutAndSignOut) {
   ASSERT_FALSE(commissions.isEmpty());
   const DoctorCommissionModel newest = commissions.front();
   EXPECT_EQ(newest.diagnosticReportId, report.id);
+  // The period breakdown and the referred cases in the form the ledger reads;
+  // a period without the day's commissions has none of them.
+  const Json today = testenv::run(client->get(QStringLiteral("/doctors/commissions"),
+                                              {{QStringLiteral("date_filter"), QStringLiteral("today")}}));
+  EXPECT_EQ(asStr(jsonAt(jsonAt(today, "period"), "label")), QStringLiteral("Today"));
+  const auto first = [](const Json &list) { return list.is_array() && !list.empty() ? list.front() : Json::object(); };
+  const Json day = first(jsonAt(today, "daily_summary"));
+  const auto todays = recordio::lenientList<DoctorCommissionModel>(jsonAt(today, "commissions"));
+  EXPECT_EQ(asStr(jsonAt(day, "date")), Clock::now().date().toString(Qt::ISODate));
+  EXPECT_EQ(asInt(jsonAt(day, "cases_count")), todays.size());
+  double todaysCommission = 0;
+  for (const auto &c : todays) todaysCommission += c.commissionAmount;
+  EXPECT_DOUBLE_EQ(asDouble(jsonAt(day, "commission_total")), todaysCommission);
+  EXPECT_EQ(asInt(jsonAt(first(jsonAt(today, "monthly_summary")), "cases_count")), todays.size());
+  const Json referred = first(jsonAt(today, "referred_cases"));
+  EXPECT_EQ(asStr(jsonAt(referred, "report_number")), report.reportNumber);
+  EXPECT_EQ(asStr(jsonAt(referred, "patient_name")), patient.name);
+  EXPECT_DOUBLE_EQ(asDouble(jsonAt(referred, "net_bill")), newest.totalBillAmount);
+  const Json yesterday = testenv::run(client->get(QStringLiteral("/doctors/commissions"),
+                                                  {{QStringLiteral("date_filter"), QStringLiteral("yesterday")}}));
+  EXPECT_TRUE(jsonAt(yesterday, "commissions").empty());
+  EXPECT_TRUE(jsonAt(yesterday, "daily_summary").empty());
   testenv::run(client->post(QStringLiteral("/doctors/commissions/%1/disburse").arg(newest.id),
                             Json{{"paid_amount", newest.commissionAmount}, {"payment_mode", "Cash"},
                                  {"payment_reference", ""}}));

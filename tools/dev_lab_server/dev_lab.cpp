@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 
 namespace devlab {
@@ -967,49 +968,97 @@ Json DevLab::reportsPage(const Request &r) const {
           {"lab", m_lab}};
 }
 
+namespace {
+
+// The days a ledger period covers, as ISO dates (inclusive), and its label.
+struct LedgerPeriod {
+  std::string from, to, label;
+  bool contains(const std::string &isoDateTime) const {
+    const std::string day = isoDateTime.substr(0, 10);
+    return (from.empty() || day >= from) && (to.empty() || day <= to);
+  }
+};
+
+LedgerPeriod ledgerPeriod(const Request &r) {
+  const QDate now = Clock::now().date();
+  const auto iso = [](const QDate &d) { return d.toString(Qt::ISODate).toStdString(); };
+  const std::string filter = r.param("date_filter");
+  if (filter == "today") return {iso(now), iso(now), "Today"};
+  if (filter == "yesterday") return {iso(now.addDays(-1)), iso(now.addDays(-1)), "Yesterday"};
+  if (filter == "this_week") return {iso(now.addDays(1 - now.dayOfWeek())), iso(now), "This Week"};
+  if (filter == "this_month") return {iso(QDate(now.year(), now.month(), 1)), iso(now), "This Month"};
+  if (filter == "last_month") {
+    const QDate first = QDate(now.year(), now.month(), 1).addMonths(-1);
+    return {iso(first), iso(first.addMonths(1).addDays(-1)), "Last Month"};
+  }
+  if (filter == "day" && !r.param("date").empty()) return {r.param("date"), r.param("date"), r.param("date")};
+  if (filter == "month" && !r.param("month").empty()) {
+    const QDate first = QDate::fromString(QString::fromStdString(r.param("month")) + QStringLiteral("-01"), Qt::ISODate);
+    if (first.isValid()) return {iso(first), iso(first.addMonths(1).addDays(-1)), r.param("month")};
+  }
+  if (filter == "custom") return {r.param("date_from"), r.param("date_to"), r.param("date_from") + ".." + r.param("date_to")};
+  return {{}, {}, "All Dates"};
+}
+
+} // namespace
+
 Json DevLab::commissionsAnswer(const Request &r) const {
   const qint64 doctorId = toId(r.param("doctor_id"));
   const std::string status = r.param("status");
   const std::string search = QString::fromStdString(r.param("search")).trimmed().toStdString();
+  const LedgerPeriod period = ledgerPeriod(r);
   std::vector<Json> list;
   for (const auto &c : m_commissions) {
     if (doctorId > 0 && integer(c, "referral_doctor_id") != doctorId) continue;
     if (!status.empty() && status != "all" && str(c, "status") != status) continue;
+    if (!period.contains(str(c, "created_at"))) continue;
     if (!search.empty() && !contains(str(jsonAt(c, "doctor"), "name"), search) &&
         !contains(str(jsonAt(c, "patient"), "name"), search) &&
         !contains(str(jsonAt(c, "report"), "report_number"), search))
       continue;
     list.push_back(c);
   }
-  Json daily = Json::array();
-  std::vector<std::string> days;
-  for (const auto &c : list) {
-    const std::string d = str(c, "created_at").substr(0, 10);
-    if (std::find(days.begin(), days.end(), d) == days.end()) days.push_back(d);
-  }
-  for (const auto &d : days) {
-    qint64 cases = 0;
-    double amount = 0;
-    for (const auto &c : list)
-      if (str(c, "created_at").rfind(d, 0) == 0) {
-        ++cases;
-        amount += num(c, "commission_amount");
-      }
-    daily.push_back({{"date", d}, {"cases", cases}, {"commission", money(amount)}});
-  }
+  // The period breakdown: one entry per day and per month, newest first, in
+  // the form the ledger's chips read.
+  const auto summary = [&](std::size_t keyLength, const char *key) {
+    std::vector<std::string> keys;
+    for (const auto &c : list) {
+      const std::string k = str(c, "created_at").substr(0, keyLength);
+      if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end(), std::greater<>());
+    Json out = Json::array();
+    for (const auto &k : keys) {
+      qint64 cases = 0;
+      double bill = 0, commission = 0;
+      for (const auto &c : list)
+        if (str(c, "created_at").rfind(k, 0) == 0) {
+          ++cases;
+          bill += num(c, "total_bill_amount");
+          commission += num(c, "commission_amount");
+        }
+      out.push_back({{"label", k}, {key, k}, {"cases_count", cases}, {"bill_total", money(bill)},
+                     {"commission_total", money(commission)}});
+    }
+    return out;
+  };
+  // The referred cases: one per referred report in the period.
   Json referred = Json::array();
-  for (const auto &doc : m_doctors) {
-    qint64 cases = 0;
-    for (const auto &c : list) cases += integer(c, "referral_doctor_id") == integer(doc, "id");
-    if (cases > 0) referred.push_back({{"doctor_id", jsonAt(doc, "id")}, {"doctor_name", jsonAt(doc, "name")}, {"cases", cases}});
+  for (const auto &c : list) {
+    const Json *report = find(m_reports, integer(c, "diagnostic_report_id"));
+    referred.push_back({{"created_at", jsonAt(c, "created_at")},
+                        {"doctor_name", jsonAt(jsonAt(c, "doctor"), "name")},
+                        {"patient_name", jsonAt(jsonAt(c, "patient"), "name")},
+                        {"report_number", jsonAt(jsonAt(c, "report"), "report_number")},
+                        {"net_bill", jsonAt(c, "total_bill_amount")},
+                        {"commission_percentage", jsonAt(c, "commission_percentage")},
+                        {"payment_status", report ? jsonAt(*report, "payment_status") : Json("due")}});
   }
-  const std::string filter = r.param("date_filter");
-  const std::string label = filter == "today" ? "Today" : filter.empty() ? "All Dates" : filter;
   return {{"commissions", array(list)},
-          {"daily_summary", daily},
-          {"monthly_summary", Json::array()},
+          {"daily_summary", summary(10, "date")},
+          {"monthly_summary", summary(7, "month")},
           {"referred_cases", referred},
-          {"period", {{"label", label}}}};
+          {"period", {{"label", period.label}}}};
 }
 
 Json DevLab::transactionsAnswer(const Request &r) const {

@@ -4,6 +4,7 @@
 #include "ui/day/lab_day_fixture.h"
 
 #include "config/build_settings.h"
+#include "models/clock.h"
 #include "models/number_text.h"
 #include "services/print/print_service.h"
 #include "theme/web_kpi_cards.h"
@@ -17,6 +18,7 @@
 #include "ui/shell_screen.h"
 #include "ui/test_entry/test_entry_screen.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -357,6 +359,13 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_EQ(cellText("commissionBill"), QStringLiteral("₹800.00"));
   EXPECT_EQ(cellText("commissionAmount"), QStringLiteral("₹80.00"));
   EXPECT_EQ(cellText("commissionUnpaid"), QStringLiteral("₹80.00"));
+  // The period breakdown counts the day's referred cases.
+  auto *dayEntry = need<QAbstractButton>(QStringLiteral("ledgerBreakdownEntry"));
+  ASSERT_NE(dayEntry, nullptr);
+  EXPECT_TRUE(dayEntry->text().startsWith(Clock::now().date().toString(Qt::ISODate) + QStringLiteral(" · ") +
+                                          QString::number(all<QWidget>(QStringLiteral("commissionRow")).size()) +
+                                          QStringLiteral(" case(s) · Bill ₹")))
+      << dayEntry->text().toStdString();
   screenshot(6, QStringLiteral("ledger"));
   const qint64 commissionId = commissionRow->property("commissionId").toLongLong();
   click(commissionRow->findChild<QWidget *>(QStringLiteral("commissionPay")));
