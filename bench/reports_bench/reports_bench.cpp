@@ -147,8 +147,9 @@ int main(int argc, char **argv) {
     searchLogic.push_back(ms(t));
     state.searchText.clear();
 
+    const QList<DiagnosticReportModel> all = store.reports().toList(); // what the page hands the export
     t.restart();
-    const QString file = await(DesktopPrintService::exportReportsCsv(store.reports()));
+    const QString file = await(DesktopPrintService::exportReportsCsv(all));
     csv.push_back(ms(t));
     QFile::remove(file);
     delete page;

@@ -52,7 +52,7 @@ struct ErpStoreBenchAccess {
   static void editReport(ErpStore &s, qsizetype index) {
     ReportChanges c;
     c.status = QStringLiteral("verified");
-    s.m_reports[index] = s.m_reports.at(index).copyWith(c);
+    s.m_reports.replace(index, s.m_reports.at(index).copyWith(c));
   }
 };
 

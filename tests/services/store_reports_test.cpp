@@ -21,7 +21,7 @@ DiagnosticReportModel report(qint64 id, Json extra = Json::object()) {
   return DiagnosticReportModel::fromJson(j);
 }
 
-QList<qint64> idsOf(const QList<DiagnosticReportModel> &list) {
+template <typename List> QList<qint64> idsOf(const List &list) {
   QList<qint64> ids;
   for (const DiagnosticReportModel &r : list) ids << r.id;
   return ids;

@@ -217,7 +217,7 @@ TEST_F(ReportsPageTest, RowBadgesChipsAndActions) {
   });
   open();
   // A local report made offline, not sent yet, comes first.
-  QList<DiagnosticReportModel> cached = store->reports();
+  QList<DiagnosticReportModel> cached = store->reports().toList();
   cached.prepend(report(-5, [](auto &r) {
     r.isLocalPending = true;
     r.paymentStatus = "due";

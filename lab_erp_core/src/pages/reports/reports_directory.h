@@ -4,6 +4,7 @@
 // on screen. Built by ReportsScreenState::directory() from the store's lists;
 // the page compares its parts with what it drew and sets only what changed.
 #include "models/patient_records.h"
+#include "models/record_list.h"
 
 #include <QList>
 #include <QString>
@@ -40,7 +41,7 @@ struct ReportsDirectory {
 
   // The store's list as it was read (shared, not copied) and the positions in
   // it of the reports that passed the local filter, in the store's order.
-  QList<DiagnosticReportModel> source;
+  RecordList<DiagnosticReportModel> source;
   QList<int> filtered;
 
   // Paging: the server's when it holds more matching reports than the cache.

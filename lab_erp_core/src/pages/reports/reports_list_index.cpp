@@ -134,7 +134,7 @@ void appendLower(QString &out, const std::optional<QString> &text) {
 }
 
 // Runs on a worker thread over its own shared copy of the list, read only.
-QStringList searchTexts(const QList<DiagnosticReportModel> &reports) {
+QStringList searchTexts(const RecordList<DiagnosticReportModel> &reports) {
   QStringList out;
   out.reserve(reports.size());
   for (const DiagnosticReportModel &r : reports) {
@@ -156,7 +156,7 @@ std::optional<qint64> ReportsListIndex::isoToMs(const std::optional<QString> &te
   return readIso(text, local);
 }
 
-void ReportsListIndex::sync(const QList<DiagnosticReportModel> &reports) {
+void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
   if (m_reports.isSharedWith(reports) && m_times.size() == size_t(reports.size())) return;
   m_reports = reports;
   m_search.clear();
@@ -165,7 +165,7 @@ void ReportsListIndex::sync(const QList<DiagnosticReportModel> &reports) {
   LocalOffsets local;
   for (const DiagnosticReportModel &r : reports)
     m_times.push_back(readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, local).value_or(kUndated));
-  const QList<DiagnosticReportModel> list = m_reports;
+  const RecordList<DiagnosticReportModel> list = m_reports;
   m_searchBuild = QtConcurrent::run([list] { return searchTexts(list); });
 }
 

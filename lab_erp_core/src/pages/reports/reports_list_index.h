@@ -8,6 +8,7 @@
 // thread as soon as a list arrives, so the first search of a large list
 // rarely waits for them.
 #include "models/patient_records.h"
+#include "models/record_list.h"
 
 #include <QFuture>
 #include <QList>
@@ -21,7 +22,7 @@ public:
   static constexpr qint64 kUndated = std::numeric_limits<qint64>::min();
 
   // Makes the index that of `reports` (the same shared list: kept as it is).
-  void sync(const QList<DiagnosticReportModel> &reports);
+  void sync(const RecordList<DiagnosticReportModel> &reports);
   // created_at, or sample_collected_at when created_at is absent; kUndated
   // when that text does not read as a date-time.
   qint64 time(int index) const { return m_times[size_t(index)]; }
@@ -35,7 +36,7 @@ public:
   static std::optional<qint64> isoToMs(const std::optional<QString> &text);
 
 private:
-  QList<DiagnosticReportModel> m_reports;
+  RecordList<DiagnosticReportModel> m_reports;
   std::vector<qint64> m_times;
   QFuture<QStringList> m_searchBuild; // started by sync
   QStringList m_search;               // taken from the build on first use

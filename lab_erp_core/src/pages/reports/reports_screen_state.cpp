@@ -299,7 +299,7 @@ ReportsDirectory ReportsScreenState::directory() const {
   ReportsDirectory v;
   v.currency = currencySymbol();
   v.source = m_store.reports();
-  const QList<DiagnosticReportModel> &reports = v.source;
+  const RecordList<DiagnosticReportModel> &reports = v.source;
   m_index.sync(reports);
   const DateBounds b = dateBounds();
   const QuickTests quick{statusTab, paymentFilter, QString()}; // the search goes through the index

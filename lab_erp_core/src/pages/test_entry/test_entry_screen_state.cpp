@@ -29,7 +29,7 @@ void TestEntryScreenState::start(const ErpStore &store, const std::optional<Pati
   if (initialPatient) applyPatient(*initialPatient);
 }
 
-int TestEntryScreenState::daySerial(const QList<DiagnosticReportModel> &reports, const QDateTime &now) {
+int TestEntryScreenState::daySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now) {
   const QDate today = now.date();
   const QString todayText = today.toString(QStringLiteral("yyyy-MM-dd"));
   const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));

@@ -7,6 +7,7 @@
 #include "models/doctor_records.h"
 #include "models/json.h"
 #include "models/patient_records.h"
+#include "models/record_list.h"
 #include "pages/test_entry/referral_choices.h"
 #include "pages/test_entry/test_entry_billing.h"
 
@@ -78,7 +79,7 @@ public:
   // 1 + the reports created on the local calendar day of `now`. A stamp with
   // a zone (a trailing "Z" or offset) is taken to `now`'s offset first, so a
   // report saved just after local midnight counts for the new day.
-  static int daySerial(const QList<DiagnosticReportModel> &reports, const QDateTime &now);
+  static int daySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
   void resetForm(const ErpStore &store);
 
   // ---- Patient ---------------------------------------------------------------

@@ -56,6 +56,7 @@
 #include "models/money_records.h"
 #include "models/patient_records.h"
 #include "models/record_id.h"
+#include "models/record_list.h"
 #include "models/session.h"
 #include "models/staff_records.h"
 #include "models/summary_records.h"
@@ -127,7 +128,7 @@ public:
   const QList<Json> &referredCases() const { return m_referredCases; }
   const QString &periodLabel() const { return m_periodLabel; }
   const QList<PatientModel> &patients() const { return m_patients; }
-  const QList<DiagnosticReportModel> &reports() const { return m_reports; }
+  const RecordList<DiagnosticReportModel> &reports() const { return m_reports; }
   const std::optional<ReportsDirectoryStats> &reportsStats() const { return m_reportsStats; }
   const QList<SampleTrackingModel> &samples() const { return m_samples; }
   const QList<InventoryItemModel> &inventoryItems() const { return m_inventoryItems; }
@@ -616,7 +617,9 @@ private:
   QList<Json> m_referredCases;
   QString m_periodLabel = QStringLiteral("All Dates");
   QList<PatientModel> m_patients;
-  QList<DiagnosticReportModel> m_reports;
+  // Shared record by record: a save or a page holding the list never makes
+  // an edit copy it.
+  RecordList<DiagnosticReportModel> m_reports;
   std::optional<ReportsDirectoryStats> m_reportsStats;
   QList<SampleTrackingModel> m_samples;
   QList<InventoryItemModel> m_inventoryItems;

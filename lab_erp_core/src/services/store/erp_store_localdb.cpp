@@ -29,7 +29,7 @@ struct ErpStore::LocalDatabaseSnapshot {
   QList<DoctorCommissionModel> commissions;
   QList<DoctorTransactionModel> doctorTransactions;
   QList<PatientModel> patients;
-  QList<DiagnosticReportModel> reports;
+  RecordList<DiagnosticReportModel> reports;
   std::optional<ReportsDirectoryStats> reportsStats;
   QList<SampleTrackingModel> samples;
   QList<InventoryItemModel> inventoryItems;
@@ -52,9 +52,9 @@ struct ErpStore::LocalDatabaseSnapshot {
 
 namespace {
 
-template <typename T> Json arrayOf(const QList<T> &list) {
+template <typename L> Json arrayOf(const L &list) {
   Json a = Json::array();
-  for (const T &r : list) a.push_back(r.toJson());
+  for (const auto &r : list) a.push_back(r.toJson());
   return a;
 }
 
@@ -97,7 +97,7 @@ private:
 // independent values, so big lists are serialised in chunks on the thread
 // pool, a bounded number ahead of the one being written, and the chunks are
 // written in order as they are done.
-template <typename T> void appendArray(TextOut &out, const QList<T> &list) {
+template <typename L> void appendArray(TextOut &out, const L &list) {
   constexpr qsizetype kChunk = 256;
   constexpr size_t kAhead = 32;
   out += '[';
@@ -143,17 +143,20 @@ void appendKey(TextOut &out, const char *key, bool first = false) {
 
 // `first` followed by the records of `second` whose id none of `first` has,
 // keeping the first of each id; at most `limit` records.
-template <typename T> QList<T> firstUniqueById(const QList<T> &first, const QList<T> &second, qsizetype limit) {
+template <typename T, typename L>
+QList<T> firstUniqueById(const L &first, const QList<T> &second, qsizetype limit) {
   QList<T> out;
   QSet<qint64> seen;
-  for (const QList<T> *list : {&first, &second}) {
-    for (const T &r : *list) {
-      if (out.size() >= limit) return out;
+  auto take = [&](const auto &list) {
+    for (const T &r : list) {
+      if (out.size() >= limit) return;
       if (seen.contains(r.id)) continue;
       seen.insert(r.id);
       out.append(r);
     }
-  }
+  };
+  take(first);
+  take(second);
   return out;
 }
 
@@ -293,7 +296,7 @@ struct ErpStore::BootstrapParts {
   std::optional<QList<DoctorCommissionModel>> commissions;
   std::optional<QList<DoctorTransactionModel>> doctorTransactions;
   std::optional<QList<PatientModel>> patients;
-  std::optional<QList<DiagnosticReportModel>> reports;
+  std::optional<RecordList<DiagnosticReportModel>> reports;
   std::optional<ReportsDirectoryStats> reportsStats;
   std::optional<QList<SampleTrackingModel>> samples;
   std::optional<QList<InventoryItemModel>> inventoryItems;
@@ -349,21 +352,28 @@ inline SimdValue pooled(const SimdValue &v, TextPool *pool) { return SimdValue(v
 // Big arrays are read in parallel, each chunk with a text pool of its own,
 // straight into their places in the result. A reader's failure (a
 // commission's payment history that is no list) reaches the caller.
-template <typename T, typename V> QList<T> readArray(const V &array) {
+// `placesFor(n)` gives where the n records go: a plain list's places, or shared
+// pointers for a list shared record by record.
+template <typename T, typename V, typename Places> void readInto(const V &array, Places placesFor) {
   std::vector<V> elements;
   elements.reserve(size_t(array.size()));
   for (const auto e : array) elements.push_back(e);
   const qsizetype n = qsizetype(elements.size());
-  QList<T> out(n);
-  T *place = out.data();
+  auto *place = placesFor(n);
+  using Slot = std::remove_pointer_t<decltype(place)>;
   constexpr qsizetype kChunk = 512;
   auto readRange = [&elements, place](qsizetype begin, qsizetype end) {
     TextPool pool;
-    for (qsizetype i = begin; i < end; ++i) place[i] = T::read(asMap(pooled(elements[size_t(i)], &pool)));
+    for (qsizetype i = begin; i < end; ++i) {
+      if constexpr (std::is_same_v<Slot, T>)
+        place[i] = T::read(asMap(pooled(elements[size_t(i)], &pool)));
+      else
+        place[i] = std::make_shared<const T>(T::read(asMap(pooled(elements[size_t(i)], &pool))));
+    }
   };
   if (n <= kChunk) {
     readRange(0, n);
-    return out;
+    return;
   }
   QList<std::pair<qsizetype, qsizetype>> ranges;
   for (qsizetype start = 0; start < n; start += kChunk) ranges.append({start, std::min(n, start + kChunk)});
@@ -379,12 +389,30 @@ template <typename T, typename V> QList<T> readArray(const V &array) {
   });
   for (const std::exception_ptr &failure : failures)
     if (failure) std::rethrow_exception(failure);
+}
+
+template <typename T, typename V> QList<T> readArray(const V &array) {
+  QList<T> out;
+  readInto<T>(array, [&out](qsizetype n) {
+    out.resize(n);
+    return out.data();
+  });
   return out;
 }
 
 template <typename T, typename V> std::optional<QList<T>> listOf(const V &value) {
   if (value.kind() != JsonKind::list) return std::nullopt;
   return readArray<T>(value);
+}
+
+template <typename T, typename V> std::optional<RecordList<T>> sharedListOf(const V &value) {
+  if (value.kind() != JsonKind::list) return std::nullopt;
+  std::vector<std::shared_ptr<const T>> out;
+  readInto<T>(value, [&out](qsizetype n) {
+    out.resize(size_t(n));
+    return out.data();
+  });
+  return RecordList<T>::fromShared(std::move(out));
 }
 
 template <typename T, typename V> std::optional<T> objectOf(const V &value) {
@@ -417,7 +445,7 @@ template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(co
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
   p.patients = listOf<PatientModel>(jsonAt(src, "patients"));
-  p.reports = listOf<DiagnosticReportModel>(jsonAt(src, "reports"));
+  p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"));
   p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
   p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
   p.inventoryItems = listOf<InventoryItemModel>(jsonAt(src, "inventory_items"));

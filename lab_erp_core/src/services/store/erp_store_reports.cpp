@@ -17,7 +17,7 @@ const QString kPrintPreferences = QStringLiteral("update_print_preferences");
 // Made on this workstation and not yet on the server.
 bool isLocalPending(const DiagnosticReportModel &r) { return r.isLocalPending || r.id < 0; }
 
-int indexOfReport(const QList<DiagnosticReportModel> &reports, qint64 id) {
+int indexOfReport(const RecordList<DiagnosticReportModel> &reports, qint64 id) {
   for (qsizetype i = 0; i < reports.size(); ++i)
     if (reports.at(i).id == id) return int(i);
   return -1;
@@ -25,9 +25,9 @@ int indexOfReport(const QList<DiagnosticReportModel> &reports, qint64 id) {
 
 // Puts the server's copy in place of every cached report with its id; a
 // report the cache does not hold is not added.
-void replaceInPlace(QList<DiagnosticReportModel> &reports, const DiagnosticReportModel &fresh) {
-  for (DiagnosticReportModel &r : reports)
-    if (r.id == fresh.id) r = fresh;
+void replaceInPlace(RecordList<DiagnosticReportModel> &reports, const DiagnosticReportModel &fresh) {
+  for (qsizetype i = 0; i < reports.size(); ++i)
+    if (reports.at(i).id == fresh.id) reports.replace(i, fresh);
 }
 
 DiagnosticReportModel reportOf(const Json &answer) { return DiagnosticReportModel::fromJson(asMap(jsonAt(answer, "report"))); }
@@ -113,7 +113,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
     }
   }
 
-  QList<DiagnosticReportModel> merged;
+  RecordList<DiagnosticReportModel> merged;
   QSet<qint64> localIds;
   for (const DiagnosticReportModel &cached : std::as_const(m_reports)) {
     if (!isLocalPending(cached)) continue;
@@ -319,7 +319,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
   changes.clinicalNotes = asNullableStr(jsonAt(payload, "clinical_notes"));
   changes.verifiedByName = asNullableStr(jsonAt(payload, "verified_by_name"));
   const DiagnosticReportModel updated = cached.copyWith(changes);
-  m_reports[index] = updated;
+  m_reports.replace(index, updated);
 
   // Also for a report made on this workstation: the replay sends the
   // findings to the server's report once the test entry has created it.
@@ -395,7 +395,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
       ReportChanges changes;
       changes.items = lines;
       changes.totalAmount = cached.totalAmount + addedPrice;
-      m_reports[index] = cached.copyWith(changes);
+      m_reports.replace(index, cached.copyWith(changes));
       const DiagnosticReportModel updated = m_reports.at(index);
 
       QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("add_tests"), Json{{"report_id", reportId}, {"test_ids", ids}},
@@ -452,7 +452,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
       ReportChanges changes;
       changes.items = kept;
       changes.totalAmount = total;
-      m_reports[index] = cached.copyWith(changes);
+      m_reports.replace(index, cached.copyWith(changes));
       const DiagnosticReportModel updated = m_reports.at(index);
 
       QCoro::Task<> queue =
@@ -498,7 +498,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
       changes.paidAmount = paid;
       changes.paymentStatus = remaining > 0.0 ? QStringLiteral("partial") : QStringLiteral("paid");
       changes.paymentMode = paymentMode;
-      m_reports[index] = cached.copyWith(changes);
+      m_reports.replace(index, cached.copyWith(changes));
       const DiagnosticReportModel updated = m_reports.at(index);
 
       QCoro::Task<> queue = queueOfflineAction(
@@ -537,12 +537,12 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
     QCoro::Task<> save = saveSessionFile(*m_session);
     co_await std::move(save);
   }
-  for (DiagnosticReportModel &r : m_reports) {
-    if (r.id != reportId) continue;
+  for (qsizetype i = 0; i < m_reports.size(); ++i) {
+    if (m_reports.at(i).id != reportId) continue;
     ReportChanges changes;
     changes.showReportComments = switches.printWithComments;
     changes.showReportSignatures = switches.printWithSignatures;
-    r = r.copyWith(changes);
+    m_reports.replace(i, m_reports.at(i).copyWith(changes));
   }
   notify();
 

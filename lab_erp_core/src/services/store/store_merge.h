@@ -6,6 +6,7 @@
 //   localOnTop  - tests, categories, doctors, commissions, samples, inventory, stock logs.
 // An answered save puts its record first (putFirst).
 #include "models/json.h"
+#include "models/record_list.h"
 
 #include <QList>
 #include <QSet>
@@ -25,6 +26,13 @@ template <typename T> QList<T> putFirst(const T &record, const QList<T> &cached)
   QList<T> out{record};
   for (const T &r : cached)
     if (r.id != record.id) out.append(r);
+  return out;
+}
+// The same for a shared list: only the chunks that change are copied.
+template <typename T> RecordList<T> putFirst(const T &record, const RecordList<T> &cached) {
+  RecordList<T> out = cached;
+  out.removeIf([&record](const T &r) { return r.id == record.id; });
+  out.prepend(record);
   return out;
 }
 
