@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QtConcurrent/QtConcurrent>
 #include <QScopeGuard>
 #include <simdjson.h>
@@ -151,20 +152,110 @@ struct ReplyDeleter {
   }
 };
 
-// The pieces of a body as they arrive. Each piece is the reply's own buffer
-// handed over (no copy); a large body is joined into one buffer off the UI
-// thread, so this thread never copies all of it at once.
+// The pieces of a body as they arrive. A small body is taken as the reply
+// hands it over. A large one (its length announced) is copied into one
+// buffer that a worker thread has already allocated and touched: fresh
+// memory costs a page fault per page on first touch, and taking tens of
+// megabytes into fresh memory on this thread held it for hundreds of
+// milliseconds. Until that buffer is ready the bytes wait in the reply; then
+// they are copied a slice per turn of the event loop (however many pieces
+// the network thread delivered meanwhile), so this thread is never held for
+// long. Shared with the callbacks that may still be queued.
 struct ArrivingBody {
+  static constexpr qint64 kLarge = qint64(4) << 20;  // a body this long gets its buffer
+  static constexpr qint64 kSlice = qint64(1) << 20;  // copied per turn at most
+
   QByteArrayList pieces;
   qsizetype size = 0;
-  void take(QNetworkReply *reply) {
-    while (reply->bytesAvailable() > 0) {
-      QByteArray piece = reply->readAll();
-      if (piece.isEmpty()) break;
-      size += piece.size();
-      pieces.append(std::move(piece));
-    }
+  // The announced length's buffer: being made, then filled from `filled` on.
+  QFuture<QByteArray> making;
+  QByteArray room;
+  qsizetype filled = 0;
+  bool asked = false;
+  bool drainQueued = false;
+  bool closed = false;
+
+  // A buffer of `length` bytes (and the spare bytes a fast parser reads past
+  // the end) with every page touched.
+  static QByteArray touched(qsizetype length) {
+    QByteArray out;
+    out.reserve(length + qsizetype(simdjson::SIMDJSON_PADDING));
+    preferLargePages(out.constData(), std::size_t(length));
+    out.resize(length);
+    std::memset(out.data(), 0, std::size_t(length));
+    return out;
   }
+
+  // Whether the bytes still wait for the buffer being made.
+  bool waiting() const { return making.isValid() && !making.isFinished(); }
+
+  // Takes what the reply holds now, or a slice of it; true when all of it is
+  // taken (or nothing can be taken until the buffer is ready).
+  static bool takeSome(const std::shared_ptr<ArrivingBody> &self, QNetworkReply *reply) {
+    ArrivingBody &b = *self;
+    if (!b.asked) {
+      b.asked = true;
+      const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      if (length >= kLarge) {
+        b.making = QtConcurrent::run(&ArrivingBody::touched, qsizetype(length));
+        // Wakes the reader once the buffer is there, in this thread.
+        QPointer<QNetworkReply> r(reply);
+        // (The continuation is handed the future, not its result, so the
+        // buffer has one owner when it is taken and is written in place.)
+        b.making.then(reply, [self, r](const QFuture<QByteArray> &) {
+          if (r && !self->closed) queueDrain(self, r);
+        });
+      }
+    }
+    if (b.waiting()) return true;
+    if (b.making.isValid() && b.room.isNull() && b.filled == 0) b.room = b.making.takeResult();
+    qint64 budget = kSlice;
+    while (budget > 0 && reply->bytesAvailable() > 0) {
+      const qint64 spare = b.room.size() - b.filled;
+      if (spare > 0) {
+        const qint64 n = reply->read(b.room.data() + b.filled, std::min({spare, budget, reply->bytesAvailable()}));
+        if (n <= 0) break;
+        b.filled += qsizetype(n);
+        b.size += qsizetype(n);
+        budget -= n;
+        continue;
+      }
+      // No buffer, or more arrived than was announced (a compressed body
+      // grows): the rest as the reply hands it over.
+      QByteArray piece = reply->read(std::min(budget, reply->bytesAvailable()));
+      if (piece.isEmpty()) break;
+      b.size += piece.size();
+      budget -= piece.size();
+      b.keepRoom();
+      b.pieces.append(std::move(piece));
+    }
+    return reply->bytesAvailable() <= 0;
+  }
+
+  // Another slice at the next turn, when bytes are left.
+  static void queueDrain(const std::shared_ptr<ArrivingBody> &self, QNetworkReply *reply) {
+    if (self->drainQueued) return;
+    self->drainQueued = true;
+    QMetaObject::invokeMethod(reply, [self, r = QPointer<QNetworkReply>(reply)] {
+      self->drainQueued = false;
+      if (r && !self->closed && !takeSome(self, r)) queueDrain(self, r);
+    }, Qt::QueuedConnection);
+  }
+
+  // Moves the filled part of the buffer into the pieces, in order.
+  void keepRoom() {
+    if (room.isNull()) return;
+    room.resize(filled);
+    pieces.append(std::exchange(room, QByteArray()));
+  }
+
+  // The pieces, one buffer when the announced buffer took all of them.
+  QByteArrayList finish() {
+    closed = true;
+    keepRoom();
+    return std::move(pieces);
+  }
+
   // One buffer with the spare bytes a fast parser reads past the end.
   static QByteArray join(const QByteArrayList &pieces, qsizetype size) {
     QByteArray out;
@@ -340,10 +431,14 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   // The body is taken as it arrives: reading a large answer whole once it
   // has ended would hold this thread for as long as copying all of it into
   // fresh memory takes.
-  ArrivingBody received;
-  const QMetaObject::Connection arriving = QObject::connect(
-      reply.get(), &QIODevice::readyRead, reply.get(), [&received, r = reply.get()] { received.take(r); });
-  const auto stopArriving = qScopeGuard([arriving] { QObject::disconnect(arriving); });
+  const auto received = std::make_shared<ArrivingBody>();
+  const QMetaObject::Connection arriving =
+      QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(),
+                       [received, r = reply.get()] { ArrivingBody::queueDrain(received, r); });
+  const auto stopArriving = qScopeGuard([arriving, received] {
+    QObject::disconnect(arriving);
+    received->closed = true;
+  });
 
   // One overall deadline for connecting, sending and the whole body; a
   // transfer time-out would only measure silence, and a trickling body is
@@ -378,17 +473,24 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   // afterwards; a 2xx whose body did not arrive whole is a transport failure,
   // never a success with a cut-off answer.
   if (status > 0 && !(answered && error != QNetworkReply::NoError)) {
-    received.take(reply.get());
     QObject::disconnect(arriving);
+    // The rest of the body, a slice per turn (the buffer it goes into may
+    // still be in the making). Still counted in flight meanwhile (the reply
+    // stays listed), so a store being torn down waits for this too.
+    while (!ArrivingBody::takeSome(received, reply.get()) || received->waiting()) {
+      QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(received->waiting() ? 1 : 0));
+      co_await std::move(turn);
+    }
+    // Cut off by a shut-down while the rest was taken: no whole answer.
+    if (inFlight->shutDown) throw ApiException::network(ApiException::kCancelledMessage);
+    QByteArrayList pieces = received->finish();
     constexpr qsizetype kJoinedHere = qsizetype(1) << 20;
-    if (answered && received.pieces.size() > 1 && received.size > kJoinedHere) {
-      // Still counted in flight meanwhile (the reply stays listed), so a
-      // store being torn down waits for this too.
-      QFuture<QByteArray> joining = QtConcurrent::run(&ArrivingBody::join, std::move(received.pieces), received.size);
+    if (answered && pieces.size() > 1 && received->size > kJoinedHere) {
+      QFuture<QByteArray> joining = QtConcurrent::run(&ArrivingBody::join, std::move(pieces), received->size);
       QByteArray joined = co_await std::move(joining);
       co_return joined;
     }
-    QByteArray bytes = received.pieces.size() == 1 ? received.pieces.first() : received.pieces.join();
+    QByteArray bytes = pieces.size() == 1 ? pieces.first() : pieces.join();
     if (answered) co_return bytes;
     throw rejection(status, answerMap(bytes));
   }
