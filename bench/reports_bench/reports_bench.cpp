@@ -1,7 +1,9 @@
 // Times the Reports page over a large cache: 20,000 reports of 8 lines each.
 //
-//   first frame   constructing the page and showing it, until the table's
-//                 rows have been painted
+//   first frame   the shell on the dashboard switches to Reports: the page
+//                 is built and painted once (as the other pages' benchmarks
+//                 measure it); also the page alone in a new window, until
+//                 its first row has been painted
 //   filter change one selector change: recount, refilter and repaginate
 //                 (ReportsScreenState::directory) and the redraw it causes
 //   search        one debounced search reload's local part
@@ -20,6 +22,7 @@
 #include "ui/reports/report_row_widget.h"
 #include "ui/reports/reports_directory_view.h"
 #include "ui/reports/reports_screen.h"
+#include "ui/shell_screen.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -81,6 +84,15 @@ template <typename T> T await(QCoro::Task<T> task) {
   return *value;
 }
 
+// Notes the first paint event of the widget it watches.
+struct PaintSeen : QObject {
+  bool seen = false;
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) seen = true;
+    return false;
+  }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -108,6 +120,10 @@ int main(int argc, char **argv) {
   std::printf("cached reports: %lld of %lld lines each\n", (long long)store.reports().size(),
               (long long)cache.first().items.size());
 
+  // First frame as a user meets it: the shell is on the dashboard and
+  // switches to Reports, which builds the page and paints it once.
+  const std::vector<double> shellFrame = bench::shellVisits(store, ShellPage::reports, runs);
+
   std::vector<double> firstFrame, filterLogic, filterRedraw, searchLogic, csv;
   for (int run = 0; run < runs; ++run) {
     QWidget window;
@@ -117,14 +133,19 @@ int main(int argc, char **argv) {
     auto *page = new ReportsScreen(store, std::nullopt, {}, &window);
     page->resize(window.size());
     window.show();
-    // Until the rows have been laid out and painted once.
-    bool painted = false;
-    while (!painted) {
+    // Until the first row has been painted once.
+    PaintSeen painted;
+    bool watching = false;
+    while (!painted.seen) {
       QCoreApplication::processEvents();
-      const auto rows = page->findChildren<ReportRowWidget *>();
-      painted = !rows.isEmpty() && rows.first()->isVisible() && !rows.first()->visibleRegion().isEmpty();
+      if (!watching) {
+        const auto rows = page->findChildren<ReportRowWidget *>();
+        if (!rows.isEmpty()) {
+          rows.first()->installEventFilter(&painted);
+          watching = true;
+        }
+      }
     }
-    window.grab(); // the frame itself
     firstFrame.push_back(ms(t));
     // Let the start-up reloads end (connection refused).
     while (page->state().loading) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -154,7 +175,8 @@ int main(int argc, char **argv) {
     QFile::remove(file);
     delete page;
   }
-  report("first frame (construct to painted)", firstFrame, 100);
+  report("first frame after the shell's switch", shellFrame, 100);
+  report("page alone, first row painted", firstFrame, 100);
   report("filter change: recount+filter+page", filterLogic, 16);
   report("filter change: with the redraw", filterRedraw, 16);
   report("debounced search: local part", searchLogic, 16);

@@ -274,6 +274,31 @@ TEST_F(ReportsStateTest, LocalFilterAppliesItsFiveTests) {
   }
 }
 
+// The searched texts of all reports are lower-cased together; a capital
+// whose lower case is longer ("İ" becomes two code units) must not shift
+// any later report's bounds.
+TEST_F(ReportsStateTest, SearchKeepsEachReportsBoundsWhenLowerCaseGrowsAText) {
+  for (const bool growing : {false, true}) {
+    SCOPED_TRACE(growing ? "with a growing capital" : "plain");
+    const QString name = growing ? QStringLiteral("\u0130\u0130\u0130\u0130\u0130\u0130\u0130\u0130 Demir")
+                                 : QStringLiteral("IIIIIIII Demir");
+    setReports({
+        report(1, [&](auto &r) { r.patient->name = name; }),
+        report(2, [](auto &r) { r.patient->name = "Ravi Kumar"; }),
+        report(3, [](auto &r) { r.referredBy = "Dr. Sen"; }),
+    });
+    const std::pair<QString, QStringList> rows[] = {
+        {"demir", {"REP-00001"}},   {"ravi", {"REP-00002"}}, {"rep-00002", {"REP-00002"}},
+        {"dr. sen", {"REP-00003"}}, {"rep-00003", {"REP-00003"}},
+    };
+    for (const auto &[needle, expected] : rows) {
+      state = std::make_unique<ReportsScreenState>(*store);
+      state->searchText = needle;
+      EXPECT_EQ(passing(), expected) << needle.toStdString();
+    }
+  }
+}
+
 TEST_F(ReportsStateTest, DateFilterAroundMidnightsWeekAndMonthStarts) {
   struct Row {
     QDateTime now;

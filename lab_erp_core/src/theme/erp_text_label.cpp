@@ -33,16 +33,26 @@ void ErpTextLabel::setColor(const QColor &color) {
   update();
 }
 
+const ErpTextLabel::Widths &ErpTextLabel::widths() const {
+  const QString shown = text();
+  const QFont f = font();
+  if (!m_widths || m_widths->text != shown || m_widths->font != f) {
+    const QFontMetrics fm(f);
+    m_widths = Widths{shown, f, fm.horizontalAdvance(shown), fm.horizontalAdvance(QStringLiteral("\u2026"))};
+  }
+  return *m_widths;
+}
+
 QSize ErpTextLabel::sizeHint() const {
   const QSize base = QLabel::sizeHint();
   const QMargins m = contentsMargins();
-  const int whole = QFontMetrics(font()).horizontalAdvance(text()) + m.left() + m.right();
+  const int whole = widths().whole + m.left() + m.right();
   return QSize(qMax(base.width(), whole), base.height());
 }
 
 QSize ErpTextLabel::minimumSizeHint() const {
-  QFontMetrics fm(font());
-  return QSize(qMin(fm.horizontalAdvance(QStringLiteral("\u2026")) + 2, sizeHint().width()), sizeHint().height());
+  const QSize hint = sizeHint();
+  return QSize(qMin(widths().ellipsis + 2, hint.width()), hint.height());
 }
 
 void ErpTextLabel::paintEvent(QPaintEvent *) {

@@ -5,7 +5,9 @@
 #include "theme/erp_text_style.h"
 
 #include <QColor>
+#include <QFont>
 #include <QLabel>
+#include <optional>
 
 class ErpTextLabel : public QLabel {
   Q_OBJECT
@@ -29,5 +31,16 @@ protected:
   void paintEvent(QPaintEvent *event) override;
 
 private:
+  // Measuring a text shapes it; a layout asks for both hints many times per
+  // pass, so the widths are kept until the text or the font changes.
+  struct Widths {
+    QString text;
+    QFont font;
+    int whole = 0;
+    int ellipsis = 0;
+  };
+  const Widths &widths() const;
+
   QColor m_color;
+  mutable std::optional<Widths> m_widths;
 };

@@ -128,24 +128,48 @@ std::optional<qint64> readIso(const std::optional<QString> &text, LocalOffsets &
   return parsed.toMSecsSinceEpoch();
 }
 
-void appendLower(QString &out, const std::optional<QString> &text) {
-  if (text) out += text->toLower();
+void appendField(QString &out, const std::optional<QString> &text) {
+  if (text) out += *text;
   out += kFieldBreak;
 }
 
 // Runs on a worker thread over its own shared copy of the list, read only.
-QStringList searchTexts(const RecordList<DiagnosticReportModel> &reports) {
-  QStringList out;
-  out.reserve(reports.size());
+// The texts go into one string, lower-cased in one pass: a few allocations
+// instead of several per report, which would contend for the allocator with
+// the UI thread building the page meanwhile.
+ReportsListIndex::SearchTexts searchTexts(const RecordList<DiagnosticReportModel> &reports) {
+  auto fields = [](const DiagnosticReportModel &r, auto &&add) {
+    add(r.reportNumber);
+    add(r.patient ? std::optional(r.patient->name) : std::nullopt);
+    add(r.patient ? r.patient->phone : std::nullopt);
+    add(r.patient ? std::optional(r.patient->patientId) : std::nullopt);
+    add(r.referredBy);
+  };
+  qsizetype total = 0;
+  for (const DiagnosticReportModel &r : reports)
+    fields(r, [&total](const std::optional<QString> &t) { total += (t ? t->size() : 0) + 1; });
+  ReportsListIndex::SearchTexts out;
+  out.starts.reserve(size_t(reports.size()) + 1);
+  QString all;
+  all.reserve(total);
   for (const DiagnosticReportModel &r : reports) {
-    QString text;
-    appendLower(text, r.reportNumber);
-    appendLower(text, r.patient ? std::optional(r.patient->name) : std::nullopt);
-    appendLower(text, r.patient ? r.patient->phone : std::nullopt);
-    appendLower(text, r.patient ? std::optional(r.patient->patientId) : std::nullopt);
-    appendLower(text, r.referredBy);
-    out.append(text);
+    out.starts.push_back(all.size());
+    fields(r, [&all](const std::optional<QString> &t) { appendField(all, t); });
   }
+  out.starts.push_back(all.size());
+  out.text = std::move(all).toLower();
+  if (out.text.size() == out.starts.back()) return out;
+  // A few characters lower-case to longer texts; then the report bounds are
+  // found again text by text.
+  out.text.clear();
+  for (qsizetype i = 0; i < reports.size(); ++i) {
+    out.starts[size_t(i)] = out.text.size();
+    fields(reports.at(i), [&out](const std::optional<QString> &t) {
+      if (t) out.text += t->toLower();
+      out.text += kFieldBreak;
+    });
+  }
+  out.starts.back() = out.text.size();
   return out;
 }
 
@@ -159,7 +183,7 @@ std::optional<qint64> ReportsListIndex::isoToMs(const std::optional<QString> &te
 void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
   if (m_reports.isSharedWith(reports) && m_times.size() == size_t(reports.size())) return;
   m_reports = reports;
-  m_search.clear();
+  m_search = {};
   m_times.clear();
   m_times.reserve(size_t(reports.size()));
   LocalOffsets local;
@@ -170,6 +194,7 @@ void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
 }
 
 bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
-  if (m_search.isEmpty() && !m_reports.isEmpty()) m_search = m_searchBuild.result();
-  return m_search.at(index).contains(lowerNeedle);
+  if (m_search.starts.empty() && !m_reports.isEmpty()) m_search = m_searchBuild.result();
+  const qsizetype from = m_search.starts[size_t(index)];
+  return QStringView(m_search.text).sliced(from, m_search.starts[size_t(index) + 1] - from).contains(lowerNeedle);
 }

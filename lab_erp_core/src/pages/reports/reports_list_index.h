@@ -35,9 +35,16 @@ public:
   // else through QDateTime. None for blank or unreadable text.
   static std::optional<qint64> isoToMs(const std::optional<QString> &text);
 
+  // Every report's searched texts, lower-cased, one after another: report i
+  // spans [starts[i], starts[i + 1]) of text.
+  struct SearchTexts {
+    QString text;
+    std::vector<qsizetype> starts;
+  };
+
 private:
   RecordList<DiagnosticReportModel> m_reports;
   std::vector<qint64> m_times;
-  QFuture<QStringList> m_searchBuild; // started by sync
-  QStringList m_search;               // taken from the build on first use
+  QFuture<SearchTexts> m_searchBuild; // started by sync
+  SearchTexts m_search;               // taken from the build on first use
 };

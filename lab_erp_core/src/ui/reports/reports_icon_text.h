@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 // One line (or two, see setWrapAtComma) of plain text with an optional
 // leading icon, optionally on a rounded pill. Painted in one widget: a table
@@ -38,6 +39,7 @@ public:
   void setText(const QString &text) {
     if (text == m_text) return;
     m_text = text;
+    m_measure.reset();
     setAccessibleName(text);
     m_wrapAtComma = m_wantWrap && m_text.contains(QStringLiteral(", "));
     updateGeometry();
@@ -45,6 +47,7 @@ public:
   }
   void setIcon(const QIcon &icon) {
     m_icon = icon;
+    m_measure.reset();
     updateGeometry();
     update();
   }
@@ -58,14 +61,13 @@ public:
   QColor fill() const { return m_fill; }
 
   QSize sizeHint() const override {
-    const QFontMetrics fm(font());
-    return QSize(lead() + fm.horizontalAdvance(m_text) + m_padding.left() + m_padding.right() + 1,
-                 fm.height() + (m_wrapAtComma ? fm.lineSpacing() : 0) + m_padding.top() + m_padding.bottom());
+    const Measure &m = measure();
+    return QSize(m.lead + m.text + m_padding.left() + m_padding.right() + 1,
+                 m.height + (m_wrapAtComma ? m.lineSpacing : 0) + m_padding.top() + m_padding.bottom());
   }
   QSize minimumSizeHint() const override {
-    const QFontMetrics fm(font());
-    return QSize(lead() + m_padding.left() + m_padding.right() + fm.horizontalAdvance(QStringLiteral("...")),
-                 sizeHint().height());
+    const Measure &m = measure();
+    return QSize(m.lead + m_padding.left() + m_padding.right() + m.dots, sizeHint().height());
   }
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -109,6 +111,24 @@ protected:
 private:
   int iconSize() const { return QFontMetrics(font()).height() - 3; }
   int lead() const { return m_icon.isNull() ? 0 : iconSize() + 5; }
+
+  // A row's layout asks for the hints many times per pass and shaping a text
+  // is the dear part, so the widths are kept until the text, icon or font
+  // changes.
+  struct Measure {
+    QFont font;
+    int text = 0, dots = 0, height = 0, lineSpacing = 0, lead = 0;
+  };
+  const Measure &measure() const {
+    const QFont f = font();
+    if (!m_measure || m_measure->font != f) {
+      const QFontMetrics fm(f);
+      m_measure = Measure{f, fm.horizontalAdvance(m_text), fm.horizontalAdvance(QStringLiteral("...")), fm.height(),
+                          fm.lineSpacing(), m_icon.isNull() ? 0 : fm.height() - 3 + 5};
+    }
+    return *m_measure;
+  }
+  mutable std::optional<Measure> m_measure;
 
   QIcon m_icon;
   QString m_text;
