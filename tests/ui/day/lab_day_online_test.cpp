@@ -6,9 +6,11 @@
 #include "config/build_settings.h"
 #include "models/clock.h"
 #include "models/number_text.h"
+#include "models/records.h"
 #include "services/print/print_service.h"
 #include "theme/web_kpi_cards.h"
 #include "pages/doctors/doctors_screen_state.h"
+#include "pages/settings/settings_screen_state.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_text_field.h"
 #include "ui/dashboard_screen.h"
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMap>
 #include <QTest>
 #include <iostream>
 
@@ -86,7 +89,9 @@ protected:
 TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   QElapsedTimer run;
   run.start();
+  const auto step = [&](int n) { std::cout << "[ day ] step " << n << " at " << run.elapsed() << " ms" << std::endl; };
 
+  step(1);
   // 1. Sign in; the dashboard shows the lab's own figures.
   startApp();
   ASSERT_EQ(app().viewKind(), QorLabErpApp::ViewKind::signIn);
@@ -106,6 +111,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
             QStringLiteral("Tenant: #1 • Code: DEMO"));
   screenshot(1, QStringLiteral("dashboard"));
 
+  step(2);
   // 2. Test Entry: a new patient referred by a doctor added on the spot,
   //    three tests (one a complete blood count), a discount and a part
   //    payment; saved with the bill printed, the Reports page opens on it.
@@ -165,6 +171,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
     EXPECT_TRUE(billText.contains(part)) << "the bill shows " << part.toStdString();
   screenshot(2, QStringLiteral("reports_opened"));
 
+  step(3);
   // 3. Findings: the CBC's measured values typed key by key; the red-cell
   //    indices, basophils and absolute counts follow, and values outside
   //    their ranges are marked; saved as completed, then verified.
@@ -228,6 +235,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   for (const auto &[name, value] : derived) EXPECT_EQ(valueOf(name), value) << "after saving: " << name.toStdString();
   screenshot(3, QStringLiteral("findings_verified"));
 
+  step(4);
   // 4. The A4 report as a PDF (the headless browser where there is one, the
   //    program's own writer otherwise): its text names the patient, the
   //    results and their flags, and its QR code holds the verify link. Then
@@ -310,6 +318,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_TRUE(text.contains("%0A%F0%9F%93%84%20Report%3A%20")) << text.toStdString();
   EXPECT_EQ(QUrl::fromPercentEncoding(text), message);
 
+  step(5);
   // 5. The rest of the bill collected from the reports directory: the row
   //    then reads "Paid".
   click(QStringLiteral("reportsDirectoryButton"));
@@ -335,6 +344,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
       << (rowOf(saved.id) ? rowOf(saved.id)->row().paymentText.toStdString() : std::string("no row"));
   screenshot(5, QStringLiteral("paid"));
 
+  step(6);
   // 6. The new doctor's commission in the ledger (10 % of the bill after the
   //    discount), paid out, and its voucher printed.
   goTo(ShellPage::referralDoctors);
@@ -375,8 +385,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   typeInto(need(QStringLiteral("disburseReferenceEdit")), QStringLiteral("UPI-REF-7781"));
   screenshot(6, QStringLiteral("payout"));
   click(QStringLiteral("disburseSubmit"));
-  const QString payoutAlert = dismissAlert();
-  EXPECT_FALSE(payoutAlert.isEmpty());
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Commission Payment Recorded"));
   const auto paidRow = [&]() -> QWidget * {
     for (QWidget *row : all<QWidget>(QStringLiteral("commissionRow")))
       if (row->property("commissionId").toLongLong() == commissionId) return row;
@@ -399,6 +408,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
     EXPECT_TRUE(voucherText.contains(part)) << "the voucher shows " << part.toStdString();
   screenshot(6, QStringLiteral("paid_out"));
 
+  step(7);
   // 7. An expense recorded moves the profit and loss; a reagent added and
   //    stocked in and out; a staff member added.
   goTo(ShellPage::incomeExpense);
@@ -416,7 +426,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   typeInto(need(QStringLiteral("expensePayeeEdit")), QStringLiteral("BlueDart"));
   screenshot(7, QStringLiteral("expense_form"));
   click(QStringLiteral("expenseSave"));
-  alertsSeen << dismissAlert();
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Expense Recorded"));
   const Json financeAfter = jsonAt(serverGet(QStringLiteral("/expenses")), "summary");
   EXPECT_DOUBLE_EQ(asDouble(jsonAt(financeAfter, "total_expenses")) - asDouble(jsonAt(financeBefore, "total_expenses")), 1250)
       << dumpJson(financeAfter).toStdString();
@@ -438,7 +448,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   typeInto(need(QStringLiteral("inventoryItemMinAlertEdit")), QStringLiteral("20"), true);
   screenshot(7, QStringLiteral("inventory_item"));
   click(QStringLiteral("inventoryItemSave"));
-  alertsSeen << dismissAlert();
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Inventory Item Saved"));
   const auto itemRow = [&]() -> QWidget * {
     for (QWidget *row : all<QWidget>(QStringLiteral("inventoryItemRow")))
       if (findText(itemName, row)) return row;
@@ -460,7 +470,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
     typeInto(need(QStringLiteral("stockMoveQuantityEdit")), quantity, true);
     typeInto(need(QStringLiteral("stockMoveReasonEdit")), QStringLiteral("Day run"), true);
     click(QStringLiteral("stockMoveRecord"));
-    alertsSeen << dismissAlert();
+    EXPECT_EQ(dismissAlert(), QStringLiteral("Stock Updated"));
     EXPECT_TRUE(waitFor([&] { return stockText().startsWith(expected); }))
         << button.toStdString() << ": " << stockText().toStdString();
   }
@@ -477,10 +487,152 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   typeInto(need(QStringLiteral("staffFormPasswordEdit")), QStringLiteral("tech#2026"));
   screenshot(7, QStringLiteral("staff_form"));
   click(QStringLiteral("staffCreate"));
-  alertsSeen << dismissAlert();
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Staff Member Saved"));
   EXPECT_TRUE(waitFor([&] { return findText(staffName, need(QStringLiteral("staffTable"))) != nullptr; }))
       << "the new member is listed";
   screenshot(7, QStringLiteral("staff"));
+
+  step(8);
+  // 8. Pre-printed stationery: the lab prints without its header from now
+  //    on, and the next printed report follows.
+  goTo(ShellPage::settings);
+  click(need(QStringLiteral("tab_") + SettingsScreenState::kLetterheadTab));
+  choose(need(QStringLiteral("brandingPrintWithHeader")),
+         QStringLiteral("✗ Print WITHOUT Header by Default (For Pre-Printed Stationery)"));
+  screenshot(8, QStringLiteral("print_settings"));
+  click(QStringLiteral("settingsSaveBarButton"));
+  EXPECT_EQ(dismissAlert(), QStringLiteral("Settings Saved"));
+  ASSERT_TRUE(waitFor([&] { return !asBool(jsonAt(store().session()->lab.settings, "print_with_header"), true); }))
+      << "the signed-in lab takes the saved setting";
+  EXPECT_FALSE(asBool(jsonAt(jsonAt(jsonAt(serverGet(QStringLiteral("/settings")), "lab"), "settings"), "print_with_header"), true));
+
+  goTo(ShellPage::reports);
+  reports = qobject_cast<ReportsScreen *>(currentPage());
+  ASSERT_NE(reports, nullptr);
+  if (!reports->editorReport()) {
+    ASSERT_TRUE(waitFor([&] { return rowOf(saved.id) != nullptr; }));
+    click(rowOf(saved.id)->findChild<QWidget *>(QStringLiteral("reportFindings")));
+  }
+  ASSERT_TRUE(waitFor([&] { return reports->editorReport() && reports->editorReport()->id == saved.id; }));
+  const QString reportPage = documentsFolder() + QStringLiteral("/Reports/Report_") +
+                             DesktopPrintService::safeFileToken(saved.reportNumber) + QStringLiteral(".html");
+  QFile::remove(reportPage);
+  click(QStringLiteral("findingsPrintA4"));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(reportPage); })) << "the report page was written";
+  const QString pageHtml = readText(reportPage);
+  EXPECT_TRUE(pageHtml.contains(QStringLiteral("class=\"report-header-section d-none\""))) << "the header prints hidden";
+  EXPECT_TRUE(pageHtml.contains(QStringLiteral("class=\"report-header-blank-spacer\""))) << "its space stays blank";
+  QFile::remove(pdfPath);
+  click(QStringLiteral("findingsOpenPdf"));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfPath).size() > 1024; }, 30000));
+  if (const auto plain = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")})) {
+    EXPECT_TRUE(pdfText->contains(QStringLiteral("Accurate • Caring • Instant"))) << "the first print had the letterhead";
+    EXPECT_FALSE(plain->contains(QStringLiteral("Accurate • Caring • Instant"))) << "the header banner is gone";
+    EXPECT_TRUE(plain->contains(patientName)) << "the report itself still prints";
+  }
+  screenshot(8, QStringLiteral("printed_without_header"));
+
+  // What the server holds now, field by field, is what was done at the desk,
+  // each record once.
+  step(9);
+  const auto listOf = [&](const QString &path, const char *key) {
+    const Json answer = serverGet(path);
+    EXPECT_TRUE(answer.is_object()) << "no answer to " << path.toStdString();
+    return jsonAt(answer, key);
+  };
+  const auto named = [](const Json &list, const char *key, const QString &value) {
+    QList<Json> out;
+    if (list.is_array())
+      for (const Json &record : list)
+        if (asStr(jsonAt(record, key)) == value) out << record;
+    return out;
+  };
+  const QList<Json> patients = named(listOf(QStringLiteral("/patients?search=Kiran"), "patients"), "name", patientName);
+  ASSERT_EQ(patients.size(), 1);
+  const PatientModel patient = PatientModel::fromJson(patients.front());
+  EXPECT_EQ(patient.phone.value_or(QString()), QStringLiteral("9812345678"));
+  EXPECT_EQ(patient.age, 42);
+  EXPECT_EQ(patient.ageUnit, QStringLiteral("Years"));
+  EXPECT_EQ(patient.gender, QStringLiteral("Male"));
+  EXPECT_EQ(patient.reportsCount, 1);
+
+  const DiagnosticReportModel held = DiagnosticReportModel::fromJson(
+      asMap(jsonAt(serverGet(QStringLiteral("/reports/%1").arg(saved.id)), "report")));
+  EXPECT_EQ(held.patientId, patient.id);
+  EXPECT_EQ(held.status, QStringLiteral("verified"));
+  EXPECT_EQ(held.paymentStatus, QStringLiteral("paid"));
+  EXPECT_DOUBLE_EQ(held.totalAmount, 850);
+  EXPECT_DOUBLE_EQ(held.discountAmount, 50);
+  EXPECT_DOUBLE_EQ(held.paidAmount, 800);
+  EXPECT_DOUBLE_EQ(held.balanceDue(), 0);
+  EXPECT_EQ(held.referredBy.value_or(QString()), doctorName);
+  EXPECT_EQ(held.clinicalNotes.value_or(QString()), QStringLiteral("Mild anaemia with neutrophilic leucocytosis."));
+  QStringList heldTests;
+  for (const DiagnosticReportItemModel &line : held.items)
+    if (!heldTests.contains(line.catalogName.value_or(line.testName))) heldTests << line.catalogName.value_or(line.testName);
+  EXPECT_EQ(heldTests, (QStringList{QStringLiteral("Complete Blood Count"), QStringLiteral("Blood Sugar Fasting"),
+                                    QStringLiteral("Thyroid Stimulating Hormone")}));
+  QMap<QString, QString> results;
+  for (const DiagnosticReportItemModel &line : held.items) {
+    results[line.testName] = line.resultValue.value_or(QString());
+    EXPECT_EQ(line.isAbnormal, outOfRange.contains(line.testName)) << "flag of " << line.testName.toStdString();
+  }
+  for (const auto &[name, value] : typed + derived) EXPECT_EQ(results.value(name), value) << name.toStdString();
+
+  const QList<Json> doctors = named(listOf(QStringLiteral("/doctors"), "doctors"), "name", doctorName);
+  ASSERT_EQ(doctors.size(), 1);
+  const ReferralDoctorModel doctor = ReferralDoctorModel::fromJson(doctors.front());
+  EXPECT_EQ(doctor.commissionType, QStringLiteral("percentage"));
+  EXPECT_DOUBLE_EQ(doctor.commissionPercentage, 10);
+  EXPECT_EQ(doctor.clinicHospitalName.value_or(QString()), QStringLiteral("Kulkarni Clinic"));
+  EXPECT_EQ(doctor.specialization.value_or(QString()), QStringLiteral("Pathologist"));
+  EXPECT_EQ(doctor.phone.value_or(QString()), QStringLiteral("9811122233"));
+  const Json commissions = listOf(QStringLiteral("/doctors/commissions?doctor_id=%1").arg(doctor.id), "commissions");
+  ASSERT_EQ(commissions.size(), 1u);
+  const DoctorCommissionModel commission = DoctorCommissionModel::fromJson(commissions.front());
+  EXPECT_EQ(commission.diagnosticReportId.value_or(0), saved.id);
+  EXPECT_DOUBLE_EQ(commission.totalBillAmount, 800);
+  EXPECT_DOUBLE_EQ(commission.commissionAmount, 80);
+  EXPECT_DOUBLE_EQ(commission.paidAmount, 80);
+  EXPECT_EQ(commission.status, QStringLiteral("paid"));
+  const DoctorTransactionData payouts = DoctorTransactionData::fromJson(
+      serverGet(QStringLiteral("/doctors/transactions?commission_id=%1").arg(commission.id)));
+  ASSERT_EQ(payouts.transactions.size(), 1);
+  EXPECT_DOUBLE_EQ(payouts.transactions.front().amount, 80);
+  EXPECT_EQ(payouts.transactions.front().paymentReference.value_or(QString()), QStringLiteral("UPI-REF-7781"));
+
+  const QList<Json> expenses = named(listOf(QStringLiteral("/expenses"), "expenses"), "title", QStringLiteral("Reagent courier charges"));
+  ASSERT_EQ(expenses.size(), 1);
+  const ExpenseModel expense = ExpenseModel::fromJson(expenses.front());
+  EXPECT_DOUBLE_EQ(expense.amount, 1250);
+  EXPECT_EQ(expense.payeeName.value_or(QString()), QStringLiteral("BlueDart"));
+
+  const Json inventory = serverGet(QStringLiteral("/inventory"));
+  const QList<Json> items = named(jsonAt(inventory, "items"), "name", itemName);
+  ASSERT_EQ(items.size(), 1);
+  const InventoryItemModel item = InventoryItemModel::fromJson(items.front());
+  EXPECT_EQ(item.itemCode.value_or(QString()), QStringLiteral("EDTA-3ML"));
+  EXPECT_EQ(item.category, QStringLiteral("Consumables"));
+  EXPECT_EQ(item.unit, QStringLiteral("pcs"));
+  EXPECT_DOUBLE_EQ(item.currentStock, 138);
+  EXPECT_DOUBLE_EQ(item.minAlertStock, 20);
+  QStringList movements;
+  for (const Json &log : jsonAt(inventory, "stock_logs")) {
+    const InventoryStockLogModel m = InventoryStockLogModel::fromJson(log);
+    if (m.inventoryItemId == item.id) movements.prepend(m.type + QLatin1Char(' ') + NumberText::fixed(m.quantity, 0));
+  }
+  EXPECT_EQ(movements.size(), 2) << movements.join(QStringLiteral(", ")).toStdString();
+  EXPECT_TRUE(movements.contains(QStringLiteral("stock_in 50")) && movements.contains(QStringLiteral("stock_out 12")))
+      << movements.join(QStringLiteral(", ")).toStdString();
+
+  const QList<Json> staff = named(listOf(QStringLiteral("/staff"), "staff"), "email", staffEmail);
+  ASSERT_EQ(staff.size(), 1);
+  const StaffMemberModel member = StaffMemberModel::fromJson(staff.front());
+  EXPECT_EQ(member.name, staffName);
+  EXPECT_EQ(member.role, QStringLiteral("Technician"));
+  EXPECT_EQ(member.phone.value_or(QString()), QStringLiteral("9822011122"));
+  EXPECT_EQ(member.status, QStringLiteral("active"));
+  EXPECT_TRUE(store().pendingQueue().isEmpty()) << "nothing was left to send";
 
   std::cout << "[ day ] online run took " << run.elapsed() << " ms" << std::endl;
 }
