@@ -317,6 +317,13 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
         << "raw byte '" << c << "' in the link";
   EXPECT_TRUE(text.contains("%0A%F0%9F%93%84%20Report%3A%20")) << text.toStdString();
   EXPECT_EQ(QUrl::fromPercentEncoding(text), message);
+  // The notice says what was handed over and stays until it is closed.
+  auto *notice = need<QLabel>(QStringLiteral("erpNoticeText"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(notice->text(), QStringLiteral("WhatsApp Web opened for ") + patientName +
+                                QStringLiteral(" (+919812345678) • PDF downloaded & copied (press Ctrl+V in chat to attach)"));
+  click(QStringLiteral("erpNoticeClose"));
+  EXPECT_TRUE(waitFor([&] { return find(QStringLiteral("erpNoticeText")) == nullptr; }));
 
   step(5);
   // 5. The rest of the bill collected from the reports directory: the row
