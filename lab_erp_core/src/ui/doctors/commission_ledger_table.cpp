@@ -72,7 +72,8 @@ enum Col { cId, cDate, cDoctor, cPatient, cReport, cBill, cRate, cComm, cPaid, c
 // ---- commissions -----------------------------------------------------------------
 
 const QList<int> &CommissionLedgerTable::columnWidths() {
-  static const QList<int> widths{64, 92, 170, 170, 120, 104, 124, 104, 124, 112, 104, 150, 210};
+  // The report number chip ("DEMO-261216-00003") shows whole at 160.
+  static const QList<int> widths{64, 92, 170, 170, 160, 104, 124, 104, 124, 112, 104, 150, 210};
   return widths;
 }
 
