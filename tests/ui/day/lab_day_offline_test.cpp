@@ -319,13 +319,25 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   EXPECT_NE(findText(QStringLiteral("Sync 11 Queued")), nullptr) << "the shell's chip counts the queue";
   screenshot(10, QStringLiteral("restarted_offline"));
 
-  // The server comes back with the same lab; the next heartbeat sends the queue.
+  // The pathologist has the local report open again when the server comes
+  // back with the same lab; the next heartbeat sends the queue.
+  row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber);
+  ASSERT_NE(row, nullptr);
+  click(row->findChild<QWidget *>(QStringLiteral("reportFindings")));
+  ASSERT_TRUE(waitFor([&] { return reportsPage()->editorReport() && reportsPage()->editorReport()->id == local.id; }));
   ASSERT_TRUE(startServer()) << server.error().toStdString();
   EXPECT_EQ(dismissAlert(30000), QStringLiteral("Cloud Sync Complete"));
   ASSERT_TRUE(waitFor([&] { return store().pendingQueueCount() == 0 && !store().isReplaying(); }));
   EXPECT_FALSE(store().isOffline());
   EXPECT_TRUE(waitFor([&] { return !findText(QStringLiteral("Sync 11 Queued")); }));
   screenshot(11, QStringLiteral("synced"));
+
+  // The open editor moves to the server's report: its lines are the
+  // server's and what is typed now is saved there.
+  EXPECT_TRUE(waitFor([&] { return reportsPage()->editorReport() && reportsPage()->editorReport()->id > 0; }))
+      << "the editor still shows report " << reportsPage()->editorReport()->id;
+  EXPECT_GT(reportsPage()->editorReport()->items.size(), 3) << "the server's CBC comes as its parameters";
+  click(QStringLiteral("reportsDirectoryButton"));
 
   // The directory shown all along now lists the server's report in place of
   // the local one, and its balance can be collected.

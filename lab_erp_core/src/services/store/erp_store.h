@@ -186,6 +186,10 @@ public:
   // made while a replay runs joins that replay.
   QCoro::Task<> syncPendingQueue();
   bool isReplaying() const { return m_replay != nullptr; }
+  // The server's id of a report made offline (negative id) once the replay
+  // of its test entry has created it; none before. A page that still holds
+  // the local report (an open findings editor) moves to the server's copy.
+  std::optional<qint64> syncedReportId(qint64 localId) const;
 
   // ---- Sign-in, restore, heartbeat and sign-out ----------------------------
   // Restores the saved sign-in at start: the queue, session.json and, for the
@@ -657,6 +661,10 @@ private:
   // ("patient", "report", ...), and the server ids of report lines by local
   // report line: applied to every action sent later.
   std::map<std::pair<QString, qint64>, qint64> m_serverIds;
+  // Reports made offline and replayed in this run, local id to server id.
+  // Kept after the id map forgets them, for pages that still show the local
+  // copy; a few entries a day.
+  std::map<qint64, qint64> m_replayedReports;
   std::map<std::pair<qint64, qint64>, qint64> m_serverLineIds; // (server report id, local line id) -> server line id
   // Creates answered without an id, with the payload that was sent, until
   // the id is found: the changes queued for these records wait for it.

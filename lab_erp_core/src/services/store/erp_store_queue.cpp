@@ -551,6 +551,7 @@ void ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const Offl
   const auto serverId = answeredId(answer, created->answerKeys);
   if (serverId) {
     m_serverIds[{created->kind, localId}] = *serverId;
+    if (created->kind == kReport) m_replayedReports[localId] = *serverId;
   } else {
     // The answer does not say which record was made: the changes queued for
     // it wait until the id is found.
@@ -654,6 +655,12 @@ bool ErpStore::cachedListHolds(const QString &kind, qint64 id) const {
   if (kind == kStaff) return holds(m_allStaff) || holds(m_staff);
   if (kind == kBranch) return holds(m_branches);
   return false;
+}
+
+std::optional<qint64> ErpStore::syncedReportId(qint64 localId) const {
+  if (const auto it = m_serverIds.find({kReport, localId}); it != m_serverIds.end()) return it->second;
+  if (const auto it = m_replayedReports.find(localId); it != m_replayedReports.end()) return it->second;
+  return std::nullopt;
 }
 
 Json ErpStore::idMapJson() const {

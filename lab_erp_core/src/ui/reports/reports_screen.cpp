@@ -79,7 +79,7 @@ ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportMode
   connect(m_state, &ReportsScreenState::changed, this, [this] { scheduleRefresh(); });
 
   // The shell's report opens as the store holds it, when the store has it.
-  if (m_initialReport) openFindingsEditor(cachedReport(m_initialReport->id).value_or(*m_initialReport), false);
+  if (m_initialReport) openFindingsEditor(currentCopy(m_initialReport->id).value_or(*m_initialReport), false);
   refresh();
   QCoro::Task<> reload = m_state->reloadFromServer(true);
   Async::startDetached(std::move(reload));
@@ -96,7 +96,7 @@ void ReportsScreen::setInitialReport(const std::optional<DiagnosticReportModel> 
   if (initialReport == m_initialReport) return;
   m_initialReport = initialReport;
   if (initialReport) {
-    openFindingsEditor(cachedReport(initialReport->id).value_or(*initialReport));
+    openFindingsEditor(currentCopy(initialReport->id).value_or(*initialReport));
   } else if (m_state->openReport) {
     m_state->closeFindingsEditor();
   }
@@ -112,6 +112,13 @@ void ReportsScreen::scheduleRefresh() {
 
 void ReportsScreen::refresh() {
   m_gate->stop();
+  if (m_state->openReport && m_state->openReport->id < 0 && !cachedReport(m_state->openReport->id)) {
+    // The local report went out with the replay and the sync put the
+    // server's in its place: the editor goes on with that one, so what is
+    // saved next reaches the server's report instead of vanishing.
+    if (const std::optional<DiagnosticReportModel> synced = currentCopy(m_state->openReport->id))
+      openFindingsEditor(*synced, false);
+  }
   if (m_state->openReport) {
     m_faces->setCurrentWidget(m_editor);
     m_editor->refresh();
@@ -119,6 +126,13 @@ void ReportsScreen::refresh() {
   }
   m_faces->setCurrentWidget(m_directory);
   m_directory->refresh(m_state->directory());
+}
+
+std::optional<DiagnosticReportModel> ReportsScreen::currentCopy(qint64 id) const {
+  if (std::optional<DiagnosticReportModel> cached = cachedReport(id)) return cached;
+  if (id >= 0) return std::nullopt;
+  const std::optional<qint64> synced = m_store.syncedReportId(id);
+  return synced ? cachedReport(*synced) : std::nullopt;
 }
 
 std::optional<DiagnosticReportModel> ReportsScreen::cachedReport(qint64 id) const {

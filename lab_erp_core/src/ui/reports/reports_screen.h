@@ -76,6 +76,9 @@ private:
   void refresh();
   // The report with `id` in the store's list as it is now.
   std::optional<DiagnosticReportModel> cachedReport(qint64 id) const;
+  // The store's copy of the report: by its id or, for a report made offline
+  // that the replay has sent, the server's report it became.
+  std::optional<DiagnosticReportModel> currentCopy(qint64 id) const;
   // The create-report dialog itself; gives the created report.
   QCoro::Task<std::optional<DiagnosticReportModel>> runCreateReportDialog();
   FindingsEditorView *buildFindingsEditor();
