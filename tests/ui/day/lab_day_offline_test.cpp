@@ -381,6 +381,17 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
         << serverIds[0];
   }
 
+  // No record made offline is left in the program's lists.
+  auto localIds = [](const auto &list) {
+    int n = 0;
+    for (const auto &r : list) n += r.id < 0;
+    return n;
+  };
+  EXPECT_EQ(localIds(store().patients()) + localIds(store().reports()) + localIds(store().doctors()) +
+                localIds(store().commissions()) + localIds(store().inventoryItems()) + localIds(store().stockLogs()) +
+                localIds(store().expenses()) + localIds(store().allStaff()),
+            0);
+
   // ---- The server's records equal what was done ----------------------------
   const Json after = server.savedState();
 

@@ -85,3 +85,34 @@ TEST_F(FindingsPageTest, TheEditorFaceOpensFromTheStoresCopyAndLeavesWithOrWitho
 }
 
 } // namespace
+
+namespace {
+
+// A report made offline stays open in the editor while its entry is sent:
+// once the sync has put the server's report in its place, the editor goes on
+// with that one (a save on the local copy would find no report any more).
+TEST_F(FindingsPageTest, AnOpenLocalReportMovesToTheServersReportAfterTheReplay) {
+  server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
+  const Json entry = {{"patient_name", "Asha Rao"}, {"phone", ""}, {"age", 30}, {"gender", "Female"},
+                      {"test_ids", {5}}, {"discount_amount", 0}, {"paid_amount", 0}, {"payment_mode", "Cash"}};
+  const std::optional<DiagnosticReportModel> local = testenv::run(store->createTestEntry(entry));
+  ASSERT_TRUE(local && local->id < 0);
+  auto &page = showPage(new ReportsScreen(*store, *local, [] {}));
+  settle();
+  ASSERT_TRUE(page.editorReport() && page.editorReport()->id == local->id);
+
+  server.setFallback({});
+  auto answered = findingsbuild::report(77, findingsbuild::lines(findingsbuild::cbcSpecs(), 700));
+  server.on("POST", "/api/v1/test-entry",
+            TestServer::json(201, {{"report", answered.toJson()}, {"patient", {{"id", 9}, {"name", "Asha Rao"}}}}));
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(200, {{"reports", {answered.toJson()}}}));
+  server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+  server.on("GET", "/api/v1/reports/77", TestServer::json(200, {{"report", answered.toJson()}}));
+  testenv::run(store->syncPendingQueue());
+  settle();
+  ASSERT_TRUE(page.editorReport());
+  EXPECT_EQ(page.editorReport()->id, 77);
+  EXPECT_NE(page.findingsEditor()->resultField(700), nullptr) << "the server's lines are shown";
+}
+
+} // namespace
