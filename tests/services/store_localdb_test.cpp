@@ -370,3 +370,38 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
     EXPECT_TRUE(loaded.patients().isEmpty()) << bad.toStdString();
   }
 }
+
+// A report's copy of its patient that equals the listed patient of that id
+// takes the listed patient's texts (one copy in memory); any other keeps its
+// own. Either way the records are those a whole parse gives.
+TEST_F(StoreLocalDb, AReportsPatientEqualToTheListedOneSharesItsTexts) {
+  signIn();
+  const Json asha = {{"id", 1}, {"name", "Asha Rao"}, {"phone", "9800000001"}};
+  const Json map = {
+      {"patients", {asha, {{"id", 2}, {"name", "Ravi"}}, {{"id", 2}, {"name", "Ravi Kumar"}}}},
+      {"reports",
+       {{{"id", 10}, {"patient", asha}},
+        {{"id", 11}, {"patient", {{"id", 1}, {"name", "Asha R."}, {"phone", "9800000001"}}}},
+        {{"id", 12}, {"patient", {{"id", 2}, {"name", "Ravi Kumar"}}}},
+        {{"id", 13}, {"patient", {{"id", 9}, {"name", "Not Listed"}}}}}}};
+  QDir().mkpath(QFileInfo(localFile("bootstrap_cache.json")).absolutePath());
+  QFile f(localFile("bootstrap_cache.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(dumpJson(map));
+  f.close();
+
+  ErpStore expected(fastLimits(), nullptr);
+  A::applyBootstrapMap(expected, map);
+  ErpStore loaded(fastLimits(), nullptr);
+  testenv::run(A::loadCachedBootstrap(loaded));
+  ASSERT_EQ(loaded.reports(), expected.reports());
+  ASSERT_EQ(loaded.patients(), expected.patients());
+
+  const auto sameText = [](const QString &a, const QString &b) { return a.constData() == b.constData(); };
+  const RecordList<DiagnosticReportModel> &r = loaded.reports();
+  EXPECT_TRUE(sameText(r[0].patient->name, loaded.patients()[0].name));
+  EXPECT_TRUE(sameText(*r[0].patient->phone, *loaded.patients()[0].phone));
+  EXPECT_EQ(r[1].patient->name, QStringLiteral("Asha R.")) << "a different patient keeps its own";
+  EXPECT_TRUE(sameText(r[2].patient->name, loaded.patients()[2].name)) << "the listed one it equals";
+  EXPECT_EQ(r[3].patient->name, QStringLiteral("Not Listed"));
+}

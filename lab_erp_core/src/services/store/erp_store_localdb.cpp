@@ -353,8 +353,13 @@ inline SimdValue pooled(const SimdValue &v, TextPool *pool) { return SimdValue(v
 // straight into their places in the result. A reader's failure (a
 // commission's payment history that is no list) reaches the caller.
 // `placesFor(n)` gives where the n records go: a plain list's places, or shared
-// pointers for a list shared record by record.
-template <typename T, typename V, typename Places> void readInto(const V &array, Places placesFor) {
+// pointers for a list shared record by record. `settle` sees each record
+// before it is placed (on the reading thread).
+struct NoSettling {
+  template <typename T> void operator()(T &) const {}
+};
+template <typename T, typename V, typename Places, typename Settle = NoSettling>
+void readInto(const V &array, Places placesFor, Settle settle = {}) {
   std::vector<V> elements;
   elements.reserve(size_t(array.size()));
   for (const auto e : array) elements.push_back(e);
@@ -362,13 +367,15 @@ template <typename T, typename V, typename Places> void readInto(const V &array,
   auto *place = placesFor(n);
   using Slot = std::remove_pointer_t<decltype(place)>;
   constexpr qsizetype kChunk = 512;
-  auto readRange = [&elements, place](qsizetype begin, qsizetype end) {
+  auto readRange = [&elements, place, &settle](qsizetype begin, qsizetype end) {
     TextPool pool;
     for (qsizetype i = begin; i < end; ++i) {
+      T record = T::read(asMap(pooled(elements[size_t(i)], &pool)));
+      settle(record);
       if constexpr (std::is_same_v<Slot, T>)
-        place[i] = T::read(asMap(pooled(elements[size_t(i)], &pool)));
+        place[i] = std::move(record);
       else
-        place[i] = std::make_shared<const T>(T::read(asMap(pooled(elements[size_t(i)], &pool))));
+        place[i] = std::make_shared<const T>(std::move(record));
     }
   };
   if (n <= kChunk) {
@@ -405,15 +412,52 @@ template <typename T, typename V> std::optional<QList<T>> listOf(const V &value)
   return readArray<T>(value);
 }
 
-template <typename T, typename V> std::optional<RecordList<T>> sharedListOf(const V &value) {
+template <typename T, typename V, typename Settle = NoSettling>
+std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}) {
   if (value.kind() != JsonKind::list) return std::nullopt;
   std::vector<std::shared_ptr<const T>> out;
-  readInto<T>(value, [&out](qsizetype n) {
-    out.resize(size_t(n));
-    return out.data();
-  });
+  readInto<T>(
+      value,
+      [&out](qsizetype n) {
+        out.resize(size_t(n));
+        return out.data();
+      },
+      settle);
   return RecordList<T>::fromShared(std::move(out));
 }
+
+// A report's own copy of its patient is nearly always the patient the
+// patients list holds: when the two are equal, the report takes the list's
+// texts and its own go at once, which keeps one copy of each patient's name,
+// phone, address and numbers in memory instead of two.
+class SamePatients {
+public:
+  explicit SamePatients(const std::optional<QList<PatientModel>> &patients) {
+    if (!patients) return;
+    m_patients = *patients;
+    m_byId.reserve(size_t(m_patients.size()));
+    for (qsizetype i = 0; i < m_patients.size(); ++i) m_byId.emplace_back(m_patients.at(i).id, i);
+    // By id, the first of a repeated id first.
+    std::stable_sort(m_byId.begin(), m_byId.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  }
+  // Only reads the list, so the reading threads share it.
+  void operator()(DiagnosticReportModel &report) const {
+    if (!report.patient) return;
+    const qint64 id = report.patient->id;
+    auto at = std::lower_bound(m_byId.begin(), m_byId.end(), id, [](const auto &e, qint64 v) { return e.first < v; });
+    for (; at != m_byId.end() && at->first == id; ++at) {
+      const PatientModel &listed = m_patients.at(at->second);
+      if (listed == *report.patient) {
+        report.patient = listed;
+        return;
+      }
+    }
+  }
+
+private:
+  QList<PatientModel> m_patients;
+  std::vector<std::pair<qint64, qsizetype>> m_byId; // (id, place in the list), by id
+};
 
 template <typename T, typename V> std::optional<T> objectOf(const V &value) {
   if (value.kind() != JsonKind::object) return std::nullopt;
@@ -445,7 +489,10 @@ template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(co
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
   p.patients = listOf<PatientModel>(jsonAt(src, "patients"));
-  p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"));
+  {
+    const SamePatients samePatients(p.patients);
+    p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients));
+  }
   p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
   p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
   p.inventoryItems = listOf<InventoryItemModel>(jsonAt(src, "inventory_items"));
