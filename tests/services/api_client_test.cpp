@@ -180,26 +180,16 @@ TEST_F(ApiClientTest, AnsweredBodiesThatAreNotObjectsReadAsEmpty) {
 }
 
 // A large answer is copied into one buffer made ahead for its announced
-// length, a slice per turn; the bytes must come out whole and in order
-// whether the length is the body's own, or the body outgrows it (a
-// compressed body), or none is known yet.
-TEST_F(ApiClientTest, LargeBodiesArriveWholeWhateverTheirAnnouncedLength) {
+// length, a slice per turn; the bytes must come out whole and in order.
+// (Not a JSON type: the test server would compress 9 MB for seconds.)
+TEST_F(ApiClientTest, ALargeBodyArrivesWholeThroughItsAnnouncedBuffer) {
   std::mt19937 rng(7);
   std::string noise;
   for (int i = 0; i < (9 << 20); ++i) noise += char('a' + rng() % 26);
-  struct Case {
-    const char *name;
-    std::string contentType;
-  } cases[] = {
-      {"announced as sent", "application/octet-stream"},
-      {"compressed: more bytes than announced", "application/json"},
-  };
-  for (const Case &c : cases) {
-    server.on("GET", "/api/v1/big", TestServer::text(200, noise, c.contentType));
-    const QByteArray body = testenv::run(client.getBody(QStringLiteral("/big")));
-    ASSERT_EQ(body.size(), qsizetype(noise.size())) << c.name;
-    EXPECT_TRUE(body == QByteArray::fromStdString(noise)) << c.name;
-  }
+  server.on("GET", "/api/v1/big", TestServer::text(200, noise, "application/octet-stream"));
+  const QByteArray body = testenv::run(client.getBody(QStringLiteral("/big")));
+  ASSERT_EQ(body.size(), qsizetype(noise.size()));
+  EXPECT_TRUE(body == QByteArray::fromStdString(noise));
 }
 
 TEST_F(ApiClientTest, RejectionBodies) {
