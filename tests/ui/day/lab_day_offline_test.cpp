@@ -330,13 +330,13 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   ASSERT_TRUE(waitFor([&] { return store().pendingQueueCount() == 0 && !store().isReplaying(); }));
   EXPECT_FALSE(store().isOffline());
   EXPECT_TRUE(waitFor([&] { return !findText(QStringLiteral("Sync 11 Queued")); }));
-  screenshot(11, QStringLiteral("synced"));
 
   // The open editor moves to the server's report: its lines are the
   // server's and what is typed now is saved there.
   EXPECT_TRUE(waitFor([&] { return reportsPage()->editorReport() && reportsPage()->editorReport()->id > 0; }))
       << "the editor still shows report " << reportsPage()->editorReport()->id;
   EXPECT_GT(reportsPage()->editorReport()->items.size(), 3) << "the server's CBC comes as its parameters";
+  screenshot(11, QStringLiteral("synced_editor"));
   click(QStringLiteral("reportsDirectoryButton"));
 
   // The directory shown all along now lists the server's report in place of
