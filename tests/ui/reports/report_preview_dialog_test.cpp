@@ -228,6 +228,31 @@ TEST_F(ReportPreviewTest, ButtonsPrintOpenThePdfAndEnterFindings) {
   EXPECT_TRUE(testenv::waitUntil([&] { return !find(QStringLiteral("reportPreviewDialog")); }));
 }
 
+// The program's own PDF writer (no browser installed) can finish before the
+// dialog is on screen: the box must still say the PDF is there.
+TEST_F(ReportPreviewTest, APdfReadyAtOnceShowsAsDownloadedAndCopied) {
+  WithoutTestMode realClipboard;
+  ReportsScreen &page = openPage();
+  const QString pdf = QDir(testenv::userProfileDir()).filePath(QStringLiteral("Report_REP-PV-5.pdf"));
+  MessagingDispatchSeams seams;
+  seams.makePdf = [&](QString, QList<TestCatalogItem>, QList<ReferralDoctorModel>, LabInfo,
+                      DiagnosticReportModel) -> QCoro::Task<QString> {
+    QFile file(pdf);
+    file.open(QIODevice::WriteOnly);
+    file.write("%PDF-1.4");
+    co_return pdf;
+  };
+  Async::startDetached(showMessagingDispatchDialog(&page, *store, sampleReport(), seams));
+  settle();
+  auto *dialog = find<MessagingDispatchDialog>(QStringLiteral("messagingDispatchDialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testenv::waitUntil([&] { return !dialog->state().preparing; }, 2000)) << "still preparing";
+  settle();
+  EXPECT_EQ(labelText(QStringLiteral("dispatchPdfTitle")), QStringLiteral("Report PDF Downloaded (Report_REP-PV-5.pdf)"));
+  EXPECT_EQ(handoff->callsOf(QStringLiteral("copyFilesToClipboard")).size(), 1);
+  dialog->reject();
+}
+
 TEST_F(ReportPreviewTest, DispatchDialogPreparesThePdfChecksTheNumberAndOpensTheChat) {
   WithoutTestMode realClipboard;
   ReportsScreen &page = openPage();

@@ -63,8 +63,12 @@ MessagingDispatchDialog::MessagingDispatchDialog(QWidget *from, ErpStore &store,
   web->setObjectName(QStringLiteral("dispatchWeb"));
   web->setFocus();
   setFocusProxy(web);
+  refresh();
+}
 
-  m_state->startPreparingPdf();
+void MessagingDispatchDialog::showEvent(QShowEvent *event) {
+  ErpRecordDialog::showEvent(event);
+  m_state->startPreparingPdf(); // once: later shows find it started
   refresh();
 }
 

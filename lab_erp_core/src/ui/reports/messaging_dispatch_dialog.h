@@ -30,6 +30,12 @@ public:
   // "Copy Message": the trimmed message on the clipboard as text.
   void copyMessage();
 
+protected:
+  // The PDF is made once the dialog is on screen: a preparation that ended
+  // before (the own PDF writer can finish at once) would find the dialog not
+  // shown and leave its box at "Downloading Report PDF..." for good.
+  void showEvent(QShowEvent *event) override;
+
 private:
   QWidget *buildBody();
   QWidget *buildPdfBox(QWidget *parent);
