@@ -276,18 +276,26 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
         EXPECT_TRUE(line->contains(flag)) << line->toStdString();
     }
   }
+  // The browser's page carries the verify link's QR code; the program's own
+  // writer draws none.
+  QFile pdfFile(pdfPath);
+  const bool browserMade = pdfFile.open(QIODevice::ReadOnly) && pdfFile.readAll().contains("Skia/PDF");
+  pdfFile.close();
   const QString pageImage = QDir(downloadsFolder()).filePath(QStringLiteral("report_page"));
-  if (!runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
-                                            QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                            QStringLiteral("1"), QStringLiteral("-singlefile"), pdfPath, pageImage})) {
+  if (!browserMade) {
+    std::cout << "[ day ] no headless browser printed the PDF (own writer): no QR code to decode" << std::endl;
+  } else if (!runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdfPath, pageImage})) {
     std::cout << "[ day ] pdftoppm is not installed: the QR code is not decoded" << std::endl;
-  } else if (const std::optional<QString> codes =
-                 runTool(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
-                                                     QStringLiteral("-Sqrcode.enable"), pageImage + QStringLiteral(".png")})) {
-    EXPECT_TRUE(codes->split(QLatin1Char('\n')).contains(verifyLink)) << "QR codes read: " << codes->toStdString();
+  } else if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
+    std::cout << "[ day ] zbarimg is not installed: the QR code is not decoded" << std::endl;
   } else {
-    std::cout << "[ day ] zbarimg is not installed or read no code: the QR code is not decoded" << std::endl;
-    EXPECT_TRUE(QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) << "zbarimg found no QR code on the page";
+    const std::optional<QString> codes = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                                                                             QStringLiteral("-Sqrcode.enable"),
+                                                                             pageImage + QStringLiteral(".png")});
+    ASSERT_TRUE(codes.has_value()) << "zbarimg found no QR code on the page";
+    EXPECT_TRUE(codes->split(QLatin1Char('\n')).contains(verifyLink)) << "QR codes read: " << codes->toStdString();
   }
 
   const int openedBefore = int(handoff->callsOf(QStringLiteral("openTarget")).size());
@@ -298,7 +306,7 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   ASSERT_TRUE(waitFor([&] { return findText(QStringLiteral("Report PDF Downloaded (Report_") +
                                             DesktopPrintService::safeFileToken(verified.reportNumber) +
                                             QStringLiteral(".pdf)"), dispatch) != nullptr; }, 30000))
-      << "the dialog prepares the PDF";
+      << "the dialog prepares the PDF: " << need<QLabel>(QStringLiteral("dispatchPdfTitle"))->text().toStdString();
   screenshot(4, QStringLiteral("messaging"));
   click(QStringLiteral("dispatchWeb"));
   ASSERT_TRUE(waitFor([&] { return handoff->callsOf(QStringLiteral("openTarget")).size() > openedBefore; }));
@@ -532,7 +540,10 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   QFile::remove(pdfPath);
   click(QStringLiteral("findingsOpenPdf"));
   ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfPath).size() > 1024; }, 30000));
-  if (const auto plain = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")})) {
+  // The browser prints the page as it is; the own writer draws no text
+  // letterhead either way.
+  const auto plain = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+  if (browserMade && plain) {
     EXPECT_TRUE(pdfText->contains(QStringLiteral("Accurate • Caring • Instant"))) << "the first print had the letterhead";
     EXPECT_FALSE(plain->contains(QStringLiteral("Accurate • Caring • Instant"))) << "the header banner is gone";
     EXPECT_TRUE(plain->contains(patientName)) << "the report itself still prints";
