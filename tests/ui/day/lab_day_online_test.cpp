@@ -245,10 +245,14 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   const QString verifyLink = server.baseUrl() + QStringLiteral("/verify-report/") + *verified.qrCodeToken;
   const QString pdfPath = downloadsFolder() + QStringLiteral("/Report_") +
                           DesktopPrintService::safeFileToken(verified.reportNumber) + QStringLiteral(".pdf");
+  // The export ends with a copy in the documents' Reports folder: waiting
+  // for it waits for the whole print, browser retries included.
+  const QString pdfCopy = documentsFolder() + QStringLiteral("/Reports/") + QFileInfo(pdfPath).fileName();
   QElapsedTimer pdfClock;
   pdfClock.start();
   click(QStringLiteral("findingsOpenPdf"));
-  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfPath).size() > 1024; }, 30000)) << "no PDF at " << pdfPath.toStdString();
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfCopy).size() > 1024; }, 40000)) << "no PDF at " << pdfCopy.toStdString();
+  ASSERT_GT(QFileInfo(pdfPath).size(), 1024) << "no PDF at " << pdfPath.toStdString();
   std::cout << "[ day ] report PDF written in " << pdfClock.elapsed() << " ms" << std::endl;
   const std::optional<QString> pdfText = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
   if (!pdfText) {
@@ -538,8 +542,9 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_TRUE(pageHtml.contains(QStringLiteral("class=\"report-header-section d-none\""))) << "the header prints hidden";
   EXPECT_TRUE(pageHtml.contains(QStringLiteral("class=\"report-header-blank-spacer\""))) << "its space stays blank";
   QFile::remove(pdfPath);
+  QFile::remove(pdfCopy);
   click(QStringLiteral("findingsOpenPdf"));
-  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfPath).size() > 1024; }, 30000));
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfCopy).size() > 1024; }, 40000));
   // The browser prints the page as it is; the own writer draws no text
   // letterhead either way.
   const auto plain = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
