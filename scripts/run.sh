@@ -4,6 +4,9 @@
 # listens, the program against the port the server really has.
 #   QOR_DEV_PORT  the port to try first (default 8787); when another program
 #                 holds it, the server takes a free port instead
+#   QOR_DEV_STATE optional: a file the server keeps its lab in, so a server
+#                 stopped and started again (to work offline for a while)
+#                 comes back with the same records and sign-ins
 # Arguments are passed on to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +27,9 @@ trap cleanup EXIT
 # log, and waits until it says it listens (0) or ends without listening (1).
 start_server() {
   : >"$log"
-  "$server" --port "$1" > >(tee -a "$log") 2>&1 &
+  local state=()
+  if [ -n "${QOR_DEV_STATE:-}" ]; then state=(--state "$QOR_DEV_STATE"); fi
+  "$server" --port "$1" "${state[@]}" > >(tee -a "$log") 2>&1 &
   server_pid=$!
   for _ in $(seq 600); do
     grep -q '^Listening on http://127\.0\.0\.1:[0-9]' "$log" && return 0
@@ -51,7 +56,7 @@ if [ -x "$server" ]; then
   fi
   actual="$(sed -n 's|^Listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$log" | head -n 1)"
   export QOR_LAB_ERP_BASE_URL="http://127.0.0.1:$actual"
-  echo "run: the program talks to $QOR_LAB_ERP_BASE_URL" >&2
+  echo "run: the program talks to $QOR_LAB_ERP_BASE_URL (development server pid $server_pid)" >&2
 else
   echo "run: this build has no development server; the program uses its configured server" >&2
 fi
