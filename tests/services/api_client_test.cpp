@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <random>
@@ -190,6 +192,32 @@ TEST_F(ApiClientTest, ALargeBodyArrivesWholeThroughItsAnnouncedBuffer) {
   const QByteArray body = testenv::run(client.getBody(QStringLiteral("/big")));
   ASSERT_EQ(body.size(), qsizetype(noise.size()));
   EXPECT_TRUE(body == QByteArray::fromStdString(noise));
+}
+
+// The announced length is the server's word: a header claiming a terabyte
+// must not make the client reserve it. The cut body is a failure, not a crash.
+TEST(ApiClientNetwork, AnAbsurdAnnouncedLengthIsNotReservedAhead) {
+  QTcpServer liar;
+  ASSERT_TRUE(liar.listen(QHostAddress::LocalHost));
+  QObject::connect(&liar, &QTcpServer::newConnection, &liar, [&liar] {
+    QTcpSocket *socket = liar.nextPendingConnection();
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+      socket->readAll();
+      socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                    "Content-Length: 1099511627776\r\n\r\nonly a few bytes");
+      // Kept open a while, so the client is still reading when it would
+      // have found out whether such a buffer can be made.
+      QTimer::singleShot(300, socket, [socket] { socket->disconnectFromHost(); });
+    });
+  });
+  ErpApiClient client(QStringLiteral("Qor-Lab-Win11"), QStringLiteral("http://127.0.0.1:%1").arg(liar.serverPort()));
+  QCoro::Task<QByteArray> body = client.getBody(QStringLiteral("/big"));
+  try {
+    testenv::run(std::move(body));
+    ADD_FAILURE() << "a cut body was taken as an answer";
+  } catch (const ApiException &e) {
+    EXPECT_TRUE(e.networkError);
+  }
 }
 
 TEST_F(ApiClientTest, RejectionBodies) {

@@ -19,6 +19,7 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <new>
 
 const QString ApiException::kUnreachableMessage = QStringLiteral("Unable to reach server. Offline mode active.");
 const QString ApiException::kTimeoutMessage = QStringLiteral("Connection timed out while contacting server.");
@@ -163,6 +164,10 @@ struct ReplyDeleter {
 // long. Shared with the callbacks that may still be queued.
 struct ArrivingBody {
   static constexpr qint64 kLarge = qint64(4) << 20;  // a body this long gets its buffer
+  // The length comes from the server: beyond this none is made ahead, and
+  // the body is taken in pieces, so a wrong header cannot make this program
+  // reserve (and touch) memory it may not have.
+  static constexpr qint64 kLargest = qint64(1) << 30;
   static constexpr qint64 kSlice = qint64(1) << 20;  // copied per turn at most
 
   QByteArrayList pieces;
@@ -177,9 +182,14 @@ struct ArrivingBody {
 
   // A buffer of `length` bytes (and the spare bytes a fast parser reads past
   // the end) with every page touched.
+  // None when the memory is not there: the body then comes in pieces.
   static QByteArray touched(qsizetype length) {
     QByteArray out;
-    out.reserve(length + qsizetype(simdjson::SIMDJSON_PADDING));
+    try {
+      out.reserve(length + qsizetype(simdjson::SIMDJSON_PADDING));
+    } catch (const std::bad_alloc &) {
+      return QByteArray();
+    }
     preferLargePages(out.constData(), std::size_t(length));
     out.resize(length);
     std::memset(out.data(), 0, std::size_t(length));
@@ -196,7 +206,7 @@ struct ArrivingBody {
     if (!b.asked) {
       b.asked = true;
       const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-      if (length >= kLarge) {
+      if (length >= kLarge && length <= kLargest) {
         b.making = QtConcurrent::run(&ArrivingBody::touched, qsizetype(length));
         // Wakes the reader once the buffer is there, in this thread.
         QPointer<QNetworkReply> r(reply);
@@ -208,7 +218,8 @@ struct ArrivingBody {
       }
     }
     if (b.waiting()) return true;
-    if (b.making.isValid() && b.room.isNull() && b.filled == 0) b.room = b.making.takeResult();
+    // Taken once; a buffer that could not be made leaves the pieces' way.
+    if (b.making.isValid()) b.room = std::exchange(b.making, QFuture<QByteArray>()).takeResult();
     qint64 budget = kSlice;
     while (budget > 0 && reply->bytesAvailable() > 0) {
       const qint64 spare = b.room.size() - b.filled;

@@ -109,8 +109,8 @@ protected:
   }
 
 private:
-  int iconSize() const { return QFontMetrics(font()).height() - 3; }
-  int lead() const { return m_icon.isNull() ? 0 : iconSize() + 5; }
+  int iconSize() const { return measure().height - 3; }
+  int lead() const { return measure().lead; }
 
   // A row's layout asks for the hints many times per pass and shaping a text
   // is the dear part, so the widths are kept until the text, icon or font
@@ -124,7 +124,7 @@ private:
     if (!m_measure || m_measure->font != f) {
       const QFontMetrics fm(f);
       m_measure = Measure{f, fm.horizontalAdvance(m_text), fm.horizontalAdvance(QStringLiteral("...")), fm.height(),
-                          fm.lineSpacing(), m_icon.isNull() ? 0 : fm.height() - 3 + 5};
+                          fm.lineSpacing(), m_icon.isNull() ? 0 : fm.height() - 3 + 5}; // icon and gap
     }
     return *m_measure;
   }
