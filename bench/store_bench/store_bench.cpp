@@ -5,6 +5,10 @@
 //     records, apply) against RapidJSON's DOM parse of the same file, the
 //     process's peak memory and the longest the UI thread went without a
 //     turn (the longest gap between ticks of a 1 ms timer during the load);
+//     then the same load again in the same process, into another fresh store
+//     (best of 2): a fresh process pays a fault for the first touch of every
+//     page it fills, which on a virtual machine costs several microseconds a
+//     page, and the second load shows what the load itself costs;
 //   - a save: the whole write against RapidJSON's dump of the same document
 //     plus the same disk write; how long the UI thread is held; how long an
 //     edit of a report takes while the save runs;
@@ -26,6 +30,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QCoro/QCoroTask>
 #include <cstdio>
@@ -201,38 +206,56 @@ QByteArray child(const QStringList &args) {
 // Child: load the saved database into a fresh store.
 int loadOnly(const QString &folder) {
   qputenv("APPDATA", folder.toUtf8());
-  ErpStore store;
-  ErpStoreBenchAccess::setSession(store, benchSession());
-  GapMeter gaps;
-  QElapsedTimer t;
-  t.start();
-  gaps.start();
-  QCoro::waitFor(ErpStoreBenchAccess::load(store));
-  const double loadTime = ms(t);
-  const double gap = gaps.stop();
-  const long peakKb = statusKb("VmHWM:");
-  const long rssKb = statusKb("VmRSS:");
+  double loadTime = 0, gap = 0, idle = 0;
+  long peakKb = 0, rssKb = 0;
+  long long reportCount = 0;
+  {
+    ErpStore store;
+    ErpStoreBenchAccess::setSession(store, benchSession());
+    GapMeter gaps;
+    QElapsedTimer t;
+    t.start();
+    gaps.start();
+    QCoro::waitFor(ErpStoreBenchAccess::load(store));
+    loadTime = ms(t);
+    gap = gaps.stop();
+    peakKb = statusKb("VmHWM:");
+    rssKb = statusKb("VmRSS:");
+    reportCount = (long long)store.reports().size();
+    idle = idleGap();
+  }
+
+  // The same load again in this process, each time into a fresh store.
+  double again = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    QThreadPool::globalInstance()->waitForDone(); // the last store's records are gone
+    ErpStore store;
+    ErpStoreBenchAccess::setSession(store, benchSession());
+    QElapsedTimer t;
+    t.start();
+    QCoro::waitFor(ErpStoreBenchAccess::load(store));
+    again = std::min(again, ms(t));
+    if (store.reports().size() != reportCount) return 3;
+  }
 
   // The anchor: RapidJSON's DOM parse of the same file, best of 3 (left out
   // when profiling the load alone).
-  if (qEnvironmentVariableIsSet("STORE_BENCH_LOAD_ONLY")) {
-    std::printf("%lld %.1f - %.1f %.1f %.2f %.2f\n", (long long)store.reports().size(), loadTime, peakKb / 1024.0,
-                rssKb / 1024.0, gap, idleGap());
-    return 0;
+  double rapid = 0;
+  if (!qEnvironmentVariableIsSet("STORE_BENCH_LOAD_ONLY")) {
+    const QByteArray text = readAll(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
+    rapid = 1e9;
+    for (int i = 0; i < 3; ++i) {
+      QElapsedTimer r;
+      r.start();
+      rapidjson::Document d;
+      d.Parse(text.constData(), size_t(text.size()));
+      rapid = std::min(rapid, ms(r));
+      if (d.HasParseError()) return 2;
+    }
   }
-  const QByteArray text = readAll(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
-  double rapid = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    QElapsedTimer r;
-    r.start();
-    rapidjson::Document d;
-    d.Parse(text.constData(), size_t(text.size()));
-    rapid = std::min(rapid, ms(r));
-    if (d.HasParseError()) return 2;
-  }
-  std::printf("%lld %.1f %.1f %.1f %.1f %.2f %.2f\n", (long long)store.reports().size(), loadTime, rapid,
-              peakKb / 1024.0, rssKb / 1024.0, gap, idleGap());
-  return store.reports().isEmpty() ? 1 : 0;
+  std::printf("%lld %.1f %.1f %.1f %.1f %.1f %.2f %.2f\n", reportCount, loadTime, again, rapid, peakKb / 1024.0,
+              rssKb / 1024.0, gap, idle);
+  return reportCount == 0 ? 1 : 0;
 }
 
 // Child: apply a bootstrap answer served by a loopback server.
@@ -293,13 +316,14 @@ void loadRow(int reports, const QString &folder) {
   }
   const qint64 bytes = QFileInfo(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json")).size();
   const QList<QByteArray> f = child({QStringLiteral("--load"), folder}).trimmed().split(' ');
-  if (f.size() < 7) {
+  if (f.size() < 8) {
     std::printf("%8d  load failed\n", reports);
     return;
   }
-  std::printf("%8d  %7.1f MB  %8s ms  %8s ms  %5.2fx  %7s MB  %7s MB  %6s ms  %6s ms\n", reports, bytes / 1e6,
-              f[1].constData(), f[2].constData(), f[1].toDouble() / f[2].toDouble(), f[3].constData(),
-              f[4].constData(), f[5].constData(), f[6].constData());
+  std::printf("%8d  %7.1f MB  %8s ms  %8s ms  %8s ms  %5.2fx  %5.2fx  %7s MB  %7s MB  %6s ms  %6s ms\n", reports,
+              bytes / 1e6, f[1].constData(), f[2].constData(), f[3].constData(), f[1].toDouble() / f[3].toDouble(),
+              f[2].toDouble() / f[3].toDouble(), f[4].constData(), f[5].constData(), f[6].constData(),
+              f[7].constData());
   std::fflush(stdout);
 }
 
@@ -322,8 +346,9 @@ int main(int argc, char **argv) {
   const bool table = argc > 1 && QByteArray(argv[1]) == "table";
   const int reportCount = argc > 1 && !table ? std::atoi(argv[1]) : 20000;
 
-  std::printf("load: reports (8 lines each, as many patients) | file | store load | RapidJSON DOM parse | ratio | "
-              "peak memory | memory after | longest UI gap | longest gap of an idle second\n");
+  std::printf("load: reports (8 lines each, as many patients) | file | store load, fresh process | store load again "
+              "in the process | RapidJSON DOM parse | ratios | peak memory (first load) | memory after | longest UI "
+              "gap | longest gap of an idle second\n");
   const QList<int> sizes = table ? QList<int>{1000, 5000, 20000, 50000} : QList<int>{reportCount};
   for (int size : sizes) {
     QTemporaryDir dir;

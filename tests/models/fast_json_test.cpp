@@ -239,3 +239,56 @@ TEST(FastJsonReaders, TextPoolSharesEqualTextsAndKeepsOthersApart) {
   }
   EXPECT_EQ(pool.text(a), first);
 }
+
+// A text of many megabytes is parsed in two passes with its buffers touched
+// ahead on several threads; the document must be the one a small text of the
+// same records gives, and what simdjson refuses still goes to the tree.
+TEST(FastJsonReaders, ALargeTextParsesToTheSameDocumentAsItsPieces) {
+  CorpusWriter w(42);
+  const QStringList keys = keysOf<DiagnosticReportModel>() << "patient" << "items" << "branch";
+  QList<QByteArray> pieces, written;
+  while (pieces.size() < 300) {
+    const QByteArray text = w.record(keys);
+    const FastJsonDocument doc(text);
+    if (!doc.isFast()) continue;
+    pieces << text;
+    written << dumpJson(parseJson(text));
+  }
+  // Repeated until well past the size that takes the two passes.
+  QByteArray large = "[", expected = "[";
+  for (int i = 0; large.size() < (17 << 20); ++i) {
+    if (i) {
+      large += i % 3 ? "," : " ,\n ";
+      expected += ',';
+    }
+    large += pieces.at(i % pieces.size());
+    expected += written.at(i % written.size());
+  }
+  large += ']';
+  expected += ']';
+
+  const FastJsonDocument doc(large);
+  ASSERT_TRUE(doc.isFast());
+  QByteArray out;
+  out.reserve(expected.size());
+  writeCompactJson(doc.root(), [&out](const QByteArray &piece) { out += piece; });
+  EXPECT_TRUE(out == expected) << "the large document differs from its pieces";
+
+  // Refused in either pass: a byte-order mark, an integer beyond 64 bits,
+  // invalid UTF-8 deep inside, a cut. The tree decides, as for a small text:
+  // it takes the first two. (Plain texts, which the tree parses quickly.)
+  QByteArray plain = "[";
+  while (plain.size() < (17 << 20)) plain += "\"a text of some length, as a remark would be \\u20b9 100\",";
+  const struct {
+    QByteArray text;
+    bool tree;
+  } refused[] = {{"\xef\xbb\xbf" + plain + "1]", true},
+                 {plain + "123456789012345678901234567890]", true},
+                 {plain + "\"\xff\"]", false},
+                 {plain + "\"cut", false}};
+  for (const auto &r : refused) {
+    const FastJsonDocument d(r.text);
+    EXPECT_FALSE(d.isFast());
+    EXPECT_EQ(d.tree().is_array(), r.tree) << r.text.right(40).toStdString();
+  }
+}

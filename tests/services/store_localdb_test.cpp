@@ -371,6 +371,56 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
   }
 }
 
+// A large cache is parsed in two passes and its lists are read in chunks that
+// give their texts back as they finish: every text of every record, and the
+// keys that follow the big lists, still read as a whole parse gives them.
+TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
+  signIn();
+  const std::string remark(350, 'r');
+  Json patients = Json::array(), reports = Json::array();
+  for (int i = 1; i <= 3000; ++i)
+    patients.push_back({{"id", i}, {"name", "Patient " + std::to_string(i)}, {"phone", std::to_string(9800000000LL + i)}});
+  for (int i = 1; i <= 5000; ++i) {
+    Json items = Json::array();
+    for (int k = 0; k < 8; ++k)
+      items.push_back({{"id", i * 10 + k},
+                       {"test_name", "Test " + std::to_string(i) + "-" + std::to_string(k)},
+                       {"remarks", remark + std::to_string(i * 10 + k) + " \u00e9\u20b9"},
+                       {"price", 10 + k}});
+    reports.push_back({{"id", i},
+                       {"report_number", "R-" + std::to_string(i)},
+                       {"patient", patients.at(size_t(i % 3000))},
+                       {"items", items}});
+  }
+  const Json map = {{"lab", {{"id", 7}}},
+                    {"patients", patients},
+                    {"reports", reports},
+                    {"samples", {{{"id", 1}, {"sample_code", "S-1"}}}},
+                    {"staff_members", {staffJson(1, "Technician", "active")}},
+                    {"dashboard", {{"kpis", {{"branch_count", 2}}}}}};
+  const QByteArray text = dumpJson(map);
+  ASSERT_GT(text.size(), 16 << 20) << "large enough for the two-pass parse";
+  QDir().mkpath(QFileInfo(localFile("bootstrap_cache.json")).absolutePath());
+  QFile f(localFile("bootstrap_cache.json"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text);
+  f.close();
+
+  ErpStore expected(fastLimits(), nullptr);
+  A::setSession(expected, store->session());
+  A::applyBootstrapMap(expected, map);
+  ErpStore loaded(fastLimits(), nullptr);
+  A::setSession(loaded, store->session());
+  testenv::run(A::loadCachedBootstrap(loaded));
+  ASSERT_EQ(loaded.reports().size(), 5000);
+  EXPECT_TRUE(loaded.reports() == expected.reports());
+  EXPECT_TRUE(loaded.patients() == expected.patients());
+  EXPECT_EQ(loaded.reports().at(4999).items.at(7).testName, QStringLiteral("Test 5000-7"));
+  EXPECT_EQ(loaded.samples(), expected.samples());
+  EXPECT_EQ(loaded.staff(), expected.staff());
+  EXPECT_EQ(loaded.dashboard(), expected.dashboard());
+}
+
 // A report's copy of its patient that equals the listed patient of that id
 // takes the listed patient's texts (one copy in memory); any other keeps its
 // own. Either way the records are those a whole parse gives.

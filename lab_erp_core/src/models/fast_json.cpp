@@ -1,9 +1,11 @@
 #include "models/fast_json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
+#include <thread>
 
 namespace {
 
@@ -33,6 +35,47 @@ void preferLargePages(const void *data, std::size_t bytes) {
 #else
   (void)data;
   (void)bytes;
+#endif
+}
+
+namespace {
+
+constexpr std::uintptr_t kPageSize = 4096;
+
+// Runs `work(part, parts)` on up to eight threads (this one among them).
+template <typename F> void onThreads(std::size_t parts, F work) {
+  std::vector<std::thread> threads;
+  threads.reserve(parts - 1);
+  for (std::size_t k = 1; k < parts; ++k) threads.emplace_back([k, parts, &work] { work(k, parts); });
+  work(0, parts);
+  for (std::thread &t : threads) t.join();
+}
+
+std::size_t touchThreads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(n, 1, 8);
+}
+
+} // namespace
+
+void touchPages(void *data, std::size_t bytes) {
+  if (!data || bytes < (std::size_t(16) << 20)) return;
+  auto *base = static_cast<volatile char *>(data);
+  onThreads(touchThreads(), [base, bytes](std::size_t k, std::size_t parts) {
+    const std::size_t begin = bytes / parts * k;
+    const std::size_t end = k + 1 == parts ? bytes : bytes / parts * (k + 1);
+    for (std::size_t i = begin; i < end; i += kPageSize) base[i] = 0;
+  });
+}
+
+void releasePages(const void *begin, const void *end) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + kPageSize - 1) & ~(kPageSize - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(kPageSize - 1);
+  if (begin && end && to > from) (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+#else
+  (void)begin;
+  (void)end;
 #endif
 }
 
@@ -134,6 +177,24 @@ std::vector<SimdValue> SimdValue::elements() const {
   return out;
 }
 
+const char *SimdValue::firstTextData() const {
+  if (m_state != State::element) return nullptr;
+  switch (m_e.type()) {
+  case simdjson::dom::element_type::STRING: return m_e.get_string().value_unsafe().data();
+  case simdjson::dom::element_type::OBJECT: {
+    const simdjson::dom::object obj = m_e.get_object().value_unsafe();
+    const auto first = obj.begin();
+    // A key comes before its value, so the first key is the first text.
+    return first != obj.end() ? first.key().data() : nullptr;
+  }
+  case simdjson::dom::element_type::ARRAY:
+    for (const SimdValue e : *this)
+      if (const char *at = e.firstTextData()) return at;
+    return nullptr;
+  default: return nullptr;
+  }
+}
+
 // ---- SimdFields --------------------------------------------------------------
 
 SimdFields::SimdFields(const SimdValue &value) : m_pool(value.pool()) {
@@ -200,6 +261,70 @@ SimdValue SimdFields::at(std::string_view key) const {
 
 // ---- FastJsonDocument --------------------------------------------------------
 
+namespace {
+
+// What the second pass will write for a text whose first pass found the
+// structural characters `at[0..n)` (positions in `text`): the tape entries
+// exactly (one per text, literal and bracket, two per number, none for ':'
+// and ','; two for the root) and an upper bound of the text buffer (each
+// text's length word, bytes and terminator, its bytes bounded by the
+// distance to the next structural character, as escapes only shorten).
+struct TapeNeed {
+  std::size_t tape = 0;
+  std::size_t texts = 0;
+};
+
+TapeNeed tapeNeed(const std::uint8_t *text, std::size_t size, const std::uint32_t *at, std::size_t n) {
+  const std::size_t parts = touchThreads();
+  std::vector<TapeNeed> found(parts);
+  onThreads(parts, [&](std::size_t k, std::size_t count) {
+    const std::size_t begin = n / count * k;
+    const std::size_t end = k + 1 == count ? n : n / count * (k + 1);
+    TapeNeed need;
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::size_t pos = at[i];
+      if (pos >= size) continue;
+      switch (text[pos]) {
+      case ':':
+      case ',': break;
+      case '"': {
+        const std::size_t next = i + 1 < n ? std::min<std::size_t>(at[i + 1], size) : size;
+        need.tape += 1;
+        // The span holds both quotes; the buffer adds a length word and a
+        // terminator.
+        need.texts += (next > pos ? next - pos : 0) + 3;
+        break;
+      }
+      case '-':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': need.tape += 2; break;
+      default: need.tape += 1; break;
+      }
+    }
+    found[k] = need;
+  });
+  TapeNeed total{2, 0};
+  for (const TapeNeed &f : found) {
+    total.tape += f.tape;
+    total.texts += f.texts;
+  }
+  return total;
+}
+
+// Texts at least this large are parsed in two passes, with the memory each
+// pass fills touched ahead on several threads.
+constexpr std::size_t kLargeText = std::size_t(16) << 20;
+
+} // namespace
+
 FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_unique<simdjson::dom::document>()) {
   // simdjson reads up to SIMDJSON_PADDING bytes past the end; a buffer with
   // that much spare capacity is parsed in place, any other is copied.
@@ -211,14 +336,35 @@ FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_uni
     simdjson::dom::parser parser;
     // Sized for the text up front so its buffers (several times the text's
     // size, mostly never touched) can be given large pages before they fill.
-    if (size >= simdjson::dom::MINIMAL_DOCUMENT_CAPACITY && !parser.allocate(size) && !m_doc->allocate(size)) {
+    if (size >= kLargeText && !parser.allocate(size) && !m_doc->allocate(size) && parser.implementation) {
+      auto &impl = *parser.implementation;
       preferLargePages(m_doc->tape.get(), SIMDJSON_ROUNDUP_N(size + 3, 64) * sizeof(std::uint64_t));
       preferLargePages(m_doc->string_buf.get(), SIMDJSON_ROUNDUP_N(5 * size / 3 + simdjson::SIMDJSON_PADDING, 64));
-      if (parser.implementation)
-        preferLargePages(parser.implementation->structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
+      preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
+      simdjson::padded_string copy;
+      const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.constData());
+      if (!padded) {
+        copy = simdjson::padded_string(text.constData(), size);
+        bytes = reinterpret_cast<const std::uint8_t *>(copy.data());
+      }
+      // The same two passes simdjson's parse makes, with the first-touch
+      // faults of each pass's output taken on several threads ahead of it:
+      // the structural index (about one entry per six bytes of a record
+      // file; half the text's size in bytes covers that), then the tape and
+      // texts the first pass shows are needed.
+      touchPages(impl.structural_indexes.get(), size / 2);
+      error = impl.stage1(bytes, size, simdjson::stage1_mode::regular);
+      if (!error) {
+        const TapeNeed need = tapeNeed(bytes, size, impl.structural_indexes.get(), impl.n_structural_indexes);
+        touchPages(m_doc->tape.get(), std::min(need.tape, SIMDJSON_ROUNDUP_N(size + 3, 64)) * sizeof(std::uint64_t));
+        touchPages(m_doc->string_buf.get(), std::min(need.texts, SIMDJSON_ROUNDUP_N(5 * size / 3 + simdjson::SIMDJSON_PADDING, 64)));
+        error = impl.stage2(*m_doc);
+      }
+      if (!error) root = m_doc->root();
+    } else {
+      error = parser.parse_into_document(*m_doc, reinterpret_cast<const std::uint8_t *>(text.constData()), size, !padded)
+                  .get(root);
     }
-    error = parser.parse_into_document(*m_doc, reinterpret_cast<const std::uint8_t *>(text.constData()), size, !padded)
-                .get(root);
   }
   if (!error) {
     m_root = root;

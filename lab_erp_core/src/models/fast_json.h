@@ -27,6 +27,19 @@
 // system does not take it.
 void preferLargePages(const void *data, std::size_t bytes);
 
+// Writes a zero into every page of a large buffer about to be filled, from
+// several threads at once. A page's first touch is a fault the system serves
+// one at a time per thread, and on a virtual machine each costs several
+// microseconds: 100 MB touched by one thread takes hundreds of milliseconds,
+// by eight a fraction of that. Small buffers are left alone.
+void touchPages(void *data, std::size_t bytes);
+
+// Hands the whole pages inside [begin, end) back to the system; what they
+// held reads as zero afterwards. For memory that is never read again (the
+// texts of records already read from a document about to be dropped). Does
+// nothing where the system has no such call.
+void releasePages(const void *begin, const void *end);
+
 // One shared QString for texts that repeat: a bounded table indexed by the
 // bytes' hash remembers the last text seen in each slot, so a text repeated
 // across thousands of records (units, ranges, categories) is made once,
@@ -122,6 +135,11 @@ public:
   qsizetype size() const;
   // The elements of a list (none otherwise), for reading them in parallel.
   std::vector<SimdValue> elements() const;
+  // Where the first text inside this value (a key or a text, in document
+  // order) lies in the document's text buffer; null when it holds none.
+  // The document stores its texts in the order they appear, so this marks
+  // where the value's texts begin.
+  const char *firstTextData() const;
 
 private:
   enum class State : std::uint8_t { absent, emptyObject, element };

@@ -237,6 +237,7 @@ QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheTe
     bytes.reserve(qsizetype(size) + kParserPadding);
     bytes.resize(qsizetype(size));
     preferLargePages(bytes.constData(), std::size_t(size));
+    touchPages(bytes.data(), std::size_t(size));
     qint64 got = 0;
     while (got < size) {
       const qint64 n = file.read(bytes.data() + got, size - got);

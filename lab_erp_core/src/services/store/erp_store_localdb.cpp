@@ -315,7 +315,9 @@ struct ErpStore::BootstrapParts {
 
   // Reads every key of a snapshot or answer given as any value type of
   // models/json_view.h.
-  template <typename V> static BootstrapParts read(const V &map);
+  // `once`: the document is read this one time and dropped after, so the
+  // texts of records already read can be given back as the read goes on.
+  template <typename V> static BootstrapParts read(const V &map, bool once = false);
   // Reads JSON text with simdjson (the program's own parser where simdjson
   // refuses it); nothing when the text is no object. A record reader's
   // failure is thrown.
@@ -358,8 +360,19 @@ inline SimdValue pooled(const SimdValue &v, TextPool *pool) { return SimdValue(v
 struct NoSettling {
   template <typename T> void operator()(T &) const {}
 };
+
+// Where an element's texts begin in its document, for giving them back.
+inline const char *firstText(const JsonRef &) { return nullptr; }
+inline const char *firstText(const SimdValue &v) { return v.firstTextData(); }
+
+// With `once`, each chunk of a document read once gives the pages of its
+// texts back as soon as its records are made: the document stores texts in
+// the order they appear, so a chunk's texts lie between its first text and
+// the next chunk's, and records keep copies of what they read. That keeps a
+// large database's records and its parsed text from being held whole at the
+// same time.
 template <typename T, typename V, typename Places, typename Settle = NoSettling>
-void readInto(const V &array, Places placesFor, Settle settle = {}) {
+void readInto(const V &array, Places placesFor, Settle settle = {}, bool once = false) {
   std::vector<V> elements;
   elements.reserve(size_t(array.size()));
   for (const auto e : array) elements.push_back(e);
@@ -384,12 +397,21 @@ void readInto(const V &array, Places placesFor, Settle settle = {}) {
   }
   QList<std::pair<qsizetype, qsizetype>> ranges;
   for (qsizetype start = 0; start < n; start += kChunk) ranges.append({start, std::min(n, start + kChunk)});
+  std::vector<const char *> textsFrom(size_t(ranges.size()), nullptr);
+  if (once)
+    for (qsizetype k = 0; k < ranges.size(); ++k)
+      for (qsizetype i = ranges.at(k).first; i < ranges.at(k).second && !textsFrom[size_t(k)]; ++i)
+        textsFrom[size_t(k)] = firstText(elements[size_t(i)]);
   std::vector<std::exception_ptr> failures(size_t(ranges.size()));
   QList<qsizetype> indexes(ranges.size());
   std::iota(indexes.begin(), indexes.end(), 0);
   QtConcurrent::blockingMap(indexes, [&](qsizetype k) {
     try {
       readRange(ranges.at(k).first, ranges.at(k).second);
+      // The last chunk's texts are followed by the document's other keys.
+      const size_t next = size_t(k) + 1;
+      if (next < textsFrom.size() && textsFrom[size_t(k)] && textsFrom[next])
+        releasePages(textsFrom[size_t(k)], textsFrom[next] - 8); // the next text's length word stays
     } catch (...) {
       failures[size_t(k)] = std::current_exception();
     }
@@ -398,22 +420,25 @@ void readInto(const V &array, Places placesFor, Settle settle = {}) {
     if (failure) std::rethrow_exception(failure);
 }
 
-template <typename T, typename V> QList<T> readArray(const V &array) {
+template <typename T, typename V> QList<T> readArray(const V &array, bool once) {
   QList<T> out;
-  readInto<T>(array, [&out](qsizetype n) {
-    out.resize(n);
-    return out.data();
-  });
+  readInto<T>(
+      array,
+      [&out](qsizetype n) {
+        out.resize(n);
+        return out.data();
+      },
+      NoSettling{}, once);
   return out;
 }
 
-template <typename T, typename V> std::optional<QList<T>> listOf(const V &value) {
+template <typename T, typename V> std::optional<QList<T>> listOf(const V &value, bool once = false) {
   if (value.kind() != JsonKind::list) return std::nullopt;
-  return readArray<T>(value);
+  return readArray<T>(value, once);
 }
 
 template <typename T, typename V, typename Settle = NoSettling>
-std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}) {
+std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}, bool once = false) {
   if (value.kind() != JsonKind::list) return std::nullopt;
   std::vector<std::shared_ptr<const T>> out;
   readInto<T>(
@@ -422,7 +447,7 @@ std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}) {
         out.resize(size_t(n));
         return out.data();
       },
-      settle);
+      settle, once);
   return RecordList<T>::fromShared(std::move(out));
 }
 
@@ -479,7 +504,7 @@ template <typename T, typename V> std::optional<QList<T>> listUnlessMalformed(co
 
 } // namespace
 
-template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map) {
+template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, bool once) {
   const auto src = fieldsOf(map);
   BootstrapParts p;
   p.lab = objectOf<LabInfo>(jsonAt(src, "lab"));
@@ -488,10 +513,11 @@ template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(co
   p.doctors = listOf<ReferralDoctorModel>(jsonAt(src, "doctors"));
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
-  p.patients = listOf<PatientModel>(jsonAt(src, "patients"));
+  // The two lists that make nearly all of a large database.
+  p.patients = listOf<PatientModel>(jsonAt(src, "patients"), once);
   {
     const SamePatients samePatients(p.patients);
-    p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients));
+    p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), once);
   }
   p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
   p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
@@ -515,7 +541,7 @@ std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(QByte
   if (doc.isFast()) {
     const SimdValue root = doc.root();
     if (root.kind() != JsonKind::object) return std::nullopt;
-    return read(root);
+    return read(root, /*once=*/true);
   }
   // simdjson refused the text: the program's own parser had its say.
   if (!doc.tree().is_object()) return std::nullopt;
