@@ -3,10 +3,18 @@
 #include "support/store_fixture.h"
 
 #include "models/clock.h"
+#include "services/async_util.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
+#include <QtConcurrent/QtConcurrent>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using A = ErpStoreTestAccess;
 
@@ -420,6 +428,31 @@ TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
   EXPECT_EQ(loaded.staff(), expected.staff());
   EXPECT_EQ(loaded.dashboard(), expected.dashboard());
 }
+
+#ifdef __linux__
+// A large save is serialised on the background pool below normal priority;
+// only that pool's threads are lowered, never the window's.
+TEST_F(StoreLocalDb, ASavesPiecesRunBelowNormalPriorityAndNoOtherThreadIsLowered) {
+  // A large save first, while every thread of the background pool is busy for
+  // a moment: its pieces wait in the pool's queue while this thread waits for
+  // them, and must still be run by the pool.
+  QSemaphore never;
+  for (int i = 0; i < Async::backgroundPool()->maxThreadCount(); ++i)
+    Async::runInBackground([&never] { return never.tryAcquire(1, 300); });
+  QList<PatientModel> patients;
+  for (int i = 1; i <= 2000; ++i) patients.append(PatientModel::fromJson({{"id", i}, {"name", "P"}}));
+  ErpStore store(fastLimits(), nullptr);
+  A::setPatients(store, patients);
+  EXPECT_FALSE(A::localDatabaseText(store).isEmpty());
+  const int before = getpriority(PRIO_PROCESS, id_t(gettid()));
+  // Waited for at once, before a pool thread could take it: still run by the pool.
+  QFuture<int> lowered = Async::runInBackground([] { return getpriority(PRIO_PROCESS, id_t(gettid())); });
+  EXPECT_GT(lowered.result(), before);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), before);
+  EXPECT_EQ(QtConcurrent::run([] { return getpriority(PRIO_PROCESS, id_t(gettid())); }).result(), before)
+      << "the shared pool keeps its priority";
+}
+#endif
 
 // A report's copy of its patient that equals the listed patient of that id
 // takes the listed patient's texts (one copy in memory); any other keeps its

@@ -17,6 +17,7 @@ struct ErpStoreTestAccess {
   static void setBusy(ErpStore &s, bool busy) { s.m_isBusy = busy; }
   static void setErrorMessage(ErpStore &s, std::optional<QString> m) { s.m_errorMessage = std::move(m); }
   static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_patients = std::move(v); }
+  static QByteArray localDatabaseText(const ErpStore &s) { return s.localDatabaseText(); }
   static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_reports = std::move(v); }
   static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_tests = std::move(v); }
   static void setBranches(ErpStore &s, QList<BranchModel> v) { s.m_branches = std::move(v); }

@@ -3,6 +3,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QThread>
+#include <QThreadPool>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 void Async::drainUntil(const std::function<bool()> &done) {
   if (done()) return;
@@ -10,4 +19,22 @@ void Async::drainUntil(const std::function<bool()> &done) {
   // What the resumed coroutines handed to deleteLater (the watchers of their
   // file operations): the event loop that would free it may never turn again.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+Q_GLOBAL_STATIC(QThreadPool, theBackgroundPool)
+
+QThreadPool *Async::backgroundPool() { return theBackgroundPool(); }
+
+void Async::lowerThisThreadsPriority() {
+  // Qt's own thread priorities do nothing for ordinary threads on Linux, so
+  // the system is asked directly. On Linux the nice value is the thread's.
+  static thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+#ifdef _WIN32
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#else
+  constexpr int kBackgroundNice = 10;
+  (void)setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
+#endif
 }

@@ -7,6 +7,9 @@
 // goes away: a count of the operations it has in flight, and a wait that
 // turns the event loop until that count is zero.
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -59,5 +62,34 @@ private:
 // still pending. `done` must become true by itself: wait only for work that
 // is sure to end (a cut-off request, a file operation already started).
 void drainUntil(const std::function<bool()> &done);
+
+// A thread pool for large work nothing waits on at once (serialising a save
+// of the local database). Its threads run below normal priority, so the
+// window, the network and a replay get a core the moment they wake, while the
+// pool still takes every core nothing else wants.
+QThreadPool *backgroundPool();
+// Puts the calling thread below normal priority, for good (a thread cannot
+// take its priority back): only for the background pool's own threads.
+void lowerThisThreadsPriority();
+
+// Runs `work` on the background pool. Unlike QtConcurrent::run, a thread
+// that waits for the result never runs the work itself (a waiting thread
+// would otherwise take a queued task over, and be lowered with it).
+template <typename F> auto runInBackground(F work) -> QFuture<decltype(work())> {
+  using R = decltype(work());
+  auto promise = std::make_shared<QPromise<R>>();
+  QFuture<R> future = promise->future();
+  promise->start();
+  backgroundPool()->start([promise, work = std::move(work)]() mutable {
+    lowerThisThreadsPriority();
+    try {
+      promise->addResult(work());
+    } catch (...) {
+      promise->setException(std::current_exception());
+    }
+    promise->finish();
+  });
+  return future;
+}
 
 } // namespace Async

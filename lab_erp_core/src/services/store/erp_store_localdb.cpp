@@ -8,6 +8,7 @@
 #include "models/fast_json.h"
 #include "models/json_view.h"
 #include "models/text_util.h"
+#include "services/async_util.h"
 
 #include <QSet>
 #include <QUnhandledException>
@@ -118,7 +119,9 @@ template <typename L> void appendArray(TextOut &out, const L &list) {
     auto launch = [&] {
       const qsizetype begin = next;
       next = std::min(n, next + kChunk);
-      ahead.push_back(QtConcurrent::run(chunkText, begin, next));
+      const qsizetype end = next;
+      // Below normal priority: a save is never what the window waits for.
+      ahead.push_back(Async::runInBackground([&chunkText, begin, end] { return chunkText(begin, end); }));
     };
     while (next < n && ahead.size() < kAhead) launch();
     bool first = true;
