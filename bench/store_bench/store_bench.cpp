@@ -11,7 +11,7 @@
 //     page, and the second load shows what the load itself costs;
 //   - a save: the whole write against RapidJSON's dump of the same document
 //     plus the same disk write; how long the UI thread is held; how long an
-//     edit of a report takes while the save runs;
+//     edit of a report, and of a patient, takes while the save runs;
 //   - a bootstrap answer of N reports from a loopback server, applied, with
 //     the longest UI-thread gap;
 //   - load time and memory at 1,000, 5,000, 20,000 and 50,000 reports.
@@ -58,6 +58,12 @@ struct ErpStoreBenchAccess {
     ReportChanges c;
     c.status = QStringLiteral("verified");
     s.m_reports.replace(index, s.m_reports.at(index).copyWith(c));
+  }
+  // A patient's details changed, as the patient operations replace one.
+  static void editPatient(ErpStore &s, qsizetype index) {
+    PatientModel p = s.m_patients.at(index);
+    p.name += QStringLiteral(" (edited)");
+    s.m_patients.replace(index, std::move(p));
   }
 };
 
@@ -358,7 +364,7 @@ int main(int argc, char **argv) {
 
   QTemporaryDir dir;
   qputenv("APPDATA", dir.path().toUtf8());
-  double uiBlock = 0, wholeSave = 1e9, anchor = 1e9, anchorDump = 1e9, edit = 0;
+  double uiBlock = 0, wholeSave = 1e9, anchor = 1e9, anchorDump = 1e9, edit = 0, patientEdit = 0;
   qint64 fileBytes = 0;
   {
     Lab lab = makeLab(reportCount);
@@ -379,6 +385,10 @@ int main(int argc, char **argv) {
       e.start();
       ErpStoreBenchAccess::editReport(store, round);
       edit = std::max(edit, ms(e));
+      QElapsedTimer pe;
+      pe.start();
+      ErpStoreBenchAccess::editPatient(store, round);
+      patientEdit = std::max(patientEdit, ms(pe));
       QCoro::waitFor(std::move(save));
       wholeSave = std::min(wholeSave, ms(whole));
 
@@ -403,6 +413,7 @@ int main(int argc, char **argv) {
   std::printf("  save / anchor                     : %.2f\n", wholeSave / anchor);
   std::printf("  UI thread held by a save (worst)  : %.2f ms\n", uiBlock);
   std::printf("  edit of a report during a save    : %.3f ms (worst of 3)\n", edit);
+  std::printf("  edit of a patient during a save   : %.3f ms (worst of 3)\n", patientEdit);
   std::fflush(stdout);
 
   QFile::remove(dir.path() + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));

@@ -32,7 +32,7 @@ TestCatalogItem test(qint64 id, const char *name, double price) {
                                     {"high_description", "High"}});
 }
 
-QList<qint64> idsOf(const QList<PatientModel> &list) {
+template <typename List> QList<qint64> idsOf(const List &list) {
   QList<qint64> ids;
   for (const PatientModel &p : list) ids << p.id;
   return ids;
@@ -255,7 +255,7 @@ TEST_F(StorePatients, SaveOfflineEditPatchesOnlyWhatTheFormCarries) {
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Patient Updated (Offline)"));
 
   // A patient this workstation does not hold: queued, nothing changes.
-  const QList<PatientModel> before = store->patients();
+  const RecordList<PatientModel> before = store->patients();
   EXPECT_TRUE(testenv::run(store->savePatient({{"name", "Z"}}, 77)));
   EXPECT_EQ(store->patients(), before);
   EXPECT_EQ(store->pendingQueueCount(), 2);

@@ -13,7 +13,7 @@ PatientModel patient(qint64 id, const QString &name, const QString &uhid, std::o
   p.phone = std::move(phone);
   return p;
 }
-QList<qint64> ids(const QList<PatientModel> &list) {
+template <typename List> QList<qint64> ids(const List &list) {
   QList<qint64> out;
   for (const PatientModel &p : list) out << p.id;
   return out;
@@ -41,7 +41,7 @@ TEST(PatientPickerStateTest, LocalFilterMatchesNamePhoneAndUhid) {
       {"nobody", {}, 0},
   };
   for (const Row &r : rows) {
-    const QList<PatientModel> found = PatientPickerState::filterLocal(cached, QString::fromUtf8(r.text));
+    const QList<PatientModel> found = PatientPickerState::filterLocal(cached, QString::fromUtf8(r.text)).toList();
     EXPECT_EQ(found.size(), r.count) << r.text;
     EXPECT_EQ(ids(found.first(std::min(found.size(), r.first.size()))), r.first) << r.text;
   }

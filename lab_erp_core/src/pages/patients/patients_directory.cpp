@@ -7,7 +7,7 @@ namespace {
 constexpr QChar kFieldBreak(0x1F);
 } // namespace
 
-void PatientsDirectory::sync(const QList<PatientModel> &patients) {
+void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
   if (m_built && m_indexed == patients) return;
   m_indexed = patients;
   m_texts.clear();
@@ -25,7 +25,7 @@ void PatientsDirectory::sync(const QList<PatientModel> &patients) {
   m_built = true;
 }
 
-std::vector<int> PatientsDirectory::filter(const QList<PatientModel> &patients, const QString &search) {
+std::vector<int> PatientsDirectory::filter(const RecordList<PatientModel> &patients, const QString &search) {
   const QString needle = search.trimmed().toLower();
   std::vector<int> shown;
   if (needle.isEmpty()) {

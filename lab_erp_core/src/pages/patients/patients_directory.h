@@ -7,6 +7,7 @@
 // holds now are never stale, and a keystroke over 20,000 patients lower-cases
 // nothing.
 #include "models/patient_records.h"
+#include "models/record_list.h"
 
 #include <QList>
 #include <QString>
@@ -33,7 +34,7 @@ public:
   // the store's order: all of them for a blank search, else those whose
   // lower-cased name, UHID, phone or referral contains the trimmed,
   // lower-cased text.
-  std::vector<int> filter(const QList<PatientModel> &patients, const QString &search);
+  std::vector<int> filter(const RecordList<PatientModel> &patients, const QString &search);
 
   static PatientRow row(const PatientModel &patient);
   static QString headerSubtitle(qsizetype held);
@@ -41,11 +42,11 @@ public:
 
   // Works out the searched texts of `list` ahead of the first search (the
   // page does it once it has drawn, so the first keystroke finds them ready).
-  void sync(const QList<PatientModel> &list);
+  void sync(const RecordList<PatientModel> &list);
 
 private:
 
-  QList<PatientModel> m_indexed;
+  RecordList<PatientModel> m_indexed;
   QStringList m_texts; // one per patient: its searched fields, lower-cased
   bool m_built = false;
 };

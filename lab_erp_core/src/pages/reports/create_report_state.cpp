@@ -28,7 +28,7 @@ const QStringList &CreateReportState::paymentModes() {
   return modes;
 }
 
-CreateReportState::CreateReportState(QList<PatientModel> patients, const QList<TestCatalogItem> &catalogue,
+CreateReportState::CreateReportState(RecordList<PatientModel> patients, const QList<TestCatalogItem> &catalogue,
                                      const QList<ReferralDoctorModel> &doctors, QString currencySymbol)
     : m_patients(std::move(patients)), m_currency(std::move(currencySymbol)) {
   for (const TestCatalogItem &test : catalogue) {

@@ -10,6 +10,7 @@
 #include "models/catalog_records.h"
 #include "models/doctor_records.h"
 #include "models/patient_records.h"
+#include "models/record_list.h"
 
 #include <QList>
 #include <QString>
@@ -21,11 +22,11 @@ public:
   static inline const QString kSelfReferrer = QStringLiteral("Self (Direct Walk-in)");
   static const QStringList &paymentModes();
 
-  CreateReportState(QList<PatientModel> patients, const QList<TestCatalogItem> &catalogue,
+  CreateReportState(RecordList<PatientModel> patients, const QList<TestCatalogItem> &catalogue,
                     const QList<ReferralDoctorModel> &doctors, QString currencySymbol);
 
   // ---- Snapshots taken at opening ---------------------------------------------
-  const QList<PatientModel> &patients() const { return m_patients; }
+  const RecordList<PatientModel> &patients() const { return m_patients; }
   // Active catalogue tests, in catalogue order.
   const QList<TestCatalogItem> &tests() const { return m_tests; }
   // At most 8 tests whose upper-cased code is a common profile, in catalogue
@@ -106,7 +107,7 @@ public:
   static QString failureMessage(const std::optional<QString> &storeError);
 
 private:
-  QList<PatientModel> m_patients;
+  RecordList<PatientModel> m_patients;
   QList<TestCatalogItem> m_tests;
   QList<TestCatalogItem> m_quickPicks;
   QStringList m_referrers;

@@ -8,7 +8,7 @@ const QStringList &SampleFormState::tubeTypes() {
   return types;
 }
 
-SampleFormState SampleFormState::forPatients(const QList<PatientModel> &patients) {
+SampleFormState SampleFormState::forPatients(const RecordList<PatientModel> &patients) {
   SampleFormState s;
   if (!patients.isEmpty()) s.patientId = patients.first().id;
   return s;

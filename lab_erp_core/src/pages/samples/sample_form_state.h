@@ -3,6 +3,7 @@
 // ErpStore::createSample sends.
 #include "models/json.h"
 #include "models/patient_records.h"
+#include "models/record_list.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@ struct SampleFormState {
 
   static const QStringList &tubeTypes();
   // The first patient is chosen at the start.
-  static SampleFormState forPatients(const QList<PatientModel> &patients);
+  static SampleFormState forPatients(const RecordList<PatientModel> &patients);
   static QString patientText(const PatientModel &patient); // "Name (UHID)"
   // patient_id, sample_type, notes (trimmed); none without a patient.
   std::optional<Json> body() const;

@@ -1,6 +1,6 @@
 #include "pages/test_entry/patient_picker_state.h"
 
-PatientPickerState::PatientPickerState(QList<PatientModel> cached) : m_cached(std::move(cached)), m_shown(m_cached) {}
+PatientPickerState::PatientPickerState(RecordList<PatientModel> cached) : m_cached(std::move(cached)), m_shown(m_cached) {}
 
 quint64 PatientPickerState::beginSearch(const QString &text) {
   m_text = text;
@@ -19,12 +19,12 @@ bool PatientPickerState::takeAnswer(quint64 ticket, const QList<PatientModel> &a
   return true;
 }
 
-QList<PatientModel> PatientPickerState::filterLocal(const QList<PatientModel> &cached, const QString &text) {
+RecordList<PatientModel> PatientPickerState::filterLocal(const RecordList<PatientModel> &cached, const QString &text) {
   PatientPickerState once(cached);
   return once.filterCached(text);
 }
 
-QList<PatientModel> PatientPickerState::filterCached(const QString &text) {
+RecordList<PatientModel> PatientPickerState::filterCached(const QString &text) {
   if (text.isEmpty()) return m_cached;
   if (m_foldedNames.size() != m_cached.size()) {
     m_foldedNames.clear();
@@ -37,7 +37,7 @@ QList<PatientModel> PatientPickerState::filterCached(const QString &text) {
     }
   }
   const QString needle = text.toLower();
-  QList<PatientModel> out;
+  RecordList<PatientModel> out;
   for (qsizetype i = 0; i < m_cached.size(); ++i) {
     const PatientModel &p = m_cached[i];
     if (m_foldedNames[i].contains(needle) || m_foldedUhids[i].contains(needle) || (p.phone && p.phone->contains(text)))

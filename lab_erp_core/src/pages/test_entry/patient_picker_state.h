@@ -4,6 +4,7 @@
 // patients that match locally. Answers may come back out of order; one for an
 // older text never replaces the list shown for a newer one.
 #include "models/patient_records.h"
+#include "models/record_list.h"
 
 #include <QHash>
 #include <QList>
@@ -17,7 +18,7 @@ struct PatientPickerRow {
 
 class PatientPickerState {
 public:
-  explicit PatientPickerState(QList<PatientModel> cached);
+  explicit PatientPickerState(RecordList<PatientModel> cached);
 
   // A keystroke: remembers the text and gives the ticket its answer carries.
   quint64 beginSearch(const QString &text);
@@ -26,22 +27,22 @@ public:
   bool takeAnswer(quint64 ticket, const QList<PatientModel> &answer);
 
   const QString &text() const { return m_text; }
-  const QList<PatientModel> &shown() const { return m_shown; }
+  const RecordList<PatientModel> &shown() const { return m_shown; }
 
   // Every cached patient whose lower-cased name or UHID contains the
   // lower-cased text, or whose phone contains the text as typed; all of them
   // for an empty text. Store order, no limit.
-  static QList<PatientModel> filterLocal(const QList<PatientModel> &cached, const QString &text);
+  static RecordList<PatientModel> filterLocal(const RecordList<PatientModel> &cached, const QString &text);
   static PatientPickerRow rowOf(const PatientModel &p);
 
 private:
   // The local filter over lower-cased copies made once, at the first search.
-  QList<PatientModel> filterCached(const QString &text);
+  RecordList<PatientModel> filterCached(const QString &text);
 
-  QList<PatientModel> m_cached;
+  RecordList<PatientModel> m_cached;
   QList<QString> m_foldedNames;
   QList<QString> m_foldedUhids;
-  QList<PatientModel> m_shown;
+  RecordList<PatientModel> m_shown;
   QString m_text;
   QHash<quint64, QString> m_pendingTexts;
   quint64 m_issued = 0;

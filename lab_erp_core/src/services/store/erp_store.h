@@ -127,7 +127,7 @@ public:
   const QList<Json> &monthlySummary() const { return m_monthlySummary; }
   const QList<Json> &referredCases() const { return m_referredCases; }
   const QString &periodLabel() const { return m_periodLabel; }
-  const QList<PatientModel> &patients() const { return m_patients; }
+  const RecordList<PatientModel> &patients() const { return m_patients; }
   const RecordList<DiagnosticReportModel> &reports() const { return m_reports; }
   const std::optional<ReportsDirectoryStats> &reportsStats() const { return m_reportsStats; }
   const QList<SampleTrackingModel> &samples() const { return m_samples; }
@@ -620,9 +620,9 @@ private:
   QList<Json> m_monthlySummary;
   QList<Json> m_referredCases;
   QString m_periodLabel = QStringLiteral("All Dates");
-  QList<PatientModel> m_patients;
   // Shared record by record: a save or a page holding the list never makes
   // an edit copy it.
+  RecordList<PatientModel> m_patients;
   RecordList<DiagnosticReportModel> m_reports;
   std::optional<ReportsDirectoryStats> m_reportsStats;
   QList<SampleTrackingModel> m_samples;

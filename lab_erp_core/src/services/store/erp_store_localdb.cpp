@@ -29,7 +29,7 @@ struct ErpStore::LocalDatabaseSnapshot {
   QList<ReferralDoctorModel> doctors;
   QList<DoctorCommissionModel> commissions;
   QList<DoctorTransactionModel> doctorTransactions;
-  QList<PatientModel> patients;
+  RecordList<PatientModel> patients;
   RecordList<DiagnosticReportModel> reports;
   std::optional<ReportsDirectoryStats> reportsStats;
   QList<SampleTrackingModel> samples;
@@ -298,7 +298,7 @@ struct ErpStore::BootstrapParts {
   std::optional<QList<ReferralDoctorModel>> doctors;
   std::optional<QList<DoctorCommissionModel>> commissions;
   std::optional<QList<DoctorTransactionModel>> doctorTransactions;
-  std::optional<QList<PatientModel>> patients;
+  std::optional<RecordList<PatientModel>> patients;
   std::optional<RecordList<DiagnosticReportModel>> reports;
   std::optional<ReportsDirectoryStats> reportsStats;
   std::optional<QList<SampleTrackingModel>> samples;
@@ -460,7 +460,7 @@ std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}, bo
 // phone, address and numbers in memory instead of two.
 class SamePatients {
 public:
-  explicit SamePatients(const std::optional<QList<PatientModel>> &patients) {
+  explicit SamePatients(const std::optional<RecordList<PatientModel>> &patients) {
     if (!patients) return;
     m_patients = *patients;
     m_byId.reserve(size_t(m_patients.size()));
@@ -483,7 +483,7 @@ public:
   }
 
 private:
-  QList<PatientModel> m_patients;
+  RecordList<PatientModel> m_patients;
   std::vector<std::pair<qint64, qsizetype>> m_byId; // (id, place in the list), by id
 };
 
@@ -517,7 +517,7 @@ template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(co
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
   // The two lists that make nearly all of a large database.
-  p.patients = listOf<PatientModel>(jsonAt(src, "patients"), once);
+  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, once);
   {
     const SamePatients samePatients(p.patients);
     p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), once);

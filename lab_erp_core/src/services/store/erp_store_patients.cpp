@@ -188,8 +188,8 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
     if (!editing) {
       m_patients.prepend(saved);
     } else {
-      for (PatientModel &p : m_patients)
-        if (p.id == saved.id) p = saved;
+      for (qsizetype i = 0; i < m_patients.size(); ++i)
+        if (m_patients.at(i).id == saved.id) m_patients.replace(i, saved);
     }
     recordSuccess(editing ? QStringLiteral("Patient Updated") : QStringLiteral("Patient Registered"),
                   answerMessage(r.answer, QStringLiteral("Patient saved.")));
@@ -225,7 +225,8 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
       co_await std::move(queue);
     } else {
       const qint64 id = *patientId;
-      for (PatientModel &cached : m_patients) {
+      for (qsizetype i = 0; i < m_patients.size(); ++i) {
+        const PatientModel &cached = m_patients.at(i);
         if (cached.id != id) continue;
         PatientModel p = cached; // title, age parts, area, ... stay as cached
         p.name = asStr(jsonAt(form, "name"), cached.name);
@@ -237,7 +238,7 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
         if (auto v = textOf(form, "address")) p.address = v;
         if (auto v = textOf(form, "referred_by")) p.referredBy = v;
         if (auto v = asNullableInt(jsonAt(form, "branch_id"))) p.branchId = v;
-        cached = p;
+        m_patients.replace(i, std::move(p));
         break;
       }
       Json payload = Json::object();

@@ -158,7 +158,7 @@ void PatientsScreen::requestNewReport(const PatientModel &patient) {
 void PatientsScreen::search() { Async::startDetached(m_store.fetchPatients(m_search->text())); }
 
 void PatientsScreen::refresh() {
-  const QList<PatientModel> &patients = m_store.patients();
+  const RecordList<PatientModel> &patients = m_store.patients();
   m_header->setSubtitle(PatientsDirectory::headerSubtitle(patients.size()));
   std::vector<int> shown = m_directory.filter(patients, m_search->text());
   const bool changed = !m_drawn || !(m_drawnPatients == patients) || shown != m_shown;

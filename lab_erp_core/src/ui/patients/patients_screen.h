@@ -68,7 +68,7 @@ private:
   QWidget *m_empty = nullptr;
 
   // What the table shows: the list it was drawn from and the shown indexes.
-  QList<PatientModel> m_drawnPatients;
+  RecordList<PatientModel> m_drawnPatients;
   std::vector<int> m_shown;
   bool m_drawn = false;
 };

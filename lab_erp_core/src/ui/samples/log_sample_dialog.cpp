@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
-LogSampleDialog::LogSampleDialog(const QList<PatientModel> &patients, QWidget *from)
+LogSampleDialog::LogSampleDialog(const RecordList<PatientModel> &patients, QWidget *from)
     : ErpRecordDialog(from, QStringLiteral("Collect New Specimen"), ErpIcons::glyph(ErpGlyph::flask)),
       m_state(SampleFormState::forPatients(patients)) {
   setObjectName(QStringLiteral("logSampleDialog"));

@@ -3,13 +3,14 @@
 // and takes the phlebotomy notes; it closes with "Log Specimen" (true) or
 // "Cancel" (false) and checks nothing; the page then calls the store.
 #include "models/patient_records.h"
+#include "models/record_list.h"
 #include "pages/samples/sample_form_state.h"
 #include "theme/erp_record_dialog.h"
 
 class LogSampleDialog : public ErpRecordDialog {
   Q_OBJECT
 public:
-  LogSampleDialog(const QList<PatientModel> &patients, QWidget *from);
+  LogSampleDialog(const RecordList<PatientModel> &patients, QWidget *from);
 
   const SampleFormState &state() const { return m_state; }
 

@@ -32,12 +32,12 @@ QRect selectRectIn(const QRect &row) {
 class PatientPickerModel : public QAbstractListModel {
 public:
   using QAbstractListModel::QAbstractListModel;
-  void setPatients(QList<PatientModel> patients) {
+  void setPatients(RecordList<PatientModel> patients) {
     beginResetModel();
     m_patients = std::move(patients);
     endResetModel();
   }
-  const QList<PatientModel> &patients() const { return m_patients; }
+  const RecordList<PatientModel> &patients() const { return m_patients; }
   int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_patients.size()); }
   QVariant data(const QModelIndex &index, int role) const override {
     if (!index.isValid() || index.row() >= m_patients.size()) return {};
@@ -48,7 +48,7 @@ public:
   }
 
 private:
-  QList<PatientModel> m_patients;
+  RecordList<PatientModel> m_patients;
 };
 
 class PatientPickerDelegate : public QStyledItemDelegate {
