@@ -760,12 +760,15 @@ QCoro::Task<> ErpStore::syncBootstrap() {
     // no longer this session's to apply.
     if (!isCurrent(asked)) co_return;
     if (outcome.failure) std::rethrow_exception(outcome.failure);
-    const QByteArray fileText = std::exchange(outcome.parts->fileText, QByteArray());
+    QByteArray fileText = std::exchange(outcome.parts->fileText, QByteArray());
     applyBootstrapParts(*outcome.parts);
     releaseOffThread(std::move(*outcome.parts));
     // The server's answer is kept as received until the next persist.
     QCoro::Task<> saveAnswer = m_storage->saveBootstrapCacheText([fileText] { return fileText; });
     co_await std::move(saveAnswer);
+    // Handing tens of megabytes back to the system takes the UI thread a
+    // frame or more; a pool thread drops the text instead.
+    (void)QtConcurrent::run([text = std::move(fileText)]() mutable { text = QByteArray(); });
     if (m_session) {
       QCoro::Task<> saveSession = saveSessionFile(*m_session);
       co_await std::move(saveSession);
