@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -42,11 +43,18 @@ namespace {
 
 constexpr std::uintptr_t kPageSize = 4096;
 
-// Runs `work(part, parts)` on up to eight threads (this one among them).
+// Runs `work(part, parts)` for every part, on threads of their own where the
+// system gives them (this one takes part 0 and any part no thread was left
+// for).
 template <typename F> void onThreads(std::size_t parts, F work) {
   std::vector<std::thread> threads;
   threads.reserve(parts - 1);
-  for (std::size_t k = 1; k < parts; ++k) threads.emplace_back([k, parts, &work] { work(k, parts); });
+  std::size_t k = 1;
+  try {
+    for (; k < parts; ++k) threads.emplace_back([k, parts, &work] { work(k, parts); });
+  } catch (const std::system_error &) {
+  }
+  for (std::size_t rest = k; rest < parts; ++rest) work(rest, parts);
   work(0, parts);
   for (std::thread &t : threads) t.join();
 }
