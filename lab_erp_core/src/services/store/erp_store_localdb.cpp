@@ -594,6 +594,20 @@ void ErpStore::applyBootstrapParts(BootstrapParts &p) {
   syncDashboardFromLocalState();
 }
 
+namespace {
+// Frees a large text a few megabytes at a time. Unmapping tens of megabytes
+// in one call holds the process's memory map for 15-20 ms, and any thread
+// that needs the map meanwhile (the UI thread growing its heap) waits with it.
+void dropInSteps(QByteArray text) {
+  constexpr qsizetype kStep = qsizetype(4) << 20;
+  // Pages are given back only when no one else holds the text.
+  if (text.isDetached())
+    for (qsizetype at = 0; at + kStep < text.size(); at += kStep)
+      releasePages(text.constData() + at, text.constData() + std::min(text.size(), at + kStep));
+  text = QByteArray();
+}
+} // namespace
+
 void ErpStore::releaseOffThread(BootstrapParts &&parts) {
   // Dropping a large list of records is not work for the UI thread; the pool
   // thread drops the last reference when the task ends.
@@ -766,9 +780,9 @@ QCoro::Task<> ErpStore::syncBootstrap() {
     // The server's answer is kept as received until the next persist.
     QCoro::Task<> saveAnswer = m_storage->saveBootstrapCacheText([fileText] { return fileText; });
     co_await std::move(saveAnswer);
-    // Handing tens of megabytes back to the system takes the UI thread a
-    // frame or more; a pool thread drops the text instead.
-    (void)QtConcurrent::run([text = std::move(fileText)]() mutable { text = QByteArray(); });
+    // Handing tens of megabytes back to the system takes a frame or more;
+    // a pool thread drops the text instead, a few megabytes at a time.
+    (void)QtConcurrent::run([text = std::move(fileText)]() mutable { dropInSteps(std::move(text)); });
     if (m_session) {
       QCoro::Task<> saveSession = saveSessionFile(*m_session);
       co_await std::move(saveSession);
