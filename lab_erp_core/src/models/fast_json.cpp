@@ -43,9 +43,9 @@ namespace {
 
 constexpr std::uintptr_t kPageSize = 4096;
 
-// Runs `work(part, parts)` for every part, on threads of their own where the
-// system gives them (this one takes part 0 and any part no thread was left
-// for).
+// Runs `work(k, count)` for every share k of `count`, on threads of their own
+// where the system gives them (this thread takes the first share and any
+// share no thread was left for).
 template <typename F> void onThreads(std::size_t parts, F work) {
   std::vector<std::thread> threads;
   threads.reserve(parts - 1);
