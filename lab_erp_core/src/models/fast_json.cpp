@@ -67,9 +67,11 @@ std::size_t touchThreads() {
 } // namespace
 
 void touchPages(void *data, std::size_t bytes) {
-  if (!data || bytes < (std::size_t(16) << 20)) return;
+  if (!data) return;
+  // Below this, starting threads would cost about what they save.
+  constexpr std::size_t kShared = std::size_t(16) << 20;
   auto *base = static_cast<volatile char *>(data);
-  onThreads(touchThreads(), [base, bytes](std::size_t k, std::size_t parts) {
+  onThreads(bytes < kShared ? 1 : touchThreads(), [base, bytes](std::size_t k, std::size_t parts) {
     const std::size_t begin = bytes / parts * k;
     const std::size_t end = k + 1 == parts ? bytes : bytes / parts * (k + 1);
     for (std::size_t i = begin; i < end; i += kPageSize) base[i] = 0;

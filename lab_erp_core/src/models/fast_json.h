@@ -27,11 +27,12 @@
 // system does not take it.
 void preferLargePages(const void *data, std::size_t bytes);
 
-// Writes a zero into every page of a large buffer about to be filled, from
-// several threads at once. A page's first touch is a fault the system serves
-// one at a time per thread, and on a virtual machine each costs several
-// microseconds: 100 MB touched by one thread takes hundreds of milliseconds,
-// by eight a fraction of that. Small buffers are left alone.
+// Writes a zero into every page of a buffer about to be filled, a large one
+// from several threads at once. A page's first touch is a fault the system
+// serves one at a time per thread, and on a virtual machine each costs
+// several microseconds: 100 MB touched by one thread takes hundreds of
+// milliseconds, by eight a fraction of that. A small buffer is touched on
+// this thread.
 void touchPages(void *data, std::size_t bytes);
 
 // Hands the whole pages inside [begin, end) back to the system; what they

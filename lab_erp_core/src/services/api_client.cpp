@@ -192,7 +192,7 @@ struct ArrivingBody {
     }
     preferLargePages(out.constData(), std::size_t(length));
     out.resize(length);
-    std::memset(out.data(), 0, std::size_t(length));
+    touchPages(out.data(), std::size_t(length));
     return out;
   }
 

@@ -25,9 +25,10 @@ Q_GLOBAL_STATIC(QThreadPool, theBackgroundPool)
 
 QThreadPool *Async::backgroundPool() { return theBackgroundPool(); }
 
-void Async::lowerThisThreadsPriority() {
-  // Qt's own thread priorities do nothing for ordinary threads on Linux, so
-  // the system is asked directly. On Linux the nice value is the thread's.
+void Async::detail::lowerThisThreadsPriority() {
+  // Qt's priorities, short of its idle one, do not change an ordinary
+  // thread's share on Linux, so the system is asked directly. On Linux the
+  // nice value is the thread's own.
   static thread_local bool lowered = false;
   if (lowered) return;
   lowered = true;

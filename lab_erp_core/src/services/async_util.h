@@ -68,9 +68,12 @@ void drainUntil(const std::function<bool()> &done);
 // window, the network and a replay get a core the moment they wake, while the
 // pool still takes every core nothing else wants.
 QThreadPool *backgroundPool();
+
+namespace detail {
 // Puts the calling thread below normal priority, for good (a thread cannot
 // take its priority back): only for the background pool's own threads.
 void lowerThisThreadsPriority();
+} // namespace detail
 
 // Runs `work` on the background pool. Unlike QtConcurrent::run, a thread
 // that waits for the result never runs the work itself (a waiting thread
@@ -81,7 +84,7 @@ template <typename F> auto runInBackground(F work) -> QFuture<decltype(work())> 
   QFuture<R> future = promise->future();
   promise->start();
   backgroundPool()->start([promise, work = std::move(work)]() mutable {
-    lowerThisThreadsPriority();
+    detail::lowerThisThreadsPriority();
     try {
       promise->addResult(work());
     } catch (...) {

@@ -69,6 +69,24 @@ DiagnosticReportModel sampleReport() {
   });
 }
 
+// A small PDF file at `pdf`, written at once or, with a `gate`, once the
+// gate's timer fires. (A coroutine of its own, so nothing it uses lives in
+// the lambda that starts it.)
+QCoro::Task<QString> writePdf(QString pdf, QTimer *gate) {
+  if (gate) co_await qCoro(gate, &QTimer::timeout);
+  QFile file(pdf);
+  file.open(QIODevice::WriteOnly);
+  file.write("%PDF-1.4");
+  co_return pdf;
+}
+
+MessagingDispatchSeams seamsWritingPdf(const QString &pdf, QTimer *gate = nullptr) {
+  MessagingDispatchSeams seams;
+  seams.makePdf = [pdf, gate](QString, QList<TestCatalogItem>, QList<ReferralDoctorModel>, LabInfo,
+                              DiagnosticReportModel) { return writePdf(pdf, gate); };
+  return seams;
+}
+
 } // namespace
 
 class ReportPreviewTest : public PageFixture {
@@ -234,14 +252,7 @@ TEST_F(ReportPreviewTest, APdfReadyAtOnceShowsAsDownloadedAndCopied) {
   WithoutTestMode realClipboard;
   ReportsScreen &page = openPage();
   const QString pdf = QDir(testenv::userProfileDir()).filePath(QStringLiteral("Report_REP-PV-5.pdf"));
-  MessagingDispatchSeams seams;
-  seams.makePdf = [&](QString, QList<TestCatalogItem>, QList<ReferralDoctorModel>, LabInfo,
-                      DiagnosticReportModel) -> QCoro::Task<QString> {
-    QFile file(pdf);
-    file.open(QIODevice::WriteOnly);
-    file.write("%PDF-1.4");
-    co_return pdf;
-  };
+  const MessagingDispatchSeams seams = seamsWritingPdf(pdf);
   Async::startDetached(showMessagingDispatchDialog(&page, *store, sampleReport(), seams));
   settle();
   auto *dialog = find<MessagingDispatchDialog>(QStringLiteral("messagingDispatchDialog"));
@@ -259,15 +270,7 @@ TEST_F(ReportPreviewTest, DispatchDialogPreparesThePdfChecksTheNumberAndOpensThe
   QTimer gate;
   gate.setSingleShot(true);
   const QString pdf = QDir(testenv::userProfileDir()).filePath(QStringLiteral("Report_REP-PV-5.pdf"));
-  MessagingDispatchSeams seams;
-  seams.makePdf = [&](QString, QList<TestCatalogItem>, QList<ReferralDoctorModel>, LabInfo,
-                      DiagnosticReportModel) -> QCoro::Task<QString> {
-    co_await qCoro(&gate, &QTimer::timeout);
-    QFile file(pdf);
-    file.open(QIODevice::WriteOnly);
-    file.write("%PDF-1.4");
-    co_return pdf;
-  };
+  const MessagingDispatchSeams seams = seamsWritingPdf(pdf, &gate);
   Async::startDetached(showMessagingDispatchDialog(&page, *store, sampleReport(), seams));
   settle();
   auto *dialog = find<MessagingDispatchDialog>(QStringLiteral("messagingDispatchDialog"));

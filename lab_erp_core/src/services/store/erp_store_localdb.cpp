@@ -603,7 +603,7 @@ void dropInSteps(QByteArray text) {
   // Pages are given back only when no one else holds the text.
   if (text.isDetached())
     for (qsizetype at = 0; at + kStep < text.size(); at += kStep)
-      releasePages(text.constData() + at, text.constData() + std::min(text.size(), at + kStep));
+      releasePages(text.constData() + at, text.constData() + at + kStep);
   text = QByteArray();
 }
 } // namespace
