@@ -292,3 +292,103 @@ TEST(FastJsonReaders, ALargeTextParsesToTheSameDocumentAsItsPieces) {
     EXPECT_EQ(d.tree().is_array(), r.tree) << r.text.right(40).toStdString();
   }
 }
+
+namespace {
+QByteArray padded(const QByteArray &text) {
+  QByteArray out;
+  out.reserve(text.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+  out.append(text);
+  return out;
+}
+} // namespace
+
+// Splitting the big lists from a database's text: the rest parsed with each
+// list's elements parsed one by one and put back must be the whole text's
+// value, and any text whose top level is not a plain object is left to a
+// whole parse.
+TEST(FastJsonReaders, ASplitTextPutBackTogetherIsTheWholeText) {
+  const std::vector<std::string_view> keys = {"patients", "reports"};
+  const Json pretty = {{"lab", {{"id", 7}, {"tags", {"[", "]", "{", "}"}}}},
+                       {"patients", {{{"id", 1}, {"name", "A, \"B\" [C]"}}, nullptr, 17, "x", Json::array({1, {2}})}},
+                       {"reports", Json::array()},
+                       {"dashboard", {{"kpis", {{"branch_count", 2}}}}}};
+  const struct {
+    QByteArray text;
+    std::vector<std::size_t> elements; // per key; SIZE_MAX: not split
+  } cases[] = {
+      {dumpJson(pretty), {5, 0}},
+      {dumpJson(pretty, 2), {5, 0}},
+      {" \n{ \"reports\" :\t[ {\"id\" : 1 } ,\n{ } ] , \"samples\":[{\"id\":2}] }\n ", {SIZE_MAX, 2}},
+      // Given twice, the last counts; a last value that is no list is kept whole.
+      {"{\"patients\":[1],\"reports\":[1,2,3],\"patients\":[2,3]}", {2, 3}},
+      {"{\"patients\":[1,2],\"patients\":null,\"reports\":{\"id\":[1]}}", {SIZE_MAX, SIZE_MAX}},
+      {"{}", {SIZE_MAX, SIZE_MAX}},
+      {"{\"a\":\"patients\",\"b\":[\"reports\"]}", {SIZE_MAX, SIZE_MAX}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const QByteArray text = padded(c.text);
+    const std::optional<SplitJsonObject> split = splitJsonObject(text, keys);
+    ASSERT_TRUE(split);
+    Json rebuilt = parseJson(split->rest);
+    ASSERT_TRUE(rebuilt.is_object());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      ASSERT_EQ(split->split[k], c.elements[k] != SIZE_MAX);
+      if (!split->split[k]) continue;
+      ASSERT_EQ(split->elements[k].size(), c.elements[k]);
+      Json list = Json::array();
+      for (const std::string_view e : split->elements[k]) {
+        const QByteArray one = QByteArray(e.data(), qsizetype(e.size()));
+        list.push_back(parseJson(one));
+        // Each element parses alone, in place, into the reused document.
+        FastJsonValueParser parser;
+        const std::optional<SimdValue> v = parser.parse(e, nullptr);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->toJson(), parseJson(one));
+      }
+      const std::string key(keys[k]);
+      EXPECT_EQ(rebuilt[key], Json::array()) << "the list is left out of the rest";
+      rebuilt[key] = list;
+    }
+    EXPECT_EQ(dumpJson(rebuilt), dumpJson(parseJson(c.text)));
+  }
+
+  for (const QByteArray &bad : {QByteArray("[1,2]"), QByteArray("\"x\""), QByteArray("{\"patients\":[1]} x"),
+                               QByteArray("{\"patients\":[1,]}"), QByteArray("{\"patients\":[,1]}"),
+                               QByteArray("{\"patients\":[1 2]}"), QByteArray("{\"patients\" [1]}"),
+                               QByteArray("{\"patients\":[1],}"), QByteArray("{\"a\":1 \"b\":2}"),
+                               QByteArray("{\"patients\":[{\"id\":]}]}"), QByteArray("{\"patients\":[{]}"),
+                               QByteArray("{\"patients\":[1]]}"), QByteArray("{\"patients\":[\"a\":1]}"),
+                               QByteArray("{\"rep\\u006frts\":[1]}"), QByteArray("\xef\xbb\xbf{\"reports\":[1]}"),
+                               QByteArray("{\"reports\":[\"cut]}"), QByteArray("{\"reports\":[\"\xff\"]}"), QByteArray(""),
+                               QByteArray("   ")})
+    EXPECT_FALSE(splitJsonObject(padded(bad), keys)) << bad.toStdString();
+  // Large enough to be swept in shares on several threads: share boundaries
+  // fall at every depth, inside texts that hold brackets, between elements.
+  QByteArray large = "{\"lab\":{\"id\":1},\"reports\":[";
+  std::vector<QByteArray> expected;
+  for (int i = 0; large.size() < (6 << 20); ++i) {
+    QByteArray e = i % 3 == 0   ? QByteArray("{\"id\":") + QByteArray::number(i) + ",\"t\":\"]}[{,\"}"
+                   : i % 3 == 1 ? QByteArray("[[1,{\"a\":[") + QByteArray::number(i) + "]}],\"x\"]"
+                                : QByteArray::number(i);
+    if (i) large += i % 2 ? "," : " ,\n";
+    large += e;
+    expected.push_back(e);
+  }
+  large += "],\"patients\":[{\"id\":1}]}";
+  const std::optional<SplitJsonObject> split = splitJsonObject(padded(large), keys);
+  ASSERT_TRUE(split);
+  ASSERT_TRUE(split->split[0] && split->split[1]);
+  EXPECT_EQ(split->elements[0], std::vector<std::string_view>{"{\"id\":1}"});
+  ASSERT_EQ(split->elements[1].size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    std::string_view e = split->elements[1][i];
+    while (!e.empty() && (e.back() == ' ' || e.back() == '\n')) e.remove_suffix(1);
+    ASSERT_EQ(e, std::string_view(expected[i].constData(), std::size_t(expected[i].size()))) << i;
+  }
+  EXPECT_EQ(split->rest, QByteArray("{\"lab\":{\"id\":1},\"reports\":[],\"patients\":[]}"));
+
+  // Without simdjson's padding after it, a text is not split in place.
+  QByteArray tight = QByteArray::fromRawData("{\"reports\":[1]}", 15);
+  EXPECT_FALSE(splitJsonObject(tight, keys));
+}

@@ -352,7 +352,12 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
                     {"dashboard", {{"kpis", {{"branch_count", 2}}}}}};
   const QList<QByteArray> texts = {dumpJson(map), dumpJson(map, 2),
                                    // a repeated key: the last value counts, as in a whole parse
-                                   QByteArray("{\"patients\": [{\"id\": 1}], \"patients\" : [ {\"id\":2} , {\"id\":3} ] }\n")};
+                                   QByteArray("{\"patients\": [{\"id\": 1}], \"patients\" : [ {\"id\":2} , {\"id\":3} ] }\n"),
+                                   // an element simdjson refuses, which the program's parser takes
+                                   QByteArray("{\"patients\":[{\"id\":1,\"name\":\"A\"}],\"reports\":[{\"id\":2,"
+                                              "\"total_amount\":123456789012345678901234567890}]}"),
+                                   // a key written with an escape is still the key
+                                   QByteArray("{\"rep\\u006frts\":[{\"id\":5}],\"patients\":[{\"id\":3}]}")};
   for (const QByteArray &text : texts) {
     ErpStore expected(fastLimits(), nullptr);
     A::setSession(expected, store->session());
@@ -369,8 +374,9 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
     EXPECT_EQ(loaded.session()->lab, expected.session()->lab);
   }
 
-  // Malformed text applies nothing.
+  // Malformed text applies nothing, wherever the fault lies.
   for (const QByteArray &bad : {QByteArray("{\"patients\": [{\"id\": 1}, {\"id\": ]}"), QByteArray("{\"patients\": [1] } x"),
+                                QByteArray("{\"patients\":[{\"id\":1}],\"reports\":[{\"id\":}]}"),
                                 QByteArray("[1, 2]"), QByteArray("   ")}) {
     writeCache(bad);
     ErpStore loaded(fastLimits(), nullptr);

@@ -387,6 +387,194 @@ FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_uni
   m_tree = parseJson(text);
 }
 
+// ---- splitJsonObject ---------------------------------------------------------
+
+namespace {
+
+// A structural character of the top two levels: the root object, its keys and
+// values, and the elements of lists (or keys of objects) that are its values.
+// `level` counts the containers around it (a bracket counts those around the
+// value it opens or closes).
+struct TopToken {
+  std::uint32_t at;
+  std::uint8_t level;
+  char c;
+};
+
+bool isOpening(char c) { return c == '{' || c == '['; }
+bool isClosing(char c) { return c == '}' || c == ']'; }
+bool startsValue(char c) { return c != ',' && c != ':' && !isClosing(c); }
+
+// The tokens of levels 0 to 2, in order, or nothing when brackets close more
+// than they open. Two parallel sweeps over the structural index: each share's
+// change of depth, then each share's tokens from its starting depth.
+std::optional<std::vector<TopToken>> topTokens(const std::uint8_t *text, const std::uint32_t *at, std::size_t n) {
+  // Below this, starting threads would cost about what they save.
+  const std::size_t parts = n < (std::size_t(1) << 18) ? 1 : touchThreads();
+  auto share = [n](std::size_t k, std::size_t count) {
+    return std::pair(n / count * k, k + 1 == count ? n : n / count * (k + 1));
+  };
+  std::vector<std::int64_t> change(parts, 0);
+  onThreads(parts, [&](std::size_t k, std::size_t count) {
+    const auto [begin, end] = share(k, count);
+    std::int64_t d = 0;
+    for (std::size_t i = begin; i < end; ++i) {
+      const char c = char(text[at[i]]);
+      d += isOpening(c) ? 1 : isClosing(c) ? -1 : 0;
+    }
+    change[k] = d;
+  });
+  std::vector<std::int64_t> start(parts, 0);
+  for (std::size_t k = 1; k < parts; ++k) start[k] = start[k - 1] + change[k - 1];
+  std::vector<std::vector<TopToken>> found(parts);
+  std::vector<char> broken(parts, 0);
+  onThreads(parts, [&](std::size_t k, std::size_t count) {
+    const auto [begin, end] = share(k, count);
+    std::int64_t d = start[k];
+    std::vector<TopToken> &out = found[k];
+    for (std::size_t i = begin; i < end; ++i) {
+      const char c = char(text[at[i]]);
+      if (isClosing(c) && --d < 0) {
+        broken[k] = 1;
+        return;
+      }
+      if (d <= 2) out.push_back(TopToken{at[i], std::uint8_t(d), c});
+      if (isOpening(c)) ++d;
+    }
+  });
+  if (std::find(broken.begin(), broken.end(), 1) != broken.end()) return std::nullopt;
+  std::vector<TopToken> all;
+  std::size_t total = 0;
+  for (const auto &f : found) total += f.size();
+  all.reserve(total);
+  for (const auto &f : found) all.insert(all.end(), f.begin(), f.end());
+  return all;
+}
+
+bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+} // namespace
+
+std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys) {
+  if (text.capacity() - text.size() < qsizetype(simdjson::SIMDJSON_PADDING)) return std::nullopt;
+  const std::size_t size = std::size_t(text.size());
+  const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.constData());
+  std::optional<std::vector<TopToken>> tokens;
+  {
+    // The first pass alone: where every structural character is. Its index
+    // is dropped before any element is read.
+    simdjson::dom::parser parser;
+    if (size == 0 || parser.allocate(size) || !parser.implementation) return std::nullopt;
+    auto &impl = *parser.implementation;
+    if (size >= kLargeText) {
+      preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
+      touchPages(impl.structural_indexes.get(), size / 2);
+    }
+    if (impl.stage1(bytes, size, simdjson::stage1_mode::regular)) return std::nullopt;
+    const std::size_t n = impl.n_structural_indexes;
+    if (n < 2) return std::nullopt;
+    const std::uint32_t *at = impl.structural_indexes.get();
+    // The root object must be the whole text.
+    if (text[at[0]] != '{' || text[at[n - 1]] != '}') return std::nullopt;
+    tokens = topTokens(bytes, at, n);
+  }
+  if (!tokens) return std::nullopt;
+  const std::vector<TopToken> &t = *tokens;
+  const std::size_t last = t.size() - 1;
+  if (t.front().level != 0 || t.back().level != 0 || t.back().c != '}') return std::nullopt;
+
+  SplitJsonObject out;
+  out.split.assign(listKeys.size(), false);
+  out.elements.resize(listKeys.size());
+  // The list bracket pairs of each key's last list value, to empty in `rest`.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cuts(listKeys.size(), {0, 0});
+  std::size_t j = 1;
+  if (t[j].c == '}' && t[j].level == 0) {
+    if (j != last) return std::nullopt;
+  } else {
+    for (;;) {
+      // key ':' value
+      if (j + 2 > last || t[j].c != '"' || t[j].level != 1 || t[j + 1].c != ':' || t[j + 1].level != 1)
+        return std::nullopt;
+      std::size_t quote = t[j + 1].at;
+      while (quote > t[j].at && isJsonSpace(text[qsizetype(quote) - 1])) --quote;
+      if (quote <= t[j].at + 1 || text[qsizetype(quote) - 1] != '"') return std::nullopt;
+      const std::string_view key(text.constData() + t[j].at + 1, quote - 1 - (t[j].at + 1));
+      if (key.find('\\') != std::string_view::npos) return std::nullopt;
+      const auto wanted = std::find(listKeys.begin(), listKeys.end(), key);
+      const std::size_t slot = wanted == listKeys.end() ? listKeys.size() : std::size_t(wanted - listKeys.begin());
+      j += 2;
+      const TopToken value = t[j];
+      if (value.level != 1 || !startsValue(value.c)) return std::nullopt;
+      if (slot < listKeys.size()) { // until this value proves a list
+        out.split[slot] = false;
+        out.elements[slot].clear();
+      }
+      if (isOpening(value.c)) {
+        // Everything up to the closing bracket is one level deeper.
+        std::size_t close = j + 1;
+        while (close <= last && t[close].level != 1) ++close;
+        if (close > last || t[close].c != (value.c == '{' ? '}' : ']')) return std::nullopt;
+        if (value.c == '[' && slot < listKeys.size()) {
+          std::vector<std::string_view> &elements = out.elements[slot];
+          elements.clear();
+          std::size_t i = j + 1;
+          while (i < close) {
+            const TopToken first = t[i];
+            if (first.level != 2 || !startsValue(first.c)) return std::nullopt;
+            if (isOpening(first.c)) {
+              if (i + 1 >= close || t[i + 1].level != 2 || t[i + 1].c != (first.c == '{' ? '}' : ']'))
+                return std::nullopt;
+              i += 2;
+            } else {
+              i += 1;
+            }
+            // The element runs to its separator: a ',' of its level, or the
+            // list's closing bracket (then no ',' may come before it).
+            if (i < close && (t[i].c != ',' || i + 1 == close)) return std::nullopt;
+            elements.emplace_back(text.constData() + first.at, t[i].at - first.at);
+            if (i < close) ++i;
+          }
+          out.split[slot] = true;
+          cuts[slot] = {value.at, t[close].at};
+        }
+        j = close + 1;
+      } else {
+        j += 1;
+      }
+      if (j > last) return std::nullopt;
+      if (t[j].c == ',' && t[j].level == 1) {
+        ++j;
+        continue;
+      }
+      if (t[j].c == '}' && j == last) break;
+      return std::nullopt;
+    }
+  }
+
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> emptied;
+  for (std::size_t k = 0; k < listKeys.size(); ++k)
+    if (out.split[k]) emptied.push_back(cuts[k]);
+  std::sort(emptied.begin(), emptied.end());
+  std::size_t kept = size;
+  for (const auto &[open, close] : emptied) kept -= close - open - 1;
+  out.rest.reserve(qsizetype(kept) + qsizetype(simdjson::SIMDJSON_PADDING));
+  std::size_t from = 0;
+  for (const auto &[open, close] : emptied) {
+    out.rest.append(text.constData() + from, qsizetype(open + 1 - from));
+    from = close;
+  }
+  out.rest.append(text.constData() + from, qsizetype(size - from));
+  return out;
+}
+
+std::optional<SimdValue> FastJsonValueParser::parse(std::string_view text, TextPool *pool) {
+  simdjson::dom::element root;
+  if (m_parser.parse(reinterpret_cast<const std::uint8_t *>(text.data()), text.size(), false).get(root))
+    return std::nullopt;
+  return SimdValue(root, pool);
+}
+
 // ---- writeCompactJson ----------------------------------------------------------
 
 namespace {

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <simdjson.h>
 #include <string>
 #include <string_view>
@@ -210,6 +211,42 @@ private:
   simdjson::dom::element m_root;
   Json m_tree;
   bool m_fast = false;
+};
+
+// A JSON object text whose large lists are read element by element: the
+// elements of the lists of a few keys as spans of the text, and the text with
+// those lists emptied, for an ordinary parse of everything else. Each element
+// is then parsed on its own into a small reused document (FastJsonValueParser)
+// instead of the whole text into one document several times its size.
+struct SplitJsonObject {
+  // The text with the split lists' elements left out (`[]` in their place).
+  QByteArray rest;
+  // For each key asked for, in the same order: whether its value (the last
+  // one, for a key given twice) is a list, and that list's elements, each
+  // with its trailing white space.
+  std::vector<bool> split;
+  std::vector<std::vector<std::string_view>> elements;
+};
+
+// Splits `text` (which must have simdjson's padding as spare capacity; the
+// spans point into it). Nothing when simdjson's first pass refuses the text,
+// when its top level is not an object of well-placed keys and values, or when
+// a top-level key is written with escapes (it could be any of the keys asked
+// for). The elements themselves are not checked here: each must be parsed.
+std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys);
+
+// Parses one value's text after another into a document it reuses, so reading
+// thousands of elements touches a few kilobytes instead of fresh memory for
+// each. One per reading thread.
+class FastJsonValueParser {
+public:
+  // The value, valid until the next parse, or nothing when simdjson refuses
+  // the text. `text` must be followed by simdjson's padding of readable bytes
+  // (as a span of a padded text is).
+  std::optional<SimdValue> parse(std::string_view text, TextPool *pool);
+
+private:
+  simdjson::dom::parser m_parser;
 };
 
 // The text of `value` exactly as dumpJson() writes the same value read by the

@@ -320,7 +320,10 @@ struct ErpStore::BootstrapParts {
   // models/json_view.h.
   // `once`: the document is read this one time and dropped after, so the
   // texts of records already read can be given back as the read goes on.
-  template <typename V> static BootstrapParts read(const V &map, bool once = false);
+  // `split`: the text's lists of kSplitKeys split from it, read in place of
+  // those keys of `map`.
+  template <typename V>
+  static BootstrapParts read(const V &map, bool once = false, const SplitJsonObject *split = nullptr);
   // Reads JSON text with simdjson (the program's own parser where simdjson
   // refuses it); nothing when the text is no object. A record reader's
   // failure is thrown.
@@ -368,6 +371,63 @@ struct NoSettling {
 inline const char *firstText(const JsonRef &) { return nullptr; }
 inline const char *firstText(const SimdValue &v) { return v.firstTextData(); }
 
+// An element of a split list that simdjson refuses: the whole text is then
+// read as before, by whichever parser takes it.
+struct ElementRefused {};
+
+constexpr qsizetype kReadChunk = 512;
+
+// Reads n records in order into placesFor(n), big counts in parallel chunks
+// of their own text pool. `sourceFor()` makes, once per chunk, what gives
+// element i's value with that pool; `afterChunk(k, ranges)` runs when chunk k
+// is read. A reader's failure reaches the caller; an element refused beats
+// any other failure, since the whole text is then read another way.
+template <typename T, typename Places, typename Settle, typename SourceFor, typename AfterChunk>
+void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceFor, AfterChunk afterChunk) {
+  auto *place = placesFor(n);
+  using Slot = std::remove_pointer_t<decltype(place)>;
+  auto readRange = [place, &settle, &sourceFor](qsizetype begin, qsizetype end) {
+    TextPool pool;
+    auto element = sourceFor();
+    for (qsizetype i = begin; i < end; ++i) {
+      T record = T::read(asMap(element(i, &pool)));
+      settle(record);
+      if constexpr (std::is_same_v<Slot, T>)
+        place[i] = std::move(record);
+      else
+        place[i] = std::make_shared<const T>(std::move(record));
+    }
+  };
+  if (n <= kReadChunk) {
+    readRange(0, n);
+    return;
+  }
+  QList<std::pair<qsizetype, qsizetype>> ranges;
+  for (qsizetype start = 0; start < n; start += kReadChunk) ranges.append({start, std::min(n, start + kReadChunk)});
+  std::vector<std::exception_ptr> failures(size_t(ranges.size()));
+  QList<qsizetype> indexes(ranges.size());
+  std::iota(indexes.begin(), indexes.end(), 0);
+  QtConcurrent::blockingMap(indexes, [&](qsizetype k) {
+    try {
+      readRange(ranges.at(k).first, ranges.at(k).second);
+      afterChunk(k, ranges);
+    } catch (...) {
+      failures[size_t(k)] = std::current_exception();
+    }
+  });
+  for (const std::exception_ptr &failure : failures) {
+    if (!failure) continue;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ElementRefused &) {
+      throw;
+    } catch (...) {
+    }
+  }
+  for (const std::exception_ptr &failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
 // With `once`, each chunk of a document read once gives the pages of its
 // texts back as soon as its records are made: the document stores texts in
 // the order they appear, so a chunk's texts lie between its first text and
@@ -380,47 +440,38 @@ void readInto(const V &array, Places placesFor, Settle settle = {}, bool once = 
   elements.reserve(size_t(array.size()));
   for (const auto e : array) elements.push_back(e);
   const qsizetype n = qsizetype(elements.size());
-  auto *place = placesFor(n);
-  using Slot = std::remove_pointer_t<decltype(place)>;
-  constexpr qsizetype kChunk = 512;
-  auto readRange = [&elements, place, &settle](qsizetype begin, qsizetype end) {
-    TextPool pool;
-    for (qsizetype i = begin; i < end; ++i) {
-      T record = T::read(asMap(pooled(elements[size_t(i)], &pool)));
-      settle(record);
-      if constexpr (std::is_same_v<Slot, T>)
-        place[i] = std::move(record);
-      else
-        place[i] = std::make_shared<const T>(std::move(record));
+  std::vector<const char *> textsFrom;
+  if (once && n > 0)
+    for (qsizetype start = 0; start < n; start += kReadChunk) {
+      const char *from = nullptr;
+      for (qsizetype i = start; i < std::min(n, start + kReadChunk) && !from; ++i) from = firstText(elements[size_t(i)]);
+      textsFrom.push_back(from);
     }
-  };
-  if (n <= kChunk) {
-    readRange(0, n);
-    return;
-  }
-  QList<std::pair<qsizetype, qsizetype>> ranges;
-  for (qsizetype start = 0; start < n; start += kChunk) ranges.append({start, std::min(n, start + kChunk)});
-  std::vector<const char *> textsFrom(size_t(ranges.size()), nullptr);
-  if (once)
-    for (qsizetype k = 0; k < ranges.size(); ++k)
-      for (qsizetype i = ranges.at(k).first; i < ranges.at(k).second && !textsFrom[size_t(k)]; ++i)
-        textsFrom[size_t(k)] = firstText(elements[size_t(i)]);
-  std::vector<std::exception_ptr> failures(size_t(ranges.size()));
-  QList<qsizetype> indexes(ranges.size());
-  std::iota(indexes.begin(), indexes.end(), 0);
-  QtConcurrent::blockingMap(indexes, [&](qsizetype k) {
-    try {
-      readRange(ranges.at(k).first, ranges.at(k).second);
-      // The last chunk's texts are followed by the document's other keys.
-      const size_t next = size_t(k) + 1;
-      if (next < textsFrom.size() && textsFrom[size_t(k)] && textsFrom[next])
-        releasePages(textsFrom[size_t(k)], textsFrom[next] - 8); // the next text's length word stays
-    } catch (...) {
-      failures[size_t(k)] = std::current_exception();
-    }
-  });
-  for (const std::exception_ptr &failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  readRecords<T>(
+      n, placesFor, settle,
+      [&elements] { return [&elements](qsizetype i, TextPool *pool) { return pooled(elements[size_t(i)], pool); }; },
+      [&textsFrom](qsizetype k, const auto &) {
+        // The last chunk's texts are followed by the document's other keys.
+        const size_t next = size_t(k) + 1;
+        if (next < textsFrom.size() && textsFrom[size_t(k)] && textsFrom[next])
+          releasePages(textsFrom[size_t(k)], textsFrom[next] - 8); // the next text's length word stays
+      });
+}
+
+// The same for a list split from its text: each element's text is parsed on
+// its own, into a document each chunk reuses.
+template <typename T, typename Places, typename Settle>
+void readSplitInto(const std::vector<std::string_view> &elements, Places placesFor, Settle settle) {
+  readRecords<T>(
+      qsizetype(elements.size()), placesFor, settle,
+      [&elements] {
+        return [&elements, parser = FastJsonValueParser()](qsizetype i, TextPool *pool) mutable {
+          std::optional<SimdValue> value = parser.parse(elements[size_t(i)], pool);
+          if (!value) throw ElementRefused{};
+          return *value;
+        };
+      },
+      [](qsizetype, const auto &) {});
 }
 
 template <typename T, typename V> QList<T> readArray(const V &array, bool once) {
@@ -440,17 +491,20 @@ template <typename T, typename V> std::optional<QList<T>> listOf(const V &value,
   return readArray<T>(value, once);
 }
 
+// `split`: the list's elements split from the text, read in place of `value`.
 template <typename T, typename V, typename Settle = NoSettling>
-std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}, bool once = false) {
-  if (value.kind() != JsonKind::list) return std::nullopt;
+std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}, bool once = false,
+                                          const std::vector<std::string_view> *split = nullptr) {
+  if (!split && value.kind() != JsonKind::list) return std::nullopt;
   std::vector<std::shared_ptr<const T>> out;
-  readInto<T>(
-      value,
-      [&out](qsizetype n) {
-        out.resize(size_t(n));
-        return out.data();
-      },
-      settle, once);
+  auto places = [&out](qsizetype n) {
+    out.resize(size_t(n));
+    return out.data();
+  };
+  if (split)
+    readSplitInto<T>(*split, places, settle);
+  else
+    readInto<T>(value, places, settle, once);
   return RecordList<T>::fromShared(std::move(out));
 }
 
@@ -507,8 +561,10 @@ template <typename T, typename V> std::optional<QList<T>> listUnlessMalformed(co
 
 } // namespace
 
-template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, bool once) {
+template <typename V>
+ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, bool once, const SplitJsonObject *split) {
   const auto src = fieldsOf(map);
+  auto splitList = [split](std::size_t k) { return split && split->split[k] ? &split->elements[k] : nullptr; };
   BootstrapParts p;
   p.lab = objectOf<LabInfo>(jsonAt(src, "lab"));
   p.branches = listOf<BranchModel>(jsonAt(src, "branches"));
@@ -517,10 +573,11 @@ template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(co
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
   // The two lists that make nearly all of a large database.
-  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, once);
+  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, once, splitList(0));
   {
     const SamePatients samePatients(p.patients);
-    p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), once);
+    p.reports =
+        sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), once, splitList(1));
   }
   p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
   p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
@@ -536,7 +593,28 @@ template <typename V> ErpStore::BootstrapParts ErpStore::BootstrapParts::read(co
   return p;
 }
 
+namespace {
+// The two lists that make nearly all of a large database, in the order
+// BootstrapParts::read asks for them.
+const std::vector<std::string_view> kSplitKeys = {"patients", "reports"};
+} // namespace
+
 std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(QByteArray text) {
+  // The big lists element by element: a few kilobytes of parser memory each,
+  // where a parse of the whole text fills buffers twice its size.
+  if (std::optional<SplitJsonObject> split = splitJsonObject(text, kSplitKeys)) {
+    const FastJsonDocument rest(split->rest);
+    if (rest.isFast() && rest.root().kind() == JsonKind::object) {
+      try {
+        auto r = read(rest.root(), false, &*split);
+        return r;
+      } catch (const ElementRefused &) {
+      }
+    }
+  }
+  // Whatever the split could not take (a malformed text, integers beyond 64
+  // bits, a byte-order mark) is read as a whole, as the file's reader always
+  // did.
   const FastJsonDocument doc(text);
   // The document holds its own copy of every text: the file's bytes can go
   // before the records are read.
