@@ -10,18 +10,29 @@
 
 namespace {
 
-// FNV-1a over the bytes: keys and pooled texts are short.
+// Keys and pooled texts are short: eight bytes at a time, each word mixed in
+// with a multiply and a shift, is enough to spread them over a table.
 inline std::uint64_t hashBytes(std::string_view s) {
-  std::uint64_t h = 1469598103934665603ULL;
-  for (const char c : s) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ULL;
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t h = std::uint64_t(s.size()) * kMul;
+  const char *p = s.data();
+  std::size_t n = s.size();
+  auto mix = [&h](std::uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  };
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    mix(w);
   }
-  return h;
+  if (n) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    mix(w);
+  }
+  return h ^ (h >> 29);
 }
-
-// Texts longer than this are rarely repeated; pooling them would only cost.
-constexpr std::size_t kPooledTextLimit = 64;
 
 } // namespace
 
@@ -93,13 +104,14 @@ void releasePages(const void *begin, const void *end) {
 
 QString TextPool::text(std::string_view bytes) {
   if (bytes.empty()) return QString();
-  if (bytes.size() > kPooledTextLimit) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  if (bytes.size() > kLongest) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
   if (m_slots.empty()) m_slots.resize(kSlots);
   const std::uint64_t h = hashBytes(bytes);
   Slot &s = m_slots[h & (kSlots - 1)];
-  if (s.text.isNull() || s.hash != h || s.bytes != bytes) {
+  if (s.text.isNull() || s.hash != h || std::string_view(s.bytes, s.size) != bytes) {
     s.hash = h;
-    s.bytes.assign(bytes);
+    s.size = std::uint8_t(bytes.size());
+    std::memcpy(s.bytes, bytes.data(), bytes.size());
     s.text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
   }
   return s.text;
@@ -468,7 +480,9 @@ std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std
     auto &impl = *parser.implementation;
     if (size >= kLargeText) {
       preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
-      touchPages(impl.structural_indexes.get(), size / 2);
+      // A record file has about one structural character per six bytes, four
+      // bytes each in the index: three quarters of the text's size covers it.
+      touchPages(impl.structural_indexes.get(), size / 4 * 3);
     }
     if (impl.stage1(bytes, size, simdjson::stage1_mode::regular)) return std::nullopt;
     const std::size_t n = impl.n_structural_indexes;

@@ -53,12 +53,15 @@ public:
   QString text(std::string_view bytes);
 
 private:
+  // Texts longer than this are rarely repeated; pooling them would only cost.
+  static constexpr std::size_t kLongest = 64;
   // Each slot keeps its own copy of the bytes, so a pool may outlive the
   // text it read them from.
   struct Slot {
     std::uint64_t hash = 0;
-    std::string bytes;
     QString text;
+    std::uint8_t size = 0;
+    char bytes[kLongest];
   };
   static constexpr std::size_t kSlots = 4096;
   std::vector<Slot> m_slots;

@@ -12,6 +12,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QtConcurrent/QtConcurrent>
+#include <algorithm>
+#include <atomic>
+#include <numeric>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -223,6 +228,41 @@ QCoro::Task<> LocalStorageService::saveBootstrapCacheStreamed(
 
 QCoro::Task<std::optional<Json>> LocalStorageService::loadBootstrapCache() { return readJsonMap(kBootstrapFile); }
 
+namespace {
+// Reads `size` bytes of the open `file` into `into`, a large file in shares
+// on the thread pool, each through a handle of its own: the copy from the
+// system's cache and the first touch of each page of the buffer are spread
+// over the cores instead of taken one page after another. Gives how many
+// bytes were read, `size` only when every share was whole; `file` is left
+// where one read of it would leave it.
+qint64 readInShares(QFile &file, const QString &path, char *into, qint64 size) {
+  constexpr qint64 kShared = qint64(16) << 20;
+  auto readRange = [into](QFile &from, qint64 begin, qint64 end) {
+    if (!from.seek(begin)) return qint64(0);
+    qint64 at = begin;
+    while (at < end) {
+      const qint64 n = from.read(into + at, end - at);
+      if (n <= 0) break;
+      at += n;
+    }
+    return at - begin;
+  };
+  const int parts = size < kShared ? 1 : std::clamp(QThread::idealThreadCount(), 1, 8);
+  if (parts == 1) return readRange(file, 0, size);
+  QList<int> shares(parts);
+  std::iota(shares.begin(), shares.end(), 0);
+  std::atomic<qint64> got{0};
+  QtConcurrent::blockingMap(shares, [&](int k) {
+    const qint64 begin = size / parts * k;
+    const qint64 end = k + 1 == parts ? size : size / parts * (k + 1);
+    QFile share(path);
+    if (share.open(QIODevice::ReadOnly)) got += readRange(share, begin, end);
+  });
+  file.seek(got == size ? size : 0);
+  return got;
+}
+} // namespace
+
 QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheText() {
   const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kBootstrapFile);
@@ -237,13 +277,7 @@ QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheTe
     bytes.reserve(qsizetype(size) + kParserPadding);
     bytes.resize(qsizetype(size));
     preferLargePages(bytes.constData(), std::size_t(size));
-    touchPages(bytes.data(), std::size_t(size));
-    qint64 got = 0;
-    while (got < size) {
-      const qint64 n = file.read(bytes.data() + got, size - got);
-      if (n <= 0) break;
-      got += n;
-    }
+    const qint64 got = readInShares(file, path, bytes.data(), size);
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     if (got != size || !file.atEnd()) {
       // The file changed while it was read: take what it holds now.

@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrent>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <numeric>
 
 // The lists of one save, captured on the UI thread. Copying the lists only
@@ -378,7 +379,7 @@ struct ElementRefused {};
 constexpr qsizetype kReadChunk = 512;
 
 // Reads n records in order into placesFor(n), big counts in parallel chunks
-// of their own text pool. `sourceFor()` makes, once per chunk, what gives
+// with a text pool each. `sourceFor()` makes, once per chunk, what gives
 // element i's value with that pool; `afterChunk(k, ranges)` runs when chunk k
 // is read. A reader's failure reaches the caller; an element refused beats
 // any other failure, since the whole text is then read another way.
@@ -386,17 +387,31 @@ template <typename T, typename Places, typename Settle, typename SourceFor, type
 void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceFor, AfterChunk afterChunk) {
   auto *place = placesFor(n);
   using Slot = std::remove_pointer_t<decltype(place)>;
-  auto readRange = [place, &settle, &sourceFor](qsizetype begin, qsizetype end) {
-    TextPool pool;
+  // A chunk takes a pool a finished chunk gave back: texts repeated across
+  // chunks stay one copy, and no chunk fills a table of its own.
+  std::mutex shelfLock;
+  std::vector<std::unique_ptr<TextPool>> shelf;
+  auto readRange = [place, &settle, &sourceFor, &shelfLock, &shelf](qsizetype begin, qsizetype end) {
+    std::unique_ptr<TextPool> pool;
+    {
+      const std::lock_guard lock(shelfLock);
+      if (!shelf.empty()) {
+        pool = std::move(shelf.back());
+        shelf.pop_back();
+      }
+    }
+    if (!pool) pool = std::make_unique<TextPool>();
     auto element = sourceFor();
     for (qsizetype i = begin; i < end; ++i) {
-      T record = T::read(asMap(element(i, &pool)));
+      T record = T::read(asMap(element(i, pool.get())));
       settle(record);
       if constexpr (std::is_same_v<Slot, T>)
         place[i] = std::move(record);
       else
         place[i] = std::make_shared<const T>(std::move(record));
     }
+    const std::lock_guard lock(shelfLock);
+    shelf.push_back(std::move(pool));
   };
   if (n <= kReadChunk) {
     readRange(0, n);
