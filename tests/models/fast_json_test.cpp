@@ -376,7 +376,8 @@ TEST(FastJsonReaders, ASplitTextPutBackTogetherIsTheWholeText) {
     expected.push_back(e);
   }
   large += "],\"patients\":[{\"id\":1}]}";
-  const std::optional<SplitJsonObject> split = splitJsonObject(padded(large), keys);
+  const QByteArray largeText = padded(large); // the spans point into it
+  const std::optional<SplitJsonObject> split = splitJsonObject(largeText, keys);
   ASSERT_TRUE(split);
   ASSERT_TRUE(split->split[0] && split->split[1]);
   EXPECT_EQ(split->elements[0], std::vector<std::string_view>{"{\"id\":1}"});
