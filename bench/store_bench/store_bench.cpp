@@ -33,12 +33,14 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QCoro/QCoroTask>
+#include <algorithm>
 #include <cstdio>
 #include <httplib.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 // The bench reaches the store's private state the same way the tests do.
@@ -328,15 +330,30 @@ void loadRow(int reports, const QString &folder) {
     QCoro::waitFor(store.persistLocalDatabase());
   }
   const qint64 bytes = QFileInfo(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json")).size();
-  const QList<QByteArray> f = child({QStringLiteral("--load"), folder}).trimmed().split(' ');
-  if (f.size() < 8) {
-    std::printf("%8d  load failed\n", reports);
-    return;
+  // A fresh process's first touches of memory cost what the machine makes
+  // them cost at that moment (on a virtual machine, memory another process
+  // just gave back is dear): five fresh processes, each figure their median
+  // and the load's range beside it.
+  constexpr int kRuns = 5;
+  std::vector<std::vector<double>> runs(8);
+  for (int run = 0; run < kRuns; ++run) {
+    const QList<QByteArray> f = child({QStringLiteral("--load"), folder}).trimmed().split(' ');
+    if (f.size() < 8) {
+      std::printf("%8d  load failed\n", reports);
+      return;
+    }
+    for (int k = 0; k < 8; ++k) runs[size_t(k)].push_back(f[k].toDouble());
   }
-  std::printf("%8d  %7.1f MB  %8s ms  %8s ms  %8s ms  %5.2fx  %5.2fx  %7s MB  %7s MB  %6s ms  %6s ms\n", reports,
-              bytes / 1e6, f[1].constData(), f[2].constData(), f[3].constData(), f[1].toDouble() / f[3].toDouble(),
-              f[2].toDouble() / f[3].toDouble(), f[4].constData(), f[5].constData(), f[6].constData(),
-              f[7].constData());
+  auto median = [&runs](int k) {
+    std::vector<double> v = runs[size_t(k)];
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const auto [lowest, highest] = std::minmax_element(runs[1].begin(), runs[1].end());
+  std::printf("%8d  %7.1f MB  %8.1f ms (%.0f-%.0f)  %8.1f ms  %8.1f ms  %5.2fx  %5.2fx  %7.1f MB  %7.1f MB  %6.2f ms  "
+              "%6.2f ms\n",
+              reports, bytes / 1e6, median(1), *lowest, *highest, median(2), median(3), median(1) / median(3),
+              median(2) / median(3), median(4), median(5), median(6), median(7));
   std::fflush(stdout);
 }
 
@@ -359,9 +376,9 @@ int main(int argc, char **argv) {
   const bool table = argc > 1 && QByteArray(argv[1]) == "table";
   const int reportCount = argc > 1 && !table ? std::atoi(argv[1]) : 20000;
 
-  std::printf("load: reports (8 lines each, as many patients) | file | store load, fresh process | store load again "
-              "in the process | RapidJSON DOM parse | ratios | peak memory (first load) | memory after | longest UI "
-              "gap | longest gap of an idle second\n");
+  std::printf("load, medians of 5 fresh processes: reports (8 lines each, as many patients) | file | store load, "
+              "fresh process (range) | store load again in the process | RapidJSON DOM parse | ratios | peak memory "
+              "(first load) | memory after | longest UI gap | longest gap of an idle second\n");
   const QList<int> sizes = table ? QList<int>{1000, 5000, 20000, 50000} : QList<int>{reportCount};
   for (int size : sizes) {
     QTemporaryDir dir;

@@ -621,8 +621,7 @@ std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(QByte
     const FastJsonDocument rest(split->rest);
     if (rest.isFast() && rest.root().kind() == JsonKind::object) {
       try {
-        auto r = read(rest.root(), false, &*split);
-        return r;
+        return read(rest.root(), false, &*split);
       } catch (const ElementRefused &) {
       }
     }
