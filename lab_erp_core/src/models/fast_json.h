@@ -46,8 +46,8 @@ void releasePages(const void *begin, const void *end);
 // bytes' hash remembers the last text seen in each slot, so a text repeated
 // across thousands of records (units, ranges, categories) is made once,
 // while texts seen once (names, numbers) cost no growing table. Not
-// thread-safe: one pool per reading thread or chunk. It keeps views of the
-// bytes, so it must not outlive the document they belong to.
+// thread-safe: one reading thread at a time. It keeps copies of the bytes,
+// so it may outlive the document they came from.
 class TextPool {
 public:
   QString text(std::string_view bytes);

@@ -380,7 +380,7 @@ constexpr qsizetype kReadChunk = 512;
 
 // Reads n records in order into placesFor(n), big counts in parallel chunks
 // with a text pool each. `sourceFor()` makes, once per chunk, what gives
-// element i's value with that pool; `afterChunk(k, ranges)` runs when chunk k
+// element i's value with that pool; `afterChunk(k)` runs when chunk k
 // is read. A reader's failure reaches the caller; an element refused beats
 // any other failure, since the whole text is then read another way.
 template <typename T, typename Places, typename Settle, typename SourceFor, typename AfterChunk>
@@ -425,7 +425,7 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
   QtConcurrent::blockingMap(indexes, [&](qsizetype k) {
     try {
       readRange(ranges.at(k).first, ranges.at(k).second);
-      afterChunk(k, ranges);
+      afterChunk(k);
     } catch (...) {
       failures[size_t(k)] = std::current_exception();
     }
@@ -465,7 +465,7 @@ void readInto(const V &array, Places placesFor, Settle settle = {}, bool once = 
   readRecords<T>(
       n, placesFor, settle,
       [&elements] { return [&elements](qsizetype i, TextPool *pool) { return pooled(elements[size_t(i)], pool); }; },
-      [&textsFrom](qsizetype k, const auto &) {
+      [&textsFrom](qsizetype k) {
         // The last chunk's texts are followed by the document's other keys.
         const size_t next = size_t(k) + 1;
         if (next < textsFrom.size() && textsFrom[size_t(k)] && textsFrom[next])
@@ -486,7 +486,7 @@ void readSplitInto(const std::vector<std::string_view> &elements, Places placesF
           return *value;
         };
       },
-      [](qsizetype, const auto &) {});
+      [](qsizetype) {});
 }
 
 template <typename T, typename V> QList<T> readArray(const V &array, bool once) {
