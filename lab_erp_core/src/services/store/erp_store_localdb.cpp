@@ -751,12 +751,50 @@ void ErpStore::recalculateStaffStats() {
   m_staffStats = s;
 }
 
+namespace {
+// Hints for reading a report soon: the fields the dashboard counts, then the
+// texts they point to.
+void prefetchFields(const DiagnosticReportModel &r) {
+#if defined(__GNUC__)
+  __builtin_prefetch(&r.status);
+  __builtin_prefetch(&r.paidAmount);
+  __builtin_prefetch(&r.createdAt);
+  __builtin_prefetch(&r.items);
+#else
+  (void)r;
+#endif
+}
+void prefetchTexts(const DiagnosticReportModel &r) {
+#if defined(__GNUC__)
+  if (r.createdAt) __builtin_prefetch(r.createdAt->constData());
+  __builtin_prefetch(r.status.constData());
+#else
+  (void)r;
+#endif
+}
+} // namespace
+
 void ErpStore::syncDashboardFromLocalState() {
   const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
   qint64 todayReports = 0, ready = 0, pending = 0, testsPerformed = 0;
   double todayRevenue = 0.0, totalRevenue = 0.0, totalDue = 0.0;
+  // The reports lie one by one across the heap, so each is a miss of the
+  // cache and of the address table: tens of thousands of them held the
+  // window for milliseconds. Asking for reports a few steps ahead lets those
+  // misses overlap: their fields eight ahead, their texts four ahead.
+  auto fields = m_reports.begin(), texts = m_reports.begin();
+  for (int k = 0; k < 8 && fields != m_reports.end(); ++k, ++fields)
+    if (k < 4) ++texts;
   for (const DiagnosticReportModel &r : std::as_const(m_reports)) {
-    if (r.createdAt.value_or(QString()).startsWith(today)) {
+    if (fields != m_reports.end()) {
+      prefetchFields(*fields);
+      ++fields;
+    }
+    if (texts != m_reports.end()) {
+      prefetchTexts(*texts);
+      ++texts;
+    }
+    if (r.createdAt && r.createdAt->startsWith(today)) {
       ++todayReports;
       todayRevenue += r.paidAmount;
     }
