@@ -385,9 +385,9 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
   }
 }
 
-// A large cache is parsed in two passes and its lists are read in chunks that
-// give their texts back as they finish: every text of every record, and the
-// keys that follow the big lists, still read as a whole parse gives them.
+// A large cache's big lists are split from its text and read element by
+// element on several threads: every text of every record, and the keys that
+// follow the big lists, still read as a whole parse gives them.
 TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
   signIn();
   const std::string remark(350, 'r');
@@ -413,7 +413,7 @@ TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
                     {"staff_members", {staffJson(1, "Technician", "active")}},
                     {"dashboard", {{"kpis", {{"branch_count", 2}}}}}};
   const QByteArray text = dumpJson(map);
-  ASSERT_GT(text.size(), 16 << 20) << "large enough for the two-pass parse";
+  ASSERT_GT(text.size(), 16 << 20) << "large enough to be read in shares and split on several threads";
   QDir().mkpath(QFileInfo(localFile("bootstrap_cache.json")).absolutePath());
   QFile f(localFile("bootstrap_cache.json"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -199,24 +199,6 @@ std::vector<SimdValue> SimdValue::elements() const {
   return out;
 }
 
-const char *SimdValue::firstTextData() const {
-  if (m_state != State::element) return nullptr;
-  switch (m_e.type()) {
-  case simdjson::dom::element_type::STRING: return m_e.get_string().value_unsafe().data();
-  case simdjson::dom::element_type::OBJECT: {
-    const simdjson::dom::object obj = m_e.get_object().value_unsafe();
-    const auto first = obj.begin();
-    // A key comes before its value, so the first key is the first text.
-    return first != obj.end() ? first.key().data() : nullptr;
-  }
-  case simdjson::dom::element_type::ARRAY:
-    for (const SimdValue e : *this)
-      if (const char *at = e.firstTextData()) return at;
-    return nullptr;
-  default: return nullptr;
-  }
-}
-
 // ---- SimdFields --------------------------------------------------------------
 
 SimdFields::SimdFields(const SimdValue &value) : m_pool(value.pool()) {
@@ -486,16 +468,15 @@ std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std
     }
     if (impl.stage1(bytes, size, simdjson::stage1_mode::regular)) return std::nullopt;
     const std::size_t n = impl.n_structural_indexes;
-    if (n < 2) return std::nullopt;
-    const std::uint32_t *at = impl.structural_indexes.get();
-    // The root object must be the whole text.
-    if (text[at[0]] != '{' || text[at[n - 1]] != '}') return std::nullopt;
-    tokens = topTokens(bytes, at, n);
+    if (n < 2) return std::nullopt; // the root's second token is always taken
+    tokens = topTokens(bytes, impl.structural_indexes.get(), n);
   }
   if (!tokens) return std::nullopt;
   const std::vector<TopToken> &t = *tokens;
   const std::size_t last = t.size() - 1;
-  if (t.front().level != 0 || t.back().level != 0 || t.back().c != '}') return std::nullopt;
+  // The root object must be the whole text: whatever stands after it is of
+  // level 0 too, so it would be the last token.
+  if (t.front().c != '{' || t.back().c != '}' || t.back().level != 0) return std::nullopt;
 
   SplitJsonObject out;
   out.split.assign(listKeys.size(), false);
@@ -531,7 +512,6 @@ std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std
         if (close > last || t[close].c != (value.c == '{' ? '}' : ']')) return std::nullopt;
         if (value.c == '[' && slot < listKeys.size()) {
           std::vector<std::string_view> &elements = out.elements[slot];
-          elements.clear();
           std::size_t i = j + 1;
           while (i < close) {
             const TopToken first = t[i];

@@ -37,8 +37,8 @@ void preferLargePages(const void *data, std::size_t bytes);
 void touchPages(void *data, std::size_t bytes);
 
 // Hands the whole pages inside [begin, end) back to the system; what they
-// held reads as zero afterwards. For memory that is never read again (the
-// texts of records already read from a document about to be dropped). Does
+// held reads as zero afterwards. For memory that is never read again (a
+// large text about to be freed, given back a few megabytes at a time). Does
 // nothing where the system has no such call.
 void releasePages(const void *begin, const void *end);
 
@@ -140,11 +140,6 @@ public:
   qsizetype size() const;
   // The elements of a list (none otherwise), for reading them in parallel.
   std::vector<SimdValue> elements() const;
-  // Where the first text inside this value (a key or a text, in document
-  // order) lies in the document's text buffer; null when it holds none.
-  // The document stores its texts in the order they appear, so this marks
-  // where the value's texts begin.
-  const char *firstTextData() const;
 
 private:
   enum class State : std::uint8_t { absent, emptyObject, element };

@@ -319,12 +319,9 @@ struct ErpStore::BootstrapParts {
 
   // Reads every key of a snapshot or answer given as any value type of
   // models/json_view.h.
-  // `once`: the document is read this one time and dropped after, so the
-  // texts of records already read can be given back as the read goes on.
   // `split`: the text's lists of kSplitKeys split from it, read in place of
   // those keys of `map`.
-  template <typename V>
-  static BootstrapParts read(const V &map, bool once = false, const SplitJsonObject *split = nullptr);
+  template <typename V> static BootstrapParts read(const V &map, const SplitJsonObject *split = nullptr);
   // Reads JSON text with simdjson (the program's own parser where simdjson
   // refuses it); nothing when the text is no object. A record reader's
   // failure is thrown.
@@ -368,10 +365,6 @@ struct NoSettling {
   template <typename T> void operator()(T &) const {}
 };
 
-// Where an element's texts begin in its document, for giving them back.
-inline const char *firstText(const JsonRef &) { return nullptr; }
-inline const char *firstText(const SimdValue &v) { return v.firstTextData(); }
-
 // An element of a split list that simdjson refuses: the whole text is then
 // read as before, by whichever parser takes it.
 struct ElementRefused {};
@@ -380,11 +373,11 @@ constexpr qsizetype kReadChunk = 512;
 
 // Reads n records in order into placesFor(n), big counts in parallel chunks
 // with a text pool each. `sourceFor()` makes, once per chunk, what gives
-// element i's value with that pool; `afterChunk(k)` runs when chunk k
-// is read. A reader's failure reaches the caller; an element refused beats
-// any other failure, since the whole text is then read another way.
-template <typename T, typename Places, typename Settle, typename SourceFor, typename AfterChunk>
-void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceFor, AfterChunk afterChunk) {
+// element i's value with that pool. A reader's failure reaches the caller;
+// an element refused beats any other failure, since the whole text is then
+// read another way.
+template <typename T, typename Places, typename Settle, typename SourceFor>
+void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceFor) {
   auto *place = placesFor(n);
   using Slot = std::remove_pointer_t<decltype(place)>;
   // A chunk takes a pool a finished chunk gave back: texts repeated across
@@ -425,7 +418,6 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
   QtConcurrent::blockingMap(indexes, [&](qsizetype k) {
     try {
       readRange(ranges.at(k).first, ranges.at(k).second);
-      afterChunk(k);
     } catch (...) {
       failures[size_t(k)] = std::current_exception();
     }
@@ -443,34 +435,14 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
     if (failure) std::rethrow_exception(failure);
 }
 
-// With `once`, each chunk of a document read once gives the pages of its
-// texts back as soon as its records are made: the document stores texts in
-// the order they appear, so a chunk's texts lie between its first text and
-// the next chunk's, and records keep copies of what they read. That keeps a
-// large database's records and its parsed text from being held whole at the
-// same time.
 template <typename T, typename V, typename Places, typename Settle = NoSettling>
-void readInto(const V &array, Places placesFor, Settle settle = {}, bool once = false) {
+void readInto(const V &array, Places placesFor, Settle settle = {}) {
   std::vector<V> elements;
   elements.reserve(size_t(array.size()));
   for (const auto e : array) elements.push_back(e);
-  const qsizetype n = qsizetype(elements.size());
-  std::vector<const char *> textsFrom;
-  if (once && n > 0)
-    for (qsizetype start = 0; start < n; start += kReadChunk) {
-      const char *from = nullptr;
-      for (qsizetype i = start; i < std::min(n, start + kReadChunk) && !from; ++i) from = firstText(elements[size_t(i)]);
-      textsFrom.push_back(from);
-    }
-  readRecords<T>(
-      n, placesFor, settle,
-      [&elements] { return [&elements](qsizetype i, TextPool *pool) { return pooled(elements[size_t(i)], pool); }; },
-      [&textsFrom](qsizetype k) {
-        // The last chunk's texts are followed by the document's other keys.
-        const size_t next = size_t(k) + 1;
-        if (next < textsFrom.size() && textsFrom[size_t(k)] && textsFrom[next])
-          releasePages(textsFrom[size_t(k)], textsFrom[next] - 8); // the next text's length word stays
-      });
+  readRecords<T>(qsizetype(elements.size()), placesFor, settle, [&elements] {
+    return [&elements](qsizetype i, TextPool *pool) { return pooled(elements[size_t(i)], pool); };
+  });
 }
 
 // The same for a list split from its text: each element's text is parsed on
@@ -485,30 +457,26 @@ void readSplitInto(const std::vector<std::string_view> &elements, Places placesF
           if (!value) throw ElementRefused{};
           return *value;
         };
-      },
-      [](qsizetype) {});
+      });
 }
 
-template <typename T, typename V> QList<T> readArray(const V &array, bool once) {
+template <typename T, typename V> QList<T> readArray(const V &array) {
   QList<T> out;
-  readInto<T>(
-      array,
-      [&out](qsizetype n) {
-        out.resize(n);
-        return out.data();
-      },
-      NoSettling{}, once);
+  readInto<T>(array, [&out](qsizetype n) {
+    out.resize(n);
+    return out.data();
+  });
   return out;
 }
 
-template <typename T, typename V> std::optional<QList<T>> listOf(const V &value, bool once = false) {
+template <typename T, typename V> std::optional<QList<T>> listOf(const V &value) {
   if (value.kind() != JsonKind::list) return std::nullopt;
-  return readArray<T>(value, once);
+  return readArray<T>(value);
 }
 
 // `split`: the list's elements split from the text, read in place of `value`.
 template <typename T, typename V, typename Settle = NoSettling>
-std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}, bool once = false,
+std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {},
                                           const std::vector<std::string_view> *split = nullptr) {
   if (!split && value.kind() != JsonKind::list) return std::nullopt;
   std::vector<std::shared_ptr<const T>> out;
@@ -519,7 +487,7 @@ std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {}, bo
   if (split)
     readSplitInto<T>(*split, places, settle);
   else
-    readInto<T>(value, places, settle, once);
+    readInto<T>(value, places, settle);
   return RecordList<T>::fromShared(std::move(out));
 }
 
@@ -577,7 +545,7 @@ template <typename T, typename V> std::optional<QList<T>> listUnlessMalformed(co
 } // namespace
 
 template <typename V>
-ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, bool once, const SplitJsonObject *split) {
+ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const SplitJsonObject *split) {
   const auto src = fieldsOf(map);
   auto splitList = [split](std::size_t k) { return split && split->split[k] ? &split->elements[k] : nullptr; };
   BootstrapParts p;
@@ -588,11 +556,10 @@ ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, bool once,
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
   // The two lists that make nearly all of a large database.
-  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, once, splitList(0));
+  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, splitList(0));
   {
     const SamePatients samePatients(p.patients);
-    p.reports =
-        sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), once, splitList(1));
+    p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), splitList(1));
   }
   p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
   p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
@@ -621,7 +588,7 @@ std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(QByte
     const FastJsonDocument rest(split->rest);
     if (rest.isFast() && rest.root().kind() == JsonKind::object) {
       try {
-        return read(rest.root(), false, &*split);
+        return read(rest.root(), &*split);
       } catch (const ElementRefused &) {
       }
     }
@@ -636,7 +603,7 @@ std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(QByte
   if (doc.isFast()) {
     const SimdValue root = doc.root();
     if (root.kind() != JsonKind::object) return std::nullopt;
-    return read(root, /*once=*/true);
+    return read(root);
   }
   // simdjson refused the text: the program's own parser had its say.
   if (!doc.tree().is_object()) return std::nullopt;
