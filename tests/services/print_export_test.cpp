@@ -8,6 +8,7 @@
 #include "models/patient_records.h"
 #include "services/platform/system_handoff.h"
 #include "support/fake_handoff.h"
+#include "support/process_checks.h"
 #include "support/print_test_access.h"
 #include "support/qt_printers.h"
 #include "support/test_env.h"
@@ -593,8 +594,9 @@ TEST(ReportPdfExportTest, HelperThatLeftTheBrowsersGroupIsEndedAndLeavesNothing)
   QFile::remove(QString::fromUtf8(pidFile));
   ASSERT_GT(helper, 0);
   // Gone, or a zombie waiting for init: either way it can write nothing more.
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(helper));
-  const bool gone = ::kill(helper, 0) != 0 || (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z "));
+  // The export returns once no tagged process holds its memory, which a
+  // killed process gives up a moment before the kernel marks it a zombie.
+  const bool gone = testenv::waitUntil([helper] { return testenv::processEnded(helper); }, 2000);
   EXPECT_TRUE(gone);
   if (!gone) ::kill(helper, SIGKILL);
   EXPECT_TRUE(isOwnWriterPdf(readAll(path)));

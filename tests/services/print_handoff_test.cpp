@@ -4,6 +4,7 @@
 #include "services/platform/windows_commands.h"
 #include "services/print/print_service.h"
 #include "support/fake_handoff.h"
+#include "support/process_checks.h"
 #include "support/qt_printers.h"
 #include "support/test_env.h"
 
@@ -163,11 +164,7 @@ TEST(ProcessRunner, EndsTheProcessTreeAtTheLimit) {
   const pid_t child = f.readAll().trimmed().toInt();
   ASSERT_GT(child, 0);
   // The grandchild is gone too (reaped by init, or at least killed).
-  EXPECT_TRUE(testenv::waitUntil([&] {
-    if (::kill(child, 0) != 0) return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-    return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") Z ");
-  }));
+  EXPECT_TRUE(testenv::waitUntil([child] { return testenv::processEnded(child); }));
 }
 
 TEST(PrintHandoff, OpenRevealAndClipboardReachTheHandoff) {
