@@ -54,19 +54,22 @@ namespace {
 
 constexpr std::uintptr_t kPageSize = 4096;
 
-// Runs `work(k, count)` for every share k of `count`, on threads of their own
-// where the system gives them (this thread takes the first share and any
-// share no thread was left for).
-template <typename F> void onThreads(std::size_t parts, F work) {
+// Cuts [0, n) into `parts` shares and runs `work(k, begin, end)` for each
+// share k, on threads of their own where the system gives them (this thread
+// takes the first share and any share no thread was left for).
+template <typename F> void onShares(std::size_t n, std::size_t parts, F work) {
+  auto run = [n, parts, &work](std::size_t k) {
+    work(k, n / parts * k, k + 1 == parts ? n : n / parts * (k + 1));
+  };
   std::vector<std::thread> threads;
   threads.reserve(parts - 1);
   std::size_t k = 1;
   try {
-    for (; k < parts; ++k) threads.emplace_back([k, parts, &work] { work(k, parts); });
+    for (; k < parts; ++k) threads.emplace_back(run, k);
   } catch (const std::system_error &) {
   }
-  for (std::size_t rest = k; rest < parts; ++rest) work(rest, parts);
-  work(0, parts);
+  for (std::size_t rest = k; rest < parts; ++rest) run(rest);
+  run(0);
   for (std::thread &t : threads) t.join();
 }
 
@@ -82,9 +85,7 @@ void touchPages(void *data, std::size_t bytes) {
   // Below this, starting threads would cost about what they save.
   constexpr std::size_t kShared = std::size_t(16) << 20;
   auto *base = static_cast<volatile char *>(data);
-  onThreads(bytes < kShared ? 1 : touchThreads(), [base, bytes](std::size_t k, std::size_t parts) {
-    const std::size_t begin = bytes / parts * k;
-    const std::size_t end = k + 1 == parts ? bytes : bytes / parts * (k + 1);
+  onShares(bytes, bytes < kShared ? 1 : touchThreads(), [base](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; i += kPageSize) base[i] = 0;
   });
 }
@@ -281,9 +282,7 @@ struct TapeNeed {
 TapeNeed tapeNeed(const std::uint8_t *text, std::size_t size, const std::uint32_t *at, std::size_t n) {
   const std::size_t parts = touchThreads();
   std::vector<TapeNeed> found(parts);
-  onThreads(parts, [&](std::size_t k, std::size_t count) {
-    const std::size_t begin = n / count * k;
-    const std::size_t end = k + 1 == count ? n : n / count * (k + 1);
+  onShares(n, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
     TapeNeed need;
     for (std::size_t i = begin; i < end; ++i) {
       const std::size_t pos = at[i];
@@ -327,6 +326,19 @@ TapeNeed tapeNeed(const std::uint8_t *text, std::size_t size, const std::uint32_
 // pass fills touched ahead on several threads.
 constexpr std::size_t kLargeText = std::size_t(16) << 20;
 
+// simdjson's first pass: where every structural character of the text is.
+// A large text's index is given large pages and touched ahead on several
+// threads. A record file has about one structural character per six bytes,
+// four bytes each in the index: three quarters of the text's size covers it.
+simdjson::error_code firstPass(simdjson::internal::dom_parser_implementation &impl, const std::uint8_t *bytes,
+                               std::size_t size) {
+  if (size >= kLargeText) {
+    preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
+    touchPages(impl.structural_indexes.get(), size / 4 * 3);
+  }
+  return impl.stage1(bytes, size, simdjson::stage1_mode::regular);
+}
+
 } // namespace
 
 FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_unique<simdjson::dom::document>()) {
@@ -344,7 +356,6 @@ FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_uni
       auto &impl = *parser.implementation;
       preferLargePages(m_doc->tape.get(), SIMDJSON_ROUNDUP_N(size + 3, 64) * sizeof(std::uint64_t));
       preferLargePages(m_doc->string_buf.get(), SIMDJSON_ROUNDUP_N(5 * size / 3 + simdjson::SIMDJSON_PADDING, 64));
-      preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
       simdjson::padded_string copy;
       const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.constData());
       if (!padded) {
@@ -353,11 +364,9 @@ FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_uni
       }
       // The same two passes simdjson's parse makes, with the first-touch
       // faults of each pass's output taken on several threads ahead of it:
-      // the structural index (about one entry per six bytes of a record
-      // file; half the text's size in bytes covers that), then the tape and
-      // texts the first pass shows are needed.
-      touchPages(impl.structural_indexes.get(), size / 2);
-      error = impl.stage1(bytes, size, simdjson::stage1_mode::regular);
+      // the structural index, then the tape and texts the first pass shows
+      // are needed.
+      error = firstPass(impl, bytes, size);
       if (!error) {
         const TapeNeed need = tapeNeed(bytes, size, impl.structural_indexes.get(), impl.n_structural_indexes);
         touchPages(m_doc->tape.get(), std::min(need.tape, SIMDJSON_ROUNDUP_N(size + 3, 64)) * sizeof(std::uint64_t));
@@ -405,12 +414,8 @@ bool startsValue(char c) { return c != ',' && c != ':' && !isClosing(c); }
 std::optional<std::vector<TopToken>> topTokens(const std::uint8_t *text, const std::uint32_t *at, std::size_t n) {
   // Below this, starting threads would cost about what they save.
   const std::size_t parts = n < (std::size_t(1) << 18) ? 1 : touchThreads();
-  auto share = [n](std::size_t k, std::size_t count) {
-    return std::pair(n / count * k, k + 1 == count ? n : n / count * (k + 1));
-  };
   std::vector<std::int64_t> change(parts, 0);
-  onThreads(parts, [&](std::size_t k, std::size_t count) {
-    const auto [begin, end] = share(k, count);
+  onShares(n, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
     std::int64_t d = 0;
     for (std::size_t i = begin; i < end; ++i) {
       const char c = char(text[at[i]]);
@@ -422,8 +427,7 @@ std::optional<std::vector<TopToken>> topTokens(const std::uint8_t *text, const s
   for (std::size_t k = 1; k < parts; ++k) start[k] = start[k - 1] + change[k - 1];
   std::vector<std::vector<TopToken>> found(parts);
   std::vector<char> broken(parts, 0);
-  onThreads(parts, [&](std::size_t k, std::size_t count) {
-    const auto [begin, end] = share(k, count);
+  onShares(n, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
     std::int64_t d = start[k];
     std::vector<TopToken> &out = found[k];
     for (std::size_t i = begin; i < end; ++i) {
@@ -460,13 +464,7 @@ std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std
     simdjson::dom::parser parser;
     if (size == 0 || parser.allocate(size) || !parser.implementation) return std::nullopt;
     auto &impl = *parser.implementation;
-    if (size >= kLargeText) {
-      preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
-      // A record file has about one structural character per six bytes, four
-      // bytes each in the index: three quarters of the text's size covers it.
-      touchPages(impl.structural_indexes.get(), size / 4 * 3);
-    }
-    if (impl.stage1(bytes, size, simdjson::stage1_mode::regular)) return std::nullopt;
+    if (firstPass(impl, bytes, size)) return std::nullopt;
     const std::size_t n = impl.n_structural_indexes;
     if (n < 2) return std::nullopt; // the root's second token is always taken
     tokens = topTokens(bytes, impl.structural_indexes.get(), n);

@@ -55,8 +55,6 @@ public:
 private:
   // Texts longer than this are rarely repeated; pooling them would only cost.
   static constexpr std::size_t kLongest = 64;
-  // Each slot keeps its own copy of the bytes, so a pool may outlive the
-  // text it read them from.
   struct Slot {
     std::uint64_t hash = 0;
     QString text;

@@ -422,6 +422,7 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
       failures[size_t(k)] = std::current_exception();
     }
   });
+  std::exception_ptr firstFailure;
   for (const std::exception_ptr &failure : failures) {
     if (!failure) continue;
     try {
@@ -429,10 +430,10 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
     } catch (const ElementRefused &) {
       throw;
     } catch (...) {
+      if (!firstFailure) firstFailure = failure;
     }
   }
-  for (const std::exception_ptr &failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 template <typename T, typename V, typename Places, typename Settle = NoSettling>
