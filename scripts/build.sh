@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qor-lab-erp-ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+# The compile launcher (cmake/CompilerCache.cmake) makes paths relative to the
+# checkout, so every clone shares this one cache.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 if [ -z "${QOR_BUILD_TARGETS:-}" ]; then
   cmake --build build -j"$(nproc)"

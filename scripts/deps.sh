@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need,
-# only when some are missing (so a ready machine pays nothing).
+# Installs the Debian packages a task needs, only when some are missing (so a
+# ready machine pays nothing).
+#   scripts/deps.sh run   building and running the program and the development
+#                         server (the printing browser included)
+#   scripts/deps.sh test  (the default) everything: also the test tools, the
+#                         display server for widget tests, the Windows cross
+#                         compiler with wine, and the benchmarks' anchor
 set -euo pipefail
-packages=(
+run_packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libsimdjson-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev zlib1g-dev
-  qpdf poppler-utils zbar-tools imagemagick xvfb xauth chromium fonts-dejavu-core fonts-liberation2
+  libcpp-httplib-dev libssl-dev zlib1g-dev
+  chromium fonts-dejavu-core fonts-liberation2
+)
+test_packages=(
+  libgtest-dev libgmock-dev
+  qpdf poppler-utils zbar-tools imagemagick xvfb xauth
   g++-mingw-w64-x86-64 wine64 wine python3
   rapidjson-dev # only the anchor of bench/store_bench
 )
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "deps: unknown set ${1} (run or test)" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,8 +10,9 @@
 # Arguments are passed on to the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-QOR_BUILD_TARGETS="orvanta dev_lab_server" scripts/build.sh
+scripts/deps.sh run
+# Without the tests and benchmarks, which need packages running never uses.
+QOR_BUILD_TARGETS="orvanta dev_lab_server" scripts/build.sh -DERP_BUILD_TESTS=OFF -DERP_BUILD_BENCH=OFF
 
 server=build/tools/dev_lab_server/dev_lab_server
 port="${QOR_DEV_PORT:-8787}"

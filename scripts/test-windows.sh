@@ -8,7 +8,6 @@ root="$PWD"
 build="$root/build-win"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qor-lab-erp-ccache}"
-export CCACHE_BASEDIR="$root"
 cmake -S windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -4,8 +4,8 @@
 # wine when that part of the tree is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh
+scripts/deps.sh test
+scripts/build.sh -DERP_BUILD_TESTS=ON -DERP_BUILD_BENCH=ON
 (cd build && ctest -j"$(nproc)" --output-on-failure --timeout 300)
 if [ -x scripts/test-windows.sh ]; then
   scripts/test-windows.sh

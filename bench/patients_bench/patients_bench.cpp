@@ -19,6 +19,7 @@
 #include "theme/erp_virtual_rows.h"
 #include "ui/patients/patients_screen.h"
 #include "ui/samples/samples_screen.h"
+#include "services/api_client.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

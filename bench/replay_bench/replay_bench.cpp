@@ -12,6 +12,8 @@
 // Usage: replay_bench [N ...]    (default 100 250 500 1000 5000)
 #include "models/clock.h"
 #include "services/store/erp_store.h"
+#include "services/api_client.h"
+#include "services/local_storage_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -23,6 +23,7 @@
 #include "ui/reports/reports_directory_view.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/shell_screen.h"
+#include "services/api_client.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

@@ -21,6 +21,7 @@
 // Usage: store_bench [reports]      (default 20000; "table" for the size table)
 #include "models/clock.h"
 #include "services/store/erp_store.h"
+#include "services/api_client.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-Json obj(const char *text) { return Json::parse(text); }
+Json doctorObj(const char *text) { return Json::parse(text); }
 } // namespace
 
 TEST(DoctorRecords, EmptyObjectGoldens) {
@@ -32,7 +32,7 @@ TEST(DoctorRecords, EmptyObjectGoldens) {
 }
 
 TEST(DoctorRecords, FullServerObjectsGoldenAndRoundTrip) {
-  const auto doctor = ReferralDoctorModel::fromJson(obj(R"({
+  const auto doctor = ReferralDoctorModel::fromJson(doctorObj(R"({
     "id": "7", "name": "Dr. Mehta", "clinic_hospital_name": "Mehta Clinic", "phone": "98", "email": "",
     "specialization": "MD", "commission_type": "fixed_per_test", "commission_percentage": "10",
     "fixed_rate_per_test": 50.5, "bank_upi_details": "mehta@upi", "is_active": "0", "commissions_count": 12,
@@ -44,7 +44,7 @@ TEST(DoctorRecords, FullServerObjectsGoldenAndRoundTrip) {
             R"("total_earned":1500.25,"paid_payout":1000.0,"pending_payout":500.25})");
   EXPECT_EQ(ReferralDoctorModel::fromJson(doctor.toJson()), doctor);
 
-  const auto commission = DoctorCommissionModel::fromJson(obj(R"({
+  const auto commission = DoctorCommissionModel::fromJson(doctorObj(R"({
     "id": 90, "referral_doctor_id": "7",
     "doctor": {"id": 7, "name": "Dr. Mehta", "clinic_hospital_name": "Mehta Clinic", "bank_upi_details": "mehta@upi"},
     "patient": {"id": 41, "name": "Asha Rao", "patient_id": "UHID-0041"},
@@ -63,7 +63,7 @@ TEST(DoctorRecords, FullServerObjectsGoldenAndRoundTrip) {
             R"("payment_reference":"UTR1","notes":"first","payment_history":[{"amount":50,"payment_mode":"UPI"},{}]})");
   EXPECT_EQ(DoctorCommissionModel::fromJson(commission.toJson()), commission);
 
-  const auto row = DoctorTransactionModel::fromJson(obj(R"({
+  const auto row = DoctorTransactionModel::fromJson(doctorObj(R"({
     "commission_id": 90, "doctor_id": 7, "doctor_name": "Dr. Mehta", "clinic": "Mehta Clinic",
     "patient_name": "Asha Rao", "patient_pid": "UHID-0041", "report_id": "501", "report_number": "REP-501",
     "report_url": "https://lab.example/r/501", "total_bill_amount": 1200, "commission_amount": 96,
@@ -95,7 +95,7 @@ TEST(DoctorRecords, CommissionRateAndTestCountFallBacks) {
       {R"({"tests_count": "many"})", 0, 1},
   };
   for (const auto &c : cases) {
-    const auto m = DoctorCommissionModel::fromJson(obj(c.json));
+    const auto m = DoctorCommissionModel::fromJson(doctorObj(c.json));
     EXPECT_EQ(m.commissionRate, c.rate) << c.json;
     EXPECT_EQ(m.testsCount, c.tests) << c.json;
   }
@@ -176,7 +176,7 @@ TEST(DoctorRecords, PayoutHistoryReading) {
   EXPECT_EQ(empty.totalCommission, 0.0);
   EXPECT_EQ(empty.transactionCount, 0);
 
-  const auto d = DoctorTransactionData::fromJson(obj(R"({
+  const auto d = DoctorTransactionData::fromJson(doctorObj(R"({
     "scope_name": "Dr. Mehta", "doctor_id": "7", "commission_id": null,
     "summary": {"total_commission": "196.5", "total_paid": 100, "total_unpaid": 96.5, "transaction_count": "2"},
     "transactions": [{"commission_id": 90, "amount": 50}, 4]})"));

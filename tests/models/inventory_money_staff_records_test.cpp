@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace {
-Json obj(const char *text) { return Json::parse(text); }
+Json recordObj(const char *text) { return Json::parse(text); }
 } // namespace
 
 TEST(StockMoneyStaffRecords, EmptyObjectGoldens) {
@@ -35,7 +35,7 @@ TEST(StockMoneyStaffRecords, EmptyObjectGoldens) {
 }
 
 TEST(StockMoneyStaffRecords, FullServerObjectsGoldenAndRoundTrip) {
-  const auto item = InventoryItemModel::fromJson(obj(R"({"id": 3, "name": "CBC Reagent", "item_code": "R-3",
+  const auto item = InventoryItemModel::fromJson(recordObj(R"({"id": 3, "name": "CBC Reagent", "item_code": "R-3",
     "category": "Consumables", "unit": "Bottles", "pack_size": "500 ml", "current_stock": "12.5",
     "min_alert_stock": 0, "storage_temperature": "2-8 C", "supplier_name": "Acme", "is_active": "no"})"));
   EXPECT_EQ(item.toJson().dump(),
@@ -44,7 +44,7 @@ TEST(StockMoneyStaffRecords, FullServerObjectsGoldenAndRoundTrip) {
             R"("supplier_name":"Acme","is_active":false})");
   EXPECT_EQ(InventoryItemModel::fromJson(item.toJson()), item);
 
-  const auto log = InventoryStockLogModel::fromJson(obj(R"({"id": 11, "inventory_item_id": "3",
+  const auto log = InventoryStockLogModel::fromJson(recordObj(R"({"id": 11, "inventory_item_id": "3",
     "item": {"id": 3, "name": "CBC Reagent", "unit": "Bottles"}, "type": "stock_out", "quantity": 2,
     "batch_number": "B-1", "expiry_date": "2027-01-31", "reason_or_notes": "Used", "user": {"id": 1, "name": "Tech A"},
     "created_at": "2026-12-01 10:00"})"));
@@ -54,7 +54,7 @@ TEST(StockMoneyStaffRecords, FullServerObjectsGoldenAndRoundTrip) {
             R"("user":{"name":"Tech A"},"created_at":"2026-12-01 10:00"})");
   EXPECT_EQ(InventoryStockLogModel::fromJson(log.toJson()), log);
 
-  const auto expense = ExpenseModel::fromJson(obj(R"({"id": -5, "category": "Rent", "title": "December rent",
+  const auto expense = ExpenseModel::fromJson(recordObj(R"({"id": -5, "category": "Rent", "title": "December rent",
     "amount": "25000", "expense_date": "2026-12-01", "payment_mode": "UPI", "payee_name": "Landlord",
     "voucher_number": "V-9", "branch": {"id": 2, "name": "City Branch"}, "notes": "paid"})"));
   EXPECT_EQ(expense.toJson().dump(),
@@ -63,19 +63,19 @@ TEST(StockMoneyStaffRecords, FullServerObjectsGoldenAndRoundTrip) {
             R"("notes":"paid"})");
   EXPECT_EQ(ExpenseModel::fromJson(expense.toJson()), expense);
 
-  const auto income = IncomeModel::fromJson(obj(R"({"id": 4, "category": "Rent", "title": "Space rent",
+  const auto income = IncomeModel::fromJson(recordObj(R"({"id": 4, "category": "Rent", "title": "Space rent",
     "amount": 1500.75, "income_date": "2026-12-03", "payment_mode": "Cash", "notes": "stall"})"));
   EXPECT_EQ(income.toJson().dump(), R"({"id":4,"category":"Rent","title":"Space rent","amount":1500.75,)"
                                     R"("income_date":"2026-12-03","payment_mode":"Cash","notes":"stall"})");
   EXPECT_EQ(IncomeModel::fromJson(income.toJson()), income);
 
-  const auto member = StaffMemberModel::fromJson(obj(R"({"id": 9, "name": "Riya", "email": "riya@lab.in",
+  const auto member = StaffMemberModel::fromJson(recordObj(R"({"id": 9, "name": "Riya", "email": "riya@lab.in",
     "phone": 99, "role": "Pathologist", "status": "Suspended", "roles": ["x"]})"));
   EXPECT_EQ(member.toJson().dump(), R"({"id":9,"name":"Riya","email":"riya@lab.in","phone":"99",)"
                                     R"("role":"Pathologist","status":"Suspended"})");
   EXPECT_EQ(StaffMemberModel::fromJson(member.toJson()), member);
 
-  const auto stats = StaffStatsModel::fromJson(obj(R"({"total": "9", "active": 7, "suspended": 2,
+  const auto stats = StaffStatsModel::fromJson(recordObj(R"({"total": "9", "active": 7, "suspended": 2,
     "pathologists": 1, "technicians": 3, "phlebotomists": 2, "receptionists": 1.9})"));
   EXPECT_EQ(stats.toJson().dump(), R"({"total":9,"active":7,"suspended":2,"pathologists":1,"technicians":3,)"
                                    R"("phlebotomists":2,"receptionists":1})");

@@ -4,7 +4,7 @@
 
 namespace {
 
-Json obj(const char *text) { return Json::parse(text); }
+Json patientObj(const char *text) { return Json::parse(text); }
 
 const char *kFullPatient = R"({
   "id": "41", "patient_id": "UHID-0041", "title": "Mrs.", "name": "Asha Rao", "age": "34", "age_unit": "Years",
@@ -26,7 +26,7 @@ TEST(PatientRecord, EmptyObjectWritesDefaultsAndOnlyAlwaysKeys) {
 }
 
 TEST(PatientRecord, FullServerObjectGoldenAndRoundTrip) {
-  const PatientModel p = PatientModel::fromJson(obj(kFullPatient));
+  const PatientModel p = PatientModel::fromJson(patientObj(kFullPatient));
   EXPECT_EQ(p.branchName, QString("City Branch"));
   EXPECT_EQ(p.toJson().dump(),
             R"({"id":41,"patient_id":"UHID-0041","title":"Mrs.","name":"Asha Rao","age":34,"age_unit":"Years",)"
@@ -98,7 +98,7 @@ TEST(PatientRecord, AgeDisplayCases) {
 }
 
 TEST(PatientRecord, CopyWithAppliesGivenValuesAndNeverClears) {
-  const PatientModel p = PatientModel::fromJson(obj(kFullPatient));
+  const PatientModel p = PatientModel::fromJson(patientObj(kFullPatient));
   const PatientModel same = p.copyWith({});
   EXPECT_EQ(same, p);
   const PatientModel c = p.copyWith({.name = QString("Asha R"), .age = 35, .ageYears = 35, .phone = QString("1")});
@@ -122,7 +122,7 @@ TEST(ReportItemRecord, EmptyObjectGolden) {
 }
 
 TEST(ReportItemRecord, NestedCatalogueWinsAndSuppliesMissingPrice) {
-  const auto it = DiagnosticReportItemModel::fromJson(obj(R"({
+  const auto it = DiagnosticReportItemModel::fromJson(patientObj(R"({
     "id": 9, "diagnostic_report_id": "77", "test_catalog_id": 12, "test_name": "Haemoglobin", "test_code": "HB",
     "category": "Haematology", "price": 0, "result_value": "13.2", "units": "g/dL", "reference_range": "12-16",
     "is_abnormal": "no", "remarks": null, "sample_type": "Blood EDTA", "method": "Photometry",
@@ -161,7 +161,7 @@ TEST(ReportItemRecord, PriceRule) {
       {R"({"test_catalog": "not an object", "price": 0})", 0.0},
       {R"({"price": 0, "test_catalog": {"price": -40}})", 0.0},
   };
-  for (const auto &c : cases) EXPECT_EQ(DiagnosticReportItemModel::fromJson(obj(c.json)).price, c.price) << c.json;
+  for (const auto &c : cases) EXPECT_EQ(DiagnosticReportItemModel::fromJson(patientObj(c.json)).price, c.price) << c.json;
 }
 
 TEST(ReportItemRecord, CopyWithKeepsUnsetTexts) {
@@ -188,7 +188,7 @@ TEST(ReportRecord, EmptyObjectGolden) {
 }
 
 TEST(ReportRecord, FullServerObjectGoldenAndRoundTrip) {
-  const Json server = obj(R"({
+  const Json server = patientObj(R"({
     "id": 501, "report_number": "REP-2026-0501", "day_sr_no": "7", "patient_id": 41,
     "patient": {"id": 41, "patient_id": "UHID-0041", "name": "Asha Rao", "age": 34},
     "branch_id": 3, "branch": {"name": "City Branch"}, "status": "in_progress", "payment_status": "partial",
@@ -245,7 +245,7 @@ TEST(ReportRecord, PrintSwitchesHonourKeyPresence) {
       {R"({"show_report_comments": "maybe", "show_report_signatures": "maybe"})", false},
   };
   for (const auto &c : cases) {
-    const auto r = DiagnosticReportModel::fromJson(obj(c.json));
+    const auto r = DiagnosticReportModel::fromJson(patientObj(c.json));
     EXPECT_EQ(r.showReportComments, c.expected) << c.json;
     EXPECT_EQ(r.showReportSignatures, c.expected) << c.json;
   }

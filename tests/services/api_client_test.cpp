@@ -32,7 +32,7 @@ Outcome outcomeOf(QCoro::Task<Json> task) {
   }
 }
 
-ApiException failureOf(QCoro::Task<Json> task) {
+ApiException apiFailureOf(QCoro::Task<Json> task) {
   Outcome o = outcomeOf(std::move(task));
   if (!o.failure) {
     ADD_FAILURE() << "expected an ApiException, got " << dumpJson(*o.answer).toStdString();
@@ -253,7 +253,7 @@ TEST_F(ApiClientTest, RejectionBodies) {
   };
   for (auto &c : cases) {
     server.on("POST", "/api/v1/case", c.response);
-    const ApiException e = failureOf(client.post(QStringLiteral("/case"), Json::object()));
+    const ApiException e = apiFailureOf(client.post(QStringLiteral("/case"), Json::object()));
     EXPECT_EQ(e.statusCode, c.status) << c.name;
     EXPECT_EQ(e.message, c.message) << c.name;
     EXPECT_EQ(e.errorCode, c.errorCode) << c.name;
@@ -270,7 +270,7 @@ TEST_F(ApiClientTest, RedirectIsARejectionAndIsNotFollowed) {
             TestServer::empty(302).withHeader("Location", (other.baseUrl() + "/api/v1/steal").toStdString()));
   client.configure(server.baseUrl(), 1, QStringLiteral("secret"));
 
-  const ApiException e = failureOf(client.get(QStringLiteral("/moved")));
+  const ApiException e = apiFailureOf(client.get(QStringLiteral("/moved")));
   EXPECT_EQ(e.statusCode, 302);
   EXPECT_EQ(e.message, QStringLiteral("Server returned status 302"));
   EXPECT_FALSE(e.networkError);
@@ -284,7 +284,7 @@ TEST_F(ApiClientTest, DelayedAnswerEndsAtTheLimit) {
   client.setDefaultTimeout(300ms);
   QElapsedTimer t;
   t.start();
-  const ApiException e = failureOf(client.get(QStringLiteral("/slow")));
+  const ApiException e = apiFailureOf(client.get(QStringLiteral("/slow")));
   EXPECT_EQ(e.message, QStringLiteral("Connection timed out while contacting server."));
   EXPECT_EQ(e.statusCode, 0);
   EXPECT_TRUE(e.networkError);
@@ -299,8 +299,8 @@ TEST_F(ApiClientTest, PerCallLimitOverridesTheDefault) {
   server.on("PUT", "/api/v1/settings", TestServer::hanging());
   QElapsedTimer t;
   t.start();
-  EXPECT_EQ(failureOf(client.del(QStringLiteral("/staff/3"), 200ms)).message, ApiException::kTimeoutMessage);
-  EXPECT_EQ(failureOf(client.put(QStringLiteral("/settings"), Json::object(), 200ms)).message,
+  EXPECT_EQ(apiFailureOf(client.del(QStringLiteral("/staff/3"), 200ms)).message, ApiException::kTimeoutMessage);
+  EXPECT_EQ(apiFailureOf(client.put(QStringLiteral("/settings"), Json::object(), 200ms)).message,
             ApiException::kTimeoutMessage);
   EXPECT_LT(t.elapsed(), 5000);  // the 25 s default played no part
 }
@@ -313,7 +313,7 @@ TEST_F(ApiClientTest, TricklingBodyStillEndsAtTheLimit) {
   client.setDefaultTimeout(1600ms);
   QElapsedTimer t;
   t.start();
-  const ApiException e = failureOf(client.get(QStringLiteral("/trickle")));
+  const ApiException e = apiFailureOf(client.get(QStringLiteral("/trickle")));
   EXPECT_EQ(e.message, ApiException::kTimeoutMessage);
   EXPECT_TRUE(e.networkError);
   EXPECT_EQ(e.statusCode, 0);
@@ -329,7 +329,7 @@ TEST(ApiClientNetwork, ClosedPortIsUnreachable) {
     port = probe.serverPort();
   }
   ErpApiClient client(QStringLiteral("Qor-Lab-Win11"), QStringLiteral("http://127.0.0.1:%1").arg(port));
-  const ApiException e = failureOf(client.get(QStringLiteral("/dashboard")));
+  const ApiException e = apiFailureOf(client.get(QStringLiteral("/dashboard")));
   EXPECT_EQ(e.message, QStringLiteral("Unable to reach server. Offline mode active."));
   EXPECT_EQ(e.statusCode, 0);
   EXPECT_TRUE(e.networkError);
@@ -337,7 +337,7 @@ TEST(ApiClientNetwork, ClosedPortIsUnreachable) {
 
 TEST_F(ApiClientTest, DroppedConnectionIsUnreachable) {
   server.on("POST", "/api/v1/test-entry", TestServer::dropped());
-  const ApiException e = failureOf(client.post(QStringLiteral("/test-entry"), Json::object()));
+  const ApiException e = apiFailureOf(client.post(QStringLiteral("/test-entry"), Json::object()));
   EXPECT_EQ(e.message, ApiException::kUnreachableMessage);
   EXPECT_TRUE(e.networkError);
 }
@@ -366,7 +366,7 @@ TEST_F(ApiClientTest, ADroppedRequestReachesTheServerOnce) {
         ASSERT_EQ(testenv::run(client.get(QStringLiteral("/dashboard"))), Json::object());
       }
       server.once(c.method, "/api/v1/patients/5", TestServer::dropped());
-      const ApiException e = failureOf(c.send());
+      const ApiException e = apiFailureOf(c.send());
       EXPECT_TRUE(e.networkError);
       EXPECT_EQ(e.message, ApiException::kUnreachableMessage);
       // The reply has finished, so a resend would have arrived by now.
@@ -384,7 +384,7 @@ TEST(ApiClientNetwork, SelfSignedServerIsANetworkFailure) {
   TestServer tls(TestServer::Tls::selfSigned);
   tls.on("POST", "/api/v1/desktop/login", TestServer::json(200, {{"token", "t"}}));
   ErpApiClient client(QStringLiteral("Qor-Lab-Win11"), tls.baseUrl());
-  const ApiException e = failureOf(client.post(QStringLiteral("/desktop/login"), Json{{"email", "a@b.c"}}));
+  const ApiException e = apiFailureOf(client.post(QStringLiteral("/desktop/login"), Json{{"email", "a@b.c"}}));
   EXPECT_TRUE(e.message.startsWith(QStringLiteral("Connection error: "))) << e.message.toStdString();
   EXPECT_TRUE(e.networkError);
   EXPECT_EQ(e.statusCode, 0);
@@ -393,7 +393,7 @@ TEST(ApiClientNetwork, SelfSignedServerIsANetworkFailure) {
 
 TEST(ApiClientNetwork, UnusableAddressIsAConnectionError) {
   ErpApiClient client(QStringLiteral("Qor-Lab-Win11"), QString());
-  const ApiException e = failureOf(client.get(QStringLiteral("/dashboard")));
+  const ApiException e = apiFailureOf(client.get(QStringLiteral("/dashboard")));
   EXPECT_TRUE(e.message.startsWith(QStringLiteral("Connection error: "))) << e.message.toStdString();
   EXPECT_TRUE(e.networkError);
 }
@@ -439,7 +439,7 @@ TEST_F(ApiClientTest, ShutDownOrDestructionEndsAHangingRequestWithATransportFail
 
     EXPECT_EQ(own->requestsInFlight(), 0);
     // A shut-down client refuses at once, without reaching the server.
-    const ApiException later = failureOf(own->post(QStringLiteral("/patients"), Json::object()));
+    const ApiException later = apiFailureOf(own->post(QStringLiteral("/patients"), Json::object()));
     EXPECT_EQ(later.message, ApiException::kCancelledMessage);
     EXPECT_TRUE(later.networkError);
     EXPECT_EQ(server.requestCount(), 1u);

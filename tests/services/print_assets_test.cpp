@@ -54,19 +54,32 @@ TEST(PrintFolders, DocumentFoldersFollowTheProfile) {
   EXPECT_EQ(testenv::run(Access::downloadsDir()), testenv::userProfileDir() + "/Downloads");
 }
 
-TEST(PrintFolders, WithoutProfileTheCurrentDirectoryIsTheBase) {
-  QTemporaryDir cwd;
+TEST(PrintFolders, WithoutProfileTheUsersDocumentsFolderIsTheBaseNeverTheCurrentFolder) {
+  // Started from a checkout on Linux, without USERPROFILE: the printouts go to
+  // the documents folder of the user's home, not beside the program.
+  QTemporaryDir cwd, home;
   const QString old = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(cwd.path()));
   qunsetenv("USERPROFILE");
+  const QByteArray oldHome = qgetenv("HOME");
+  const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", home.path().toUtf8());
+  qunsetenv("XDG_CONFIG_HOME");
   const QString bills = testenv::run(Access::exportDir("Bills"));
+  QString reports;
   {
     WithoutTestMode live;
-    EXPECT_EQ(testenv::run(Access::downloadsDir()), QDir(cwd.path()).canonicalPath() + "/Documents/Qor_Lab_ERP/Reports");
+    reports = testenv::run(Access::downloadsDir());
   }
   QDir::setCurrent(old);
+  qputenv("HOME", oldHome);
+  if (hadXdg) qputenv("XDG_CONFIG_HOME", oldXdg);
   qputenv("USERPROFILE", testenv::userProfileDir().toUtf8());
-  EXPECT_EQ(bills, QDir(cwd.path()).canonicalPath() + "/Documents/Qor_Lab_ERP/Bills");
+  EXPECT_EQ(bills, home.path() + "/Documents/Qor_Lab_ERP/Bills");
+  EXPECT_EQ(reports, home.path() + "/Documents/Qor_Lab_ERP/Reports");
+  EXPECT_TRUE(QDir(bills).exists());
+  EXPECT_FALSE(QDir(cwd.path() + "/Documents").exists());
 }
 
 TEST(PrintFolders, AFolderThatCannotBeMadeIsAnError) {

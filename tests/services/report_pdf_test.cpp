@@ -23,7 +23,7 @@ struct ToolResult {
   QString out;
 };
 
-bool haveTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+bool havePdfTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
 ToolResult runTool(const QString &program, const QStringList &args) {
   QProcess p;
@@ -160,7 +160,7 @@ TEST(ReportPdfTest, MinimalReportIsAValidOnePageA4File) {
   EXPECT_TRUE(pdf.contains("Td (**** End of Report ****) Tj ET"));
   EXPECT_TRUE(pdf.contains("BT /F1 9.5 Tf 0.40 0.45 0.55 rg 420.0 "));
 
-  if (!haveTool("qpdf") || !haveTool("pdfinfo") || !haveTool("pdftotext")) GTEST_SKIP() << "PDF tools missing";
+  if (!havePdfTool("qpdf") || !havePdfTool("pdfinfo") || !havePdfTool("pdftotext")) GTEST_SKIP() << "PDF tools missing";
   PdfFile file(pdf);
   const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
@@ -202,7 +202,7 @@ TEST(ReportPdfTest, ThreePagesWithBannersKeepBoxAndPageTextInTheirPlaces) {
   EXPECT_TRUE(pdf.contains("0.8 w 0.06 0.09 0.16 RG "));
   expectConsistentXref(pdf);
 
-  if (!haveTool("qpdf") || !haveTool("pdftotext") || !haveTool("pdfimages")) GTEST_SKIP() << "PDF tools missing";
+  if (!havePdfTool("qpdf") || !havePdfTool("pdftotext") || !havePdfTool("pdfimages")) GTEST_SKIP() << "PDF tools missing";
   PdfFile file(pdf);
   const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();

@@ -1,5 +1,6 @@
 // Store core: start values, alerts, notification, dispose, the failure test.
 #include "support/store_fixture.h"
+#include "services/api_client.h"
 
 #include <stdexcept>
 

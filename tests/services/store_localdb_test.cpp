@@ -4,6 +4,7 @@
 
 #include "models/clock.h"
 #include "services/async_util.h"
+#include "services/api_client.h"
 
 #include <QDir>
 #include <QFile>

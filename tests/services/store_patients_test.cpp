@@ -40,13 +40,13 @@ template <typename List> QList<qint64> idsOf(const List &list) {
 
 // 2026-03-07 10:15:30.123 local time; its milliseconds end in ...30123 or so:
 // the test reads them back through the same clock.
-const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
+const QDateTime kPatientsNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
 
 } // namespace
 
 class StorePatients : public StoreOpsFixture {
 protected:
-  static qint64 nowMs() { return kNow.toMSecsSinceEpoch(); }
+  static qint64 nowMs() { return kPatientsNow.toMSecsSinceEpoch(); }
   static QString fiveDigits() { return QStringLiteral("%1").arg(nowMs() % 100000, 5, 10, QLatin1Char('0')); }
 };
 
@@ -186,7 +186,7 @@ TEST_F(StorePatients, SaveRejectedChangesNothing) {
 }
 
 TEST_F(StorePatients, SaveOfflineRegistersALocalPatientAndQueuesTheForm) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kPatientsNow);
   signIn();
   goOffline();
   A::setPatients(*store, {patient(3, "Three")});
@@ -206,7 +206,7 @@ TEST_F(StorePatients, SaveOfflineRegistersALocalPatientAndQueuesTheForm) {
   EXPECT_EQ(p.referredBy, QStringLiteral("Dr K"));
   EXPECT_EQ(p.branchId, 2);
   EXPECT_EQ(p.reportsCount, 0);
-  EXPECT_EQ(p.createdAt, Clock::isoStamp(kNow));
+  EXPECT_EQ(p.createdAt, Clock::isoStamp(kPatientsNow));
 
   const QList<OfflineQueueAction> disk = queueOnDisk();
   ASSERT_EQ(disk.size(), 1);
@@ -336,7 +336,7 @@ TEST_F(StorePatients, TestEntryRejectedGivesNone) {
 }
 
 TEST_F(StorePatients, TestEntryOfflineBuildsTheLocalReportAndPatient) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kPatientsNow);
   signIn();
   goOffline();
   A::setTests(*store, {test(12, "Lipid Profile", 500), test(99, "Unused", 1), test(11, "CBC", 300)});
@@ -372,7 +372,7 @@ TEST_F(StorePatients, TestEntryOfflineBuildsTheLocalReportAndPatient) {
   EXPECT_TRUE(report->isEmergency);
   EXPECT_TRUE(report->isLocalPending);
   EXPECT_FALSE(report->branchId);
-  EXPECT_EQ(report->createdAt, Clock::isoStamp(kNow));
+  EXPECT_EQ(report->createdAt, Clock::isoStamp(kPatientsNow));
 
   ASSERT_EQ(report->items.size(), 2);
   const DiagnosticReportItemModel &lipid = report->items[0];
@@ -450,7 +450,7 @@ TEST_F(StorePatients, TestEntryOfflineAmountsAndPaymentStatus) {
 }
 
 TEST_F(StorePatients, TestEntryOfflineForAnExistingPatientKeepsItsIdentity) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kPatientsNow);
   signIn();
   goOffline();
   const PatientModel cached = PatientModel::fromJson({{"id", 5},
@@ -485,7 +485,7 @@ TEST_F(StorePatients, TestEntryOfflineForAnExistingPatientKeepsItsIdentity) {
 }
 
 TEST_F(StorePatients, TestEntryOfflineNumbersWithoutASignInAndAGivenUhid) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kPatientsNow);
   goOffline();
   const auto report = testenv::run(store->createTestEntry({{"patient_name", "A"}}));
   ASSERT_TRUE(report && report->patient);

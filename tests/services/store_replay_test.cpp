@@ -3,6 +3,7 @@
 // warnings about kept or lost queued work.
 #include "support/fake_secret_protector.h"
 #include "support/store_fixture.h"
+#include "services/api_client.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,8 +11,8 @@ using A = ErpStoreTestAccess;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
-const qint64 kLocalId = -kNow.toMSecsSinceEpoch();
+const QDateTime kSamplesNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
+const qint64 kLocalId = -kSamplesNow.toMSecsSinceEpoch();
 
 SampleTrackingModel sample(qint64 id, const char *barcode, const char *status = "collected") {
   return SampleTrackingModel::fromJson({{"id", id}, {"barcode", barcode}, {"status", status}});
@@ -171,7 +171,7 @@ TEST_F(StoreSamples, AnsweredInventoryChangesRefetchAndNotifyThroughTheFetch) {
 // ---- Offline paths -------------------------------------------------------------
 
 TEST_F(StoreSamples, OfflineSampleIsLoggedLocallyWithItsMadeUpBarcodeAndQueued) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kSamplesNow);
   goOffline();
   struct Case {
     const char *name;
@@ -238,7 +238,7 @@ TEST_F(StoreSamples, OfflineStatusChangeMovesTheCachedSampleAndQueuesIt) {
 }
 
 TEST_F(StoreSamples, OfflineItemTakesItsDefaultsAndGoesFirst) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kSamplesNow);
   signIn();
   goOffline();
   seed({}, {item(3, "Saline", 10)});
@@ -264,7 +264,7 @@ TEST_F(StoreSamples, OfflineItemTakesItsDefaultsAndGoesFirst) {
 }
 
 TEST_F(StoreSamples, OfflineStockMovementNeverTakesStockBelowZero) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kSamplesNow);
   signIn();
   goOffline();
   struct Case {
@@ -447,11 +447,11 @@ TEST_F(StoreSamples, FetchesKeepLocalRecordsOnTopInReverseCachedOrder) {
 TEST_F(StoreSamples, ChangesToRecordsMadeOfflineReachTheServersRecords) {
   signIn();
   goOffline();
-  testenv::fixClock(kNow);
+  testenv::fixClock(kSamplesNow);
   ASSERT_TRUE(testenv::run(store->createSample({{"patient_id", 4}, {"sample_type", "Urine"}})));
   const qint64 localSample = store->samples()[0].id;
   ASSERT_TRUE(testenv::run(store->updateSampleStatus(localSample, "received")));
-  testenv::fixClock(kNow.addMSecs(7));
+  testenv::fixClock(kSamplesNow.addMSecs(7));
   ASSERT_TRUE(testenv::run(store->createInventoryItem({{"name", "Stain"}, {"current_stock", 1}})));
   const qint64 localItem = store->inventoryItems()[0].id;
   ASSERT_NE(localItem, localSample);

@@ -4,6 +4,7 @@
 #include "support/dev_lab_server.h"
 #include "support/fake_secret_protector.h"
 #include "support/test_env.h"
+#include "services/api_client.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

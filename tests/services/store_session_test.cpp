@@ -3,6 +3,7 @@
 
 #include "models/clock.h"
 #include "support/fake_secret_protector.h"
+#include "services/api_client.h"
 
 #include <QDir>
 #include <QElapsedTimer>

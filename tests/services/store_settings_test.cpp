@@ -27,7 +27,7 @@ QList<qint64> idsOf(const QList<StaffMemberModel> &list) {
   return ids;
 }
 
-const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
+const QDateTime kSettingsNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
 
 // Every file under `dir` whose bytes contain `needle`.
 QStringList filesContaining(const QString &dir, const QByteArray &needle) {
@@ -215,7 +215,7 @@ TEST_F(StoreSettings, RejectionsLeaveListsAndQueueAlone) {
 // ---- Offline paths ------------------------------------------------------------------
 
 TEST_F(StoreSettings, SlowStaffCreateEndsOfflineAtTheShortLimitAndKeepsThePasswordProtected) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kSettingsNow);
   signIn();
   // The server would answer well after the store's limit.
   server.on("POST", "/api/v1/staff",
@@ -234,7 +234,7 @@ TEST_F(StoreSettings, SlowStaffCreateEndsOfflineAtTheShortLimitAndKeepsThePasswo
   EXPECT_TRUE(store->isOffline());
   ASSERT_FALSE(store->staff().isEmpty());
   const StaffMemberModel &m = store->staff()[0];
-  EXPECT_EQ(m.id, -kNow.toMSecsSinceEpoch());
+  EXPECT_EQ(m.id, -kSettingsNow.toMSecsSinceEpoch());
   EXPECT_EQ(m.role, QStringLiteral("Staff"));
   EXPECT_EQ(m.status, QStringLiteral("active"));
   EXPECT_EQ(store->allStaff()[0].id, m.id);
@@ -308,7 +308,7 @@ TEST_F(StoreSettings, OfflineToggleAndDeleteChangeBothListsAndQueueTheirActions)
 }
 
 TEST_F(StoreSettings, OfflineBranchGoesLastWithItsMadeUpCode) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kSettingsNow);
   signIn();
   server.on("GET", "/api/v1/settings",
             TestServer::json(200, {{"branches", Json::array({{{"id", 1}, {"name", "Main"}, {"is_main", true}}})}}));
@@ -319,7 +319,7 @@ TEST_F(StoreSettings, OfflineBranchGoesLastWithItsMadeUpCode) {
   EXPECT_TRUE(testenv::run(store->createBranch(form)));
   ASSERT_EQ(store->branches().size(), 2);
   const BranchModel &b = store->branches()[1];
-  const qint64 ms = kNow.toMSecsSinceEpoch();
+  const qint64 ms = kSettingsNow.toMSecsSinceEpoch();
   EXPECT_EQ(b.id, -ms);
   EXPECT_EQ(b.code, QStringLiteral("BR-%1").arg(ms));
   EXPECT_EQ(b.phone, QStringLiteral("080"));

@@ -9,7 +9,7 @@
 DevLabServerProcess::~DevLabServerProcess() { stop(); }
 
 QString DevLabServerProcess::programPath() {
-  return QStringLiteral(ERP_BINARY_DIR "/tools/dev_lab_server/dev_lab_server");
+  return testenv::buildDir() + QStringLiteral("/tools/dev_lab_server/dev_lab_server");
 }
 
 bool DevLabServerProcess::start(int timeoutMs, int port, const QStringList &extra) {

@@ -5,6 +5,7 @@
 #include "services/store/erp_store.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "services/local_storage_service.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -58,6 +58,11 @@ inline void run(QCoro::Task<> task) {
 
 // The per-test folders set as APPDATA and USERPROFILE (fresh for each test).
 QString appDataDir();
+
+// The build folder (screenshots go to its screenshots/, the development
+// server is built into it). Kept out of the compile flags so that a unit's
+// cache key is the same in every clone.
+QString buildDir();
 QString userProfileDir();
 
 // Fixes Clock::now() for the rest of the test (reset after each test).

@@ -6,6 +6,7 @@
 #include "support/fake_secret_protector.h"
 #include "support/store_fixture.h"
 #include "ui/login_screen.h"
+#include "services/api_client.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>

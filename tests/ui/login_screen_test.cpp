@@ -167,7 +167,7 @@ TEST_F(AppRootTest, SignInShowsTheMainViewAndSignOutTheSignInScreen) {
 
 // Not a check: writes what a person sees, for looking at.
 TEST_F(LoginScreenTest, WritesScreenshots) {
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   for (const QSize size : {QSize(1366, 768), QSize(800, 600)}) {
     auto screen = makeScreen(size.width());

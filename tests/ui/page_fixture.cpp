@@ -49,7 +49,7 @@ void PageFixture::click(const QString &objectName) {
 }
 
 QString PageFixture::screenshot(const QString &name) {
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
   settle();

@@ -10,6 +10,8 @@
 #include "ui/dashboard_screen.h"
 #include "ui/shell_screen.h"
 #include "ui_theme_once.h"
+#include "services/api_client.h"
+#include "services/local_storage_service.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,7 +115,7 @@ TEST_F(ShellDevServer, DashboardShowsTheDemoLabsOwnFigures) {
 }
 
 TEST_F(ShellDevServer, Screenshots) {
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
     ErpShellScreen &s = openShell(size);

@@ -156,7 +156,7 @@ TEST_F(ShellLook, TheAlertDimsTheDashboardAroundItsCard) {
   } else {
     after = hostWindow().grab().toImage();
   }
-  after.save(QStringLiteral(ERP_BINARY_DIR "/screenshots/shell_alert_%1.png").arg(QGuiApplication::platformName()));
+  after.save((testenv::buildDir() + QStringLiteral("/screenshots/shell_alert_%1.png")).arg(QGuiApplication::platformName()));
   // A spot of the page away from the card: darker than before, never black.
   const QPoint spot(300, 200);
   const QColor was = before.pixelColor(spot);

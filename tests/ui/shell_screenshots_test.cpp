@@ -1,5 +1,6 @@
 // Renders the signed-in shell with the dashboard into build/screenshots/ at
 // the two common desk resolutions, for a visual check.
+#include "support/test_env.h"
 #include "shell_fixture.h"
 
 #include <QDir>
@@ -7,7 +8,7 @@
 
 namespace {
 
-Json demoDashboard() {
+Json shotDashboard() {
   Json patients = Json::array();
   const char *names[] = {"Asha Verma", "Rahul Mehta", "Sunita Rao", "Imran Khan", "Priya Nair"};
   for (int i = 0; i < 5; ++i) {
@@ -35,8 +36,8 @@ Json demoDashboard() {
 } // namespace
 
 TEST_F(ShellFixture, Screenshots) {
-  ErpStoreTestAccess::setDashboard(*store, DashboardData::fromJson(demoDashboard()));
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  ErpStoreTestAccess::setDashboard(*store, DashboardData::fromJson(shotDashboard()));
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
     ErpShellScreen &s = openShell();

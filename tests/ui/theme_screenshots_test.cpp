@@ -2,6 +2,7 @@
 // and checks each shot for what a user would notice at once: a control cut
 // off by the window's edge, two controls of one layout drawn over each
 // other, or a caption cut short although the shot leaves room for it.
+#include "support/test_env.h"
 #include "ui/theme_fixture.h"
 
 #include "config/windows_profile.h"
@@ -40,7 +41,7 @@
 namespace {
 
 QString shotDir() {
-  QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   return dir;
 }

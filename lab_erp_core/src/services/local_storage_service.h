@@ -14,6 +14,7 @@
 #include "models/json.h"
 #include "models/session.h"
 #include "services/async_util.h"
+#include "services/offline_queue_action.h"
 #include "services/secret_protector.h"
 
 #include <QCoro/QCoroTask>
@@ -27,26 +28,6 @@
 
 class SerialFileWriter;
 class OfflineQueueFile;
-
-// A change made offline, waiting in offline_queue.json to be sent.
-struct OfflineQueueAction {
-  QString id;   // "Q-" + milliseconds since the epoch
-  QString type; // e.g. "test_entry", "update_findings"
-  Json payload = Json::object();
-  // Written beside the payload when set (older files lack them):
-  std::optional<qint64> labId;  // JSON lab_id: the lab the action was made in
-  std::optional<qint64> userId; // JSON user_id: the user who made it
-  std::optional<qint64> localId; // JSON local_id: negative id of the record it created offline
-  Json localItemIds = nullptr;   // JSON local_item_ids: catalogue test id (text) -> negative line id
-  // JSON request_id: the change's Idempotency-Key, made before its first
-  // attempt and sent with every replay (files written before it had none).
-  QString requestId;
-  QString createdAt; // JSON created_at
-
-  static OfflineQueueAction fromJson(const Json &j); // never fails
-  Json toJson() const;                               // id, type, payload, [lab_id, user_id, local_id, local_item_ids, request_id], created_at
-  bool operator==(const OfflineQueueAction &) const = default;
-};
 
 // A local file could not be written (no access, disk full, a secret that could
 // not be protected). what() names the file and the cause.

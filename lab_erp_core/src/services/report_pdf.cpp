@@ -28,7 +28,7 @@ constexpr const char *kHeaderBand = "0.94 0.96 0.98";
 
 void appendFixed(QByteArray &out, double v, int decimals) { out.append(NumberText::fixed(v, decimals).toLatin1()); }
 
-void appendInt(QByteArray &out, qint64 v) { out.append(QByteArray::number(v)); }
+void appendPdfInt(QByteArray &out, qint64 v) { out.append(QByteArray::number(v)); }
 
 struct TextStyle {
   bool bold = false;
@@ -300,11 +300,11 @@ QByteArray imageObject(const PdfEmbeddedImage &image) {
   QByteArray out;
   out.reserve(image.data.size() + 200);
   out.append("<< /Type /XObject /Subtype /Image /Width ");
-  appendInt(out, image.width);
+  appendPdfInt(out, image.width);
   out.append(" /Height ");
-  appendInt(out, image.height);
+  appendPdfInt(out, image.height);
   out.append(" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /Length ");
-  appendInt(out, image.data.size());
+  appendPdfInt(out, image.data.size());
   out.append(" >>\nstream\n");
   out.append(image.data);
   out.append("\nendstream");
@@ -315,7 +315,7 @@ QByteArray streamObject(const QByteArray &content) {
   QByteArray out;
   out.reserve(content.size() + 64);
   out.append("<< /Length ");
-  appendInt(out, content.size());
+  appendPdfInt(out, content.size());
   out.append(" >>\nstream\n");
   out.append(content);
   out.append("\nendstream");
@@ -334,23 +334,23 @@ QByteArray serialise(const QList<QByteArray> &objects) {
   offsets.reserve(objects.size());
   for (qsizetype i = 0; i < objects.size(); ++i) {
     offsets.append(out.size());
-    appendInt(out, i + 1);
+    appendPdfInt(out, i + 1);
     out.append(" 0 obj\n");
     out.append(objects[i]);
     out.append("\nendobj\n");
   }
   const qsizetype xref = out.size();
   out.append("xref\n0 ");
-  appendInt(out, objects.size() + 1);
+  appendPdfInt(out, objects.size() + 1);
   out.append("\n0000000000 65535 f \n");
   for (qsizetype off : offsets) {
     out.append(QByteArray::number(off).rightJustified(10, '0'));
     out.append(" 00000 n \n");
   }
   out.append("trailer\n<< /Size ");
-  appendInt(out, objects.size() + 1);
+  appendPdfInt(out, objects.size() + 1);
   out.append(" /Root 1 0 R >>\nstartxref\n");
-  appendInt(out, xref);
+  appendPdfInt(out, xref);
   out.append("\n%%EOF\n");
   return out;
 }
@@ -503,11 +503,11 @@ QByteArray ReportPdf::buildReportPdfBytes(const QList<TestCatalogItem> &tests,
   QByteArray kids = "<< /Type /Pages /Kids [";
   for (qsizetype i = 0; i < pageCount; ++i) {
     if (i > 0) kids.append(' ');
-    appendInt(kids, firstPage + 2 * i);
+    appendPdfInt(kids, firstPage + 2 * i);
     kids.append(" 0 R");
   }
   kids.append("] /Count ");
-  appendInt(kids, pageCount);
+  appendPdfInt(kids, pageCount);
   kids.append(" >>");
   objects.append(kids);
   objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
@@ -526,7 +526,7 @@ QByteArray ReportPdf::buildReportPdfBytes(const QList<TestCatalogItem> &tests,
     QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R >>";
     page.append(imagePart);
     page.append(" >> /Contents ");
-    appendInt(page, firstPage + 2 * i + 1);
+    appendPdfInt(page, firstPage + 2 * i + 1);
     page.append(" 0 R >>");
     objects.append(page);
     objects.append(streamObject(canvas.pages()[i]));

@@ -1,6 +1,6 @@
 #include "theme/erp_card.h"
 
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QVBoxLayout>
 

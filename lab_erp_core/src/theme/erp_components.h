@@ -31,7 +31,7 @@
 #include "theme/erp_segmented_control.h"
 #include "theme/erp_text_field.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/erp_toggle_switch.h"
 #include "theme/erp_whatsapp_icon.h"
 #include "theme/status_pill.h"

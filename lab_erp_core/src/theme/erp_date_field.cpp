@@ -5,7 +5,7 @@
 #include "models/clock.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_text_field.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QAction>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "models/clock.h"
 #include "theme/erp_icons.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/page_kit/await_record_dialog.h"
 
 #include <QCalendarWidget>

@@ -3,7 +3,7 @@
 #include "theme/erp_date_picker.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/page_kit/await_record_dialog.h"
 
 #include <QCalendarWidget>

@@ -1,7 +1,7 @@
 #include "theme/erp_labeled_field.h"
 
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

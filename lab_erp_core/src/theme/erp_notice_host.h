@@ -13,7 +13,7 @@
 //
 // A new notice replaces the one shown. The action runs once and closes the
 // notice; the × closes it without running the action.
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QColor>
 #include <QIcon>

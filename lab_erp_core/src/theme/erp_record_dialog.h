@@ -18,7 +18,7 @@
 //   QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
 //   const std::optional<bool> saved = co_await std::move(shown);
 #include "theme/erp_barrier_dialog.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QIcon>
 #include <QPointer>

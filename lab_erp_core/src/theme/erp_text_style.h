@@ -3,7 +3,9 @@
 // letter spacing. Screens pick one of these (ErpTextLabel(text, ErpText::cell))
 // instead of writing a (size, weight, colour) triple at every label, so one
 // look reads the same on every page.
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
+
+#include <QFont>
 
 struct ErpTextStyle {
   double px = 13;
@@ -11,7 +13,7 @@ struct ErpTextStyle {
   QRgb color = ErpColor::darkText;
   double letterSpacing = 0;
 
-  QFont font() const { return ErpTheme::font(px, weight, letterSpacing); }
+  QFont font() const; // ErpTheme::font(px, weight, letterSpacing)
   QColor qcolor() const { return QColor::fromRgba(color); }
   // The same look in another colour or weight.
   constexpr ErpTextStyle withColor(QRgb c) const { return {px, weight, c, letterSpacing}; }

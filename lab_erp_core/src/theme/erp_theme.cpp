@@ -1,4 +1,5 @@
 #include "theme/erp_theme.h"
+#include "theme/erp_text_style.h"
 
 #include "theme/erp_icons.h"
 
@@ -31,7 +32,6 @@ namespace {
 
 const char *const kButtonKindProperty = "erpButtonKind";
 
-QColor rgba(QRgb v) { return QColor::fromRgba(v); }
 
 bool isPlainLineEdit(const QWidget *w) {
   auto *edit = qobject_cast<const QLineEdit *>(w);
@@ -118,7 +118,7 @@ public:
     }
     if (ce == CE_HeaderSection && qobject_cast<const QHeaderView *>(w)) {
       p->save();
-      p->fillRect(opt->rect, rgba(0xFFF8FAFC));
+      p->fillRect(opt->rect, erpColor(0xFFF8FAFC));
       p->setPen(QPen(m_theme.divider, 1));
       p->drawLine(opt->rect.bottomLeft(), opt->rect.bottomRight());
       p->drawLine(opt->rect.topRight(), opt->rect.bottomRight());
@@ -195,7 +195,7 @@ private:
     QColor pen = focus ? m_theme.fieldFocusBorder : m_theme.fieldBorder;
     QRectF box = rect.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
     p->setPen(QPen(pen, bw));
-    p->setBrush(enabled ? m_theme.fieldFill : rgba(0xFFF8FAFC));
+    p->setBrush(enabled ? m_theme.fieldFill : erpColor(0xFFF8FAFC));
     p->drawRoundedRect(box, m_theme.fieldRadius, m_theme.fieldRadius);
     p->restore();
   }
@@ -231,8 +231,8 @@ private:
     if (!enabled && kind == ErpButtonKind::filled && disabledFill.isValid()) {
       fill = disabledFill.value<QColor>();
     } else if (!enabled) {
-      if (kind == ErpButtonKind::filled) fill = withAlphaFraction(rgba(ErpColor::darkText), 0.12);
-      text = withAlphaFraction(rgba(ErpColor::darkText), 0.38);
+      if (kind == ErpButtonKind::filled) fill = withAlphaFraction(erpColor(ErpColor::darkText), 0.12);
+      text = withAlphaFraction(erpColor(ErpColor::darkText), 0.38);
     }
 
     p->save();
@@ -284,7 +284,7 @@ private:
 
 QPalette buildPalette() {
   QPalette p;
-  auto set = [&p](QPalette::ColorRole role, QRgb v) { p.setColor(role, rgba(v)); };
+  auto set = [&p](QPalette::ColorRole role, QRgb v) { p.setColor(role, erpColor(v)); };
   set(QPalette::Window, ErpColor::pageBackground);
   set(QPalette::WindowText, ErpColor::darkText);
   set(QPalette::Base, ErpColor::white);
@@ -306,7 +306,7 @@ QPalette buildPalette() {
   set(QPalette::ToolTipBase, ErpColor::secondaryText);
   set(QPalette::ToolTipText, ErpColor::white);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    p.setColor(QPalette::Disabled, role, rgba(ErpColor::hint));
+    p.setColor(QPalette::Disabled, role, erpColor(ErpColor::hint));
   return p;
 }
 
@@ -377,3 +377,5 @@ QFont ErpTheme::font(double px, int weight, double letterSpacing) {
   if (letterSpacing != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
   return f;
 }
+
+QFont ErpTextStyle::font() const { return ErpTheme::font(px, weight, letterSpacing); }

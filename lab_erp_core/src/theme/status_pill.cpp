@@ -1,6 +1,6 @@
 #include "theme/status_pill.h"
 
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 StatusPill::StatusPill(const QString &label, const QColor &color, QWidget *parent)
     : ErpPillLabel(label, 11, 700, color, withAlphaFraction(color, 0.12), 999, QMarginsF(8, 3, 8, 3), parent, 0.3) {

@@ -3,7 +3,7 @@
 #include "theme/erp_flow_layout.h"
 #include "theme/erp_icon_view.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>

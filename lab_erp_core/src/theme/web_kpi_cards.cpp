@@ -3,7 +3,7 @@
 #include "theme/erp_icon_view.h"
 #include "theme/erp_pill_label.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QAccessibleWidget>
 #include <QBoxLayout>
@@ -13,7 +13,6 @@
 
 namespace {
 
-QColor rgba(QRgb v) { return QColor::fromRgba(v); }
 
 // A tappable tile reads as a button with a press action.
 class GradientTileAccessible : public QAccessibleWidget {
@@ -98,7 +97,7 @@ protected:
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     QRectF r(rect());
-    p.setBrush(rgba(ErpColor::border));
+    p.setBrush(erpColor(ErpColor::border));
     p.drawRoundedRect(r, 4, 4);
     if (m_fraction > 0) {
       QPainterPath clip;
@@ -124,7 +123,7 @@ WebGradientKpiCard::WebGradientKpiCard(const QString &title, const QString &valu
     return true;
   }();
   Q_UNUSED(accessibleInstalled);
-  QColor first = colors.isEmpty() ? rgba(ErpColor::brandBlue) : colors.first();
+  QColor first = colors.isEmpty() ? erpColor(ErpColor::brandBlue) : colors.first();
   setRadius(14);
   setDiagonalGradient(colors.isEmpty() ? QList<QColor>{first} : colors);
   setShadow({withAlphaFraction(first, 0.28), 4, 12});
@@ -227,7 +226,7 @@ WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const
     : ErpCardFrame(parent) {
   setRadius(10);
   setFill(backgroundColor);
-  setBorder(rgba(ErpColor::border));
+  setBorder(erpColor(ErpColor::border));
   setShadow({withAlphaFraction(Qt::black, 0.03), 2, 6});
 
   auto *row = new QHBoxLayout(this);
@@ -238,15 +237,15 @@ WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const
   auto *column = new QVBoxLayout;
   column->setSpacing(0);
   // Slate icons would make a washed-out figure; those take the dark text colour.
-  QColor valueColor = iconColor.rgba() == ErpColor::secondaryText ? rgba(ErpColor::darkText) : iconColor;
+  QColor valueColor = iconColor.rgba() == ErpColor::secondaryText ? erpColor(ErpColor::darkText) : iconColor;
   m_value = new ErpTextLabel(value, 20, 800, valueColor, this);
   m_value->setObjectName(QStringLiteral("kpiValue"));
   column->addWidget(m_value);
   column->addSpacing(2);
-  m_label = new ErpTextLabel(label.toUpper(), 10.5, 700, rgba(ErpColor::mutedText), this, 0.4);
+  m_label = new ErpTextLabel(label.toUpper(), 10.5, 700, erpColor(ErpColor::mutedText), this, 0.4);
   m_label->setObjectName(QStringLiteral("kpiLabel"));
   column->addWidget(m_label);
-  if (caption) column->addWidget(new ErpTextLabel(*caption, 11, 400, rgba(ErpColor::mutedText), this));
+  if (caption) column->addWidget(new ErpTextLabel(*caption, 11, 400, erpColor(ErpColor::mutedText), this));
   for (int i = 0; i < column->count(); ++i)
     if (QWidget *w = column->itemAt(i)->widget()) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   row->addLayout(column, 1);
@@ -262,7 +261,7 @@ QString WebIconKpiCard::label() const { return m_label->text(); }
 
 void WebIconKpiCard::setIconColors(const QColor &iconColor, const QColor &iconBackgroundColor) {
   static_cast<IconBadge *>(m_badge)->setColors(iconBackgroundColor, iconColor);
-  m_value->setColor(iconColor.rgba() == ErpColor::secondaryText ? rgba(ErpColor::darkText) : iconColor);
+  m_value->setColor(iconColor.rgba() == ErpColor::secondaryText ? erpColor(ErpColor::darkText) : iconColor);
 }
 
 QColor WebIconKpiCard::valueColor() const { return m_value->color(); }
@@ -273,7 +272,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
     : ErpCardFrame(parent), m_barColor(barColor) {
   setRadius(10);
   setFill(Qt::white);
-  setBorder(rgba(ErpColor::border));
+  setBorder(erpColor(ErpColor::border));
   if (progress) m_progress = std::isnan(*progress) ? 0.0 : std::clamp(*progress, 0.0, 1.0);
 
   auto *column = new QVBoxLayout(this);
@@ -281,7 +280,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   column->setSpacing(0);
   auto *top = new QHBoxLayout;
   top->setSpacing(6);
-  auto *labelText = new ErpTextLabel(label.toUpper(), 10.5, 700, rgba(ErpColor::mutedText), this);
+  auto *labelText = new ErpTextLabel(label.toUpper(), 10.5, 700, erpColor(ErpColor::mutedText), this);
   labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   top->addWidget(labelText, 1);
   m_tag = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6, QMarginsF(7, 2, 7, 2),
@@ -290,7 +289,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   top->addWidget(m_tag, 0);
   column->addLayout(top);
   column->addSpacing(6);
-  m_value = new ErpTextLabel(value, 18, 800, rgba(ErpColor::darkText), this);
+  m_value = new ErpTextLabel(value, 18, 800, erpColor(ErpColor::darkText), this);
   m_value->setObjectName(QStringLiteral("kpiValue"));
   m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   column->addWidget(m_value);
@@ -300,7 +299,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
     column->addWidget(m_track);
   }
   column->addSpacing(6);
-  m_caption = new ErpTextLabel(caption, 11.5, 400, rgba(ErpColor::mutedText), this);
+  m_caption = new ErpTextLabel(caption, 11.5, 400, erpColor(ErpColor::mutedText), this);
   m_caption->setObjectName(QStringLiteral("kpiCaption"));
   m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   column->addWidget(m_caption);

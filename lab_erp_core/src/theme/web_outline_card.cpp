@@ -4,7 +4,7 @@
 #include "theme/erp_icon_view.h"
 #include "theme/erp_resize_watch.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "theme/web_square_action_button.h"
 
 #include "theme/erp_icons.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QPainter>
 

@@ -14,8 +14,7 @@ constexpr int kPadH = 16;
 constexpr int kPadV = 11;
 constexpr double kLine = 2.5;
 constexpr int kIcon = 15;
-constexpr int kGap = 6;
-QColor rgba(QRgb v) { return QColor::fromRgba(v); }
+constexpr int kTabGap = 6;
 } // namespace
 
 WebTab::WebTab(const WebTabItem &item, bool selected, QWidget *parent)
@@ -49,10 +48,10 @@ QSize WebTab::pillSize() const {
 
 QSize WebTab::sizeHint() const {
   QFontMetrics fm(labelFont());
-  int w = kPadH + kIcon + kGap + fm.horizontalAdvance(m_item.label) + kPadH;
+  int w = kPadH + kIcon + kTabGap + fm.horizontalAdvance(m_item.label) + kPadH;
   int h = qMax(kIcon, fm.height());
   if (m_item.count) {
-    w += kGap + pillSize().width();
+    w += kTabGap + pillSize().width();
     h = qMax(h, pillSize().height());
   }
   return QSize(w, h + 2 * kPadV + int(std::ceil(kLine)));
@@ -73,8 +72,8 @@ void WebTab::leaveEvent(QEvent *event) {
 void WebTab::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor fg = m_selected ? rgba(ErpColor::brandBlue) : rgba(ErpColor::mutedText);
-  if (m_hover || isDown()) p.fillRect(rect(), withAlphaFraction(rgba(ErpColor::brandBlue), isDown() ? 0.08 : 0.04));
+  const QColor fg = m_selected ? erpColor(ErpColor::brandBlue) : erpColor(ErpColor::mutedText);
+  if (m_hover || isDown()) p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::brandBlue), isDown() ? 0.08 : 0.04));
   const double contentBottom = height() - kLine;
   const double midY = contentBottom / 2;
   int x = kPadH;
@@ -82,7 +81,7 @@ void WebTab::paintEvent(QPaintEvent *) {
     QRect ir(x, int(std::lround(midY - kIcon / 2.0)), kIcon, kIcon);
     p.drawPixmap(ir, ErpIcons::tinted(m_item.icon, ir.size(), fg, devicePixelRatioF()));
   }
-  x += kIcon + kGap;
+  x += kIcon + kTabGap;
   QFont lf = labelFont();
   QFontMetrics fm(lf);
   p.setFont(lf);
@@ -92,19 +91,19 @@ void WebTab::paintEvent(QPaintEvent *) {
              m_item.label);
   x += textW;
   if (m_item.count) {
-    x += kGap;
+    x += kTabGap;
     QSize ps = pillSize();
     QRectF pill(x, midY - ps.height() / 2.0, ps.width(), ps.height());
     p.setPen(Qt::NoPen);
-    p.setBrush(m_selected ? rgba(0xFFCFE2FF) : rgba(0xFFE9ECEF));
+    p.setBrush(m_selected ? erpColor(0xFFCFE2FF) : erpColor(0xFFE9ECEF));
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setFont(countFont());
-    p.setPen(m_selected ? rgba(0xFF0A58CA) : rgba(ErpColor::secondaryText));
+    p.setPen(m_selected ? erpColor(0xFF0A58CA) : erpColor(ErpColor::secondaryText));
     p.drawText(pill, Qt::AlignCenter, countText());
   }
-  if (m_selected) p.fillRect(QRectF(0, height() - kLine, width(), kLine), rgba(ErpColor::brandBlue));
+  if (m_selected) p.fillRect(QRectF(0, height() - kLine, width(), kLine), erpColor(ErpColor::brandBlue));
   if (hasFocus()) {
-    p.setPen(QPen(withAlphaFraction(rgba(ErpColor::brandBlue), 0.5), 1.5));
+    p.setPen(QPen(withAlphaFraction(erpColor(ErpColor::brandBlue), 0.5), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -kLine - 1), 4, 4);
   }
@@ -172,5 +171,5 @@ WebTab *WebTabStrip::tab(const QString &key) const {
 void WebTabStrip::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.fillRect(rect(), Qt::white);
-  p.fillRect(QRectF(0, height() - 1.5, width(), 1.5), rgba(ErpColor::border));
+  p.fillRect(QRectF(0, height() - 1.5, width(), 1.5), erpColor(ErpColor::border));
 }

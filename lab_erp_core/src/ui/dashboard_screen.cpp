@@ -22,7 +22,6 @@
 
 namespace {
 
-QColor color(QRgb v) { return QColor::fromRgba(v); }
 
 constexpr int kRecentTestsMinWidth = 110;
 
@@ -53,8 +52,8 @@ QWidget *legendKey(const QColor &swatch, const QString &label) {
 // A tinted action tile.
 QPushButton *quickActionTile(ErpGlyph glyph, const QString &label, QRgb background, QRgb accent,
                              std::function<void()> onTap) {
-  const QColor fill = color(background);
-  auto *tile = new ErpBoxButton({fill, fill.darker(104), {}, withAlphaFraction(color(accent), 0.2), 10});
+  const QColor fill = erpColor(background);
+  auto *tile = new ErpBoxButton({fill, fill.darker(104), {}, withAlphaFraction(erpColor(accent), 0.2), 10});
   tile->setObjectName(QStringLiteral("quickAction"));
   tile->setText(label);
   tile->setAccessibleName(label);
@@ -66,7 +65,7 @@ QPushButton *quickActionTile(ErpGlyph glyph, const QString &label, QRgb backgrou
   box->setFixedSize(34, 34);
   auto *boxRow = new QHBoxLayout(box);
   boxRow->setContentsMargins(7, 7, 7, 7);
-  boxRow->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 19, color(accent)));
+  boxRow->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 19, erpColor(accent)));
   row->addWidget(box);
   row->addWidget(new ErpTextLabel(label, ErpText::sectionTitle.withColor(accent)), 1);
   tile->setMinimumHeight(62);
@@ -173,7 +172,7 @@ QWidget *DashboardScreen::buildContent() {
   content->setObjectName(QStringLiteral("dashboardContent"));
   content->setAutoFillBackground(true);
   QPalette palette = content->palette();
-  palette.setColor(QPalette::Window, color(ErpColor::lightFill));
+  palette.setColor(QPalette::Window, erpColor(ErpColor::lightFill));
   content->setPalette(palette);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
@@ -182,12 +181,12 @@ QWidget *DashboardScreen::buildContent() {
   m_announcement = new ErpCardFrame;
   m_announcement->setObjectName(QStringLiteral("announcementBanner"));
   m_announcement->setRadius(10);
-  m_announcement->setBorder(color(ErpColor::border));
-  m_announcement->setLeftAccent(color(ErpColor::brandBlue), 4);
+  m_announcement->setBorder(erpColor(ErpColor::border));
+  m_announcement->setLeftAccent(erpColor(ErpColor::brandBlue), 4);
   auto *bannerRow = new QHBoxLayout(m_announcement);
   bannerRow->setContentsMargins(14, 10, 14, 10);
   bannerRow->setSpacing(10);
-  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::megaphone), 20, color(ErpColor::brandBlue)));
+  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::megaphone), 20, erpColor(ErpColor::brandBlue)));
   m_announcementText = new ErpWrappedLabel(QString(), ErpText::note, 2);
   m_announcementText->setObjectName(QStringLiteral("announcementText"));
   bannerRow->addWidget(m_announcementText, 1);
@@ -209,18 +208,18 @@ QWidget *DashboardScreen::buildContent() {
     ShellPage page;
   };
   const QList<TileLook> looks = {
-      {"Total Patients", ErpIcons::glyph(ErpGlyph::people), {color(ErpColor::blueDeep), color(ErpColor::blueBright)},
+      {"Total Patients", ErpIcons::glyph(ErpGlyph::people), {erpColor(ErpColor::blueDeep), erpColor(ErpColor::blueBright)},
        ShellPage::patients},
-      {"Tests Performed", ErpIcons::glyph(ErpGlyph::microscope), {color(ErpColor::green), color(ErpColor::greenDark)},
+      {"Tests Performed", ErpIcons::glyph(ErpGlyph::microscope), {erpColor(ErpColor::green), erpColor(ErpColor::greenDark)},
        ShellPage::reports},
-      {"Reports Ready", ErpIcons::glyph(ErpGlyph::checkCircle), {color(ErpColor::violet), color(ErpColor::violetBright)},
+      {"Reports Ready", ErpIcons::glyph(ErpGlyph::checkCircle), {erpColor(ErpColor::violet), erpColor(ErpColor::violetBright)},
        ShellPage::reports},
       {"Today's Revenue",
        ErpIcons::fromSvg(QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
                                            "stroke='black' stroke-width='2' stroke-linecap='round' "
                                            "stroke-linejoin='round'><path d='M6 3h12M6 8h12M6 13l8.5 8M6 13h3a5 5 0 0 "
                                            "0 0-10'/></svg>")),
-       {color(ErpColor::orangeDark), color(ErpColor::orange)}, ShellPage::incomeExpense},
+       {erpColor(ErpColor::orangeDark), erpColor(ErpColor::orange)}, ShellPage::incomeExpense},
   };
   QList<QWidget *> tiles;
   for (const TileLook &look : looks) {
@@ -252,8 +251,8 @@ QWidget *DashboardScreen::buildWelcomeCard() {
   auto *welcome = new ErpCardFrame;
   welcome->setObjectName(QStringLiteral("welcomeCard"));
   welcome->setRadius(16);
-  welcome->setBorder(color(ErpColor::skyBorder));
-  welcome->setDiagonalGradient({color(ErpColor::skyTint), color(ErpColor::skyFaint)});
+  welcome->setBorder(erpColor(ErpColor::skyBorder));
+  welcome->setDiagonalGradient({erpColor(ErpColor::skyTint), erpColor(ErpColor::skyFaint)});
   auto *welcomeTexts = new QWidget;
   auto *texts = new QVBoxLayout(welcomeTexts);
   texts->setContentsMargins(0, 0, 0, 0);
@@ -298,7 +297,7 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
 
   QPushButton *viewAll = labelThenGlyphButton(QStringLiteral("View All"), ErpText::linkButton, ErpGlyph::arrowForward,
                                               15, QMargins(10, 6, 10, 6),
-                                              {Qt::transparent, color(ErpColor::blueFaint), {}, Qt::transparent, 8});
+                                              {Qt::transparent, erpColor(ErpColor::blueFaint), {}, Qt::transparent, 8});
   viewAll->setObjectName(QStringLiteral("recentViewAll"));
   connect(viewAll, &QPushButton::clicked, this, [this] { navigate(ShellPage::patients); });
   auto *header = new QWidget;
@@ -306,7 +305,7 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
   headerLayout->setContentsMargins(16, 14, 16, 10);
   headerLayout->addWidget(new ErpCardHeader(ErpGlyph::people, 19, 8, QStringLiteral("Recent Patients"), viewAll));
   column->addWidget(header);
-  column->addWidget(new ErpHairline(color(ErpColor::border)));
+  column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
 
   m_recentEmpty = new ErpTextLabel(QStringLiteral("No recent patients registered yet."), ErpText::emptyState);
   m_recentEmpty->setObjectName(QStringLiteral("recentEmpty"));
@@ -383,14 +382,14 @@ void DashboardScreen::addRecentPatientRow(int row, const DashboardRecentRow &val
   if (values.report) {
     const DiagnosticReportModel opened = *values.report;
     m_recentGrid->addWidget(StatusPill::forReportStatus(opened.status), row, 4, cellAlign);
-    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), color(ErpColor::brandBlue),
+    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), erpColor(ErpColor::brandBlue),
                                                       QStringLiteral("Open Report"),
                                                       [this, opened] { m_onOpenReport(opened); }),
                             row, 5, cellAlign);
   } else {
-    m_recentGrid->addWidget(new StatusPill(QStringLiteral("REGISTERED"), color(ErpColor::brandBlue)), row, 4,
+    m_recentGrid->addWidget(new StatusPill(QStringLiteral("REGISTERED"), erpColor(ErpColor::brandBlue)), row, 4,
                             cellAlign);
-    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), color(ErpColor::brandBlue),
+    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), erpColor(ErpColor::brandBlue),
                                                       QStringLiteral("New Test Entry"),
                                                       [this] { navigate(ShellPage::testEntry); }),
                             row, 5, cellAlign);
@@ -415,15 +414,15 @@ QWidget *DashboardScreen::buildTestStatisticsCard() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto *pill = new ErpPillLabel(QStringLiteral("Last 7 Days"), 11, 700, color(ErpColor::secondaryText),
-                                color(ErpColor::lightFill), 999, QMarginsF(10, 4, 10, 4));
-  pill->setBorder(color(ErpColor::border));
+  auto *pill = new ErpPillLabel(QStringLiteral("Last 7 Days"), 11, 700, erpColor(ErpColor::secondaryText),
+                                erpColor(ErpColor::lightFill), 999, QMarginsF(10, 4, 10, 4));
+  pill->setBorder(erpColor(ErpColor::border));
   column->addWidget(new ErpCardHeader(ErpGlyph::chart, 19, 8, QStringLiteral("Test Statistics"), pill));
   column->addSpacing(10);
   auto *legend = new QHBoxLayout;
   legend->setSpacing(16);
-  legend->addWidget(legendKey(color(ErpColor::brandBlue), QStringLiteral("Tests")));
-  legend->addWidget(legendKey(color(ErpColor::green), QStringLiteral("Reports")));
+  legend->addWidget(legendKey(erpColor(ErpColor::brandBlue), QStringLiteral("Tests")));
+  legend->addWidget(legendKey(erpColor(ErpColor::green), QStringLiteral("Reports")));
   legend->addStretch(1);
   column->addLayout(legend);
   column->addSpacing(16);
@@ -466,7 +465,7 @@ void DashboardBarChart::paintEvent(QPaintEvent *) {
     const double centre = x0 + columnWidth / 2;
     double y = height();
     p.setFont(labelFont);
-    p.setPen(color(ErpColor::mutedText));
+    p.setPen(erpColor(ErpColor::mutedText));
     const QRectF labelBox(x0, y - labelHeight, columnWidth, labelHeight);
     p.drawText(labelBox, Qt::AlignCenter,
                QFontMetricsF(labelFont).elidedText(c.label, Qt::ElideRight, columnWidth - 2));
@@ -474,13 +473,13 @@ void DashboardBarChart::paintEvent(QPaintEvent *) {
     const double testsHeight = dashboardBarHeight(c.tests, m_scale);
     const double reportsHeight = dashboardBarHeight(c.reports, m_scale);
     p.setPen(Qt::NoPen);
-    p.setBrush(color(ErpColor::brandBlue));
+    p.setBrush(erpColor(ErpColor::brandBlue));
     p.drawRoundedRect(QRectF(centre - 2 - 11, y - testsHeight, 11, testsHeight), 4, 4);
-    p.setBrush(color(ErpColor::green));
+    p.setBrush(erpColor(ErpColor::green));
     p.drawRoundedRect(QRectF(centre + 2, y - reportsHeight, 11, reportsHeight), 4, 4);
     y -= qMax(testsHeight, reportsHeight) + 4;
     p.setFont(valueFont);
-    p.setPen(color(ErpColor::brandBlue));
+    p.setPen(erpColor(ErpColor::brandBlue));
     p.drawText(QRectF(x0, y - valueHeight, columnWidth, valueHeight), Qt::AlignCenter, QString::number(qRound64(c.tests)));
   }
 }
@@ -543,7 +542,7 @@ void DashboardScreen::setOverview(const DashboardFigures &f) {
   m_ring->setVisible(!empty);
   m_overviewLegend->setVisible(!empty);
   QList<DashboardDonutChart::Segment> values;
-  for (const DashboardOverviewSegment &s : f.overview) values.append({color(s.color), double(s.pct)});
+  for (const DashboardOverviewSegment &s : f.overview) values.append({erpColor(s.color), double(s.pct)});
   m_ring->setData(values, f.overviewCentre);
   while (QLayoutItem *item = m_overviewLegendColumn->takeAt(0)) {
     delete item->widget();
@@ -554,7 +553,7 @@ void DashboardScreen::setOverview(const DashboardFigures &f) {
     auto *row = new QHBoxLayout(rowWidget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
-    row->addWidget(new ErpSwatch(color(s.color), 9, 4));
+    row->addWidget(new ErpSwatch(erpColor(s.color), 9, 4));
     auto *label = new ErpTextLabel(s.label, {12, 400, ErpColor::secondaryText});
     label->setObjectName(QStringLiteral("overviewLabel"));
     row->addWidget(label, 1);
@@ -593,7 +592,7 @@ void DashboardDonutChart::paintEvent(QPaintEvent *) {
     const int spanAngle = qRound(-qRadiansToDegrees(drawn[i].sweep) * 16);
     p.drawArc(ring, startAngle, spanAngle);
   }
-  p.setPen(color(ErpColor::darkText));
+  p.setPen(erpColor(ErpColor::darkText));
   p.setFont(ErpTheme::font(11.5, 800));
   p.drawText(rect(), Qt::AlignCenter, m_centre);
 }
@@ -602,12 +601,12 @@ QWidget *DashboardScreen::buildPromoCard() {
   auto *promo = new ErpCardFrame;
   promo->setObjectName(QStringLiteral("servicesCard"));
   promo->setRadius(14);
-  promo->setBorder(color(ErpColor::skyBorder));
-  promo->setDiagonalGradient({color(ErpColor::skyTint), color(ErpColor::blueSoft)});
+  promo->setBorder(erpColor(ErpColor::skyBorder));
+  promo->setDiagonalGradient({erpColor(ErpColor::skyTint), erpColor(ErpColor::blueSoft)});
   auto *column = new QVBoxLayout(promo);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
-  column->addWidget(new ErpPillLabel(QStringLiteral("NABL QUALITY SUITE"), 10.5, 800, color(ErpColor::brandBlue),
+  column->addWidget(new ErpPillLabel(QStringLiteral("NABL QUALITY SUITE"), 10.5, 800, erpColor(ErpColor::brandBlue),
                                      Qt::white, 999, QMarginsF(10, 4, 10, 4)),
                     0, Qt::AlignLeft);
   column->addSpacing(12);
@@ -619,7 +618,7 @@ QWidget *DashboardScreen::buildPromoCard() {
   column->addSpacing(16);
   QPushButton *services = labelThenGlyphButton(
       QStringLiteral("Our Services"), ErpText::linkButton.withColor(ErpColor::white), ErpGlyph::arrowForward, 16,
-      QMargins(20, 10, 18, 10), {color(ErpColor::darkText), color(ErpColor::darkHover), {}, Qt::transparent, 0, true});
+      QMargins(20, 10, 18, 10), {erpColor(ErpColor::darkText), erpColor(ErpColor::darkHover), {}, Qt::transparent, 0, true});
   services->setObjectName(QStringLiteral("ourServices"));
   connect(services, &QPushButton::clicked, this, [this] { navigate(ShellPage::testList); });
   column->addWidget(services, 0, Qt::AlignLeft);

@@ -12,6 +12,7 @@
 #include "theme/erp_pill_label.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_theme.h"
+#include "services/api_client.h"
 
 #include <QAction>
 #include <QCheckBox>

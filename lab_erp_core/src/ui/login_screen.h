@@ -2,7 +2,7 @@
 // The sign-in page: e-mail and password, checked only when the user submits,
 // handed to ErpStore::login. The store's busy flag and error message are
 // shown on the card; the root swaps this screen for the shell on success.
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QWidget>
 

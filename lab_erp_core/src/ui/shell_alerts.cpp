@@ -12,6 +12,7 @@
 #include "theme/erp_box_button.h"
 #include "theme/erp_hairline.h"
 #include "theme/erp_wrapped_label.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/await_dialog.h"
 
 #include <QApplication>
@@ -30,7 +31,6 @@
 
 namespace {
 
-QColor color(QRgb v) { return QColor::fromRgba(v); }
 
 struct AlertLook {
   QColor color;
@@ -39,9 +39,9 @@ struct AlertLook {
 };
 
 AlertLook alertLook(const ErpAlertEvent &alert) {
-  if (alert.isError) return {color(ErpColor::errorRed), color(ErpColor::errorSoft), ErpGlyph::error};
-  if (alert.isWarning) return {color(ErpColor::amber), color(ErpColor::amberSoft), ErpGlyph::warning};
-  return {color(ErpColor::greenDark), color(ErpColor::greenSoft), ErpGlyph::checkCircle};
+  if (alert.isError) return {erpColor(ErpColor::errorRed), erpColor(ErpColor::errorSoft), ErpGlyph::error};
+  if (alert.isWarning) return {erpColor(ErpColor::amber), erpColor(ErpColor::amberSoft), ErpGlyph::warning};
+  return {erpColor(ErpColor::greenDark), erpColor(ErpColor::greenSoft), ErpGlyph::checkCircle};
 }
 
 QLabel *selectableText(const QString &text) {
@@ -190,14 +190,14 @@ void ErpShellScreen::showNotificationsMenu() {
   column->addWidget(new ErpTextLabel(QStringLiteral("Active Lab Alerts"), ErpText::dialogTitle));
 
   auto addLink = [&](ErpGlyph glyph, QRgb tint, const QString &text, ShellPage page) {
-    auto *link = new ErpBoxButton({Qt::transparent, color(ErpColor::lightFill), {}, Qt::transparent, 6});
+    auto *link = new ErpBoxButton({Qt::transparent, erpColor(ErpColor::lightFill), {}, Qt::transparent, 6});
     link->setObjectName(QStringLiteral("notificationLink"));
     link->setText(text);
     link->setAccessibleName(text);
     auto *row = new QHBoxLayout(link);
     row->setContentsMargins(4, 8, 4, 8);
     row->setSpacing(8);
-    row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 18, color(tint)));
+    row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 18, erpColor(tint)));
     row->addWidget(new ErpTextLabel(text, ErpText::menuItem), 1);
     QPointer<ErpShellScreen> self(this);
     connect(link, &QPushButton::clicked, dialog, [self, dialog, page] {
@@ -216,7 +216,7 @@ void ErpShellScreen::showNotificationsMenu() {
   }
   if (pending <= 0 && lowStock <= 0) {
     auto *row = new QHBoxLayout;
-    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, color(ErpColor::greenDark)));
+    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, erpColor(ErpColor::greenDark)));
     auto *text = new ErpTextLabel(QStringLiteral("All lab operations are up to date"), ErpText::bodyStrong);
     text->setObjectName(QStringLiteral("notificationsClear"));
     row->addWidget(text, 1);
@@ -240,7 +240,7 @@ void ErpShellScreen::showHelpDialog() {
 
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::headset), 22, color(ErpColor::violet)));
+  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::headset), 22, erpColor(ErpColor::violet)));
   titleRow->addWidget(new ErpTextLabel(QStringLiteral("QOR Diagnostic Support & Shortcuts"), ErpText::dialogTitle), 1);
   column->addLayout(titleRow);
   column->addSpacing(14);
@@ -256,7 +256,7 @@ void ErpShellScreen::showHelpDialog() {
   body->addSpacing(12);
   auto *phoneRow = new QHBoxLayout;
   phoneRow->setSpacing(6);
-  phoneRow->addWidget(new ErpWhatsAppIcon(15, color(ErpColor::whatsappGreen)));
+  phoneRow->addWidget(new ErpWhatsAppIcon(15, erpColor(ErpColor::whatsappGreen)));
   QLabel *phone = selectableText(QStringLiteral("WhatsApp Desk: ") + BuildSettings::supportPhone());
   phone->setObjectName(QStringLiteral("helpPhone"));
   phoneRow->addWidget(phone, 1);
@@ -270,11 +270,11 @@ void ErpShellScreen::showHelpDialog() {
   portal->setObjectName(QStringLiteral("helpPortal"));
   body->addWidget(portal);
   body->addSpacing(16);
-  body->addWidget(new ErpHairline(color(ErpColor::border)));
+  body->addWidget(new ErpHairline(erpColor(ErpColor::border)));
   body->addSpacing(12);
   auto *keysRow = new QHBoxLayout;
   keysRow->setSpacing(6);
-  keysRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::keyboard), 16, color(ErpColor::brandBlue)));
+  keysRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::keyboard), 16, erpColor(ErpColor::brandBlue)));
   keysRow->addWidget(new ErpTextLabel(QStringLiteral("Page Navigation Shortcuts (Alt or Shift / F1 - F12)"),
                                       ErpText::sectionTitle), 1);
   body->addLayout(keysRow);
@@ -283,7 +283,7 @@ void ErpShellScreen::showHelpDialog() {
   auto *box = new ErpCardFrame;
   box->setObjectName(QStringLiteral("helpShortcuts"));
   box->setRadius(8);
-  box->setFill(color(ErpColor::lightFill));
+  box->setFill(erpColor(ErpColor::lightFill));
   auto *flow = new ErpFlowLayout(12, 6, box);
   flow->setContentsMargins(10, 10, 10, 10);
   for (int i = 0; i < kShellPageCount; ++i) {
@@ -294,7 +294,7 @@ void ErpShellScreen::showHelpDialog() {
     auto *cellRow = new QHBoxLayout(cell);
     cellRow->setContentsMargins(0, 0, 0, 0);
     cellRow->setSpacing(6);
-    auto *chip = new ErpPillLabel(shellPageShortcutLabel(page), 10, 700, color(ErpColor::brandBlue), Qt::white, 4,
+    auto *chip = new ErpPillLabel(shellPageShortcutLabel(page), 10, 700, erpColor(ErpColor::brandBlue), Qt::white, 4,
                                   QMarginsF(5, 1, 5, 1));
     QFont mono = chip->font();
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});

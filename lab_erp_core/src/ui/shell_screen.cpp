@@ -10,6 +10,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_hairline.h"
 #include "theme/erp_menu.h"
+#include "theme/erp_theme.h"
 #include "ui/catalog/catalog_screen.h"
 #include "ui/dashboard_screen.h"
 #include "ui/doctors/doctors_screen.h"
@@ -50,13 +51,12 @@ constexpr int kChipHeight = 34;
 constexpr int kUserNamesMaxWidth = 125;
 constexpr int kMinimumHeight = 600;
 
-QColor color(QRgb v) { return QColor::fromRgba(v); }
 
 // A full-width band of one colour with an optional hairline along its top or
 // bottom edge: the top bar, the footer, the error banner, the sidebar.
 class Band : public QWidget {
 public:
-  Band(QRgb fill, QRgb edge = 0, Qt::Edge side = Qt::BottomEdge) : m_fill(color(fill)), m_edge(color(edge)), m_side(side) {}
+  Band(QRgb fill, QRgb edge = 0, Qt::Edge side = Qt::BottomEdge) : m_fill(erpColor(fill)), m_edge(erpColor(edge)), m_side(side) {}
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -75,11 +75,11 @@ private:
 
 // A chip button of the top bar: an icon and a bold label on a tinted box.
 ErpBoxButton *chipButton(ErpGlyph glyph, QRgb text, QRgb fill, QRgb border, double radius, ErpTextLabel **label) {
-  auto *chip = new ErpBoxButton({color(fill), {}, {}, color(border), radius});
+  auto *chip = new ErpBoxButton({erpColor(fill), {}, {}, erpColor(border), radius});
   auto *row = new QHBoxLayout(chip);
   row->setContentsMargins(12, 4, 12, 4);
   row->setSpacing(6);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 16, color(text)));
+  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 16, erpColor(text)));
   *label = new ErpTextLabel(QString(), ErpText::chip.withColor(text));
   row->addWidget(*label);
   return chip;
@@ -118,7 +118,7 @@ CatalogViewMode catalogMode(ShellPage page) {
   return CatalogViewMode::testList;
 }
 
-ErpHairline *sidebarHairline() { return new ErpHairline(color(ErpColor::sidebarHairline)); }
+ErpHairline *sidebarHairline() { return new ErpHairline(erpColor(ErpColor::sidebarHairline)); }
 
 } // namespace
 
@@ -130,7 +130,7 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
   QPalette background = palette();
-  background.setColor(QPalette::Window, color(ErpColor::lightFill));
+  background.setColor(QPalette::Window, erpColor(ErpColor::lightFill));
   setPalette(background);
   m_focusFrame = this;
   // Below this height the sidebar and the page would only show a strip; the
@@ -217,7 +217,7 @@ QWidget *ErpShellScreen::buildSidebar() {
   auto *headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(16, 0, 16, 0);
   headerRow->setSpacing(10);
-  headerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::science), 26, color(ErpColor::skyAccent)));
+  headerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::science), 26, erpColor(ErpColor::skyAccent)));
   m_sidebarHeaderText = new QWidget;
   auto *texts = new QVBoxLayout(m_sidebarHeaderText);
   texts->setContentsMargins(0, 0, 0, 0);
@@ -259,7 +259,7 @@ QWidget *ErpShellScreen::buildSidebar() {
                        1);
   auto *signOut = new QToolButton;
   signOut->setObjectName(QStringLiteral("sidebarSignOut"));
-  signOut->setIcon(ErpIcons::glyph(ErpGlyph::logout, color(ErpColor::redSoft)));
+  signOut->setIcon(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpColor::redSoft)));
   signOut->setToolTip(QStringLiteral("Sign out"));
   signOut->setAccessibleName(QStringLiteral("Sign out"));
   signOut->setAutoRaise(true);
@@ -291,12 +291,12 @@ void ErpShellScreen::rebuildSidebarEntries() {
     const bool selected = page == m_selectedPage;
     ErpBoxLook look;
     if (selected) {
-      look.gradient = {color(ErpColor::brandBlue), color(ErpColor::secondary)};
-      look.border = color(ErpColor::skyAccent);
+      look.gradient = {erpColor(ErpColor::brandBlue), erpColor(ErpColor::secondary)};
+      look.border = erpColor(ErpColor::skyAccent);
     } else {
-      look.fill = color(ErpColor::sidebarEntryFill);
-      look.border = color(ErpColor::sidebarEntryBorder);
-      look.hoverFill = color(ErpColor::sidebarEntryHover);
+      look.fill = erpColor(ErpColor::sidebarEntryFill);
+      look.border = erpColor(ErpColor::sidebarEntryBorder);
+      look.hoverFill = erpColor(ErpColor::sidebarEntryHover);
     }
     auto *entry = new ErpBoxButton(look);
     entry->setObjectName(QStringLiteral("sidebarEntry%1").arg(i));
@@ -313,7 +313,7 @@ void ErpShellScreen::rebuildSidebarEntries() {
     auto *row = new QHBoxLayout(entry);
     row->setContentsMargins(m_sidebarCollapsed ? 0 : 12, 9, m_sidebarCollapsed ? 0 : 12, 9);
     row->setSpacing(11);
-    const QColor iconColor = selected ? QColor(Qt::white) : color(ErpColor::blueMuted);
+    const QColor iconColor = selected ? QColor(Qt::white) : erpColor(ErpColor::blueMuted);
     auto *icon = new ErpIconView(ErpIcons::glyph(pageGlyph(page)), m_sidebarCollapsed ? 19 : 18, iconColor);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_sidebarCollapsed) {
@@ -324,10 +324,10 @@ void ErpShellScreen::rebuildSidebarEntries() {
     } else {
       row->addWidget(icon);
       auto *text = new ErpTextLabel(label, 13, selected ? 700 : 600,
-                                     selected ? QColor(Qt::white) : color(ErpColor::border));
+                                     selected ? QColor(Qt::white) : erpColor(ErpColor::border));
       text->setAttribute(Qt::WA_TransparentForMouseEvents);
       row->addWidget(text, 1);
-      auto *chip = new ErpPillLabel(shortcut, 9.5, 700, selected ? QColor(Qt::white) : color(ErpColor::blueMuted),
+      auto *chip = new ErpPillLabel(shortcut, 9.5, 700, selected ? QColor(Qt::white) : erpColor(ErpColor::blueMuted),
                                     withAlphaFraction(Qt::white, selected ? 0.18 : 0.07), 4, QMarginsF(5, 1, 5, 1));
       QFont mono = chip->font();
       mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});
@@ -373,7 +373,7 @@ QWidget *ErpShellScreen::buildTopBar() {
 
   auto *toggle = new QToolButton;
   toggle->setObjectName(QStringLiteral("toggleSidebar"));
-  toggle->setIcon(ErpIcons::glyph(ErpGlyph::chevronLeft, color(ErpColor::secondaryText)));
+  toggle->setIcon(ErpIcons::glyph(ErpGlyph::chevronLeft, erpColor(ErpColor::secondaryText)));
   toggle->setToolTip(QStringLiteral("Toggle Sidebar"));
   toggle->setAccessibleName(QStringLiteral("Toggle Sidebar"));
   toggle->setAutoRaise(true);
@@ -386,7 +386,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   m_search->setObjectName(QStringLiteral("topSearch"));
   m_search->setAccessibleName(QStringLiteral("Search"));
   m_search->setPlaceholderText(QStringLiteral("Search Patient, Test, Report, Invoice..."));
-  QAction *searchIcon = m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::mutedText)),
+  QAction *searchIcon = m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::mutedText)),
                                             QLineEdit::LeadingPosition);
   searchIcon->setText(QStringLiteral("Search"));
   // The magnifier only marks the field; it takes no focus and does nothing.
@@ -409,13 +409,13 @@ QWidget *ErpShellScreen::buildTopBar() {
 
   m_bell = new QToolButton;
   m_bell->setObjectName(QStringLiteral("notificationsBell"));
-  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::bell, color(ErpColor::secondaryText)));
+  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::bell, erpColor(ErpColor::secondaryText)));
   m_bell->setIconSize(QSize(24, 24));
   m_bell->setToolTip(QStringLiteral("Notifications"));
   m_bell->setAccessibleName(QStringLiteral("Notifications"));
   m_bell->setAutoRaise(true);
   m_bell->setFixedSize(36, 36);
-  m_badge = new ErpPillLabel(QString(), 10, 800, Qt::white, color(ErpColor::redBright), 8, QMarginsF(4, 0, 4, 0), m_bell);
+  m_badge = new ErpPillLabel(QString(), 10, 800, Qt::white, erpColor(ErpColor::redBright), 8, QMarginsF(4, 0, 4, 0), m_bell);
   m_badge->setObjectName(QStringLiteral("notificationsBadge"));
   m_badge->setAlignment(Qt::AlignCenter);
   m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -427,12 +427,12 @@ QWidget *ErpShellScreen::buildTopBar() {
   auto *dateChip = new ErpCardFrame;
   dateChip->setObjectName(QStringLiteral("dateChip"));
   dateChip->setRadius(8);
-  dateChip->setFill(color(ErpColor::subtleFill));
-  dateChip->setBorder(color(ErpColor::border));
+  dateChip->setFill(erpColor(ErpColor::subtleFill));
+  dateChip->setBorder(erpColor(ErpColor::border));
   auto *dateRow = new QHBoxLayout(dateChip);
   dateRow->setContentsMargins(10, 6, 10, 6);
   dateRow->setSpacing(6);
-  dateRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::calendar), 15, color(ErpColor::brandBlue)));
+  dateRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::calendar), 15, erpColor(ErpColor::brandBlue)));
   m_date = new ErpTextLabel(QString(), ErpText::chip);
   m_date->setObjectName(QStringLiteral("dateText"));
   dateRow->addWidget(m_date);
@@ -461,7 +461,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   auto *userRow = new QHBoxLayout(m_userButton);
   userRow->setContentsMargins(4, 0, 4, 0);
   userRow->setSpacing(8);
-  m_avatar = new ErpPillLabel(QString(), 14, 800, color(ErpColor::navy), color(ErpColor::blueLight), 17,
+  m_avatar = new ErpPillLabel(QString(), 14, 800, erpColor(ErpColor::navy), erpColor(ErpColor::blueLight), 17,
                               QMarginsF(0, 0, 0, 0));
   m_avatar->setObjectName(QStringLiteral("avatar"));
   m_avatar->setAlignment(Qt::AlignCenter);
@@ -480,7 +480,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   nameColumn->addWidget(m_userName);
   nameColumn->addWidget(m_userRole);
   userRow->addWidget(names);
-  userRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chevronDown), 16, color(ErpColor::mutedText)));
+  userRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chevronDown), 16, erpColor(ErpColor::mutedText)));
   for (QWidget *w : m_userButton->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   connect(m_userButton, &QToolButton::clicked, this, [this] {
@@ -502,11 +502,11 @@ QWidget *ErpShellScreen::buildTopBar() {
         ->setData(QStringLiteral("refresh"));
     menu->addAction(ErpIcons::glyph(ErpGlyph::settings), QStringLiteral("Lab Settings"))
         ->setData(QStringLiteral("settings"));
-    QAction *signOut = menu->addAction(ErpIcons::glyph(ErpGlyph::logout, color(ErpColor::errorRed)),
+    QAction *signOut = menu->addAction(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpColor::errorRed)),
                                        QStringLiteral("Sign out"));
     signOut->setData(QStringLiteral("logout"));
     signOut->setObjectName(QStringLiteral("userMenuSignOut"));
-    ErpMenu::setActionColor(signOut, color(ErpColor::errorRed));
+    ErpMenu::setActionColor(signOut, erpColor(ErpColor::errorRed));
     connect(menu, &QMenu::triggered, this, [this](QAction *chosen) {
       const QString value = chosen->data().toString();
       // Dispatch after the menu has closed.

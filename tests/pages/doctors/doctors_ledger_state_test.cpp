@@ -9,7 +9,7 @@ namespace {
 const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 0));
 
 // The query as "key=value" lines, only the keys that are set.
-QStringList lines(const ErpStore::DoctorsQuery &q) {
+QStringList lines(const ErpDoctorsQuery &q) {
   QStringList out;
   if (!q.search.isEmpty()) out << "search=" + q.search;
   auto add = [&out](const char *key, const std::optional<QString> &v) {

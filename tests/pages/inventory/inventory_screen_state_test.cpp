@@ -19,7 +19,7 @@ QList<InventoryItemModel> items() {
                 {"current_stock", 2.5}, {"min_alert_stock", 20}})};
 }
 
-QList<qint64> ids(const QList<InventoryItemModel> &list) {
+QList<qint64> inventoryIds(const QList<InventoryItemModel> &list) {
   QList<qint64> out;
   for (const InventoryItemModel &i : list) out << i.id;
   return out;
@@ -63,7 +63,7 @@ TEST(InventoryScreenState, ChipThenSearchFilterInTheStoresOrder) {
     InventoryScreenState s;
     s.lowStockOnly = c.lowOnly;
     s.search = QString::fromUtf8(c.search);
-    EXPECT_EQ(ids(s.passingItems(items())), c.ids) << c.lowOnly << " '" << c.search << "'";
+    EXPECT_EQ(inventoryIds(s.passingItems(items())), c.ids) << c.lowOnly << " '" << c.search << "'";
   }
 }
 

@@ -17,7 +17,7 @@ QList<PatientModel> sampleList() {
                    {"referred_by", "Dr. Rao Clinic"}})};
 }
 
-std::vector<int> ids(const QList<PatientModel> &list, const std::vector<int> &shown) {
+std::vector<int> patientIds(const QList<PatientModel> &list, const std::vector<int> &shown) {
   std::vector<int> out;
   for (int i : shown) out.push_back(int(list[i].id));
   return out;
@@ -43,13 +43,13 @@ TEST(PatientsDirectory, FiltersOnNameUhidPhoneAndReferralIgnoringCase) {
   };
   PatientsDirectory directory;
   for (const Case &c : cases)
-    EXPECT_EQ(ids(list, directory.filter(list, QString::fromUtf8(c.search))), c.ids) << c.search;
+    EXPECT_EQ(patientIds(list, directory.filter(list, QString::fromUtf8(c.search))), c.ids) << c.search;
 
   // The kept texts follow a new list from the store.
   QList<PatientModel> replaced = list;
   replaced[1].name = QStringLiteral("Vikram Das");
-  EXPECT_EQ(ids(replaced, directory.filter(replaced, QStringLiteral("singh"))), std::vector<int>{});
-  EXPECT_EQ(ids(replaced, directory.filter(replaced, QStringLiteral("das"))), std::vector<int>{2});
+  EXPECT_EQ(patientIds(replaced, directory.filter(replaced, QStringLiteral("singh"))), std::vector<int>{});
+  EXPECT_EQ(patientIds(replaced, directory.filter(replaced, QStringLiteral("das"))), std::vector<int>{2});
 }
 
 TEST(PatientsDirectory, RowTextsAndCounts) {

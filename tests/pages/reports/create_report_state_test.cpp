@@ -7,7 +7,7 @@
 
 namespace {
 
-TestCatalogItem test(qint64 id, const char *code, const char *name, const char *category, double price,
+TestCatalogItem catalogEntry(qint64 id, const char *code, const char *name, const char *category, double price,
                      bool active = true) {
   TestCatalogItem t;
   t.id = id;
@@ -19,7 +19,7 @@ TestCatalogItem test(qint64 id, const char *code, const char *name, const char *
   return t;
 }
 
-PatientModel patient(qint64 id, const char *name, std::optional<QString> referredBy = std::nullopt) {
+PatientModel reportPatient(qint64 id, const char *name, std::optional<QString> referredBy = std::nullopt) {
   PatientModel p;
   p.id = id;
   p.name = QString::fromUtf8(name);
@@ -31,7 +31,7 @@ PatientModel patient(qint64 id, const char *name, std::optional<QString> referre
   return p;
 }
 
-ReferralDoctorModel doctor(const char *name, bool active = true) {
+ReferralDoctorModel reportDoctor(const char *name, bool active = true) {
   ReferralDoctorModel d;
   d.name = QString::fromUtf8(name);
   d.isActive = active;
@@ -39,18 +39,18 @@ ReferralDoctorModel doctor(const char *name, bool active = true) {
 }
 
 // Catalogue order differs from the order the common codes are listed in.
-const QList<TestCatalogItem> kCatalogue{
-    test(1, "WIDAL", "Widal Test", "Serology", 200),
-    test(2, "tsh", "Thyroid Stimulating Hormone", "Hormones", 350),
-    test(3, "CBC", "Complete Blood Count", "Haematology", 300),
-    test(4, "LIPID", "Lipid Profile", "Biochemistry", 600, false),
-    test(5, "LP2", "Lipoprotein (a)", "Lipid Studies", 900),
-    test(6, "GLU", "Glucose Fasting", "Biochemistry", 100),
-    test(7, "KFT", "Kidney Function Test", "Biochemistry", 550),
+const QList<TestCatalogItem> kReportCatalogue{
+    catalogEntry(1, "WIDAL", "Widal Test", "Serology", 200),
+    catalogEntry(2, "tsh", "Thyroid Stimulating Hormone", "Hormones", 350),
+    catalogEntry(3, "CBC", "Complete Blood Count", "Haematology", 300),
+    catalogEntry(4, "LIPID", "Lipid Profile", "Biochemistry", 600, false),
+    catalogEntry(5, "LP2", "Lipoprotein (a)", "Lipid Studies", 900),
+    catalogEntry(6, "GLU", "Glucose Fasting", "Biochemistry", 100),
+    catalogEntry(7, "KFT", "Kidney Function Test", "Biochemistry", 550),
 };
 
 CreateReportState stateWith(QList<PatientModel> patients = {}, QList<ReferralDoctorModel> doctors = {}) {
-  return CreateReportState(std::move(patients), kCatalogue, doctors, QStringLiteral("₹"));
+  return CreateReportState(std::move(patients), kReportCatalogue, doctors, QStringLiteral("₹"));
 }
 
 QList<qint64> idsOf(const QList<TestCatalogItem> &tests) {
@@ -60,20 +60,20 @@ QList<qint64> idsOf(const QList<TestCatalogItem> &tests) {
 }
 
 TEST(CreateReportState, SnapshotsQuickPicksAndReferrerOptions) {
-  const auto s = stateWith({}, {doctor("Dr. Rao"), doctor("Dr. Sen", false), doctor("Dr. Rao")});
+  const auto s = stateWith({}, {reportDoctor("Dr. Rao"), reportDoctor("Dr. Sen", false), reportDoctor("Dr. Rao")});
   EXPECT_EQ(idsOf(s.tests()), (QList<qint64>{1, 2, 3, 5, 6, 7})); // the inactive lipid profile is left out
-  // Catalogue order; codes compared upper-cased; an inactive test is no pick.
+  // Catalogue order; codes compared upper-cased; an inactive catalogEntry is no pick.
   EXPECT_EQ(idsOf(s.quickPicks()), (QList<qint64>{1, 2, 3, 7}));
   EXPECT_EQ(s.referrerOptions(), (QStringList{"Self (Direct Walk-in)", "Dr. Rao", "Dr. Sen"}));
   EXPECT_EQ(s.quickPickText(s.quickPicks()[1]), "+ tsh  ₹350");
 
   // No common code among the active tests: no quick picks at all.
-  const CreateReportState none({}, {test(9, "GLU", "Glucose", "Biochemistry", 90)}, {}, QStringLiteral("₹"));
+  const CreateReportState none({}, {catalogEntry(9, "GLU", "Glucose", "Biochemistry", 90)}, {}, QStringLiteral("₹"));
   EXPECT_TRUE(none.quickPicks().isEmpty());
 
   // More than eight common tests: the first eight in catalogue order.
   QList<TestCatalogItem> many;
-  for (int i = 0; i < 10; ++i) many.push_back(test(100 + i, "CBC", "Blood count", "Haematology", 10));
+  for (int i = 0; i < 10; ++i) many.push_back(catalogEntry(100 + i, "CBC", "Blood count", "Haematology", 10));
   EXPECT_EQ(CreateReportState({}, many, {}, QStringLiteral("₹")).quickPicks().size(), 8);
 }
 
@@ -128,7 +128,7 @@ TEST(CreateReportState, BillFiguresStatusAndThePaidFieldFollowingTheNet) {
     EXPECT_EQ(t.statusText(), QString::fromUtf8(c.status)) << c.discount;
   }
 
-  // One test: "Test" in the badge, "Tests" in the footer.
+  // One catalogEntry: "Test" in the badge, "Tests" in the footer.
   auto one = stateWith();
   one.toggleTest(2);
   EXPECT_EQ(one.badgeText(), "1 Test Selected");
@@ -142,7 +142,7 @@ TEST(CreateReportState, SearchListsAtMostTwelveMatchesOfCodeNameOrCategory) {
   s.search = QStringLiteral("   ");
   EXPECT_TRUE(s.searchResults().isEmpty());
   QList<TestCatalogItem> many;
-  for (int i = 0; i < 20; ++i) many.push_back(test(i + 1, "L", "Lipid fraction", "Biochemistry", 10));
+  for (int i = 0; i < 20; ++i) many.push_back(catalogEntry(i + 1, "L", "Lipid fraction", "Biochemistry", 10));
   CreateReportState big({}, many, {}, QStringLiteral("₹"));
   big.search = QStringLiteral("lipid");
   EXPECT_EQ(big.searchResults().size(), 12);
@@ -150,9 +150,9 @@ TEST(CreateReportState, SearchListsAtMostTwelveMatchesOfCodeNameOrCategory) {
 }
 
 TEST(CreateReportState, ChoosingAPatientTakesItsReferrer) {
-  auto s = stateWith({patient(1, "Asha", QStringLiteral("  Dr. Kulkarni ")), patient(2, "Ravi"),
-                      patient(3, "Meena", QStringLiteral("Dr. Rao"))},
-                     {doctor("Dr. Rao")});
+  auto s = stateWith({reportPatient(1, "Asha", QStringLiteral("  Dr. Kulkarni ")), reportPatient(2, "Ravi"),
+                      reportPatient(3, "Meena", QStringLiteral("Dr. Rao"))},
+                     {reportDoctor("Dr. Rao")});
   s.chooseReferrer(QStringLiteral("Dr. Rao"));
   s.choosePatient(2); // no referrer: the choice stays
   EXPECT_EQ(s.referrer, "Dr. Rao");
@@ -167,17 +167,17 @@ TEST(CreateReportState, ChoosingAPatientTakesItsReferrer) {
   s.choosePatient(std::nullopt);
   EXPECT_EQ(s.chosenPatient(), nullptr);
 
-  auto p = patient(4, "Kiran");
+  auto p = reportPatient(4, "Kiran");
   EXPECT_EQ(CreateReportState::patientLabel(p), "Kiran (UHID-4) • 9876543210 • Female, 34 Years");
   p.phone.reset();
   EXPECT_EQ(CreateReportState::patientLabel(p), "Kiran (UHID-4) • No phone • Female, 34 Years");
 }
 
 TEST(CreateReportState, ValidationAndTheCreateArguments) {
-  auto s = stateWith({patient(1, "Asha", QStringLiteral("Dr. Kulkarni"))});
+  auto s = stateWith({reportPatient(1, "Asha", QStringLiteral("Dr. Kulkarni"))});
   EXPECT_EQ(s.validationMessage(), "Please select an existing patient.");
   s.toggleTest(3);
-  EXPECT_EQ(s.validationMessage(), "Please select an existing patient."); // the patient is asked for first
+  EXPECT_EQ(s.validationMessage(), "Please select an existing patient."); // the reportPatient is asked for first
   s.toggleTest(3);
   s.choosePatient(1);
   EXPECT_EQ(s.validationMessage(), "Please select at least one diagnostic test.");
@@ -185,7 +185,7 @@ TEST(CreateReportState, ValidationAndTheCreateArguments) {
 
   s.message = QStringLiteral("Please select at least one diagnostic test.");
   s.toggleTest(7);
-  EXPECT_FALSE(s.message); // toggling a test clears the message
+  EXPECT_FALSE(s.message); // toggling a catalogEntry clears the message
   s.toggleTest(2);
   s.editDiscount(QStringLiteral("50"));
   s.followNet();

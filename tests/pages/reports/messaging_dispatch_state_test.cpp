@@ -8,6 +8,7 @@
 #include "support/fake_handoff.h"
 #include "support/report_builders.h"
 #include "support/store_fixture.h"
+#include "services/api_client.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

@@ -1,4 +1,4 @@
-// The test entry form's rules, without a display: defaults, age and title,
+// The entryTest entry form's rules, without a display: defaults, age and title,
 // linking a patient, the reset, the referral choices and the entry body.
 #include "models/clock.h"
 #include "pages/test_entry/test_entry_screen_state.h"
@@ -30,7 +30,7 @@ ReferralDoctorModel doctor(qint64 id, const QString &name, bool active = true) {
   return d;
 }
 
-TestCatalogItem test(qint64 id, double price) {
+TestCatalogItem entryTest(qint64 id, double price) {
   TestCatalogItem t;
   t.id = id;
   t.code = QStringLiteral("C%1").arg(id);
@@ -194,7 +194,7 @@ TEST_F(TestEntryStateTest, ApplyingAPatientFillsExactlyThePatientFields) {
 TEST_F(TestEntryStateTest, UnlinkAndResetKeepWhatCarriesOver) {
   ErpStoreTestAccess::setBranches(*store, {branch(11, QStringLiteral("Main"))});
   ErpStoreTestAccess::setReports(*store, {reportCreated(1, QStringLiteral("2026-12-14T08:00:00.000"))});
-  const QList<TestCatalogItem> catalog{test(3, 300)};
+  const QList<TestCatalogItem> catalog{entryTest(3, 300)};
   PatientModel p;
   p.id = 9;
   p.name = QStringLiteral("Asha");
@@ -287,7 +287,7 @@ TEST_F(TestEntryStateTest, ReferralChoicesKeepTheCurrentReferral) {
 }
 
 TEST_F(TestEntryStateTest, EntryBodiesKeyByKey) {
-  const QList<TestCatalogItem> catalog{test(3, 300), test(7, 450.5)};
+  const QList<TestCatalogItem> catalog{entryTest(3, 300), entryTest(7, 450.5)};
   const QList<BranchModel> oneBranch{branch(11, QStringLiteral("Main"))};
 
   // A minimal new patient, with the defaults left as they start.
@@ -401,7 +401,7 @@ TEST_F(TestEntryStateTest, EntryBodiesKeyByKey) {
 }
 
 TEST_F(TestEntryStateTest, DiscountPromptOnlyForANumericApproverWithoutDiscount) {
-  const QList<TestCatalogItem> catalog{test(3, 300)};
+  const QList<TestCatalogItem> catalog{entryTest(3, 300)};
   struct Row {
     const char *approver, *discount;
     std::optional<QString> prompt;
@@ -430,7 +430,7 @@ TEST_F(TestEntryStateTest, DiscountPromptOnlyForANumericApproverWithoutDiscount)
 }
 
 TEST_F(TestEntryStateTest, PaidFollowsTheNetUntilTyped) {
-  const QList<TestCatalogItem> catalog{test(1, 200), test(2, 300), test(3, 100.5)};
+  const QList<TestCatalogItem> catalog{entryTest(1, 200), entryTest(2, 300), entryTest(3, 100.5)};
   TestEntryScreenState s;
   EXPECT_EQ(s.paid, QString()); // empty until the first money change
   s.setTestSelected(1, true, catalog);

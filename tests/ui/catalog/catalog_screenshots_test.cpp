@@ -1,6 +1,7 @@
 // Screenshots of the catalogue's three views inside the shell, at the
 // program's window size and at 1366 x 768, and of its two dialogs. Written
 // to build/screenshots/ to be looked at.
+#include "support/test_env.h"
 #include "ui/shell_fixture.h"
 
 #include "pages/shell/shell_page.h"
@@ -37,7 +38,7 @@ Json catalogue() {
   return out;
 }
 
-Json categories() {
+Json shotCategories() {
   return Json::array({
       {{"id", 1}, {"lab_id", 7}, {"name", "Hematology"}, {"description", "Blood counts, smears and coagulation"},
        {"tests_count", 12}},
@@ -58,7 +59,7 @@ protected:
     ShellFixture::SetUp();
     server.setFallback([](const TestServer::Request &) { return TestServer::json(200, Json::object()); });
     server.on("GET", "/api/v1/tests", TestServer::json(200, {{"tests", catalogue()}}));
-    server.on("GET", "/api/v1/test-master", TestServer::json(200, {{"categories", categories()}}));
+    server.on("GET", "/api/v1/test-master", TestServer::json(200, {{"categories", shotCategories()}}));
   }
   void settle() {
     // Layout requests climb one parent per round: let them reach the page.
@@ -66,7 +67,7 @@ protected:
   }
   void save(const QString &name) {
     settle();
-    const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+    const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     EXPECT_TRUE(shell->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
   }

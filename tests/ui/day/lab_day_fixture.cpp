@@ -1,3 +1,4 @@
+#include "support/test_env.h"
 #include "ui/day/lab_day_fixture.h"
 
 #include "services/local_storage_service.h"
@@ -345,7 +346,7 @@ QString LabDayFixture::dismissAlert(int timeoutMs) {
 }
 
 QString LabDayFixture::screenshot(int number, const QString &step) {
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   const QString path = dir + QStringLiteral("/%1_%2_%3_%4x%5.png")
                                  .arg(screenshotPrefix)

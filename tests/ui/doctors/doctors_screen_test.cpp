@@ -225,7 +225,7 @@ TEST_F(DoctorsScreenshots, DirectoryInTheShell) {
   s.navigateTo(ShellPage::referralDoctors);
   ASSERT_TRUE(testenv::waitUntil([&] { return store->doctors().size() == 3; }));
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   EXPECT_TRUE(s.grab().save(dir + QStringLiteral("/doctors_directory.png")));
 }

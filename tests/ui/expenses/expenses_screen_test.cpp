@@ -194,7 +194,7 @@ TEST_F(ExpensesScreenshots, PageInTheShell) {
   s.navigateTo(ShellPage::incomeExpense);
   ASSERT_TRUE(testenv::waitUntil([&] { return store->expenses().size() == 3; }));
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   EXPECT_TRUE(s.grab().save(dir + QStringLiteral("/income_expense.png")));
 }

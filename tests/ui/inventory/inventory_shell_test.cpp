@@ -1,5 +1,6 @@
 // The Inventory page inside the shell: shot at the desk size, and left while
 // a movement is still being recorded.
+#include "support/test_env.h"
 #include "ui/shell_fixture.h"
 
 #include "pages/shell/shell_page.h"
@@ -23,7 +24,7 @@ TEST_F(ShellFixture, InventoryPageInTheShellAndLeftWhileAMovementIsRecorded) {
   s.navigateTo(ShellPage::inventory);
   ASSERT_TRUE(testenv::waitUntil([this] { return store->inventoryItems().size() == 2; }));
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   EXPECT_TRUE(s.grab().save(dir + QStringLiteral("/inventory_shell_1366x768.png")));
 

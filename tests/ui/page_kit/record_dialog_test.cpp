@@ -19,8 +19,8 @@
 namespace {
 
 // A main window with a page in it, as the shell holds its pages.
-struct Window {
-  Window() {
+struct RecordWindow {
+  RecordWindow() {
     shelltest::ensureTheme();
     window.resize(1000, 700);
     page = new QWidget(&window);
@@ -53,19 +53,19 @@ QCoro::Task<std::optional<bool>> openRecord(QWidget *from, bool &resumed) {
 TEST(RecordDialogTest, SavedCancelledAndDismissedAreThreeOutcomes) {
   struct Case {
     const char *what;
-    std::function<void(Window &)> act;
+    std::function<void(RecordWindow &)> act;
     std::optional<bool> expected;
   };
   const Case cases[] = {
-      {"save", [](Window &w) { QTest::mouseClick(w.find<QPushButton>("recordDialogSave"), Qt::LeftButton); }, true},
-      {"cancel", [](Window &w) { QTest::mouseClick(w.find<QPushButton>("recordDialogCancel"), Qt::LeftButton); },
+      {"save", [](RecordWindow &w) { QTest::mouseClick(w.find<QPushButton>("recordDialogSave"), Qt::LeftButton); }, true},
+      {"cancel", [](RecordWindow &w) { QTest::mouseClick(w.find<QPushButton>("recordDialogCancel"), Qt::LeftButton); },
        false},
-      {"escape", [](Window &w) { QTest::keyClick(w.find<QWidget>("recordDialog"), Qt::Key_Escape); }, std::nullopt},
-      {"click outside", [](Window &w) { QTest::mouseClick(w.find<QWidget>("recordDialog"), Qt::LeftButton, {}, QPoint(5, 5)); },
+      {"escape", [](RecordWindow &w) { QTest::keyClick(w.find<QWidget>("recordDialog"), Qt::Key_Escape); }, std::nullopt},
+      {"click outside", [](RecordWindow &w) { QTest::mouseClick(w.find<QWidget>("recordDialog"), Qt::LeftButton, {}, QPoint(5, 5)); },
        std::nullopt},
   };
   for (const Case &c : cases) {
-    Window w;
+    RecordWindow w;
     bool resumed = false;
     QCoro::Task<std::optional<bool>> waiting = openRecord(w.page, resumed);
     auto *dialog = w.find<ErpRecordDialog>("recordDialog");
@@ -80,7 +80,7 @@ TEST(RecordDialogTest, SavedCancelledAndDismissedAreThreeOutcomes) {
 }
 
 TEST(RecordDialogTest, APageClosedUnderItsOpenDialogResumesItsWaiterWithNothing) {
-  Window w;
+  RecordWindow w;
   bool resumed = false;
   QCoro::Task<std::optional<bool>> waiting = openRecord(w.page, resumed);
   QPointer<ErpRecordDialog> dialog = w.find<ErpRecordDialog>("recordDialog");
@@ -110,7 +110,7 @@ TEST(RecordDialogTest, ConfirmationIsTrueOnlyForItsConfirmButtonAndShowsPlainTex
                         {"cancel", "confirmCancel", false, false},
                         {"escape", nullptr, true, false}};
   for (const Case &c : cases) {
-    Window w;
+    RecordWindow w;
     QCoro::Task<bool> asked =
         showConfirmDialog(w.page, QStringLiteral("Delete Referral Doctor"),
                           QStringLiteral("Remove doctor [<b>Dr. X</b>] from referral list?"), QStringLiteral("Cancel"),
@@ -153,7 +153,7 @@ QCoro::Task<> throwsAfterAWait() {
 } // namespace
 
 TEST(RecordDialogTest, DetachedPageWorkSurvivesItsPageAndItsOwnExceptions) {
-  Window w;
+  RecordWindow w;
   auto *page = new CountingPage(&w.window);
   page->show();
   bool ended = false;

@@ -8,6 +8,7 @@
 #include "ui/reports/create_report_dialog.h"
 #include "ui/reports/findings_editor_view.h"
 #include "ui/reports/reports_screen.h"
+#include "services/api_client.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,13 +5,14 @@
 #include "pages/reports/findings_editor_state.h"
 #include "support/findings_builders.h"
 #include "support/store_fixture.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/reports/add_test_dialog.h"
 #include "ui/reports/findings_editor_view.h"
 #include "services/async_util.h"
 #include "theme/erp_pill_label.h"
 #include "theme/erp_record_dialog.h"
 #include "ui/ui_theme_once.h"
+#include "services/api_client.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -449,7 +450,7 @@ TEST_F(FindingsEditorTest, AStoreNotificationKeepsFocusCaretAndSelection) {
 }
 
 TEST_F(FindingsEditorTest, Screenshots) {
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   auto report = findingsbuild::report(5, findingsbuild::lines(findingsbuild::cbcSpecs(), 1));
   report.totalAmount = 1499.5;

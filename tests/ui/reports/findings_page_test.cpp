@@ -7,6 +7,7 @@
 #include "ui/reports/reports_directory_view.h"
 #include "ui/reports/reports_screen.h"
 #include "theme/web_page_header.h"
+#include "services/api_client.h"
 
 #include <QLineEdit>
 #include <QPushButton>

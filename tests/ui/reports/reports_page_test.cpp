@@ -104,7 +104,7 @@ protected:
     return rows().at(row)->findChild<T *>(name);
   }
   QString screenshot(const QString &name) {
-    const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+    const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
     host->grab().save(path);

@@ -12,6 +12,7 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/shell_screen.h"
 #include "ui/ui_theme_once.h"
+#include "services/api_client.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,7 +82,7 @@ TEST_F(SettingsBrandingScreenshot, BrandingTabWithTheA4PreviewAt1366x768) {
   }));
   settle();
 
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
   ASSERT_NE(scroll, nullptr);

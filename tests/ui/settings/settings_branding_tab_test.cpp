@@ -25,7 +25,7 @@
 
 namespace {
 
-std::string pngBytes() {
+std::string tabPngBytes() {
   QImage image(QSize(300, 50), QImage::Format_ARGB32);
   image.fill(QColor(20, 80, 180));
   QByteArray bytes;
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(SettingsBrandingTabTest, HeightsTypedBelowInsideAndAboveTheRangeAndPresets) {
-  server.on("GET", "/storage/letterhead/h.png", TestServer::text(200, pngBytes(), "image/png").withHeader("Connection", "close"));
+  server.on("GET", "/storage/letterhead/h.png", TestServer::text(200, tabPngBytes(), "image/png").withHeader("Connection", "close"));
   SettingsScreen &page = open(labWith({{"report_header_path", "storage/letterhead/h.png"}}));
   BrandingDimensionField *header = branding().headerHeightField();
   BrandingDimensionField *footer = branding().footerHeightField();
@@ -133,7 +133,7 @@ TEST_F(SettingsBrandingTabTest, HeightsTypedBelowInsideAndAboveTheRangeAndPreset
 }
 
 TEST_F(SettingsBrandingTabTest, TheBannerIsFetchedFromTheSettingsPathWithoutCredentialsAndA404FooterGivesTheDisclaimer) {
-  server.on("GET", "/storage/letterhead/h.png", TestServer::text(200, pngBytes(), "image/png").withHeader("Connection", "close"));
+  server.on("GET", "/storage/letterhead/h.png", TestServer::text(200, tabPngBytes(), "image/png").withHeader("Connection", "close"));
   server.on("GET", "/storage/letterhead/f.png", TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
   open(labWith({{"report_header_path", "storage/letterhead/h.png"}, {"report_footer_path", "letterhead/f.png"}}));
   BrandingA4Sheet *sheet = branding().sheet();

@@ -13,7 +13,7 @@
 #include <QTest>
 
 namespace {
-Json labJson(Json settings, Json fields = Json::object()) {
+Json screenLabJson(Json settings, Json fields = Json::object()) {
   Json lab = {{"id", 7},          {"name", "Meron Pathology"}, {"code", "QOR"},
               {"city", "Pune"},   {"state", "Maharashtra"},     {"phone", "020-5550101"},
               {"email", "desk@meron.test"}};
@@ -31,7 +31,7 @@ protected:
     PageFixture::SetUp();
     // The signed-in lab as the page first sees it.
     LabSession s = *store->session();
-    s.lab = LabInfo::fromJson(labJson({{"header_height_px", 120}}));
+    s.lab = LabInfo::fromJson(screenLabJson({{"header_height_px", 120}}));
     ErpStoreTestAccess::setSession(*store, s);
   }
 
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(SettingsScreenTest, OpeningFetchesQuietlyOnceAndReloadsOnlyPrintAndRegionalFields) {
   server.on("GET", "/api/v1/settings",
-            TestServer::json(200, {{"lab", labJson({{"header_height_px", "220"},
+            TestServer::json(200, {{"lab", screenLabJson({{"header_height_px", "220"},
                                                     {"timezone", "Asia/Dubai"},
                                                     {"date_format", "d M Y"},
                                                     {"patient_id_prefix", "SRV-"}},
@@ -91,7 +91,7 @@ TEST_F(SettingsScreenTest, OpeningFetchesQuietlyOnceAndReloadsOnlyPrintAndRegion
 }
 
 TEST_F(SettingsScreenTest, SaveSendsTheExactMapThenShowsTheAlertAndRefetches) {
-  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", labJson({{"header_height_px", 120}})}}));
+  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", screenLabJson({{"header_height_px", 120}})}}));
   server.on("PUT", "/api/v1/settings", TestServer::json(200, {{"message", "Profile stored."}}));
   SettingsScreen &page = open();
   settleStore(page);
@@ -153,7 +153,7 @@ TEST_F(SettingsScreenTest, OfflineSaveAppliesTheMapLocallyAndQueuesIt) {
 }
 
 TEST_F(SettingsScreenTest, BusyStoreDisablesBothSaveButtonsOnly) {
-  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", labJson(Json::object())}}));
+  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", screenLabJson(Json::object())}}));
   SettingsScreen &page = open();
   settleStore(page);
   ErpStoreTestAccess::setBusy(*store, true);
@@ -176,7 +176,7 @@ TEST_F(SettingsScreenTest, BusyStoreDisablesBothSaveButtonsOnly) {
 
 TEST_F(SettingsScreenTest, TilesTabLabelAndGridBreakpoints) {
   server.on("GET", "/api/v1/settings",
-            TestServer::json(200, {{"lab", labJson({{"report_header_path", "/storage/h.png"}})}}));
+            TestServer::json(200, {{"lab", screenLabJson({{"report_header_path", "/storage/h.png"}})}}));
   SettingsScreen &page = open(QSize(1360, 700));
   ASSERT_TRUE(testenv::waitUntil([&] { return page.state().settingsSignature.startsWith("7:1:"); }));
   settleStore(page);
@@ -203,7 +203,7 @@ TEST_F(SettingsScreenTest, TilesTabLabelAndGridBreakpoints) {
 }
 
 TEST_F(SettingsScreenTest, ARefreshNeverTouchesTheFieldBeingTyped) {
-  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", labJson({{"header_height_px", 120}})}}));
+  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", screenLabJson({{"header_height_px", 120}})}}));
   SettingsScreen &page = open();
   settleStore(page);
   typeInto("settingsName", QStringLiteral("Meron Lab"));
@@ -213,7 +213,7 @@ TEST_F(SettingsScreenTest, ARefreshNeverTouchesTheFieldBeingTyped) {
   // The server's timezone changes: the regional fields reload, the typed
   // name stays as typed with its cursor where it was.
   LabSession s = *store->session();
-  s.lab = LabInfo::fromJson(labJson({{"header_height_px", 120}, {"timezone", "Asia/Dhaka"}}));
+  s.lab = LabInfo::fromJson(screenLabJson({{"header_height_px", 120}, {"timezone", "Asia/Dhaka"}}));
   ErpStoreTestAccess::setSession(*store, s);
   ErpStoreTestAccess::notify(*store);
   settleStore(page);
@@ -227,7 +227,7 @@ TEST_F(SettingsScreenTest, ARefreshNeverTouchesTheFieldBeingTyped) {
 }
 
 TEST_F(SettingsScreenTest, LeavingThePageWhileSavingCrashesNothing) {
-  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", labJson(Json::object())}}));
+  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", screenLabJson(Json::object())}}));
   server.on("PUT", "/api/v1/settings",
             TestServer::json(200, {{"message", "Stored."}}).delayed(std::chrono::milliseconds(150)));
   SettingsScreen &page = open();
@@ -250,7 +250,7 @@ TEST_F(SettingsScreenTest, SignedOutFrameShowsTheFallbacks) {
 }
 
 TEST_F(SettingsScreenTest, IdentityTabScreenshots) {
-  const Json lab = labJson({{"report_header_path", "/h.png"}},
+  const Json lab = screenLabJson({{"report_header_path", "/h.png"}},
                            {{"logo_url", "/l.png"}, {"address", "Plot 4, FC Road, Shivajinagar"}, {"pincode", "411004"},
                             {"nabl_license_number", "NABL-MC-2026-9001"}});
   LabSession s = *store->session();

@@ -1,5 +1,6 @@
 // The Users & Permission page inside the shell: built when chosen, shot at
 // the desk size, and left with its dialog open without sending anything.
+#include "support/test_env.h"
 #include "ui/shell_fixture.h"
 
 #include "pages/shell/shell_page.h"
@@ -22,7 +23,7 @@ TEST_F(ShellFixture, StaffPageInTheShellAndLeftWithItsDialogOpen) {
   ASSERT_NE(page<StaffScreen>(), nullptr);
   ASSERT_TRUE(testenv::waitUntil([this] { return store->staff().size() == 2; }));
   for (int i = 0; i < 6; ++i) QApplication::processEvents();
-  const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+  const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
   EXPECT_TRUE(s.grab().save(dir + QStringLiteral("/staff_shell_1366x768.png")));
 

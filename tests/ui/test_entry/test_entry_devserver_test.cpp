@@ -10,6 +10,8 @@
 #include "ui/test_entry/test_entry_billing_panel.h"
 #include "ui/test_entry/test_entry_screen.h"
 #include "ui/ui_theme_once.h"
+#include "services/api_client.h"
+#include "services/local_storage_service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,8 +109,8 @@ TEST(TestEntryDevServer, RegistersAPatientWithTwoTestsAndPrintsTheBill) {
         LongerBrowserLimit() { DesktopPrintService::pdfExportLimits().browserAttempt = std::chrono::seconds(90); }
         ~LongerBrowserLimit() { DesktopPrintService::pdfExportLimits() = saved; }
       } longer;
-      QDir().mkpath(QStringLiteral(ERP_BINARY_DIR "/screenshots"));
-      const QString pdf = QStringLiteral(ERP_BINARY_DIR "/screenshots/test_entry_devserver_bill.pdf");
+      QDir().mkpath(testenv::buildDir() + QStringLiteral("/screenshots"));
+      const QString pdf = testenv::buildDir() + QStringLiteral("/screenshots/test_entry_devserver_bill.pdf");
       ASSERT_TRUE(testenv::run(DesktopPrintServiceTestAccess::tryChromiumHtmlToPdf(html, pdf, QStringLiteral("bill"))));
       QFile out(pdf);
       ASSERT_TRUE(out.open(QIODevice::ReadOnly));

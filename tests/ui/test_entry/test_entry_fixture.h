@@ -57,7 +57,7 @@ protected:
     QTest::mouseClick(b, Qt::LeftButton);
   }
   void saveScreenshot(QWidget &w, const QString &name) {
-    const QString dir = QStringLiteral(ERP_BINARY_DIR "/screenshots");
+    const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
   }

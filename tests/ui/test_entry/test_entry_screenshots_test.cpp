@@ -4,7 +4,7 @@
 #include "ui/test_entry/test_entry_billing_panel.h"
 
 namespace {
-TestCatalogItem catalogTest(qint64 id, const char *code, const char *name, const char *category, double price) {
+TestCatalogItem shotCatalogTest(qint64 id, const char *code, const char *name, const char *category, double price) {
   TestCatalogItem t;
   t.id = id;
   t.code = QString::fromUtf8(code);
@@ -16,12 +16,12 @@ TestCatalogItem catalogTest(qint64 id, const char *code, const char *name, const
 } // namespace
 
 TEST_F(TestEntryFixture, Screenshots) {
-  ErpStoreTestAccess::setTests(*store, {catalogTest(1, "CBC", "Complete Blood Count", "Haematology", 350),
-                                        catalogTest(2, "ESR", "Erythrocyte Sedimentation Rate", "Haematology", 120),
-                                        catalogTest(3, "LFT", "Liver Function Test", "Biochemistry", 650),
-                                        catalogTest(4, "KFT", "Kidney Function Test", "Biochemistry", 600),
-                                        catalogTest(5, "TSH", "Thyroid Stimulating Hormone", "Hormones", 400.5),
-                                        catalogTest(6, "HBA1C", "Glycated Haemoglobin", "Biochemistry", 550)});
+  ErpStoreTestAccess::setTests(*store, {shotCatalogTest(1, "CBC", "Complete Blood Count", "Haematology", 350),
+                                        shotCatalogTest(2, "ESR", "Erythrocyte Sedimentation Rate", "Haematology", 120),
+                                        shotCatalogTest(3, "LFT", "Liver Function Test", "Biochemistry", 650),
+                                        shotCatalogTest(4, "KFT", "Kidney Function Test", "Biochemistry", 600),
+                                        shotCatalogTest(5, "TSH", "Thyroid Stimulating Hormone", "Hormones", 400.5),
+                                        shotCatalogTest(6, "HBA1C", "Glycated Haemoglobin", "Biochemistry", 550)});
   BranchModel main, east;
   main.id = 1;
   main.name = QStringLiteral("Main Branch");

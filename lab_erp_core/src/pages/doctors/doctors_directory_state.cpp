@@ -6,7 +6,7 @@
 
 namespace DoctorsDirectory {
 namespace {
-QString money(const QString &currency, double amount) { return NumberText::currency(currency, amount, 2); }
+QString directoryMoney(const QString &currency, double amount) { return NumberText::currency(currency, amount, 2); }
 
 bool blank(const std::optional<QString> &text) { return !text || text->trimmed().isEmpty(); }
 } // namespace
@@ -37,17 +37,17 @@ DoctorRow row(const ReferralDoctorModel &d, const QString &currency) {
   r.commissionLabel = d.commissionLabel();
   r.fixedRate = d.isFixedRate();
   r.referredCount = QString::number(d.commissionsCount);
-  r.totalText = money(currency, d.totalEarned);
-  r.paidText = money(currency, d.paidPayout);
+  r.totalText = directoryMoney(currency, d.totalEarned);
+  r.paidText = directoryMoney(currency, d.paidPayout);
   if (d.pendingPayout > 0) {
     r.unpaidLook = DoctorUnpaidLook::due;
-    r.unpaidText = money(currency, d.pendingPayout);
+    r.unpaidText = directoryMoney(currency, d.pendingPayout);
   } else if (d.totalEarned > 0) {
     r.unpaidLook = DoctorUnpaidLook::settled;
-    r.unpaidText = QStringLiteral("Settled (") + money(currency, 0) + QStringLiteral(")");
+    r.unpaidText = QStringLiteral("Settled (") + directoryMoney(currency, 0) + QStringLiteral(")");
   } else {
     r.unpaidLook = DoctorUnpaidLook::none;
-    r.unpaidText = money(currency, 0);
+    r.unpaidText = directoryMoney(currency, 0);
   }
   r.isActive = d.isActive;
   r.canPay = d.pendingPayout > 0;
@@ -67,7 +67,7 @@ DoctorsTiles tiles(const QList<ReferralDoctorModel> &doctors, const QString &cur
     paid += d.paidPayout;
     unpaid += d.pendingPayout;
   }
-  return {QString::number(doctors.size()), money(currency, total), money(currency, paid), money(currency, unpaid)};
+  return {QString::number(doctors.size()), directoryMoney(currency, total), directoryMoney(currency, paid), directoryMoney(currency, unpaid)};
 }
 
 int tileColumns(int width) { return width >= 920 ? 4 : width >= 560 ? 2 : 1; }

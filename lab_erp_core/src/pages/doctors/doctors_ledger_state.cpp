@@ -6,7 +6,7 @@
 
 namespace DoctorsLedger {
 namespace {
-QString money(const QString &currency, double amount) { return NumberText::currency(currency, amount, 2); }
+QString ledgerMoney(const QString &currency, double amount) { return NumberText::currency(currency, amount, 2); }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text) {
   if (!text || text->isEmpty()) return std::nullopt;
@@ -101,15 +101,15 @@ CommissionRow commissionRow(const DoctorCommissionModel &c, const QString &curre
   r.patientName = c.patientName.value_or(QStringLiteral("N/A"));
   r.patientCode = nonEmpty(c.patientCode);
   r.reportNumber = nonEmpty(c.reportNumber);
-  r.totalBillText = money(currency, c.totalBillAmount);
+  r.totalBillText = ledgerMoney(currency, c.totalBillAmount);
   r.rateLabel = c.rateLabel();
   r.fixedRate = c.isFixedRate();
-  r.commissionText = money(currency, c.commissionAmount);
-  r.paidText = money(currency, c.paidAmount);
+  r.commissionText = ledgerMoney(currency, c.commissionAmount);
+  r.paidText = ledgerMoney(currency, c.paidAmount);
   if (c.paymentHistory.size() >= 2) r.paymentsText = QStringLiteral("%1 payments").arg(c.paymentHistory.size());
   const double left = unpaid(c);
   r.unpaidDue = left > 0;
-  r.unpaidText = r.unpaidDue ? money(currency, left) : currency + QStringLiteral("0.00");
+  r.unpaidText = r.unpaidDue ? ledgerMoney(currency, left) : currency + QStringLiteral("0.00");
   r.badge = badge(c);
   r.settledAt = nonEmpty(c.paidAt);
   if (r.settledAt) r.settledReference = nonEmpty(c.paymentReference);
@@ -131,7 +131,7 @@ ReferredCaseRow referredCaseRow(const Json &e, const QString &currency) {
           asStr(jsonAt(e, "doctor_name")),
           asStr(jsonAt(e, "patient_name")),
           asStr(jsonAt(e, "report_number")),
-          money(currency, asDouble(jsonAt(e, "net_bill"))),
+          ledgerMoney(currency, asDouble(jsonAt(e, "net_bill"))),
           NumberText::fixed(asDouble(jsonAt(e, "commission_percentage")), 0) + QLatin1Char('%'),
           asStr(jsonAt(e, "payment_status")).toUpper()};
 }

@@ -1,4 +1,5 @@
 #include "pages/doctors/doctors_screen_state.h"
+#include "services/store/erp_store.h"
 
 DoctorsScreenState DoctorsScreenState::startingAt(const QDateTime &now) {
   DoctorsScreenState s;

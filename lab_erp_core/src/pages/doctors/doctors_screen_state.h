@@ -3,12 +3,14 @@
 // the page keeps them. The directory reads the first three; the commission
 // ledger reads the rest and changes them through the operations below, each
 // one state change, so the chips and drop-downs show a new choice at once.
-#include "services/store/erp_store.h"
+#include "services/store/store_queries.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <optional>
+
+class ErpStore;
 
 // What a tap on a period chip asks the page to do next.
 enum class LedgerPeriodTap { fetch, pickDay, pickMonth, pickRange };
@@ -45,7 +47,7 @@ struct DoctorsScreenState {
 
   // The nine filters of a ledger load. The directory's search always goes
   // along, so the tab counts and tiles follow the same doctors.
-  ErpStore::DoctorsQuery ledgerQuery() const;
+  ErpDoctorsQuery ledgerQuery() const;
 
   // A period chip was tapped (also the selected one). The three keys with a
   // picker change nothing here and ask for their picker; any other key

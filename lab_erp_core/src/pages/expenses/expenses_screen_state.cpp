@@ -6,7 +6,7 @@
 
 namespace {
 QString needleOf(const QString &search) { return search.trimmed().toLower(); }
-QString money(const QString &currency, double amount) { return NumberText::currency(currency, amount, 2); }
+QString expenseMoney(const QString &currency, double amount) { return NumberText::currency(currency, amount, 2); }
 QString wholeMoney(const QString &currency, double amount) { return NumberText::currency(currency, amount, 0); }
 } // namespace
 
@@ -36,7 +36,7 @@ QList<ExpenseRow> ExpensesScreenState::expenseRows(const QList<ExpenseModel> &ex
   QList<ExpenseRow> rows;
   for (const ExpenseModel &e : passingExpenses(expenses)) {
     rows.append({e.id, e.expenseDate, e.title, e.category, e.payeeName.value_or(QStringLiteral("—")), e.paymentMode,
-                 money(currency, e.amount)});
+                 expenseMoney(currency, e.amount)});
   }
   return rows;
 }
@@ -44,7 +44,7 @@ QList<ExpenseRow> ExpensesScreenState::expenseRows(const QList<ExpenseModel> &ex
 QList<IncomeRow> ExpensesScreenState::incomeRows(const QList<IncomeModel> &incomes, const QString &currency) const {
   QList<IncomeRow> rows;
   for (const IncomeModel &i : passingIncomes(incomes))
-    rows.append({i.id, i.incomeDate, i.title, i.category, i.paymentMode, money(currency, i.amount)});
+    rows.append({i.id, i.incomeDate, i.title, i.category, i.paymentMode, expenseMoney(currency, i.amount)});
   return rows;
 }
 
@@ -62,15 +62,15 @@ QList<FinanceTile> ExpensesScreenState::tiles(const FinanceSummary &s, const QSt
 QList<PnlLine> ExpensesScreenState::statement(const FinanceSummary &s, const QString &currency) {
   const bool profit = s.netProfit >= 0;
   return {
-      {QStringLiteral("Patient Diagnostic Billing Revenue"), money(currency, s.totalPatientRevenue), MoneyTone::revenue,
+      {QStringLiteral("Patient Diagnostic Billing Revenue"), expenseMoney(currency, s.totalPatientRevenue), MoneyTone::revenue,
        false},
-      {QStringLiteral("Other Laboratory & Corporate Incomes"), money(currency, s.totalOtherIncome),
+      {QStringLiteral("Other Laboratory & Corporate Incomes"), expenseMoney(currency, s.totalOtherIncome),
        MoneyTone::otherIncome, false},
-      {QStringLiteral("Total Gross Operating Revenue"), money(currency, s.grossRevenue), MoneyTone::neutral, true},
+      {QStringLiteral("Total Gross Operating Revenue"), expenseMoney(currency, s.grossRevenue), MoneyTone::neutral, true},
       {QStringLiteral("Less: Total Operating Expenses & Overheads"),
-       QStringLiteral("- ") + money(currency, s.totalExpenses), MoneyTone::expense, false},
+       QStringLiteral("- ") + expenseMoney(currency, s.totalExpenses), MoneyTone::expense, false},
       {profit ? QStringLiteral("Net Operational Profit (Surplus)") : QStringLiteral("Net Operational Loss (Deficit)"),
-       money(currency, s.netProfit), profit ? MoneyTone::revenue : MoneyTone::deficit, true},
+       expenseMoney(currency, s.netProfit), profit ? MoneyTone::revenue : MoneyTone::deficit, true},
   };
 }
 

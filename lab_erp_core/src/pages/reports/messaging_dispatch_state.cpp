@@ -7,6 +7,7 @@
 #include "services/async_util.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
+#include "services/api_client.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>

@@ -1,4 +1,5 @@
 #include "pages/reports/report_preview_state.h"
+#include "services/store/erp_store.h"
 
 #include "models/json.h"
 #include "models/text_util.h"

@@ -7,11 +7,13 @@
 // The values are taken once at opening: a payment or new findings saved
 // while the preview is open show on its next opening.
 #include "models/patient_records.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_queries.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
+
+class ErpStore;
 
 // One result line of the preview's table.
 struct ReportPreviewRow {
@@ -72,7 +74,7 @@ public:
   bool value(Switch which) const;
   // The switch takes `on`; the answer is what goes to the store: that one
   // flag and no other.
-  ErpStore::PrintSwitches setSwitch(Switch which, bool on);
+  ErpPrintSwitches setSwitch(Switch which, bool on);
   // The note blocks are shown: comments on and at least one block to show.
   bool notesShown() const { return comments && !notes.isEmpty(); }
 

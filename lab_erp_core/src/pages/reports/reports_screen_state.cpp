@@ -1,4 +1,5 @@
 #include "pages/reports/reports_screen_state.h"
+#include "services/store/erp_store.h"
 
 #include "models/clock.h"
 #include "services/async_util.h"

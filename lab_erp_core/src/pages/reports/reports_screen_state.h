@@ -12,7 +12,7 @@
 #include "models/patient_records.h"
 #include "pages/reports/reports_directory.h"
 #include "pages/reports/reports_list_index.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_queries.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -22,6 +22,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class ErpStore;
 
 // The page's own timing; tests shorten it.
 struct ReportsScreenLimits {
@@ -64,7 +66,7 @@ public:
   // the awaiter, after every fetch has ended.
   QCoro::Task<> reloadFromServer(bool includeLookups = false, std::optional<int> pageToFetch = std::nullopt);
   // The query reloadFromServer sends for `pageToFetch`.
-  ErpStore::ReportsQuery query(int pageToFetch) const;
+  ErpReportsQuery query(int pageToFetch) const;
 
   // ---- Filter controls ---------------------------------------------------------
   void selectStatusTab(const QString &key);

@@ -20,4 +20,9 @@ QString appDataFallback();
 // on Linux; empty on Windows.
 QString userProfileFallback();
 
+// The folder used in place of %USERPROFILE%\Documents when USERPROFILE is
+// unset: the user's documents folder (XDG_DOCUMENTS_DIR, else ~/Documents) on
+// Linux; empty on Windows, where the current folder is the last resort.
+QString documentsFallback();
+
 } // namespace UserFolders

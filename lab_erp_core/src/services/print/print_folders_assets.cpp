@@ -1,6 +1,7 @@
 // Document folders, the print-asset cache and the hand-off of files and URLs
 // to the operating system.
 #include "services/platform/system_handoff.h"
+#include "services/platform/user_folders.h"
 #include "services/reply_finished.h"
 #include "services/print/print_service.h"
 
@@ -101,10 +102,14 @@ QString hostText(const QString &host) {
 bool DesktopPrintService::isTestMode() { return qEnvironmentVariableIsSet(kTestRunVariable); }
 
 QCoro::Task<QString> DesktopPrintService::exportDir(QString subfolder) {
+  // The printouts go where the user keeps documents: %USERPROFILE%\Documents
+  // on Windows (and in tests, which set USERPROFILE), the documents folder of
+  // the desktop on Linux. Never the folder the program was started from,
+  // unless a Windows session really has no profile.
   const QString profile = qEnvironmentVariable("USERPROFILE");
-  const QString base = profile.isEmpty() ? QDir::currentPath() : profile;
-  const QString dir =
-      QDir::cleanPath(base + QStringLiteral("/Documents/Qor_Lab_ERP/") + subfolder);
+  QString documents = profile.isEmpty() ? UserFolders::documentsFallback() : profile + QStringLiteral("/Documents");
+  if (documents.isEmpty()) documents = QDir::currentPath() + QStringLiteral("/Documents");
+  const QString dir = QDir::cleanPath(documents + QStringLiteral("/Qor_Lab_ERP/") + subfolder);
   if (!QDir().mkpath(dir)) {
     throw FileSystemError(QStringLiteral("Cannot create the folder %1").arg(QDir::toNativeSeparators(dir)), dir);
   }

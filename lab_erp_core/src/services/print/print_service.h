@@ -165,8 +165,10 @@ private:
   static QCoro::Task<std::optional<PdfEmbeddedImage>> decodeAssetForPdf(std::optional<QString> source);
 
   // ---- print_folders_assets.cpp ----
-  // <USERPROFILE or current dir>/Documents/Qor_Lab_ERP/<subfolder>, created
-  // when missing. Throws FileSystemError.
+  // <documents>/Qor_Lab_ERP/<subfolder>, created when missing: documents is
+  // %USERPROFILE%\Documents, else the user's documents folder (Linux), else
+  // the current folder's Documents (Windows without a profile). Throws
+  // FileSystemError.
   static QCoro::Task<QString> exportDir(QString subfolder);
   // The folder for report PDFs. Throws FileSystemError.
   static QCoro::Task<QString> downloadsDir();

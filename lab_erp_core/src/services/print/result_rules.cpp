@@ -11,7 +11,7 @@ namespace {
 
 using RX = QRegularExpression;
 
-QString trimmed(const std::optional<QString> &s) { return s ? unicodeTrim(*s) : QString(); }
+QString ruleTrimmed(const std::optional<QString> &s) { return s ? unicodeTrim(*s) : QString(); }
 
 
 // Unsigned decimal: digits, optionally "." and digits.
@@ -34,7 +34,7 @@ constexpr int kDilutions[] = {20, 40, 80, 160, 320};
 
 QString DesktopPrintService::classifyResultStatus(const std::optional<QString> &resultValue,
                                                   const std::optional<QString> &referenceRange, bool isAbnormal) {
-  const QString r = trimmed(resultValue).toLower();
+  const QString r = ruleTrimmed(resultValue).toLower();
   if (r.contains(QLatin1String("low"))) return QStringLiteral("low");
   if (r.contains(QLatin1String("high"))) return QStringLiteral("high");
   const QString fallback = isAbnormal ? QStringLiteral("high") : QStringLiteral("normal");
@@ -44,7 +44,7 @@ QString DesktopPrintService::classifyResultStatus(const std::optional<QString> &
   if (!vm.hasMatch()) return fallback;
   const double value = vm.captured(1).toDouble();
 
-  const QString g = trimmed(referenceRange);
+  const QString g = ruleTrimmed(referenceRange);
   if (g.isEmpty()) return fallback;
 
   static const RX between(QString::fromLatin1(kNum) + QStringLiteral(R"(\s*(?:-|\x{2013}|\x{2014}|to)\s*)") +
@@ -65,7 +65,7 @@ QString DesktopPrintService::classifyResultStatus(const std::optional<QString> &
 }
 
 QString DesktopPrintService::abnormalBadgeLabel(const DiagnosticReportItemModel &item) {
-  if (trimmed(item.resultValue).toLower().contains(QLatin1String("border"))) return QStringLiteral("Borderline");
+  if (ruleTrimmed(item.resultValue).toLower().contains(QLatin1String("border"))) return QStringLiteral("Borderline");
   if (classifyResultStatus(item.resultValue, item.referenceRange, item.isAbnormal) == QLatin1String("low")) {
     return QStringLiteral("Low");
   }
@@ -73,7 +73,7 @@ QString DesktopPrintService::abnormalBadgeLabel(const DiagnosticReportItemModel 
 }
 
 QString DesktopPrintService::cleanClinicalNotes(const std::optional<QString> &notes) {
-  QString t = trimmed(notes);
+  QString t = ruleTrimmed(notes);
   if (t.isEmpty()) return t;
   static const RX tail(QStringLiteral(R"([ \t]*\|[ \t]*discount allowed:[^\n]*$)"), RX::CaseInsensitiveOption);
   static const RX whole(QStringLiteral(R"(^discount allowed:[^\n]*$)"), RX::CaseInsensitiveOption);
@@ -104,15 +104,15 @@ QString DesktopPrintService::resolveEffectiveInterpretation(const DiagnosticRepo
       }
     }
     const auto pick = [&](const std::optional<QString> &own, const std::optional<QString> TestCatalogItem::*field) {
-      const QString o = trimmed(own);
+      const QString o = ruleTrimmed(own);
       if (!o.isEmpty()) return o;
-      return test ? trimmed(test->*field) : QString();
+      return test ? ruleTrimmed(test->*field) : QString();
     };
     const QString general = pick(line.catalogDescription, &TestCatalogItem::description);
     const QString low = pick(line.catalogLowDescription, &TestCatalogItem::lowDescription);
     const QString high = pick(line.catalogHighDescription, &TestCatalogItem::highDescription);
     std::optional<QString> range = line.referenceRange;
-    if (trimmed(range).isEmpty()) range = test ? test->normalRange : std::nullopt;
+    if (ruleTrimmed(range).isEmpty()) range = test ? test->normalRange : std::nullopt;
     const QString status = classifyResultStatus(line.resultValue, range, line.isAbnormal);
     QString text;
     if (status == QLatin1String("low")) {
@@ -153,7 +153,7 @@ QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportI
   for (auto &t : titres) t = QStringLiteral("< 1:20");
 
   bool structured = false;
-  const QString remarks = trimmed(first.remarks);
+  const QString remarks = ruleTrimmed(first.remarks);
   if (remarks.startsWith(QLatin1Char('{'))) {
     const Json doc = parseJson(remarks.toUtf8());
     const Json &widal = jsonAt(doc, "widal");
@@ -175,7 +175,7 @@ QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportI
     static const RX nameBH(QStringLiteral(R"(paratyphi\s*'?bh)"), RX::CaseInsensitiveOption);
     bool byName = false;
     for (const DiagnosticReportItemModel &line : widalItems) {
-      const QString result = trimmed(line.resultValue);
+      const QString result = ruleTrimmed(line.resultValue);
       if (result.isEmpty()) continue;
       const QString &name = line.testName;
       int antigen = -1;

@@ -1,5 +1,7 @@
 // Store core: construction, notification, alerts, the failure test, dispose.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "config/build_settings.h"
 #include "services/async_util.h"

@@ -60,9 +60,10 @@
 #include "models/session.h"
 #include "models/staff_records.h"
 #include "models/summary_records.h"
-#include "services/api_client.h"
-#include "services/local_storage_service.h"
+#include "services/async_util.h"
+#include "services/offline_queue_action.h"
 #include "services/store/erp_alert_event.h"
+#include "services/store/store_queries.h"
 
 #include <QFuture>
 #include <QList>
@@ -77,6 +78,8 @@
 #include <memory>
 #include <optional>
 
+class ErpApiClient;
+class LocalStorageService;
 class QTimer;
 class ReplayGate;
 class SecretProtector;
@@ -232,23 +235,8 @@ public:
   QCoro::Task<std::optional<DiagnosticReportModel>> createTestEntry(Json entry);
 
   // ---- Reports --------------------------------------------------------------
-  // The directory's filters; "all" (and for the date and doctor, empty)
-  // filters nothing.
-  struct ReportsQuery {
-    int page = 1;
-    QString status = QStringLiteral("all");
-    QString paymentStatus = QStringLiteral("all");
-    QString dateFilter = QStringLiteral("all");
-    QString doctor = QStringLiteral("all");
-    QString search{};
-  };
-  // The report preview's print switches; only those set are changed.
-  struct PrintSwitches {
-    std::optional<bool> printWithHeader{};
-    std::optional<bool> printWithFooter{};
-    std::optional<bool> printWithComments{};
-    std::optional<bool> printWithSignatures{};
-  };
+  using ReportsQuery = ErpReportsQuery;
+  using PrintSwitches = ErpPrintSwitches;
   // One directory page of 15 (5 s): the local pending reports stay first.
   // Never fails.
   QCoro::Task<> fetchReports(ReportsQuery query);
@@ -315,12 +303,7 @@ public:
   QCoro::Task<bool> deleteTestMaster(qint64 categoryId);
 
   // ---- Referral doctors and payouts -------------------------------------------
-  // The directory's and the ledger's filters; empty texts (and "all") filter nothing.
-  struct DoctorsQuery {
-    QString search{};
-    std::optional<QString> commissionSearch{}, commissionStatus{}, dateFilter{}, date{}, month{}, dateFrom{}, dateTo{};
-    std::optional<qint64> doctorId{};
-  };
+  using DoctorsQuery = ErpDoctorsQuery;
   // GET /doctors then GET /doctors/commissions (5 s each); doctors made
   // offline stay first. Never fails.
   QCoro::Task<> fetchDoctors(DoctorsQuery query);

@@ -2,6 +2,8 @@
 // offline kept on top), saving, toggling and deleting tests, and saving and
 // deleting categories, each with its offline path.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "services/async_util.h"
 #include "services/store/store_merge.h"

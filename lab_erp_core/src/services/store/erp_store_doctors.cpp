@@ -2,6 +2,8 @@
 // fetch, doctor changes, the two payouts with their offline spread, and the
 // payout history (online merge, offline history from cache and queue).
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 #include "services/store/store_merge.h"
 
 #include "models/clock.h"

@@ -2,6 +2,8 @@
 // totals, and the four changes with their offline paths, which recompute the
 // totals from whatever the caches hold.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "models/clock.h"
 #include "services/async_util.h"

@@ -2,6 +2,8 @@
 // snapshot or the server's bootstrap answer, staff counters, the dashboard
 // corrected from local data, and the bootstrap and dashboard fetches.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "models/clock.h"
 #include "models/record_error.h"

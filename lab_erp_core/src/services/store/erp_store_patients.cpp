@@ -2,6 +2,8 @@
 // editing and deleting patients, and saving a test entry with its offline
 // report and patient.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 #include "services/store/store_merge.h"
 
 #include "models/clock.h"

@@ -1,5 +1,7 @@
 // The operation pattern's helpers, the offline queue and its replay.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "models/clock.h"
 #include "services/async_util.h"

@@ -2,6 +2,8 @@
 // report for a patient, deleting, findings, adding and removing tests,
 // payments and the print switches.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 #include "services/store/store_merge.h"
 
 #include "models/clock.h"

@@ -2,6 +2,8 @@
 // sample and moving it along its pipeline, adding a stock item and recording
 // a movement of stock in or out, each with its offline path.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "models/clock.h"
 #include "services/async_util.h"

@@ -9,6 +9,8 @@
 //   the local database of another lab is not applied, and lists left by a
 //   user of another lab are dropped before the new session is set.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "models/clock.h"
 #include "services/async_util.h"

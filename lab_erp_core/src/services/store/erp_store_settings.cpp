@@ -3,6 +3,8 @@
 // cached data quickly; every failure that is not a rejection by the server
 // (the cut-off included) takes the offline path.
 #include "services/store/erp_store.h"
+#include "services/local_storage_service.h"
+#include "services/api_client.h"
 
 #include "services/async_util.h"
 #include "services/print/print_service.h"

@@ -1,6 +1,6 @@
 #include "ui/catalog/catalog_colors.h"
 
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 namespace CatalogColors {
 

@@ -6,7 +6,7 @@
 #include "theme/erp_labeled_field.h"
 #include "theme/erp_record_dialog.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/erp_toggle_switch.h"
 
 #include <QBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/catalog/catalog_pill_button.h"
 
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/status_pill.h"
 
 #include <QPainter>

@@ -3,7 +3,7 @@
 #include "theme/erp_data_table_scroll.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_icons.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/web_blue_card.h"
 #include "theme/web_page_header.h"
 #include "ui/catalog/catalog_pagination_footer.h"

@@ -3,7 +3,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_text_style.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/status_pill.h"
 #include "theme/web_square_action_button.h"
 #include "ui/catalog/catalog_colors.h"

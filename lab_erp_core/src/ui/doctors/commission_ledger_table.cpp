@@ -15,7 +15,6 @@ using DoctorCells::lines;
 constexpr int kGap = 16;
 constexpr int kSidePad = 16;
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QString &objectName,
                    Qt::Alignment align = Qt::AlignLeft) {
@@ -47,10 +46,10 @@ QWidget *badgeView(SettlementBadge badge) {
   const Look look = badge == SettlementBadge::paid      ? Look{"PAID", ErpColor::greenDark, ErpColor::greenSoft, ErpGlyph::check}
                     : badge == SettlementBadge::partial ? Look{"PARTIAL", ErpColor::brandBlue, ErpColor::blueSoft, ErpGlyph::halfCircle}
                                                         : Look{"PENDING", ErpColor::amberDark, ErpColor::amberSoft, ErpGlyph::clock};
-  auto *pill = new ErpPillLabel(QString::fromUtf8(look.text), 11.5, 800, color(look.fg), color(look.fill), 11,
+  auto *pill = new ErpPillLabel(QString::fromUtf8(look.text), 11.5, 800, erpColor(look.fg), erpColor(look.fill), 11,
                                 QMarginsF(24, 4, 10, 4));
   pill->setObjectName(QStringLiteral("commissionBadge"));
-  auto *icon = new ErpIconView(ErpIcons::glyph(look.glyph), 12, color(look.fg), pill);
+  auto *icon = new ErpIconView(ErpIcons::glyph(look.glyph), 12, erpColor(look.fg), pill);
   icon->move(9, 5);
   return pill;
 }

@@ -22,7 +22,6 @@
 namespace {
 constexpr int kBodyWidth = 440;
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 bool isSingle(const DisburseDialogState &s) { return s.kind == DisburseDialogState::Kind::singleCommission; }
 QRgb accent(const DisburseDialogState &s) { return isSingle(s) ? ErpColor::greenDark : ErpColor::brandBlue; }
@@ -46,13 +45,13 @@ DisburseDialog::DisburseDialog(ErpStore &store, DisburseDialogState state, QWidg
     : ErpRecordDialog(from, QString(), {}, TitleLook::blueBar), m_store(store), m_state(std::move(state)) {
   setObjectName(QStringLiteral("disburseDialog"));
   setTitle(m_state.title, ErpIcons::glyph(isSingle(m_state) ? ErpGlyph::money : ErpGlyph::wallet));
-  setTitleBarColor(color(accent(m_state)));
+  setTitleBarColor(erpColor(accent(m_state)));
   setBody(buildBody(), kBodyWidth);
   m_cancel = addCancelButton();
   m_cancel->setObjectName(QStringLiteral("disburseCancel"));
   QPointer<DisburseDialog> self(this);
   m_submit = addActionButton(m_state.submitText, ErpIcons::glyph(ErpGlyph::checkCircle, Qt::white),
-                             color(accent(m_state)), [self] {
+                             erpColor(accent(m_state)), [self] {
                                if (self) Async::startDetached(self->submit());
                              });
   m_submit->setObjectName(QStringLiteral("disburseSubmit"));
@@ -65,12 +64,12 @@ QWidget *DisburseDialog::buildSummary() {
   auto *box = new ErpCardFrame;
   box->setObjectName(QStringLiteral("disburseSummary"));
   box->setRadius(10);
-  box->setFill(color(isSingle(m_state) ? ErpColor::greenFaint : ErpColor::blueFaint));
-  box->setBorder(color(isSingle(m_state) ? ErpColor::greenBorder : ErpColor::blueBorder));
+  box->setFill(erpColor(isSingle(m_state) ? ErpColor::greenFaint : ErpColor::blueFaint));
+  box->setBorder(erpColor(isSingle(m_state) ? ErpColor::greenBorder : ErpColor::blueBorder));
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(14, 12, 14, 12);
   column->setSpacing(6);
-  auto *first = new ErpTextLabel(m_state.firstLine, 12.5, 800, color(ErpColor::darkText), nullptr, 0.3);
+  auto *first = new ErpTextLabel(m_state.firstLine, 12.5, 800, erpColor(ErpColor::darkText), nullptr, 0.3);
   first->setObjectName(QStringLiteral("disburseFirstLine"));
   first->setToolTip(m_state.firstLine);
   column->addWidget(first);
@@ -87,7 +86,7 @@ QWidget *DisburseDialog::buildSummary() {
     auto *cellBox = new QVBoxLayout;
     cellBox->setSpacing(2);
     cellBox->addWidget(new ErpTextLabel(m_state.figures[i].caption, ErpText::tileLabel));
-    auto *value = new ErpTextLabel(m_state.figures[i].value, 16, 800, color(figureColors[i]));
+    auto *value = new ErpTextLabel(m_state.figures[i].value, 16, 800, erpColor(figureColors[i]));
     value->setObjectName(QStringLiteral("disburseFigure%1").arg(i));
     cellBox->addWidget(value);
     figures->addLayout(cellBox, 1);
@@ -99,8 +98,8 @@ QWidget *DisburseDialog::buildSummary() {
     auto *history = new ErpCardFrame;
     history->setObjectName(QStringLiteral("disbursePrevious"));
     history->setRadius(8);
-    history->setFill(color(ErpColor::white));
-    history->setBorder(color(ErpColor::border));
+    history->setFill(erpColor(ErpColor::white));
+    history->setBorder(erpColor(ErpColor::border));
     auto *lines = new QVBoxLayout(history);
     lines->setContentsMargins(10, 8, 10, 8);
     lines->setSpacing(4);
@@ -110,7 +109,7 @@ QWidget *DisburseDialog::buildSummary() {
       auto *when = new ErpTextLabel(p.when, ErpText::caption);
       when->setObjectName(QStringLiteral("disbursePreviousWhen"));
       line->addWidget(when, 1);
-      auto *amount = new ErpTextLabel(p.amount, 11.5, 700, color(ErpColor::greenDark));
+      auto *amount = new ErpTextLabel(p.amount, 11.5, 700, erpColor(ErpColor::greenDark));
       amount->setObjectName(QStringLiteral("disbursePreviousAmount"));
       line->addWidget(amount);
       lines->addLayout(line);
@@ -157,10 +156,10 @@ QWidget *DisburseDialog::buildBody() {
   auto *amountBlock = new QVBoxLayout;
   amountBlock->setSpacing(4);
   amountBlock->addLayout(amountRow);
-  m_limitError = new ErpTextLabel(QString(), 11.5, 600, color(ErpColor::errorRed));
+  m_limitError = new ErpTextLabel(QString(), 11.5, 600, erpColor(ErpColor::errorRed));
   m_limitError->setObjectName(QStringLiteral("disburseLimitError"));
   amountBlock->addWidget(m_limitError);
-  m_remaining = new ErpTextLabel(QString(), 12, 700, color(ErpColor::amberDark));
+  m_remaining = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::amberDark));
   m_remaining->setObjectName(QStringLiteral("disburseRemaining"));
   amountBlock->addWidget(m_remaining);
   column->addLayout(amountBlock);
@@ -195,7 +194,7 @@ void DisburseDialog::refresh() {
   m_limitError->setVisible(error.has_value());
   const std::optional<QString> remaining = m_state.remainingText();
   m_remaining->setText(remaining.value_or(QString()));
-  m_remaining->setColor(color(m_state.settles() ? ErpColor::greenDark : ErpColor::amberDark));
+  m_remaining->setColor(erpColor(m_state.settles() ? ErpColor::greenDark : ErpColor::amberDark));
   m_remaining->setVisible(remaining.has_value());
   m_mode->setValue(m_state.paymentMode);
   m_cancel->setEnabled(m_state.cancelEnabled());

@@ -9,7 +9,6 @@
 
 namespace DoctorCells {
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 } // namespace
 
 QWidget *cell(int width, QWidget *content, Qt::Alignment align) {
@@ -31,7 +30,7 @@ QWidget *headingRow(const QList<Heading> &headings, const QList<int> &widths, in
   row->setContentsMargins(sidePad, 0, sidePad, 0);
   row->setSpacing(gap);
   for (int c = 0; c < headings.size(); ++c) {
-    auto *label = new ErpTextLabel(QString::fromUtf8(headings[c].text), 11.5, 800, color(ErpColor::mutedText));
+    auto *label = new ErpTextLabel(QString::fromUtf8(headings[c].text), 11.5, 800, erpColor(ErpColor::mutedText));
     label->setAlignment(headings[c].align | Qt::AlignVCenter);
     row->addWidget(cell(widths[c], label, headings[c].align));
   }
@@ -59,8 +58,8 @@ QWidget *iconLine(ErpGlyph glyph, const QString &text, double px, QRgb rgba, con
   auto *row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(5);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 13, color(rgba), box));
-  auto *label = new ErpTextLabel(text, px, 500, color(rgba), box);
+  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 13, erpColor(rgba), box));
+  auto *label = new ErpTextLabel(text, px, 500, erpColor(rgba), box);
   label->setObjectName(objectName);
   label->setToolTip(text);
   row->addWidget(label, 1);
@@ -68,7 +67,7 @@ QWidget *iconLine(ErpGlyph glyph, const QString &text, double px, QRgb rgba, con
 }
 
 ErpPillLabel *chip(const QString &text, QRgb fg, QRgb fill, const QString &objectName, bool mono) {
-  auto *pill = new ErpPillLabel(text, 12, 700, color(fg), color(fill), 6, QMarginsF(8, 3, 8, 3));
+  auto *pill = new ErpPillLabel(text, 12, 700, erpColor(fg), erpColor(fill), 6, QMarginsF(8, 3, 8, 3));
   pill->setObjectName(objectName);
   if (mono) {
     QFont f = pill->font();
@@ -79,15 +78,15 @@ ErpPillLabel *chip(const QString &text, QRgb fg, QRgb fill, const QString &objec
 }
 
 QPushButton *smallButton(const QString &text, ErpGlyph glyph, bool filled, QRgb rgba, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? color(ErpColor::white) : color(rgba)), text);
+  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(rgba)), text);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
   button->setFixedHeight(28);
   button->setIconSize(QSize(14, 14));
   button->setFont(ErpTheme::font(12, 700));
   ErpTheme::setButtonKind(button, filled ? ErpButtonKind::filled : ErpButtonKind::outlined);
-  if (filled) button->setProperty("erpFill", color(rgba));
-  else button->setProperty("erpText", color(rgba));
+  if (filled) button->setProperty("erpFill", erpColor(rgba));
+  else button->setProperty("erpText", erpColor(rgba));
   button->setProperty("erpRadius", 6);
   return button;
 }
@@ -107,7 +106,7 @@ QSize PaidLink::sizeHint() const {
 void PaidLink::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor green = color(ErpColor::greenDark);
+  const QColor green = erpColor(ErpColor::greenDark);
   const QFontMetrics fm(font());
   const int textW = fm.horizontalAdvance(text());
   const int x = width() - textW - 18;

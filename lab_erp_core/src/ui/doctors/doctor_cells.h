@@ -4,7 +4,7 @@
 // opens a payout history. Every text is plain.
 #include "theme/erp_icons.h"
 #include "theme/erp_pill_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QList>
 #include <QPushButton>

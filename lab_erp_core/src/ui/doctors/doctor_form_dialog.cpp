@@ -8,7 +8,7 @@
 #include "theme/erp_segmented_control.h"
 #include "theme/erp_text_field.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kBodyWidth = 540;
+constexpr int kFormBodyWidth = 540;
 
 // Fixed texts before and after what is typed ("₹ " 50 "/ test"): labels
 // inside the line edit, with the text kept clear of them.
@@ -81,7 +81,7 @@ DoctorFormDialog::DoctorFormDialog(ErpStore &store, std::optional<ReferralDoctor
       m_state(DoctorFormDialogState::forDoctor(doctor)) {
   setObjectName(QStringLiteral("doctorFormDialog"));
   setTitle(m_state.title(), ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::edit : ErpGlyph::personAdd));
-  setBody(buildBody(), kBodyWidth);
+  setBody(buildBody(), kFormBodyWidth);
   m_cancel = addCancelButton();
   m_cancel->setObjectName(QStringLiteral("doctorCancel"));
   QPointer<DoctorFormDialog> self(this);

@@ -17,14 +17,13 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QWidget *divider() {
   auto *line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
   QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, color(ErpColor::border));
+  palette.setColor(QPalette::WindowText, erpColor(ErpColor::border));
   line->setPalette(palette);
   return line;
 }
@@ -89,7 +88,7 @@ QWidget *DoctorsLedgerTab::buildFilters() {
   m_search->setObjectName(QStringLiteral("ledgerSearch"));
   m_search->setPlaceholderText(QStringLiteral("Patient name, report no..."));
   m_search->setAccessibleName(QStringLiteral("Search the ledger"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   // As tall as a drop-down's box (its floating label sits above the box).
   m_search->setFixedHeight(m_status->sizeHint().height() - QFontMetrics(ErpTheme::font(12, 700)).height() / 2);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -102,7 +101,7 @@ QWidget *DoctorsLedgerTab::buildFilters() {
   filterRow->addWidget(m_doctor, 3, Qt::AlignBottom);
   filterRow->addWidget(m_status, 3, Qt::AlignBottom);
   filterRow->addWidget(m_search, 3, Qt::AlignBottom);
-  auto *filter = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, color(ErpColor::white)), QStringLiteral("Filter"));
+  auto *filter = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, erpColor(ErpColor::white)), QStringLiteral("Filter"));
   filter->setObjectName(QStringLiteral("ledgerFilter"));
   filter->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(filter, ErpButtonKind::filled);
@@ -111,7 +110,7 @@ QWidget *DoctorsLedgerTab::buildFilters() {
   });
   filter->setFixedHeight(m_search->height());
   filterRow->addWidget(filter, 0, Qt::AlignBottom);
-  auto *reset = new QPushButton(ErpIcons::glyph(ErpGlyph::undo, color(ErpColor::secondaryText)), QString());
+  auto *reset = new QPushButton(ErpIcons::glyph(ErpGlyph::undo, erpColor(ErpColor::secondaryText)), QString());
   reset->setObjectName(QStringLiteral("ledgerReset"));
   reset->setToolTip(QStringLiteral("Reset filters"));
   reset->setAccessibleName(QStringLiteral("Reset filters"));
@@ -135,7 +134,7 @@ QWidget *DoctorsLedgerTab::buildBreakdown() {
   column->setSpacing(10);
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chart), 16, color(ErpColor::brandBlue)));
+  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chart), 16, erpColor(ErpColor::brandBlue)));
   m_breakdownTitle = new ErpTextLabel(QString(), ErpText::sectionTitle);
   m_breakdownTitle->setObjectName(QStringLiteral("ledgerBreakdownTitle"));
   titleRow->addWidget(m_breakdownTitle, 1);
@@ -177,10 +176,10 @@ QWidget *DoctorsLedgerTab::buildRecords() {
   auto *emptyColumn = new QVBoxLayout(m_empty);
   emptyColumn->setContentsMargins(24, 36, 24, 36);
   emptyColumn->setSpacing(8);
-  emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::receipt), 52, color(ErpColor::hint)), 0,
+  emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::receipt), 52, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
   auto *title = new ErpTextLabel(QStringLiteral("No Commission or Referral Records Found"), 15, 800,
-                                 color(ErpColor::darkText));
+                                 erpColor(ErpColor::darkText));
   title->setObjectName(QStringLiteral("ledgerEmptyTitle"));
   emptyColumn->addWidget(title, 0, Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("No referral entries match the selected doctor or period."),

@@ -27,10 +27,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QPushButton *headerButton(const QString &text, ErpGlyph glyph, bool filled, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? color(ErpColor::white) : color(ErpColor::darkText)),
+  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(ErpColor::darkText)),
                                  text);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
@@ -95,8 +94,8 @@ QWidget *DoctorsScreen::buildHeader() {
 QWidget *DoctorsScreen::buildTiles() {
   auto tile = [](const QString &label, ErpGlyph glyph, QRgb fg, QRgb bg, std::optional<QString> caption,
                  const QString &objectName) {
-    auto *card = new WebIconKpiCard(label, QString(), caption, ErpIcons::glyph(glyph), color(fg), color(ErpColor::white),
-                                    color(bg));
+    auto *card = new WebIconKpiCard(label, QString(), caption, ErpIcons::glyph(glyph), erpColor(fg), erpColor(ErpColor::white),
+                                    erpColor(bg));
     card->setObjectName(objectName);
     return card;
   };
@@ -130,11 +129,11 @@ QWidget *DoctorsScreen::buildDirectory() {
   m_search->setObjectName(QStringLiteral("doctorSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search doctor by name, clinic, phone, or specialty..."));
   m_search->setAccessibleName(QStringLiteral("Search doctors"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setClearButtonEnabled(true);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setDoctorSearch(text); });
   searchRow->addWidget(m_search, 1);
-  auto *searchButton = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, color(ErpColor::white)), QStringLiteral("Search"));
+  auto *searchButton = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, erpColor(ErpColor::white)), QStringLiteral("Search"));
   searchButton->setObjectName(QStringLiteral("doctorSearchButton"));
   ErpTheme::setButtonKind(searchButton, ErpButtonKind::filled);
   connect(searchButton, &QPushButton::clicked, this, [this] { refresh(); });
@@ -144,7 +143,7 @@ QWidget *DoctorsScreen::buildDirectory() {
   divider->setFrameShape(QFrame::HLine);
   divider->setFixedHeight(1);
   QPalette dividerPalette = divider->palette();
-  dividerPalette.setColor(QPalette::WindowText, color(ErpColor::border));
+  dividerPalette.setColor(QPalette::WindowText, erpColor(ErpColor::border));
   divider->setPalette(dividerPalette);
   column->addWidget(divider);
 
@@ -172,15 +171,15 @@ QWidget *DoctorsScreen::buildDirectory() {
   auto *emptyColumn = new QVBoxLayout(m_empty);
   emptyColumn->setContentsMargins(24, 36, 24, 36);
   emptyColumn->setSpacing(8);
-  emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::medicalCase), 56, color(ErpColor::hint)), 0,
+  emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::medicalCase), 56, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
   auto *emptyTitle = new ErpTextLabel(QStringLiteral("No Referral Doctors Registered Yet"), 15, 800,
-                                      color(ErpColor::darkText));
+                                      erpColor(ErpColor::darkText));
   emptyTitle->setObjectName(QStringLiteral("doctorsEmptyTitle"));
   emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("Register referring physicians and hospitals to automatically "
                                                          "calculate referral shares upon patient billing."),
-                                          12.5, 400, color(ErpColor::mutedText)),
+                                          12.5, 400, erpColor(ErpColor::mutedText)),
                          0, Qt::AlignHCenter);
   QPushButton *emptyAdd = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
                                        QStringLiteral("doctorsEmptyAdd"));

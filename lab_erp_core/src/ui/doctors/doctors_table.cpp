@@ -6,7 +6,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_pill_label.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/erp_toggle_switch.h"
 #include "theme/web_square_action_button.h"
 
@@ -16,11 +16,10 @@
 
 namespace {
 
-constexpr int kGap = 18;
-constexpr int kSidePad = 16;
+constexpr int kTableGap = 18;
+constexpr int kTableSidePad = 16;
 enum Column { colName, colClinic, colContact, colSpecialization, colRate, colReferred, colTotal, colPaid, colUnpaid, colStatus, colActions };
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 struct Heading {
   const char *text;
@@ -62,14 +61,14 @@ DoctorsTable::DoctorsTable(DoctorsTableActions actions, QWidget *parent)
   column->setSpacing(0);
   QList<DoctorCells::Heading> headings;
   for (const Heading &h : kHeadings) headings.append({h.text, h.align});
-  QWidget *heading = DoctorCells::headingRow(headings, columnWidths(), kGap, kSidePad, 40,
+  QWidget *heading = DoctorCells::headingRow(headings, columnWidths(), kTableGap, kTableSidePad, 40,
                                              QStringLiteral("doctorsHeading"));
   heading->setParent(this);
   column->addWidget(heading);
   m_rowsColumn = new QVBoxLayout;
   m_rowsColumn->setSpacing(0);
   column->addLayout(m_rowsColumn);
-  const int width = DoctorCells::tableWidth(columnWidths(), kGap, kSidePad);
+  const int width = DoctorCells::tableWidth(columnWidths(), kTableGap, kTableSidePad);
   setMinimumWidth(width);
 }
 
@@ -93,12 +92,12 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
   row->setMaximumHeight(64);
   row->setAttribute(Qt::WA_StyledBackground, false);
   auto *line = new QHBoxLayout(row);
-  line->setContentsMargins(kSidePad, 6, kSidePad, 6);
-  line->setSpacing(kGap);
+  line->setContentsMargins(kTableSidePad, 6, kTableSidePad, 6);
+  line->setSpacing(kTableGap);
   const qint64 id = r.id;
 
   // Name, and the payout details under it.
-  auto *nameLabel = new ErpTextLabel(r.name, 13.5, 700, color(ErpColor::darkText));
+  auto *nameLabel = new ErpTextLabel(r.name, 13.5, 700, erpColor(ErpColor::darkText));
   nameLabel->setObjectName(QStringLiteral("doctorName"));
   nameLabel->setToolTip(r.name);
   QList<QWidget *> nameLines{nameLabel};
@@ -112,14 +111,14 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
   QList<QWidget *> contactLines;
   if (r.phone) contactLines << iconLine(ErpGlyph::phone, *r.phone, 12.5, ErpColor::secondaryText, QStringLiteral("doctorPhone"));
   if (r.email) {
-    auto *email = new ErpTextLabel(*r.email, 12, 500, color(ErpColor::mutedText));
+    auto *email = new ErpTextLabel(*r.email, 12, 500, erpColor(ErpColor::mutedText));
     email->setObjectName(QStringLiteral("doctorEmail"));
     email->setToolTip(*r.email);
     contactLines << email;
   }
   line->addWidget(cell(colContact, lines(contactLines), Qt::AlignLeft));
 
-  auto *specialization = new ErpTextLabel(r.specializationText, 13, 500, color(ErpColor::secondaryText));
+  auto *specialization = new ErpTextLabel(r.specializationText, 13, 500, erpColor(ErpColor::secondaryText));
   specialization->setObjectName(QStringLiteral("doctorSpecialization"));
   line->addWidget(cell(colSpecialization, specialization, Qt::AlignLeft));
 
@@ -128,14 +127,14 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
                             r.fixedRate ? ErpColor::greenSoft : ErpColor::blueSoft, QStringLiteral("doctorRate"), true),
                        Qt::AlignHCenter));
 
-  auto *countBox = new ErpPillLabel(r.referredCount, 12, 700, color(ErpColor::secondaryText),
-                                    color(ErpColor::lightFill), 6, QMarginsF(22, 3, 8, 3));
+  auto *countBox = new ErpPillLabel(r.referredCount, 12, 700, erpColor(ErpColor::secondaryText),
+                                    erpColor(ErpColor::lightFill), 6, QMarginsF(22, 3, 8, 3));
   countBox->setObjectName(QStringLiteral("doctorReferred"));
-  auto *personIcon = new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 13, color(ErpColor::mutedText), countBox);
+  auto *personIcon = new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 13, erpColor(ErpColor::mutedText), countBox);
   personIcon->move(7, 4);
   line->addWidget(cell(colReferred, countBox, Qt::AlignHCenter));
 
-  auto *totalLabel = new ErpTextLabel(r.totalText, 13, 700, color(ErpColor::darkText));
+  auto *totalLabel = new ErpTextLabel(r.totalText, 13, 700, erpColor(ErpColor::darkText));
   totalLabel->setObjectName(QStringLiteral("doctorTotal"));
   totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   line->addWidget(cell(colTotal, totalLabel, Qt::AlignRight));
@@ -152,7 +151,7 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
     unpaidView = chip(r.unpaidText, ErpColor::greenDark, ErpColor::greenSoft, QStringLiteral("doctorUnpaid"));
   } else {
     auto *label = new ErpTextLabel(r.unpaidText, 13, 700,
-                                   color(r.unpaidLook == DoctorUnpaidLook::due ? ErpColor::errorRed : ErpColor::hint));
+                                   erpColor(r.unpaidLook == DoctorUnpaidLook::due ? ErpColor::errorRed : ErpColor::hint));
     label->setObjectName(QStringLiteral("doctorUnpaid"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     unpaidView = label;
@@ -167,7 +166,7 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
       ErpToggleSwitch::Size::small);
   toggle->setObjectName(QStringLiteral("doctorActive"));
   toggle->setAccessibleName(QStringLiteral("Active"));
-  toggle->setAccent(color(ErpColor::green));
+  toggle->setAccent(erpColor(ErpColor::green));
   line->addWidget(cell(colStatus, toggle, Qt::AlignHCenter));
 
   auto *buttons = new QWidget;
@@ -188,13 +187,13 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
     if (m_actions.ledger) m_actions.ledger(id);
   });
   buttonRow->addWidget(ledgerButton);
-  auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), color(ErpColor::brandBlue),
+  auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::brandBlue),
                                          QStringLiteral("Edit Doctor"), [this, id] {
                                            if (m_actions.edit) m_actions.edit(id);
                                          });
   edit->setObjectName(QStringLiteral("doctorEdit"));
   buttonRow->addWidget(edit);
-  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), color(ErpColor::errorRed),
+  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::errorRed),
                                            QStringLiteral("Delete Doctor"), [this, id] {
                                              if (m_actions.remove) m_actions.remove(id);
                                            });

@@ -21,16 +21,15 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kBodyWidth = 880;
+constexpr int kHistoryBodyWidth = 880;
 constexpr int kBodyHeight = 520;
-constexpr int kGap = 14;
-constexpr int kSidePad = 8;
+constexpr int kHistoryGap = 14;
+constexpr int kHistorySidePad = 8;
 // Sized to fit the dialog's 880 px without sideways scrolling.
 const QList<int> kWidths{26, 150, 136, 128, 80, 100, 150};
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
-ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QString &objectName,
+ErpTextLabel *historyText(const QString &value, const ErpTextStyle &style, const QString &objectName,
                    Qt::Alignment align = Qt::AlignLeft) {
   auto *label = new ErpTextLabel(value, style);
   label->setObjectName(objectName);
@@ -40,13 +39,13 @@ ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QStrin
 }
 
 QPushButton *scopeButton(const QString &label, ErpGlyph glyph, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, color(ErpColor::brandBlue)), label);
+  auto *button = new QPushButton(ErpIcons::glyph(glyph, erpColor(ErpColor::brandBlue)), label);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoDefault(false);
   button->setFont(ErpTheme::font(12.5, 700));
   ErpTheme::setButtonKind(button, ErpButtonKind::outlined);
-  button->setProperty("erpText", color(ErpColor::brandBlue));
+  button->setProperty("erpText", erpColor(ErpColor::brandBlue));
   return button;
 }
 
@@ -55,7 +54,7 @@ QWidget *verticalRule() {
   rule->setFrameShape(QFrame::VLine);
   rule->setFixedWidth(1);
   QPalette palette = rule->palette();
-  palette.setColor(QPalette::WindowText, color(ErpColor::border));
+  palette.setColor(QPalette::WindowText, erpColor(ErpColor::border));
   rule->setPalette(palette);
   return rule;
 }
@@ -67,14 +66,14 @@ TransactionHistoryDialog::TransactionHistoryDialog(ErpStore &store, QString scop
                       TitleLook::blueBar),
       m_store(store) {
   setObjectName(QStringLiteral("transactionHistoryDialog"));
-  setTitleBarColor(color(ErpColor::slateInk));
+  setTitleBarColor(erpColor(ErpColor::slateInk));
   m_state.openingScope = std::move(scopeName);
   m_state.doctorId = doctorId;
   m_state.commissionId = commissionId;
-  setBody(buildBody(), kBodyWidth);
+  setBody(buildBody(), kHistoryBodyWidth);
   QPointer<TransactionHistoryDialog> self(this);
   m_print = addActionButton(QStringLiteral("Print Transaction Statement"),
-                            ErpIcons::glyph(ErpGlyph::print, Qt::white), color(ErpColor::slateInk), [self] {
+                            ErpIcons::glyph(ErpGlyph::print, Qt::white), erpColor(ErpColor::slateInk), [self] {
                               if (self) Async::startDetached(self->printStatement());
                             });
   m_print->setObjectName(QStringLiteral("historyPrint"));
@@ -99,7 +98,7 @@ QWidget *TransactionHistoryDialog::buildBody() {
   loading->setObjectName(QStringLiteral("historyLoading"));
   auto *loadingColumn = new QVBoxLayout(loading);
   loadingColumn->addStretch(1);
-  loadingColumn->addWidget(new ErpBusySpinner(36, color(ErpColor::brandBlue)), 0, Qt::AlignHCenter);
+  loadingColumn->addWidget(new ErpBusySpinner(36, erpColor(ErpColor::brandBlue)), 0, Qt::AlignHCenter);
   loadingColumn->addSpacing(10);
   loadingColumn->addWidget(new ErpTextLabel(QStringLiteral("Loading transaction history..."), ErpText::emptyState), 0,
                            Qt::AlignHCenter);
@@ -115,8 +114,8 @@ QWidget *TransactionHistoryDialog::buildBody() {
   auto *strip = new ErpCardFrame;
   strip->setObjectName(QStringLiteral("historySummary"));
   strip->setRadius(10);
-  strip->setFill(color(ErpColor::subtleFill));
-  strip->setBorder(color(ErpColor::border));
+  strip->setFill(erpColor(ErpColor::subtleFill));
+  strip->setBorder(erpColor(ErpColor::border));
   auto *stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(16, 12, 16, 12);
   stripRow->setSpacing(16);
@@ -130,7 +129,7 @@ QWidget *TransactionHistoryDialog::buildBody() {
     auto *cellBox = new QVBoxLayout;
     cellBox->setSpacing(3);
     cellBox->addWidget(new ErpTextLabel(QString::fromUtf8(figures[i].label), ErpText::tileLabel));
-    auto *value = new ErpTextLabel(QString(), 17, 800, color(figures[i].rgba));
+    auto *value = new ErpTextLabel(QString(), 17, 800, erpColor(figures[i].rgba));
     value->setObjectName(QStringLiteral("historyFigure%1").arg(i));
     cellBox->addWidget(value);
     m_figures.append(value);
@@ -156,14 +155,14 @@ QWidget *TransactionHistoryDialog::buildBody() {
   auto *empty = new ErpCardFrame;
   empty->setObjectName(QStringLiteral("historyEmpty"));
   empty->setRadius(10);
-  empty->setBorder(color(ErpColor::border));
+  empty->setBorder(erpColor(ErpColor::border));
   auto *emptyColumn = new QVBoxLayout(empty);
   emptyColumn->addStretch(1);
-  emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::receipt), 44, color(ErpColor::hint)), 0,
+  emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::receipt), 44, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
   emptyColumn->addSpacing(6);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("No Commission Payout Transactions Yet"), 14, 800,
-                                          color(ErpColor::darkText)),
+                                          erpColor(ErpColor::darkText)),
                          0, Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("Recorded full or partial commission payouts will appear "
                                                          "here chronologically."),
@@ -180,7 +179,7 @@ QWidget *TransactionHistoryDialog::buildTable() {
   auto *frame = new ErpCardFrame;
   frame->setObjectName(QStringLiteral("historyTableFrame"));
   frame->setRadius(10);
-  frame->setBorder(color(ErpColor::border));
+  frame->setBorder(erpColor(ErpColor::border));
   auto *frameColumn = new QVBoxLayout(frame);
   frameColumn->setContentsMargins(1, 1, 1, 1);
   auto *scroll = new QScrollArea;
@@ -188,12 +187,12 @@ QWidget *TransactionHistoryDialog::buildTable() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   QPalette white = scroll->palette();
-  white.setColor(QPalette::Window, color(ErpColor::white));
+  white.setColor(QPalette::Window, erpColor(ErpColor::white));
   scroll->setPalette(white);
   scroll->viewport()->setPalette(white);
   m_table = new QWidget;
   m_table->setObjectName(QStringLiteral("historyTable"));
-  m_table->setMinimumWidth(DoctorCells::tableWidth(kWidths, kGap, kSidePad));
+  m_table->setMinimumWidth(DoctorCells::tableWidth(kWidths, kHistoryGap, kHistorySidePad));
   auto *column = new QVBoxLayout(m_table);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -202,7 +201,7 @@ QWidget *TransactionHistoryDialog::buildTable() {
       {"REPORT / PATIENT", Qt::AlignLeft}, {"MODE", Qt::AlignLeft}, {"AMOUNT PAID", Qt::AlignRight},
       {"REFERENCE & NOTES", Qt::AlignLeft},
   };
-  column->addWidget(DoctorCells::headingRow(headings, kWidths, kGap, kSidePad, 36, QStringLiteral("historyHeading")));
+  column->addWidget(DoctorCells::headingRow(headings, kWidths, kHistoryGap, kHistorySidePad, 36, QStringLiteral("historyHeading")));
   m_rowsColumn = new QVBoxLayout;
   m_rowsColumn->setSpacing(0);
   column->addLayout(m_rowsColumn);
@@ -228,28 +227,28 @@ void TransactionHistoryDialog::setRows(const QList<TransactionRow> &rows) {
     row->setMinimumHeight(46);
     row->setMaximumHeight(56);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(kSidePad, 4, kSidePad, 4);
-    line->setSpacing(kGap);
-    line->addWidget(cell(kWidths[0], text(r.position, ErpText::cellSecondary, QStringLiteral("historyPosition")),
+    line->setContentsMargins(kHistorySidePad, 4, kHistorySidePad, 4);
+    line->setSpacing(kHistoryGap);
+    line->addWidget(cell(kWidths[0], historyText(r.position, ErpText::cellSecondary, QStringLiteral("historyPosition")),
                          Qt::AlignLeft));
-    line->addWidget(cell(kWidths[1], text(r.paidAt, ErpText::cellStrong, QStringLiteral("historyPaidAt")), Qt::AlignLeft));
-    QList<QWidget *> doctor{text(r.doctorName, ErpText::cellStrong, QStringLiteral("historyDoctor"))};
-    if (r.clinic) doctor << text(*r.clinic, ErpText::cellCaption, QStringLiteral("historyClinic"));
+    line->addWidget(cell(kWidths[1], historyText(r.paidAt, ErpText::cellStrong, QStringLiteral("historyPaidAt")), Qt::AlignLeft));
+    QList<QWidget *> doctor{historyText(r.doctorName, ErpText::cellStrong, QStringLiteral("historyDoctor"))};
+    if (r.clinic) doctor << historyText(*r.clinic, ErpText::cellCaption, QStringLiteral("historyClinic"));
     line->addWidget(cell(kWidths[2], lines(doctor), Qt::AlignLeft));
-    auto *report = new ErpPillLabel(r.reportChip, 11, 700, color(ErpColor::brandBlue), color(ErpColor::blueFaint), 5,
+    auto *report = new ErpPillLabel(r.reportChip, 11, 700, erpColor(ErpColor::brandBlue), erpColor(ErpColor::blueFaint), 5,
                                     QMarginsF(6, 2, 6, 2));
     report->setObjectName(QStringLiteral("historyReport"));
-    QWidget *reportBox = lines({report, text(r.patientName, ErpText::cellCaption, QStringLiteral("historyPatient"))});
+    QWidget *reportBox = lines({report, historyText(r.patientName, ErpText::cellCaption, QStringLiteral("historyPatient"))});
     reportBox->layout()->setAlignment(report, Qt::AlignLeft);
     line->addWidget(cell(kWidths[3], reportBox, Qt::AlignLeft));
     line->addWidget(cell(kWidths[4], DoctorCells::chip(r.paymentMode, ErpColor::secondaryText, ErpColor::lightFill,
                                                        QStringLiteral("historyMode")),
                          Qt::AlignLeft));
-    line->addWidget(cell(kWidths[5], text(r.amountText, ErpText::cellStrong.withColor(ErpColor::greenDark),
+    line->addWidget(cell(kWidths[5], historyText(r.amountText, ErpText::cellStrong.withColor(ErpColor::greenDark),
                                           QStringLiteral("historyAmount"), Qt::AlignRight),
                          Qt::AlignRight));
-    QList<QWidget *> reference{text(r.reference, ErpText::cellStrong, QStringLiteral("historyReference"))};
-    if (r.notes) reference << text(*r.notes, ErpText::cellCaption, QStringLiteral("historyNotes"));
+    QList<QWidget *> reference{historyText(r.reference, ErpText::cellStrong, QStringLiteral("historyReference"))};
+    if (r.notes) reference << historyText(*r.notes, ErpText::cellCaption, QStringLiteral("historyNotes"));
     line->addWidget(cell(kWidths[6], lines(reference), Qt::AlignLeft));
     line->addStretch(1);
     m_rowsColumn->addWidget(row);

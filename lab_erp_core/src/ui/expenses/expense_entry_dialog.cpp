@@ -1,7 +1,7 @@
 #include "ui/expenses/expense_entry_dialog.h"
 
 #include "theme/erp_icons.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/expenses/entry_form_fields.h"
 
 #include <QHBoxLayout>

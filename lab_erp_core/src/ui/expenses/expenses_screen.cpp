@@ -6,6 +6,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_empty_state.h"
 #include "theme/erp_page_column.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/expenses/entry_table.h"
 #include "ui/expenses/expense_entry_dialog.h"
@@ -22,30 +23,29 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QColor toneColor(MoneyTone tone) {
   switch (tone) {
-  case MoneyTone::revenue: return color(ErpColor::greenDark);
-  case MoneyTone::otherIncome: return color(ErpColor::brandBlue);
-  case MoneyTone::expense: return color(ErpColor::errorRed);
-  case MoneyTone::surplus: return color(ErpColor::violetBright);
-  case MoneyTone::deficit: return color(ErpColor::errorRed);
+  case MoneyTone::revenue: return erpColor(ErpColor::greenDark);
+  case MoneyTone::otherIncome: return erpColor(ErpColor::brandBlue);
+  case MoneyTone::expense: return erpColor(ErpColor::errorRed);
+  case MoneyTone::surplus: return erpColor(ErpColor::violetBright);
+  case MoneyTone::deficit: return erpColor(ErpColor::errorRed);
   case MoneyTone::neutral: break;
   }
-  return color(ErpColor::darkText);
+  return erpColor(ErpColor::darkText);
 }
 
 QColor toneTint(MoneyTone tone) {
   switch (tone) {
-  case MoneyTone::revenue: return color(ErpColor::greenSoft);
-  case MoneyTone::otherIncome: return color(ErpColor::blueSoft);
+  case MoneyTone::revenue: return erpColor(ErpColor::greenSoft);
+  case MoneyTone::otherIncome: return erpColor(ErpColor::blueSoft);
   case MoneyTone::expense:
-  case MoneyTone::deficit: return color(ErpColor::errorSoft);
-  case MoneyTone::surplus: return color(ErpColor::violetTint);
+  case MoneyTone::deficit: return erpColor(ErpColor::errorSoft);
+  case MoneyTone::surplus: return erpColor(ErpColor::violetTint);
   case MoneyTone::neutral: break;
   }
-  return color(ErpColor::lightFill);
+  return erpColor(ErpColor::lightFill);
 }
 
 // The tinted box of the statement's last line: green for a profit, red for a loss.
@@ -76,7 +76,7 @@ QWidget *hairline() {
   line->setFixedHeight(1);
   line->setAutoFillBackground(true);
   QPalette p = line->palette();
-  p.setColor(QPalette::Window, color(ErpColor::border));
+  p.setColor(QPalette::Window, erpColor(ErpColor::border));
   line->setPalette(p);
   return line;
 }
@@ -98,16 +98,16 @@ ExpensesScreen::ExpensesScreen(ErpStore &store, QWidget *parent) : QWidget(paren
 }
 
 QWidget *ExpensesScreen::buildHeader() {
-  auto *income = new QPushButton(ErpIcons::glyph(ErpGlyph::add, color(ErpColor::white)),
+  auto *income = new QPushButton(ErpIcons::glyph(ErpGlyph::add, erpColor(ErpColor::white)),
                                  QStringLiteral("Add Other Revenue"));
   income->setObjectName(QStringLiteral("expensesAddIncome"));
   ErpTheme::setButtonKind(income, ErpButtonKind::filled);
-  income->setProperty("erpFill", color(ErpColor::brandBlue));
+  income->setProperty("erpFill", erpColor(ErpColor::brandBlue));
   connect(income, &QPushButton::clicked, this, [this] { Async::startDetached(addIncomeDialog()); });
-  auto *expense = new QPushButton(ErpIcons::glyph(ErpGlyph::add, color(ErpColor::white)), QStringLiteral("Record Expense"));
+  auto *expense = new QPushButton(ErpIcons::glyph(ErpGlyph::add, erpColor(ErpColor::white)), QStringLiteral("Record Expense"));
   expense->setObjectName(QStringLiteral("expensesAddExpense"));
   ErpTheme::setButtonKind(expense, ErpButtonKind::filled);
-  expense->setProperty("erpFill", color(ErpColor::errorRed));
+  expense->setProperty("erpFill", erpColor(ErpColor::errorRed));
   connect(expense, &QPushButton::clicked, this, [this] { Async::startDetached(addExpenseDialog()); });
   for (QPushButton *b : {income, expense}) b->setCursor(Qt::PointingHandCursor);
   auto *header = new WebPageHeader(
@@ -126,7 +126,7 @@ QWidget *ExpensesScreen::buildTiles() {
   QList<QWidget *> cells;
   for (int i = 0; i < tiles.size(); ++i) {
     auto *tile = new WebIconKpiCard(tiles[i].label, tiles[i].value, std::nullopt, ErpIcons::glyph(glyphs[i]),
-                                    toneColor(tiles[i].tone), color(ErpColor::white), toneTint(tiles[i].tone));
+                                    toneColor(tiles[i].tone), erpColor(ErpColor::white), toneTint(tiles[i].tone));
     tile->setObjectName(names[i]);
     m_tiles << tile;
     cells << tile;
@@ -153,7 +153,7 @@ QWidget *ExpensesScreen::buildCard() {
   m_search->setObjectName(QStringLiteral("expensesSearch"));
   m_search->setPlaceholderText(QStringLiteral("Filter by title, category, or payee..."));
   m_search->setAccessibleName(QStringLiteral("Filter entries"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setClearButtonEnabled(true);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setSearch(text); });
   searchLine->addWidget(m_search);
@@ -166,7 +166,7 @@ QWidget *ExpensesScreen::buildCard() {
                                     {QStringLiteral("Payee / Vendor"), 170},
                                     {QStringLiteral("Mode"), 110},
                                     {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
-                                   color(ErpColor::errorRed), QStringLiteral("Delete Expense"),
+                                   erpColor(ErpColor::errorRed), QStringLiteral("Delete Expense"),
                                    [this](qint64 id) { Async::startDetached(m_store.deleteExpense(id)); });
   m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
   m_incomesTable = new EntryTable({{QStringLiteral("Date"), 110},
@@ -174,7 +174,7 @@ QWidget *ExpensesScreen::buildCard() {
                                    {QStringLiteral("Income Head"), 220, EntryTableColumn::Kind::pill},
                                    {QStringLiteral("Mode"), 120},
                                    {QStringLiteral("Amount"), 140, EntryTableColumn::Kind::amount}},
-                                  color(ErpColor::greenDark), QStringLiteral("Delete Income"),
+                                  erpColor(ErpColor::greenDark), QStringLiteral("Delete Income"),
                                   [this](qint64 id) { Async::startDetached(m_store.deleteIncome(id)); });
   m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
   m_expensesBody = new QStackedWidget;

@@ -5,7 +5,7 @@
 #include "theme/erp_bound_text_field.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_text_field.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/page_kit/page_alive.h"
 
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "theme/erp_fixed_columns.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/status_pill.h"
 #include "theme/web_square_action_button.h"
 #include "ui/inventory/inventory_glyphs.h"
@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 const QList<ErpFixedColumn> &columns() {
   static const QList<ErpFixedColumn> list{
@@ -59,7 +58,7 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   name->setToolTip(r.name);
   line->addWidget(ErpFixedColumns::cell(cols[colName], name));
 
-  auto *category = new StatusPill(r.category, color(ErpColor::indigo));
+  auto *category = new StatusPill(r.category, erpColor(ErpColor::indigo));
   category->setObjectName(QStringLiteral("inventoryCategory"));
   category->setToolTip(r.category);
   line->addWidget(ErpFixedColumns::cell(cols[colCategory], category));
@@ -74,7 +73,7 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   temperature->setToolTip(r.temperature);
   line->addWidget(ErpFixedColumns::cell(cols[colTemp], temperature));
 
-  auto *status = new StatusPill(r.status, color(r.low ? ErpColor::errorRed : ErpColor::greenDark));
+  auto *status = new StatusPill(r.status, erpColor(r.low ? ErpColor::errorRed : ErpColor::greenDark));
   status->setObjectName(QStringLiteral("inventoryStatus"));
   line->addWidget(ErpFixedColumns::cell(cols[colStatus], status));
 
@@ -83,12 +82,12 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   auto *buttonRow = new QHBoxLayout(buttons);
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->setSpacing(6);
-  auto *in = new WebSquareActionButton(InventoryGlyphs::plus(), color(ErpColor::greenDark), QStringLiteral("Stock In"),
+  auto *in = new WebSquareActionButton(InventoryGlyphs::plus(), erpColor(ErpColor::greenDark), QStringLiteral("Stock In"),
                                        [this, id] {
                                          if (m_move) m_move(id, true);
                                        });
   in->setObjectName(QStringLiteral("inventoryRowStockIn"));
-  auto *out = new WebSquareActionButton(InventoryGlyphs::minus(), color(ErpColor::amber), QStringLiteral("Stock Out"),
+  auto *out = new WebSquareActionButton(InventoryGlyphs::minus(), erpColor(ErpColor::amber), QStringLiteral("Stock Out"),
                                         [this, id] {
                                           if (m_move) m_move(id, false);
                                         });

@@ -5,6 +5,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_empty_state.h"
 #include "theme/erp_page_column.h"
+#include "theme/erp_theme.h"
 #include "ui/inventory/inventory_glyphs.h"
 #include "ui/inventory/inventory_item_dialog.h"
 #include "ui/inventory/inventory_items_table.h"
@@ -22,17 +23,16 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QColor toneColor(InventoryTone tone) {
   switch (tone) {
-  case InventoryTone::catalog: return color(ErpColor::brandBlue);
-  case InventoryTone::alert: return color(ErpColor::errorRed);
-  case InventoryTone::healthy: return color(ErpColor::greenDark);
-  case InventoryTone::categories: return color(ErpColor::purple);
-  case InventoryTone::movements: return color(ErpColor::slateText);
+  case InventoryTone::catalog: return erpColor(ErpColor::brandBlue);
+  case InventoryTone::alert: return erpColor(ErpColor::errorRed);
+  case InventoryTone::healthy: return erpColor(ErpColor::greenDark);
+  case InventoryTone::categories: return erpColor(ErpColor::purple);
+  case InventoryTone::movements: return erpColor(ErpColor::slateText);
   }
-  return color(ErpColor::brandBlue);
+  return erpColor(ErpColor::brandBlue);
 }
 
 QPushButton *headerButton(const QString &text, const QIcon &icon, QRgb fill, const QString &objectName) {
@@ -40,7 +40,7 @@ QPushButton *headerButton(const QString &text, const QIcon &icon, QRgb fill, con
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(button, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(button, color(fill), color(ErpColor::white));
+  ErpTheme::setButtonColors(button, erpColor(fill), erpColor(ErpColor::white));
   return button;
 }
 
@@ -61,7 +61,7 @@ InventoryScreen::InventoryScreen(ErpStore &store, QWidget *parent) : QWidget(par
 }
 
 QWidget *InventoryScreen::buildHeader() {
-  const QColor white = color(ErpColor::white);
+  const QColor white = erpColor(ErpColor::white);
   m_headerStockIn = headerButton(QStringLiteral("Stock In"), InventoryGlyphs::plus(white), ErpColor::greenDark,
                                  QStringLiteral("inventoryStockIn"));
   connect(m_headerStockIn, &QPushButton::clicked, this, [this] { moveFirstItem(true); });
@@ -89,7 +89,7 @@ QWidget *InventoryScreen::buildTiles() {
   for (int i = 0; i < tiles.size(); ++i) {
     const QColor tone = toneColor(tiles[i].tone);
     auto *tile = new WebIconKpiCard(tiles[i].label, tiles[i].value, std::nullopt, ErpIcons::glyph(glyphs[i]), tone,
-                                    color(ErpColor::white), withAlphaFraction(tone, 0.12));
+                                    erpColor(ErpColor::white), withAlphaFraction(tone, 0.12));
     tile->setObjectName(names[i]);
     // Five to a row the longer labels may be cut short; the tooltip keeps them whole.
     tile->setToolTip(tiles[i].label);
@@ -135,7 +135,7 @@ QWidget *InventoryScreen::buildItemsPage() {
   m_search->setObjectName(QStringLiteral("inventorySearch"));
   m_search->setPlaceholderText(QStringLiteral("Search item name, code, or supply category..."));
   m_search->setAccessibleName(QStringLiteral("Search inventory"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setClearButtonEnabled(true);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setSearch(text); });
   filterRow->addWidget(m_search, 1);
@@ -143,7 +143,7 @@ QWidget *InventoryScreen::buildItemsPage() {
                                 [this] { setLowStockOnly(!m_state.lowStockOnly); },
                                 ErpIcons::glyph(ErpGlyph::warning));
   m_lowChip->setObjectName(QStringLiteral("inventoryLowOnly"));
-  m_lowChip->setAccent(color(ErpColor::errorRed));
+  m_lowChip->setAccent(erpColor(ErpColor::errorRed));
   filterRow->addWidget(m_lowChip, 0);
   column->addWidget(filters);
 

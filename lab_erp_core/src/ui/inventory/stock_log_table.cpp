@@ -2,14 +2,14 @@
 
 #include "theme/erp_fixed_columns.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/status_pill.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
-const QList<ErpFixedColumn> &columns() {
+const QList<ErpFixedColumn> &logColumns() {
   static const QList<ErpFixedColumn> list{
       {QStringLiteral("Reagent / Item"), 240, Qt::AlignLeft},
       {QStringLiteral("Movement"), 110, Qt::AlignLeft},
@@ -19,7 +19,7 @@ const QList<ErpFixedColumn> &columns() {
   };
   return list;
 }
-enum Column { colItem, colMovement, colQuantity, colBatch, colNotes };
+enum LogColumn { colItem, colMovement, colQuantity, colBatch, colNotes };
 
 ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QString &objectName) {
   auto *label = new ErpTextLabel(value, style);
@@ -30,7 +30,7 @@ ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QStrin
 } // namespace
 
 StockLogTable::StockLogTable(QWidget *parent)
-    : ErpFixedColumnsTable(columns(), QStringLiteral("stockLogHeading"), parent) {
+    : ErpFixedColumnsTable(logColumns(), QStringLiteral("stockLogHeading"), parent) {
   setObjectName(QStringLiteral("stockLogTable"));
 }
 
@@ -41,7 +41,7 @@ bool StockLogTable::setRows(const QList<StockLogRow> &rows) {
 QWidget *StockLogTable::buildRow(const StockLogRow &r) {
   QHBoxLayout *line = nullptr;
   QWidget *row = ErpFixedColumns::row(QStringLiteral("stockLogRow"), 48, &line);
-  const QList<ErpFixedColumn> &cols = columns();
+  const QList<ErpFixedColumn> &cols = logColumns();
   line->addWidget(ErpFixedColumns::cell(cols[colItem], text(r.item, ErpText::cellStrong, QStringLiteral("stockLogItem"))));
   auto *movement =
       new StatusPill(r.movement, QColor::fromRgba(r.stockIn ? ErpColor::greenDark : ErpColor::amber));

@@ -4,7 +4,7 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_bound_text_field.h"
 #include "theme/erp_text_field.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/inventory/inventory_glyphs.h"
 #include "ui/page_kit/page_alive.h"
 

@@ -4,7 +4,7 @@
 // button was pressed; "Cancel", Escape, a click outside and a page that went
 // away all give false. The message is shown as plain text, so a name in it
 // is never read as markup.
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QColor>
 #include <QString>

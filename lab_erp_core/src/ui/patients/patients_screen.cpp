@@ -7,6 +7,7 @@
 #include "theme/erp_page_column.h"
 #include "theme/erp_table_header_band.h"
 #include "theme/erp_virtual_rows.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
@@ -19,7 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 } // namespace
 
 PatientsScreen::PatientsScreen(ErpStore &store, const QString &initialSearch, NewReportCallback onNewReport,
@@ -42,12 +42,12 @@ PatientsScreen::PatientsScreen(ErpStore &store, const QString &initialSearch, Ne
 }
 
 QWidget *PatientsScreen::buildHeader() {
-  auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd, color(ErpColor::white)),
+  auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd, erpColor(ErpColor::white)),
                               QStringLiteral("New Patient Entry"));
   add->setObjectName(QStringLiteral("patientsAdd"));
   add->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(add, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(add, color(ErpColor::greenDark), color(ErpColor::white));
+  ErpTheme::setButtonColors(add, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openPatientDialog(std::nullopt)); });
   m_header = new WebPageHeader(ErpIcons::glyph(ErpGlyph::people), QStringLiteral("Patients"),
                                PatientsDirectory::headerSubtitle(0), QStringLiteral("Patients"), {add});
@@ -68,13 +68,13 @@ QWidget *PatientsScreen::buildDirectory() {
   m_search->setObjectName(QStringLiteral("patientSearch"));
   m_search->setAccessibleName(QStringLiteral("Search patients"));
   m_search->setPlaceholderText(QStringLiteral("Search by UHID (MRN), Patient Name, Mobile Number, or Doctor..."));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setClearButtonEnabled(true);
   // Typing filters what the page holds; Enter asks the server.
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setSearchText(text); });
   connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
   searchRow->addWidget(m_search, 1);
-  auto *searchButton = new QPushButton(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::white)),
+  auto *searchButton = new QPushButton(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::white)),
                                        QStringLiteral("Search"));
   searchButton->setObjectName(QStringLiteral("patientSearchButton"));
   searchButton->setCursor(Qt::PointingHandCursor);
@@ -82,7 +82,7 @@ QWidget *PatientsScreen::buildDirectory() {
   connect(searchButton, &QPushButton::clicked, this, [this] { search(); });
   searchRow->addWidget(searchButton);
   column->addLayout(searchRow);
-  auto *divider = new ErpHairline(color(ErpColor::border));
+  auto *divider = new ErpHairline(erpColor(ErpColor::border));
   column->addWidget(divider);
 
   PatientRowActions actions;

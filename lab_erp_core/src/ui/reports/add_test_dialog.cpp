@@ -1,6 +1,7 @@
 #include "ui/reports/add_test_dialog.h"
 
 #include "theme/erp_components.h"
+#include "theme/erp_theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 
 namespace {
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
 // One catalogue test: a tap anywhere on the row toggles it.
 class AddTestRow : public QWidget {
@@ -38,22 +38,22 @@ public:
     texts->setSpacing(3);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    auto *name = new ErpTextLabel(test.name, 13, 700, rgba(ErpColor::darkText), this);
+    auto *name = new ErpTextLabel(test.name, 13, 700, erpColor(ErpColor::darkText), this);
     name->setObjectName(QStringLiteral("addTestName"));
     top->addWidget(name);
     if (inReport) {
-      auto *badge = new ErpPillLabel(QStringLiteral("Already in Report"), 10, 700, rgba(ErpColor::greenDark),
-                                     rgba(ErpColor::resultFill), 4, QMarginsF(6, 2, 6, 2), this);
+      auto *badge = new ErpPillLabel(QStringLiteral("Already in Report"), 10, 700, erpColor(ErpColor::greenDark),
+                                     erpColor(ErpColor::resultFill), 4, QMarginsF(6, 2, 6, 2), this);
       badge->setObjectName(QStringLiteral("alreadyInReport"));
       top->addWidget(badge);
     }
     top->addStretch(1);
     texts->addLayout(top);
-    auto *detail = new ErpTextLabel(AddTestDialogState::detailText(test), 11, 500, rgba(ErpColor::mutedText), this);
+    auto *detail = new ErpTextLabel(AddTestDialogState::detailText(test), 11, 500, erpColor(ErpColor::mutedText), this);
     detail->setObjectName(QStringLiteral("addTestDetail"));
     texts->addWidget(detail);
     line->addLayout(texts, 1);
-    auto *price = new ErpTextLabel(AddTestDialogState::priceText(test), 13, 800, rgba(ErpColor::darkText), this);
+    auto *price = new ErpTextLabel(AddTestDialogState::priceText(test), 13, 800, erpColor(ErpColor::darkText), this);
     price->setObjectName(QStringLiteral("addTestPrice"));
     line->addWidget(price);
   }
@@ -69,8 +69,8 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = m_chosen ? 1.5 : 1.0;
-    p.setPen(QPen(rgba(m_chosen ? ErpColor::brandBlue : ErpColor::border), w));
-    p.setBrush(rgba(isEnabled() ? ErpColor::white : ErpColor::lightFill));
+    p.setPen(QPen(erpColor(m_chosen ? ErpColor::brandBlue : ErpColor::border), w));
+    p.setBrush(erpColor(isEnabled() ? ErpColor::white : ErpColor::lightFill));
     p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 8, 8);
   }
 
@@ -95,7 +95,7 @@ AddTestDialog::AddTestDialog(const DiagnosticReportModel &report, const QList<Te
   m_search = new QLineEdit(content);
   m_search->setObjectName(QStringLiteral("addTestSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search test by name, code or category (e.g. CBC, KFT, Sugar)..."));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, rgba(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setMinimumHeight(40);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
     m_state.search = text;
@@ -160,7 +160,7 @@ void AddTestDialog::rebuild() {
   }
   const QList<TestCatalogItem> visible = m_state.visibleTests();
   if (visible.isEmpty()) {
-    auto *none = new ErpTextLabel(QStringLiteral("No catalog tests match filter."), 13, 500, rgba(ErpColor::mutedText));
+    auto *none = new ErpTextLabel(QStringLiteral("No catalog tests match filter."), 13, 500, erpColor(ErpColor::mutedText));
     none->setObjectName(QStringLiteral("addTestNone"));
     none->setAlignment(Qt::AlignCenter);
     m_list->addWidget(none, 1);

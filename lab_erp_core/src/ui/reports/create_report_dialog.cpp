@@ -3,6 +3,7 @@
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/refresh_gate.h"
 
 #include <QHBoxLayout>
@@ -23,10 +24,9 @@ constexpr int kMaxHeight = 760;
 constexpr int kPad = 22;
 constexpr int kEdge = 16; // room kept around the card inside the window
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
 ErpTextLabel *sectionTitle(const QString &text, QWidget *parent) {
-  return new ErpTextLabel(text, 12, 800, rgba(ErpColor::secondaryText), parent, 0.4);
+  return new ErpTextLabel(text, 12, 800, erpColor(ErpColor::secondaryText), parent, 0.4);
 }
 
 // A flat box with a hairline border, for the billing summary and lists.
@@ -38,8 +38,8 @@ protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(rgba(m_border), 1));
-    p.setBrush(rgba(m_fill));
+    p.setPen(QPen(erpColor(m_border), 1));
+    p.setBrush(erpColor(m_fill));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
   }
 
@@ -60,16 +60,16 @@ public:
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 7, 12, 7);
     row->setSpacing(10);
-    auto *code = new ErpPillLabel(test.code, 10, 700, rgba(ErpColor::brandBlue), rgba(ErpColor::blueFaint), 4,
+    auto *code = new ErpPillLabel(test.code, 10, 700, erpColor(ErpColor::brandBlue), erpColor(ErpColor::blueFaint), 4,
                                   QMarginsF(6, 2, 6, 2), this);
     row->addWidget(code);
     auto *name = new ErpTextLabel(test.name + QStringLiteral(" (") + test.category + QStringLiteral(")"), 13, 600,
-                                  rgba(ErpColor::darkText), this);
+                                  erpColor(ErpColor::darkText), this);
     name->setObjectName(QStringLiteral("createReportResultName"));
     row->addWidget(name, 1);
-    row->addWidget(new ErpTextLabel(price, 13, 700, rgba(ErpColor::secondaryText), this));
+    row->addWidget(new ErpTextLabel(price, 13, 700, erpColor(ErpColor::secondaryText), this));
     auto *state = new ErpTextLabel(chosen ? QStringLiteral("Added") : QStringLiteral("+ Add"), 12, 800,
-                                   rgba(chosen ? ErpColor::greenDark : ErpColor::brandBlue), this);
+                                   erpColor(chosen ? ErpColor::greenDark : ErpColor::brandBlue), this);
     state->setObjectName(QStringLiteral("createReportResultState"));
     row->addWidget(state);
   }
@@ -83,7 +83,7 @@ protected:
   }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.setPen(rgba(ErpColor::border));
+    p.setPen(erpColor(ErpColor::border));
     p.drawLine(rect().bottomLeft(), rect().bottomRight());
   }
 
@@ -112,7 +112,7 @@ QWidget *figure(const QString &caption, ErpTextLabel *value, QWidget *parent) {
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  column->addWidget(new ErpTextLabel(caption, 11, 800, rgba(ErpColor::mutedText), box, 0.4));
+  column->addWidget(new ErpTextLabel(caption, 11, 800, erpColor(ErpColor::mutedText), box, 0.4));
   column->addWidget(value);
   return box;
 }
@@ -142,7 +142,7 @@ CreateReportDialog::CreateReportDialog(ErpStore &store, QWidget *from)
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->setFocusPolicy(Qt::NoFocus); // a tap on a row leaves the caret where it was
   QPalette white = m_scroll->palette();
-  white.setColor(QPalette::Window, rgba(ErpColor::white));
+  white.setColor(QPalette::Window, erpColor(ErpColor::white));
   m_scroll->setPalette(white);
   m_scroll->viewport()->setPalette(white);
   m_scroll->setWidget(buildBody());
@@ -161,20 +161,20 @@ QWidget *CreateReportDialog::buildHeader() {
   auto *row = new QHBoxLayout(header);
   row->setContentsMargins(kPad, 18, 14, 12);
   row->setSpacing(12);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::addBox), 26, rgba(ErpColor::brandBlue), header),
+  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::addBox), 26, erpColor(ErpColor::brandBlue), header),
                  0, Qt::AlignTop);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto *title = new ErpTextLabel(QStringLiteral("New Diagnostic Report Requisition"), 18, 800,
-                                 rgba(ErpColor::darkText), header);
+                                 erpColor(ErpColor::darkText), header);
   title->setObjectName(QStringLiteral("createReportTitle"));
   texts->addWidget(title);
   texts->addWidget(new ErpTextLabel(QStringLiteral("Patient Test Order Accessioning & Automated Billing Settlement"),
-                                    12.5, 500, rgba(ErpColor::mutedText), header));
+                                    12.5, 500, erpColor(ErpColor::mutedText), header));
   row->addLayout(texts, 1);
   auto *close = new QToolButton(header);
   close->setObjectName(QStringLiteral("createReportClose"));
-  close->setIcon(ErpIcons::glyph(ErpGlyph::close, rgba(ErpColor::mutedText)));
+  close->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::mutedText)));
   close->setToolTip(QStringLiteral("Close"));
   close->setAutoRaise(true);
   close->setCursor(Qt::PointingHandCursor);
@@ -199,8 +199,8 @@ QWidget *CreateReportDialog::buildBody() {
   m_message->setContentsMargins(12, 10, 12, 10);
   m_message->setAutoFillBackground(true);
   QPalette red = m_message->palette();
-  red.setColor(QPalette::Window, rgba(ErpColor::errorTint));
-  red.setColor(QPalette::WindowText, rgba(ErpColor::errorRed));
+  red.setColor(QPalette::Window, erpColor(ErpColor::errorTint));
+  red.setColor(QPalette::WindowText, erpColor(ErpColor::errorRed));
   m_message->setPalette(red);
   m_message->hide();
   column->addWidget(m_message);
@@ -250,7 +250,7 @@ QWidget *CreateReportDialog::buildBody() {
   auto *testsHead = new QHBoxLayout;
   testsHead->setSpacing(10);
   testsHead->addWidget(sectionTitle(QStringLiteral("SELECT DIAGNOSTIC TESTS & CLINICAL INVESTIGATIONS"), body));
-  m_badge = new ErpPillLabel(QString(), 11, 800, rgba(ErpColor::mutedText), rgba(ErpColor::lightFill), 10,
+  m_badge = new ErpPillLabel(QString(), 11, 800, erpColor(ErpColor::mutedText), erpColor(ErpColor::lightFill), 10,
                              QMarginsF(9, 3, 9, 3), body);
   m_badge->setObjectName(QStringLiteral("createReportBadge"));
   testsHead->addWidget(m_badge);
@@ -263,7 +263,7 @@ QWidget *CreateReportDialog::buildBody() {
     auto *flow = new ErpFlowLayout(8, 8, picks);
     flow->setContentsMargins(0, 0, 0, 0);
     auto *caption = new ErpTextLabel(QStringLiteral("QUICK ADD COMMON PROFILES:"), 11, 800,
-                                     rgba(ErpColor::mutedText), picks, 0.3);
+                                     erpColor(ErpColor::mutedText), picks, 0.3);
     caption->setMinimumHeight(34);
     flow->addWidget(caption);
     for (const TestCatalogItem &test : m_state.quickPicks()) {
@@ -286,7 +286,7 @@ QWidget *CreateReportDialog::buildBody() {
   m_search = new QLineEdit(body);
   m_search->setObjectName(QStringLiteral("createReportSearch"));
   m_search->setPlaceholderText(QStringLiteral("Type test name or code (e.g. CBC, HbA1c, Liver, Lipid)..."));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, rgba(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setClearButtonEnabled(true); // shown only while the field holds text
   m_search->setMinimumHeight(42);
   // textChanged, not textEdited: the clear button empties the field too.
@@ -299,7 +299,7 @@ QWidget *CreateReportDialog::buildBody() {
   auto *searchColumn = new QVBoxLayout;
   searchColumn->setSpacing(5);
   searchColumn->addWidget(new ErpTextLabel(QStringLiteral("Search & Add From Complete Test Catalog"), 12, 700,
-                                           rgba(ErpColor::secondaryText), body));
+                                           erpColor(ErpColor::secondaryText), body));
   m_search->setAccessibleName(QStringLiteral("Search & Add From Complete Test Catalog"));
   searchColumn->addWidget(m_search);
   column->addLayout(searchColumn);
@@ -341,7 +341,7 @@ QWidget *CreateReportDialog::buildBilling(QWidget *parent) {
   column->setSpacing(12);
   auto *figures = new QHBoxLayout;
   figures->setSpacing(16);
-  m_gross = new ErpTextLabel(QString(), 18, 800, rgba(ErpColor::darkText), box);
+  m_gross = new ErpTextLabel(QString(), 18, 800, erpColor(ErpColor::darkText), box);
   m_gross->setObjectName(QStringLiteral("createReportGross"));
   figures->addWidget(figure(QStringLiteral("GROSS TOTAL"), m_gross, box), 1);
   m_discount = amountField(QStringLiteral("createReportDiscount"), box);
@@ -354,7 +354,7 @@ QWidget *CreateReportDialog::buildBilling(QWidget *parent) {
       new ErpLabeledField(QStringLiteral("Discount (") + m_state.currencySymbol() + QStringLiteral(")"), false,
                           m_discount),
       1);
-  m_net = new ErpTextLabel(QString(), 18, 800, rgba(ErpColor::brandBlue), box);
+  m_net = new ErpTextLabel(QString(), 18, 800, erpColor(ErpColor::brandBlue), box);
   m_net->setObjectName(QStringLiteral("createReportNet"));
   figures->addWidget(figure(QStringLiteral("NET PAYABLE"), m_net, box), 1);
   m_paid = amountField(QStringLiteral("createReportPaid"), box);
@@ -369,7 +369,7 @@ QWidget *CreateReportDialog::buildBilling(QWidget *parent) {
   column->addLayout(figures);
 
   auto *statusRow = new QHBoxLayout;
-  m_status = new ErpTextLabel(QString(), 13, 700, rgba(ErpColor::secondaryText), box);
+  m_status = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::secondaryText), box);
   m_status->setObjectName(QStringLiteral("createReportStatus"));
   statusRow->addWidget(m_status, 1);
   std::vector<ErpDropdownItem<QString>> modes;
@@ -392,7 +392,7 @@ QWidget *CreateReportDialog::buildFooter() {
   auto *row = new QHBoxLayout(footer);
   row->setContentsMargins(kPad, 12, kPad, 16);
   row->setSpacing(10);
-  m_footerText = new ErpTextLabel(QString(), 13, 700, rgba(ErpColor::secondaryText), footer);
+  m_footerText = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::secondaryText), footer);
   m_footerText->setObjectName(QStringLiteral("createReportFooterText"));
   row->addWidget(m_footerText, 1);
   auto *cancel = new QPushButton(QStringLiteral("Cancel"), footer);
@@ -431,13 +431,13 @@ void CreateReportDialog::refresh() {
 
   const bool any = !m_state.chosenTestIds.isEmpty();
   m_badge->setText(m_state.badgeText());
-  m_badge->setColor(rgba(any ? ErpColor::greenDark : ErpColor::mutedText));
-  m_badge->setFill(rgba(any ? ErpColor::greenSoft : ErpColor::lightFill));
+  m_badge->setColor(erpColor(any ? ErpColor::greenDark : ErpColor::mutedText));
+  m_badge->setFill(erpColor(any ? ErpColor::greenSoft : ErpColor::lightFill));
   for (QPushButton *pick : std::as_const(m_quickPicks)) {
     const qint64 id = pick->property("testId").toLongLong();
     for (const TestCatalogItem &test : m_state.quickPicks())
       if (test.id == id && pick->text() != m_state.quickPickText(test)) pick->setText(m_state.quickPickText(test));
-    pick->setProperty("erpText", rgba(m_state.isChosen(id) ? ErpColor::greenDark : ErpColor::brandBlue));
+    pick->setProperty("erpText", erpColor(m_state.isChosen(id) ? ErpColor::greenDark : ErpColor::brandBlue));
     pick->update();
   }
   if (m_search->text() != m_state.search) m_search->setText(m_state.search);
@@ -497,7 +497,7 @@ void CreateReportDialog::rebuildChosen() {
   const QList<TestCatalogItem> selected = m_state.selectedTests();
   if (selected.isEmpty()) {
     auto *none = new ErpTextLabel(QStringLiteral("No tests selected yet. Search above or click common test shortcuts."),
-                                  12.5, 500, rgba(ErpColor::mutedText));
+                                  12.5, 500, erpColor(ErpColor::mutedText));
     none->setObjectName(QStringLiteral("createReportNoTests"));
     none->setMinimumHeight(34);
     m_chosen->addWidget(none);
@@ -512,15 +512,15 @@ void CreateReportDialog::rebuildChosen() {
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
     line->addWidget(new ErpTextLabel(QString::number(++position) + QStringLiteral("."), 13, 700,
-                                     rgba(ErpColor::mutedText), row));
+                                     erpColor(ErpColor::mutedText), row));
     auto *name = new ErpTextLabel(QStringLiteral("[") + test.code + QStringLiteral("] ") + test.name, 13, 700,
-                                  rgba(ErpColor::darkText), row);
+                                  erpColor(ErpColor::darkText), row);
     name->setObjectName(QStringLiteral("createReportChosenName"));
     line->addWidget(name, 1);
-    line->addWidget(new ErpTextLabel(m_state.money(test.price), 13, 700, rgba(ErpColor::secondaryText), row));
+    line->addWidget(new ErpTextLabel(m_state.money(test.price), 13, 700, erpColor(ErpColor::secondaryText), row));
     auto *remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("createReportRemoveTest"));
-    remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, rgba(ErpColor::errorRed)));
+    remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, erpColor(ErpColor::errorRed)));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);

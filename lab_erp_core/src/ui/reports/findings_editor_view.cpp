@@ -6,6 +6,7 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
 #include "theme/erp_resize_watch.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/confirm_dialog.h"
 #include "ui/page_kit/refresh_gate.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
 // Relative widths of the seven columns.
 constexpr int kColumnStretch[7] = {26, 22, 10, 18, 8, 10, 6};
@@ -48,7 +48,7 @@ QPushButton *toolButton(const QString &text, ErpGlyph glyph, QRgb ink, const QSt
   auto *b = new QPushButton(ErpIcons::glyph(glyph), text, parent);
   b->setObjectName(name);
   ErpTheme::setButtonKind(b, ErpButtonKind::outlined);
-  b->setProperty("erpText", rgba(ink));
+  b->setProperty("erpText", erpColor(ink));
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
@@ -83,7 +83,7 @@ public:
     const QRgb ink = look == FindingsValueLook::abnormal ? ErpColor::abnormalText
                      : look == FindingsValueLook::normal ? ErpColor::resultText
                                                          : ErpColor::darkText;
-    pal.setColor(QPalette::Text, rgba(ink));
+    pal.setColor(QPalette::Text, erpColor(ink));
     m_edit->setPalette(pal);
     m_edit->setFont(ErpTheme::font(13, look == FindingsValueLook::abnormal ? 800 : 600));
     update();
@@ -108,8 +108,8 @@ protected:
     const bool focused = m_edit->hasFocus();
     if (focused) border = ErpColor::brandBlue;
     const double w = focused ? 1.6 : 1.0;
-    p.setPen(QPen(rgba(border), w));
-    p.setBrush(rgba(fill));
+    p.setPen(QPen(erpColor(border), w));
+    p.setBrush(erpColor(fill));
     p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 8, 8);
   }
 
@@ -153,7 +153,7 @@ public:
     valueRow->addWidget(m_value, 1);
     m_bolt = new QToolButton(valueCell);
     m_bolt->setObjectName(QStringLiteral("fillNormal"));
-    m_bolt->setIcon(ErpIcons::glyph(ErpGlyph::bolt, rgba(ErpColor::amberBolt)));
+    m_bolt->setIcon(ErpIcons::glyph(ErpGlyph::bolt, erpColor(ErpColor::amberBolt)));
     m_bolt->setAutoRaise(true);
     m_bolt->setCursor(Qt::PointingHandCursor);
     m_bolt->setFixedSize(30, 30);
@@ -162,7 +162,7 @@ public:
     auto *unitsCell = new QWidget(this);
     auto *unitsRow = new QHBoxLayout(unitsCell);
     unitsRow->setContentsMargins(0, 0, 0, 0);
-    m_units = tag(QString(), rgba(ErpColor::secondaryText), rgba(ErpColor::lightFill), unitsCell);
+    m_units = tag(QString(), erpColor(ErpColor::secondaryText), erpColor(ErpColor::lightFill), unitsCell);
     m_units->setObjectName(QStringLiteral("lineUnits"));
     m_units->setFont(monoFont(11));
     unitsRow->addWidget(m_units);
@@ -176,8 +176,8 @@ public:
     m_abnormal = new QCheckBox(QStringLiteral("Abnormal"), this);
     m_abnormal->setObjectName(QStringLiteral("abnormalBox"));
     QPalette red = m_abnormal->palette();
-    red.setColor(QPalette::Highlight, rgba(ErpColor::errorRed));
-    red.setColor(QPalette::WindowText, rgba(ErpColor::errorRed));
+    red.setColor(QPalette::Highlight, erpColor(ErpColor::errorRed));
+    red.setColor(QPalette::WindowText, erpColor(ErpColor::errorRed));
     m_abnormal->setPalette(red);
     m_abnormal->setFont(ErpTheme::font(12, 600));
 
@@ -188,7 +188,7 @@ public:
 
     m_remove = new QToolButton(this);
     m_remove->setObjectName(QStringLiteral("removeLine"));
-    m_remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, rgba(ErpColor::errorRed)));
+    m_remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, erpColor(ErpColor::errorRed)));
     m_remove->setAutoRaise(true);
     m_remove->setCursor(Qt::PointingHandCursor);
 
@@ -222,18 +222,18 @@ public:
     }
     const auto blank = [](const std::optional<QString> &t) { return !t || t->trimmed().isEmpty(); };
     if (!blank(line.testCode)) {
-      auto *code = tag(*line.testCode, rgba(ErpColor::secondaryText), rgba(ErpColor::lightFill), m_tagsHost);
+      auto *code = tag(*line.testCode, erpColor(ErpColor::secondaryText), erpColor(ErpColor::lightFill), m_tagsHost);
       code->setFont(monoFont(10));
       m_tags->addWidget(code);
     }
     if (FindingsHelper::isAutoCalculatedName(line.testName)) {
-      auto *autoCalc = tag(QStringLiteral("Auto Calc"), rgba(ErpColor::secondary), rgba(ErpColor::autoCalcFill),
+      auto *autoCalc = tag(QStringLiteral("Auto Calc"), erpColor(ErpColor::secondary), erpColor(ErpColor::autoCalcFill),
                            m_tagsHost);
       autoCalc->setObjectName(QStringLiteral("autoCalcTag"));
       m_tags->addWidget(autoCalc);
     }
     if (!blank(line.method)) {
-      auto *method = new ErpTextLabel(QStringLiteral("• ") + *line.method, 11, 500, rgba(ErpColor::mutedText),
+      auto *method = new ErpTextLabel(QStringLiteral("• ") + *line.method, 11, 500, erpColor(ErpColor::mutedText),
                                       m_tagsHost);
       QFont f = method->font();
       f.setItalic(true);
@@ -241,7 +241,7 @@ public:
       m_tags->addWidget(method);
     }
     if (!blank(line.sampleType))
-      m_tags->addWidget(tag(*line.sampleType, rgba(ErpColor::white), rgba(ErpColor::mutedText), m_tagsHost));
+      m_tags->addWidget(tag(*line.sampleType, erpColor(ErpColor::white), erpColor(ErpColor::mutedText), m_tagsHost));
     m_tagsHost->setVisible(m_tags->count() > 0);
 
     m_normal = FindingsHelper::resolveDefaultNormal(line);
@@ -265,7 +265,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.setPen(rgba(ErpColor::border));
+    p.setPen(erpColor(ErpColor::border));
     p.drawLine(rect().bottomLeft(), rect().bottomRight());
   }
 
@@ -319,7 +319,7 @@ void FindingsEditorView::buildFrame() {
   auto *page = new QWidget(scroll);
   page->setAutoFillBackground(true);
   QPalette bg = page->palette();
-  bg.setColor(QPalette::Window, rgba(ErpColor::pageBackground));
+  bg.setColor(QPalette::Window, erpColor(ErpColor::pageBackground));
   page->setPalette(bg);
   scroll->setWidget(page);
   auto *column = new QVBoxLayout(page);
@@ -335,7 +335,7 @@ void FindingsEditorView::buildFrame() {
   m_collectDue = new QPushButton(ErpIcons::glyph(ErpGlyph::wallet), QString());
   m_collectDue->setObjectName(QStringLiteral("collectDueButton"));
   ErpTheme::setButtonKind(m_collectDue, ErpButtonKind::outlined);
-  m_collectDue->setProperty("erpText", rgba(ErpColor::greenDark));
+  m_collectDue->setProperty("erpText", erpColor(ErpColor::greenDark));
   connect(m_collectDue, &QPushButton::clicked, this, [this] {
     if (m_actions.collectDue && m_state.openReport) m_actions.collectDue(*m_state.openReport);
   });
@@ -356,7 +356,7 @@ void FindingsEditorView::buildFrame() {
   tableHead->setObjectName(QStringLiteral("findingsTableHead"));
   tableHead->setAutoFillBackground(true);
   QPalette headFill = tableHead->palette();
-  headFill.setColor(QPalette::Window, rgba(ErpColor::lightFill));
+  headFill.setColor(QPalette::Window, erpColor(ErpColor::lightFill));
   tableHead->setPalette(headFill);
   auto *headRow = new QHBoxLayout(tableHead);
   headRow->setContentsMargins(12, 10, 12, 10);
@@ -388,7 +388,7 @@ void FindingsEditorView::buildFrame() {
   m_rowsLayout->setSpacing(0);
   tableColumn->addWidget(rowsHost);
   m_noMatch = new ErpTextLabel(QStringLiteral("No parameters match your search filter."), 13, 500,
-                               rgba(ErpColor::mutedText), table);
+                               erpColor(ErpColor::mutedText), table);
   m_noMatch->setObjectName(QStringLiteral("noParameterMatch"));
   m_noMatch->setAlignment(Qt::AlignCenter);
   m_noMatch->setMinimumHeight(60);
@@ -399,7 +399,7 @@ void FindingsEditorView::buildFrame() {
   divider->setFrameShape(QFrame::HLine);
   divider->setFixedHeight(1);
   QPalette line = divider->palette();
-  line.setColor(QPalette::WindowText, rgba(ErpColor::border));
+  line.setColor(QPalette::WindowText, erpColor(ErpColor::border));
   divider->setPalette(line);
   bodyColumn->addWidget(divider);
   bodyColumn->addWidget(buildNotesRow());
@@ -409,8 +409,8 @@ void FindingsEditorView::buildFrame() {
     auto *b = new QPushButton(icon, text);
     b->setObjectName(name);
     ErpTheme::setButtonKind(b, ErpButtonKind::filled);
-    b->setProperty("erpFill", withAlphaFraction(rgba(ErpColor::white), 0.16));
-    b->setProperty("erpText", rgba(ErpColor::white));
+    b->setProperty("erpFill", withAlphaFraction(erpColor(ErpColor::white), 0.16));
+    b->setProperty("erpText", erpColor(ErpColor::white));
     b->setCursor(Qt::PointingHandCursor);
     connect(b, &QPushButton::clicked, this, [this, which] {
       const auto &action = m_actions.*which;
@@ -430,7 +430,7 @@ void FindingsEditorView::buildFrame() {
   auto *wa = static_cast<QPushButton *>(cardActions.front());
   auto *waRow = new QHBoxLayout(wa);
   waRow->setContentsMargins(10, 0, 0, 0);
-  waRow->addWidget(new ErpWhatsAppIcon(16, rgba(ErpColor::white), wa), 0, Qt::AlignVCenter | Qt::AlignLeft);
+  waRow->addWidget(new ErpWhatsAppIcon(16, erpColor(ErpColor::white), wa), 0, Qt::AlignVCenter | Qt::AlignLeft);
   waRow->addStretch(1);
   wa->setText(QStringLiteral("     WhatsApp"));
   m_card = new WebBlueCard(WindowsAppProfile::instance(), ErpIcons::glyph(ErpGlyph::microscope), QString(), body,
@@ -449,7 +449,7 @@ QWidget *FindingsEditorView::buildToolbar() {
   m_filter = new QLineEdit(bar);
   m_filter->setObjectName(QStringLiteral("paramFilter"));
   m_filter->setPlaceholderText(QStringLiteral("Quick filter parameters (e.g. Bilirubin, SGOT, Sugar)..."));
-  m_filter->addAction(ErpIcons::glyph(ErpGlyph::search, rgba(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_filter->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_filter->setFixedHeight(36);
   m_filter->setMaximumWidth(420);
   connect(m_filter, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -460,7 +460,7 @@ QWidget *FindingsEditorView::buildToolbar() {
   auto *flow = new ErpFlowLayout(8, 8, trail);
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setAlignRight(true);
-  m_analytes = new ErpPillLabel(QString(), 12, 700, rgba(ErpColor::secondaryText), rgba(ErpColor::lightFill), 6,
+  m_analytes = new ErpPillLabel(QString(), 12, 700, erpColor(ErpColor::secondaryText), erpColor(ErpColor::lightFill), 6,
                                 QMarginsF(10, 6, 10, 6), trail);
   m_analytes->setObjectName(QStringLiteral("analytesActive"));
   flow->addWidget(m_analytes);
@@ -521,7 +521,7 @@ QWidget *FindingsEditorView::buildNotesRow() {
   m_save = new QPushButton(ErpIcons::glyph(ErpGlyph::check), QStringLiteral("Save Findings"), row);
   m_save->setObjectName(QStringLiteral("saveFindings"));
   ErpTheme::setButtonKind(m_save, ErpButtonKind::filled);
-  m_save->setProperty("erpFill", rgba(ErpColor::greenDark));
+  m_save->setProperty("erpFill", erpColor(ErpColor::greenDark));
   m_save->setMinimumHeight(42);
   connect(m_save, &QPushButton::clicked, this, [this] { Async::startDetached(saveResults()); });
   line->addWidget(m_save, 0, Qt::AlignBottom);
@@ -596,17 +596,17 @@ void FindingsEditorView::arrangeRows() {
       band->setObjectName(QStringLiteral("categoryBand"));
       band->setAutoFillBackground(true);
       QPalette fill = band->palette();
-      fill.setColor(QPalette::Window, rgba(ErpColor::categoryBand));
+      fill.setColor(QPalette::Window, erpColor(ErpColor::categoryBand));
       band->setPalette(fill);
       auto *line = new QHBoxLayout(band);
       line->setContentsMargins(12, 7, 12, 7);
       line->setSpacing(8);
-      auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::hub), 15, rgba(ErpColor::brandBlue), band);
+      auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::hub), 15, erpColor(ErpColor::brandBlue), band);
       line->addWidget(icon);
-      auto *title = new ErpTextLabel(group.category.toUpper(), 12, 800, rgba(ErpColor::brandBlue), band, 0.4);
+      auto *title = new ErpTextLabel(group.category.toUpper(), 12, 800, erpColor(ErpColor::brandBlue), band, 0.4);
       title->setObjectName(QStringLiteral("categoryTitle"));
       line->addWidget(title);
-      auto *count = tag(QString(), rgba(ErpColor::brandBlue), rgba(ErpColor::white), band);
+      auto *count = tag(QString(), erpColor(ErpColor::brandBlue), erpColor(ErpColor::white), band);
       count->setObjectName(QStringLiteral("categoryCount"));
       line->addWidget(count);
       line->addStretch(1);

@@ -11,6 +11,7 @@
 #include "theme/erp_text_label.h"
 #include "theme/erp_text_style.h"
 #include "theme/erp_whatsapp_icon.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/await_dialog.h"
 
 #include <QAction>

@@ -12,7 +12,9 @@
 #include "theme/erp_toggle_switch.h"
 #include "theme/erp_whatsapp_icon.h"
 #include "theme/erp_wrapped_label.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/await_record_dialog.h"
+#include "services/api_client.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -15,9 +15,8 @@
 
 namespace {
 
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
-QFont monoFont(double px, int weight) {
+QFont rowMonoFont(double px, int weight) {
   QFont f = ErpTheme::font(px, weight);
   f.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
   f.setStyleHint(QFont::Monospace);
@@ -160,18 +159,18 @@ void ReportRowWidget::setRow(const ReportRow &row) {
 QWidget *ReportRowWidget::buildAccession() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box);
-  m_number = new ReportsLinkButton(QString(), monoFont(13, 800), rgba(ErpColor::brandBlue), box);
+  m_number = new ReportsLinkButton(QString(), rowMonoFont(13, 800), erpColor(ErpColor::brandBlue), box);
   m_number->setObjectName(QStringLiteral("reportNumber"));
   connect(m_number, &QAbstractButton::clicked, this, [this] {
     if (m_actions.openPreview) m_actions.openPreview(m_row.reportId);
   });
   v->addWidget(m_number, 0, Qt::AlignLeft);
-  m_date = new ReportsIconText(clockIcon(), QString(), ErpTheme::font(11.5, 500), rgba(ErpColor::mutedText), box);
+  m_date = new ReportsIconText(clockIcon(), QString(), ErpTheme::font(11.5, 500), erpColor(ErpColor::mutedText), box);
   m_date->setObjectName(QStringLiteral("reportDate"));
   m_date->setWrapAtComma(true);
   v->addWidget(m_date);
-  m_branch = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10.5, 700), rgba(ErpColor::mutedText), box);
-  m_branch->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
+  m_branch = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10.5, 700), erpColor(ErpColor::mutedText), box);
+  m_branch->setPill(erpColor(ErpColor::lightFill), erpColor(ErpColor::border));
   v->addWidget(m_branch, 0, Qt::AlignLeft);
   return box;
 }
@@ -186,21 +185,21 @@ QWidget *ReportRowWidget::buildPatient() {
   h->addWidget(avatar, 0, Qt::AlignTop);
   auto *v = new QVBoxLayout;
   v->setSpacing(4);
-  m_name = new ErpTextLabel(QString(), 13.5, 700, rgba(ErpColor::darkText), box);
+  m_name = new ErpTextLabel(QString(), 13.5, 700, erpColor(ErpColor::darkText), box);
   m_name->setObjectName(QStringLiteral("reportPatient"));
   v->addWidget(m_name);
   auto *idLine = new QHBoxLayout;
   idLine->setSpacing(6);
-  m_uhid = new ReportsIconText(QIcon(), QString(), monoFont(10.5, 700), rgba(ErpColor::secondaryText), box);
+  m_uhid = new ReportsIconText(QIcon(), QString(), rowMonoFont(10.5, 700), erpColor(ErpColor::secondaryText), box);
   m_uhid->setObjectName(QStringLiteral("reportUhid"));
-  m_uhid->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
+  m_uhid->setPill(erpColor(ErpColor::lightFill), erpColor(ErpColor::border));
   idLine->addWidget(m_uhid, 0);
-  m_ageGender = new ErpTextLabel(QString(), 11.5, 500, rgba(ErpColor::mutedText), box);
+  m_ageGender = new ErpTextLabel(QString(), 11.5, 500, erpColor(ErpColor::mutedText), box);
   m_ageGender->setObjectName(QStringLiteral("reportAgeGender"));
   idLine->addWidget(m_ageGender, 1);
   v->addLayout(idLine);
   m_referrer = new ReportsIconText(ErpIcons::glyph(ErpGlyph::medicalCase), QString(), ErpTheme::font(11.5, 500),
-                                   rgba(ErpColor::secondaryText), box);
+                                   erpColor(ErpColor::secondaryText), box);
   v->addWidget(m_referrer);
   h->addLayout(v, 1);
   return box;
@@ -214,15 +213,15 @@ QWidget *ReportRowWidget::buildInvestigations() {
   auto *chips = new QGridLayout;
   chips->setSpacing(4);
   for (int k = 0; k < kChipSlots; ++k) {
-    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), rgba(ErpColor::secondaryText), box);
+    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), erpColor(ErpColor::secondaryText), box);
     chips->addWidget(m_chips[k], k / 2, k % 2, Qt::AlignLeft);
   }
   chips->setColumnStretch(2, 1);
   v->addLayout(chips);
   m_analytes = new ReportsIconText(ErpIcons::glyph(ErpGlyph::science), QString(), ErpTheme::font(10.5, 700),
-                                   rgba(ErpColor::secondary), box);
+                                   erpColor(ErpColor::secondary), box);
   m_analytes->setObjectName(QStringLiteral("reportAnalytes"));
-  m_analytes->setPill(withAlphaFraction(rgba(ErpColor::secondary), 0.08), Qt::transparent);
+  m_analytes->setPill(withAlphaFraction(erpColor(ErpColor::secondary), 0.08), Qt::transparent);
   v->addWidget(m_analytes, 0, Qt::AlignLeft);
   return box;
 }
@@ -230,10 +229,10 @@ QWidget *ReportRowWidget::buildInvestigations() {
 QWidget *ReportRowWidget::buildStage() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box);
-  m_stage = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), rgba(ErpColor::white), box);
+  m_stage = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), erpColor(ErpColor::white), box);
   m_stage->setObjectName(QStringLiteral("reportStage"));
   v->addWidget(m_stage, 0, Qt::AlignHCenter);
-  m_verifiedTime = new ErpTextLabel(QString(), 10.5, 500, rgba(ErpColor::mutedText), box);
+  m_verifiedTime = new ErpTextLabel(QString(), 10.5, 500, erpColor(ErpColor::mutedText), box);
   m_verifiedTime->setAlignment(Qt::AlignHCenter);
   v->addWidget(m_verifiedTime, 0, Qt::AlignHCenter);
   return box;
@@ -244,18 +243,18 @@ QWidget *ReportRowWidget::buildFinancial() {
   QVBoxLayout *v = column(box);
   auto *amounts = new QHBoxLayout;
   amounts->setSpacing(4);
-  m_net = new ReportsIconText(QIcon(), QString(), monoFont(13, 800), rgba(ErpColor::darkText), box);
+  m_net = new ReportsIconText(QIcon(), QString(), rowMonoFont(13, 800), erpColor(ErpColor::darkText), box);
   m_net->setObjectName(QStringLiteral("reportNet"));
   amounts->addWidget(m_net);
-  QFont struck = monoFont(10, 500);
+  QFont struck = rowMonoFont(10, 500);
   struck.setStrikeOut(true);
-  m_struckTotal = new ReportsIconText(QIcon(), QString(), struck, rgba(ErpColor::hint), box);
+  m_struckTotal = new ReportsIconText(QIcon(), QString(), struck, erpColor(ErpColor::hint), box);
   amounts->addWidget(m_struckTotal);
-  m_discount = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10, 700), rgba(ErpColor::errorRed), box);
+  m_discount = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10, 700), erpColor(ErpColor::errorRed), box);
   amounts->addWidget(m_discount);
   amounts->addStretch(1);
   v->addLayout(amounts);
-  m_payment = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), rgba(ErpColor::white), box);
+  m_payment = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), erpColor(ErpColor::white), box);
   m_payment->setObjectName(QStringLiteral("reportPayment"));
   v->addWidget(m_payment, 0, Qt::AlignLeft);
   return box;
@@ -276,27 +275,27 @@ QWidget *ReportRowWidget::buildActions() {
     m_stripButtons.append(button);
     return button;
   };
-  const QColor white = rgba(ErpColor::white);
-  const QColor blue = rgba(ErpColor::brandBlue);
+  const QColor white = erpColor(ErpColor::white);
+  const QColor blue = erpColor(ErpColor::brandBlue);
   m_findings = add("reportFindings",
                    new ReportsStripButton(ErpIcons::glyph(ErpGlyph::edit), QStringLiteral("Findings"), blue, white, blue),
                    m_actions.openFindings);
   auto *print = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::print), QString(), white,
-                                       rgba(ErpColor::secondaryText), rgba(ErpColor::border));
+                                       erpColor(ErpColor::secondaryText), erpColor(ErpColor::border));
   print->setToolTip(QStringLiteral("Preview & Print Report"));
   add("reportPrint", print, m_actions.printReport);
   auto *bill = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("Bill"), white,
-                                      rgba(ErpColor::secondaryText), rgba(ErpColor::border));
+                                      erpColor(ErpColor::secondaryText), erpColor(ErpColor::border));
   bill->setToolTip(QStringLiteral("View & Print Bill Receipt"));
   add("reportBill", bill, m_actions.printBill);
-  m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, rgba(ErpColor::greenDark), rgba(ErpColor::border));
+  m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, erpColor(ErpColor::greenDark), erpColor(ErpColor::border));
   m_collect->setToolTip(QStringLiteral("Collect Balance Due"));
   add("reportCollect", m_collect, m_actions.collectPayment);
-  m_whatsApp = new ReportsStripButton(QIcon(), QString(), white, rgba(ErpColor::successGreen), rgba(ErpColor::border));
+  m_whatsApp = new ReportsStripButton(QIcon(), QString(), white, erpColor(ErpColor::successGreen), erpColor(ErpColor::border));
   m_whatsApp->setWhatsAppLogo(true);
   add("reportWhatsApp", m_whatsApp, m_actions.openWhatsApp);
-  m_delete = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::trash), QString(), white, rgba(ErpColor::errorRed),
-                                    rgba(ErpColor::border));
+  m_delete = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::trash), QString(), white, erpColor(ErpColor::errorRed),
+                                    erpColor(ErpColor::border));
   m_delete->setToolTip(QStringLiteral("Delete Report"));
   add("reportDelete", m_delete, m_actions.deleteReport);
   h->addStretch(1);
@@ -327,15 +326,15 @@ void ReportRowWidget::apply() {
     if (k < tests) {
       chip->setText(m_row.testChips[k]);
       chip->setFont(ErpTheme::font(11, 600));
-      chip->setColor(rgba(ErpColor::secondaryText));
-      chip->setPill(rgba(ErpColor::white), rgba(ErpColor::border));
+      chip->setColor(erpColor(ErpColor::secondaryText));
+      chip->setPill(erpColor(ErpColor::white), erpColor(ErpColor::border));
       chip->setToolTip(QString());
       showNamed(chip, "reportTestChip", true);
     } else if (more) {
       chip->setText(*m_row.moreChip);
       chip->setFont(ErpTheme::font(11, 700));
-      chip->setColor(rgba(ErpColor::mutedText));
-      chip->setPill(rgba(ErpColor::lightFill), rgba(ErpColor::border));
+      chip->setColor(erpColor(ErpColor::mutedText));
+      chip->setPill(erpColor(ErpColor::lightFill), erpColor(ErpColor::border));
       chip->setToolTip(m_row.moreTooltip);
       showNamed(chip, "reportMoreTests", true);
     } else {
@@ -364,8 +363,8 @@ void ReportRowWidget::apply() {
   m_payment->setColor(paymentText(m_row.payment));
   m_payment->setPill(paymentFill(m_row.payment), Qt::transparent);
 
-  const QColor white = rgba(ErpColor::white);
-  const QColor blue = rgba(ErpColor::brandBlue);
+  const QColor white = erpColor(ErpColor::white);
+  const QColor blue = erpColor(ErpColor::brandBlue);
   if (m_row.findingsOutlined) m_findings->setColors(white, blue, blue);
   else m_findings->setColors(blue, white, blue);
   showNamed(m_collect, "reportCollect", m_row.canCollect);
@@ -380,35 +379,35 @@ void ReportRowWidget::apply() {
 
 QColor ReportRowWidget::stageFill(ReportStageLook look) {
   switch (look) {
-  case ReportStageLook::verified: return rgba(ErpColor::successGreen);
-  case ReportStageLook::completed: return rgba(ErpColor::teal);
-  case ReportStageLook::testing: return rgba(ErpColor::amberBright);
+  case ReportStageLook::verified: return erpColor(ErpColor::successGreen);
+  case ReportStageLook::completed: return erpColor(ErpColor::teal);
+  case ReportStageLook::testing: return erpColor(ErpColor::amberBright);
   case ReportStageLook::sampleIn: break;
   }
-  return rgba(ErpColor::mutedText);
+  return erpColor(ErpColor::mutedText);
 }
 
 QColor ReportRowWidget::stageText(ReportStageLook look) {
-  return look == ReportStageLook::testing ? rgba(ErpColor::slateInk) : rgba(ErpColor::white);
+  return look == ReportStageLook::testing ? erpColor(ErpColor::slateInk) : erpColor(ErpColor::white);
 }
 
 QColor ReportRowWidget::paymentFill(ReportPaymentLook look) {
   switch (look) {
-  case ReportPaymentLook::paid: return rgba(ErpColor::successGreen);
-  case ReportPaymentLook::partial: return rgba(ErpColor::amberBright);
+  case ReportPaymentLook::paid: return erpColor(ErpColor::successGreen);
+  case ReportPaymentLook::partial: return erpColor(ErpColor::amberBright);
   case ReportPaymentLook::due: break;
   }
-  return rgba(ErpColor::errorRed);
+  return erpColor(ErpColor::errorRed);
 }
 
 QColor ReportRowWidget::paymentText(ReportPaymentLook look) {
-  return look == ReportPaymentLook::partial ? rgba(ErpColor::slateInk) : rgba(ErpColor::white);
+  return look == ReportPaymentLook::partial ? erpColor(ErpColor::slateInk) : erpColor(ErpColor::white);
 }
 
 void ReportRowWidget::paintEvent(QPaintEvent *) {
   if (!m_hover && !hasFocus()) return;
   QPainter p(this);
-  p.fillRect(rect(), withAlphaFraction(rgba(ErpColor::brandBlue), 0.035));
+  p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::brandBlue), 0.035));
 }
 
 void ReportRowWidget::enterEvent(QEnterEvent *event) {

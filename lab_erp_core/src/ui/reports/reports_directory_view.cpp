@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor rgba(QRgb c) { return QColor::fromRgba(c); }
 
 QIcon doubleCheckIcon() {
   static const QIcon icon = ErpIcons::fromSvg(
@@ -41,12 +40,12 @@ public:
       : ErpCardFrame(parent), m_icon(icon), m_disc(disc), m_iconColor(iconColor) {
     setRadius(12);
     setFill(Qt::white);
-    setBorder(rgba(ErpColor::border));
+    setBorder(erpColor(ErpColor::border));
     setShadow({withAlphaFraction(Qt::black, 0.03), 2, 6});
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16 + 44 + 14, 14, 16, 14);
     column->setSpacing(4);
-    auto *title = new ErpTextLabel(label, 10.5, 800, rgba(ErpColor::mutedText), this, 0.5);
+    auto *title = new ErpTextLabel(label, 10.5, 800, erpColor(ErpColor::mutedText), this, 0.5);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(title);
     auto *line = new QHBoxLayout;
@@ -120,11 +119,11 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor ink = m_selected ? rgba(ErpColor::white) : rgba(ErpColor::darkText);
-    const QColor accent = m_selected ? rgba(ErpColor::white) : m_color;
+    const QColor ink = m_selected ? erpColor(ErpColor::white) : erpColor(ErpColor::darkText);
+    const QColor accent = m_selected ? erpColor(ErpColor::white) : m_color;
     if (m_selected) {
       p.setPen(Qt::NoPen);
-      p.setBrush(rgba(ErpColor::brandBlue));
+      p.setBrush(erpColor(ErpColor::brandBlue));
       p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     } else if (underMouse()) {
       p.setPen(Qt::NoPen);
@@ -132,7 +131,7 @@ protected:
       p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     }
     if (hasFocus()) {
-      p.setPen(QPen(rgba(m_selected ? ErpColor::white : ErpColor::brandBlue), 1.5));
+      p.setPen(QPen(erpColor(m_selected ? ErpColor::white : ErpColor::brandBlue), 1.5));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(box.adjusted(2, 2, -2, -2), box.height() / 2 - 2, box.height() / 2 - 2);
     }
@@ -192,10 +191,10 @@ protected:
   void hideEvent(QHideEvent *) override { m_timer.stop(); }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.fillRect(rect(), withAlphaFraction(rgba(ErpColor::brandBlue), 0.15));
+    p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::brandBlue), 0.15));
     const double w = width() * 0.3;
     const double x = (width() + w) * m_phase / 200.0 - w;
-    p.fillRect(QRectF(x, 0, w, height()), rgba(ErpColor::brandBlue));
+    p.fillRect(QRectF(x, 0, w, height()), erpColor(ErpColor::brandBlue));
   }
 
 private:
@@ -232,21 +231,21 @@ ReportsDirectoryView::ReportsDirectoryView(ReportsScreenState &state, ReportsDir
 }
 
 QWidget *ReportsDirectoryView::buildTiles() {
-  m_today = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::report), rgba(ErpColor::blueTint),
-                                  rgba(ErpColor::brandBlue), QStringLiteral("TODAY'S REQUISITIONS"),
-                                  rgba(ErpColor::darkText), rgba(ErpColor::mutedText), nullptr);
+  m_today = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::report), erpColor(ErpColor::blueTint),
+                                  erpColor(ErpColor::brandBlue), QStringLiteral("TODAY'S REQUISITIONS"),
+                                  erpColor(ErpColor::darkText), erpColor(ErpColor::mutedText), nullptr);
   m_today->setObjectName(QStringLiteral("reportsTileToday"));
-  m_pending = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::science), rgba(ErpColor::amberSoft),
-                                    rgba(ErpColor::amber), QStringLiteral("PENDING TESTING"),
-                                    rgba(ErpColor::darkText), rgba(ErpColor::amber), nullptr);
+  m_pending = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::science), erpColor(ErpColor::amberSoft),
+                                    erpColor(ErpColor::amber), QStringLiteral("PENDING TESTING"),
+                                    erpColor(ErpColor::darkText), erpColor(ErpColor::amber), nullptr);
   m_pending->setObjectName(QStringLiteral("reportsTilePending"));
-  m_verified = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::checkCircle), rgba(ErpColor::greenTint),
-                                     rgba(ErpColor::successGreen), QStringLiteral("VERIFIED & FINALIZED"),
-                                     rgba(ErpColor::darkText), rgba(ErpColor::successGreen), nullptr);
+  m_verified = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::checkCircle), erpColor(ErpColor::greenTint),
+                                     erpColor(ErpColor::successGreen), QStringLiteral("VERIFIED & FINALIZED"),
+                                     erpColor(ErpColor::darkText), erpColor(ErpColor::successGreen), nullptr);
   m_verified->setObjectName(QStringLiteral("reportsTileVerified"));
-  m_due = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::wallet), rgba(ErpColor::redTint),
-                                rgba(ErpColor::errorRed), QStringLiteral("TOTAL BALANCE DUE"),
-                                rgba(ErpColor::errorRed), rgba(ErpColor::mutedText), nullptr);
+  m_due = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::wallet), erpColor(ErpColor::redTint),
+                                erpColor(ErpColor::errorRed), QStringLiteral("TOTAL BALANCE DUE"),
+                                erpColor(ErpColor::errorRed), erpColor(ErpColor::mutedText), nullptr);
   m_due->setObjectName(QStringLiteral("reportsTileDue"));
   m_tiles = new WebResponsiveGrid(4, 12, {m_today, m_pending, m_verified, m_due});
   return m_tiles;
@@ -262,7 +261,7 @@ QWidget *ReportsDirectoryView::buildCard() {
   auto *band = new ErpCardFrame;
   band->setObjectName(QStringLiteral("reportsPillBar"));
   band->setRadius(0);
-  band->setFill(rgba(ErpColor::subtleFill));
+  band->setFill(erpColor(ErpColor::subtleFill));
   auto *pills = new ErpFlowLayout(8, 8, band);
   pills->setContentsMargins(16, 10, 16, 10);
   struct Look {
@@ -276,7 +275,7 @@ QWidget *ReportsDirectoryView::buildCard() {
                          {doubleCheckIcon(), ErpColor::successGreen}};
   for (int i = 0; i < ReportsDirectory::statusPills().size(); ++i) {
     const ReportsFilterOption &o = ReportsDirectory::statusPills().at(i);
-    auto *pill = new ReportsStatusPill(o.value, o.label, looks[i].icon, rgba(looks[i].color), band);
+    auto *pill = new ReportsStatusPill(o.value, o.label, looks[i].icon, erpColor(looks[i].color), band);
     pill->setObjectName(QStringLiteral("reportsPill_") + o.value);
     connect(pill, &QAbstractButton::clicked, this, [this, key = o.value] { m_state.selectStatusTab(key); });
     pills->addWidget(pill);
@@ -290,7 +289,7 @@ QWidget *ReportsDirectoryView::buildCard() {
   divider->setFixedHeight(1);
   divider->setAutoFillBackground(true);
   QPalette pal = divider->palette();
-  pal.setColor(QPalette::Window, rgba(ErpColor::border));
+  pal.setColor(QPalette::Window, erpColor(ErpColor::border));
   divider->setPalette(pal);
   column->addWidget(divider);
   m_loadingBar = new ReportsLoadingBar(body);
@@ -302,7 +301,7 @@ QWidget *ReportsDirectoryView::buildCard() {
   m_tableScroll->setObjectName(QStringLiteral("reportsTableScroll"));
   column->addWidget(m_tableScroll);
   m_loadingText = new ErpTextLabel(QStringLiteral("Loading diagnostic reports..."), 13, 500,
-                                   rgba(ErpColor::mutedText), body);
+                                   erpColor(ErpColor::mutedText), body);
   m_loadingText->setObjectName(QStringLiteral("reportsLoadingText"));
   m_loadingText->setAlignment(Qt::AlignCenter);
   m_loadingText->setMinimumHeight(120);
@@ -314,7 +313,7 @@ QWidget *ReportsDirectoryView::buildCard() {
 
   m_export = headerButton(QStringLiteral("Export Excel/CSV"), ErpIcons::glyph(ErpGlyph::download),
                           ErpButtonKind::outlined, "reportsExport");
-  m_export->setIcon(ErpIcons::glyph(ErpGlyph::download, rgba(ErpColor::greenDark)));
+  m_export->setIcon(ErpIcons::glyph(ErpGlyph::download, erpColor(ErpColor::greenDark)));
   connect(m_export, &QPushButton::clicked, this, [this] {
     if (m_actions.exportCsv) m_actions.exportCsv();
   });
@@ -325,7 +324,7 @@ QWidget *ReportsDirectoryView::buildCard() {
     if (m_actions.createReport) m_actions.createReport();
   });
   QPushButton *patient = headerButton(QStringLiteral("New Patient Entry"),
-                                      ErpIcons::glyph(ErpGlyph::personAdd, rgba(ErpColor::brandBlue)),
+                                      ErpIcons::glyph(ErpGlyph::personAdd, erpColor(ErpColor::brandBlue)),
                                       ErpButtonKind::outlined, "reportsNewPatient");
   connect(patient, &QPushButton::clicked, this, [this] {
     if (m_actions.newPatient) m_actions.newPatient();
@@ -346,15 +345,15 @@ QWidget *ReportsDirectoryView::buildEmptyState() {
   auto *column = new QVBoxLayout(empty);
   column->setContentsMargins(24, 40, 24, 40);
   column->setSpacing(8);
-  column->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::report), 44, rgba(ErpColor::hint), empty), 0,
+  column->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::report), 44, erpColor(ErpColor::hint), empty), 0,
                     Qt::AlignHCenter);
-  auto *title = new ErpTextLabel(QStringLiteral("No diagnostic reports found"), 15, 800, rgba(ErpColor::darkText),
+  auto *title = new ErpTextLabel(QStringLiteral("No diagnostic reports found"), 15, 800, erpColor(ErpColor::darkText),
                                  empty);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   auto *text = new ErpTextLabel(QStringLiteral("No test records matched your filter criteria. Create a new test "
                                                "requisition to get started."),
-                                12.5, 500, rgba(ErpColor::mutedText), empty);
+                                12.5, 500, erpColor(ErpColor::mutedText), empty);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addSpacing(8);
@@ -375,7 +374,7 @@ QWidget *ReportsDirectoryView::buildFooter() {
   auto *line = new QBoxLayout(QBoxLayout::LeftToRight, footer);
   line->setContentsMargins(16, 12, 16, 14);
   line->setSpacing(10);
-  m_footerText = new ErpTextLabel(QString(), 12, 500, rgba(ErpColor::mutedText), footer);
+  m_footerText = new ErpTextLabel(QString(), 12, 500, erpColor(ErpColor::mutedText), footer);
   m_footerText->setObjectName(QStringLiteral("reportsFooterText"));
   line->addWidget(m_footerText, 1);
   m_pager = new QWidget(footer);
@@ -385,7 +384,7 @@ QWidget *ReportsDirectoryView::buildFooter() {
   m_previous = new QPushButton(QStringLiteral("Previous"), m_pager);
   m_previous->setObjectName(QStringLiteral("reportsPrevious"));
   connect(m_previous, &QPushButton::clicked, this, [this] { m_state.previousPage(); });
-  m_pageBadge = new ErpPillLabel(QString(), 12, 800, rgba(ErpColor::white), rgba(ErpColor::brandBlue), 8,
+  m_pageBadge = new ErpPillLabel(QString(), 12, 800, erpColor(ErpColor::white), erpColor(ErpColor::brandBlue), 8,
                                  QMarginsF(12, 6, 12, 6), m_pager);
   m_pageBadge->setObjectName(QStringLiteral("reportsPageBadge"));
   m_next = new QPushButton(QStringLiteral("Next"), m_pager);

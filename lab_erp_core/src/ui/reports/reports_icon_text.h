@@ -1,6 +1,6 @@
 #pragma once
 #include "theme/erp_icons.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -1,12 +1,12 @@
 #include "ui/samples/sample_row_widget.h"
 
 #include "theme/erp_components.h"
+#include "theme/erp_theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 // A cell holding `content` at its own width, left in its column share.
 QWidget *cell(QWidget *content) {
@@ -23,15 +23,15 @@ QWidget *cell(QWidget *content) {
 
 QColor SampleRowWidget::tubeColor(SampleTube tube) {
   switch (tube) {
-  case SampleTube::purple: return color(ErpColor::purple);
-  case SampleTube::red: return color(ErpColor::errorRed);
-  case SampleTube::blue: return color(ErpColor::tubeBlue);
-  case SampleTube::grey: return color(ErpColor::tubeGrey);
-  case SampleTube::amber: return color(ErpColor::amber);
-  case SampleTube::cyan: return color(ErpColor::teal);
+  case SampleTube::purple: return erpColor(ErpColor::purple);
+  case SampleTube::red: return erpColor(ErpColor::errorRed);
+  case SampleTube::blue: return erpColor(ErpColor::tubeBlue);
+  case SampleTube::grey: return erpColor(ErpColor::tubeGrey);
+  case SampleTube::amber: return erpColor(ErpColor::amber);
+  case SampleTube::cyan: return erpColor(ErpColor::teal);
   case SampleTube::slate: break;
   }
-  return color(ErpColor::secondaryText);
+  return erpColor(ErpColor::secondaryText);
 }
 
 SampleRowWidget::SampleRowWidget(std::function<void(qint64, QString)> advance, QWidget *parent)
@@ -41,7 +41,7 @@ SampleRowWidget::SampleRowWidget(std::function<void(qint64, QString)> advance, Q
   line->setContentsMargins(16, 6, 16, 6);
   line->setSpacing(12);
 
-  m_barcode = new ErpTextLabel(QString(), 13, 800, color(ErpColor::darkText), nullptr, 1.1);
+  m_barcode = new ErpTextLabel(QString(), 13, 800, erpColor(ErpColor::darkText), nullptr, 1.1);
   QFont mono = m_barcode->font();
   mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
   mono.setStyleHint(QFont::Monospace);
@@ -55,12 +55,12 @@ SampleRowWidget::SampleRowWidget(std::function<void(qint64, QString)> advance, Q
   m_patient->setObjectName(QStringLiteral("samplePatient"));
   line->addWidget(m_patient, kShares[1]);
 
-  m_tube = new ErpPillLabel(QString(), 11.5, 700, color(ErpColor::white), color(ErpColor::secondaryText), 11,
+  m_tube = new ErpPillLabel(QString(), 11.5, 700, erpColor(ErpColor::white), erpColor(ErpColor::secondaryText), 11,
                             QMarginsF(10, 3, 10, 3));
   m_tube->setObjectName(QStringLiteral("sampleTube"));
   line->addWidget(cell(m_tube), kShares[2]);
 
-  m_stage = new StatusPill(QString(), color(ErpColor::amber));
+  m_stage = new StatusPill(QString(), erpColor(ErpColor::amber));
   m_stage->setObjectName(QStringLiteral("sampleStage"));
   line->addWidget(cell(m_stage), kShares[3]);
 

@@ -7,6 +7,7 @@
 #include "theme/erp_page_column.h"
 #include "theme/erp_table_header_band.h"
 #include "theme/erp_virtual_rows.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 } // namespace
 
 SamplesScreen::SamplesScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
@@ -40,7 +40,7 @@ SamplesScreen::SamplesScreen(ErpStore &store, QWidget *parent) : QWidget(parent)
 }
 
 QWidget *SamplesScreen::buildHeader() {
-  auto *collect = new QPushButton(ErpIcons::glyph(ErpGlyph::flask, color(ErpColor::white)),
+  auto *collect = new QPushButton(ErpIcons::glyph(ErpGlyph::flask, erpColor(ErpColor::white)),
                                   QStringLiteral("Collect New Specimen"));
   collect->setObjectName(QStringLiteral("samplesCollect"));
   collect->setCursor(Qt::PointingHandCursor);
@@ -56,8 +56,8 @@ QWidget *SamplesScreen::buildHeader() {
 
 QWidget *SamplesScreen::buildTiles() {
   auto tile = [](const QString &label, ErpGlyph glyph, QRgb fg, const QString &objectName) {
-    auto *card = new WebIconKpiCard(label, QStringLiteral("0"), std::nullopt, ErpIcons::glyph(glyph), color(fg),
-                                    color(ErpColor::white), withAlphaFraction(color(fg), 0.1));
+    auto *card = new WebIconKpiCard(label, QStringLiteral("0"), std::nullopt, ErpIcons::glyph(glyph), erpColor(fg),
+                                    erpColor(ErpColor::white), withAlphaFraction(erpColor(fg), 0.1));
     card->setObjectName(objectName);
     return card;
   };
@@ -93,13 +93,13 @@ QWidget *SamplesScreen::buildLog() {
   m_search->setObjectName(QStringLiteral("sampleSearch"));
   m_search->setAccessibleName(QStringLiteral("Search samples"));
   m_search->setPlaceholderText(QStringLiteral("Scan or type Barcode ID, Patient Name, or Sample Tube..."));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::qrScanner, color(ErpColor::hint)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::qrScanner, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setClearButtonEnabled(true);
   // The search works on the samples the page holds; it asks the server nothing.
   connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { setSearchText(text); });
   searchRow->addWidget(m_search, 1);
   column->addLayout(searchRow);
-  column->addWidget(new ErpHairline(color(ErpColor::border)));
+  column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
 
   auto *header = new ErpTableHeaderBand(
       {QStringLiteral("Barcode"), QStringLiteral("Patient"), QStringLiteral("Tube / Sample Type"),

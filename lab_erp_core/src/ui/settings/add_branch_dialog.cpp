@@ -2,7 +2,7 @@
 
 #include "theme/erp_icons.h"
 #include "theme/erp_text_field.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

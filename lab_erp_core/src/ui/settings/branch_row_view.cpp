@@ -4,14 +4,13 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_text_style.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/status_pill.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 } // namespace
 
 BranchRowView::BranchRowView(const BranchesTabValues::Row &row, QWidget *parent) : QWidget(parent) {
@@ -19,7 +18,7 @@ BranchRowView::BranchRowView(const BranchesTabValues::Row &row, QWidget *parent)
   auto *line = new QHBoxLayout(this);
   line->setContentsMargins(4, 8, 4, 8);
   line->setSpacing(12);
-  m_icon = new ErpIconView(QIcon(), 22, color(ErpColor::brandBlue));
+  m_icon = new ErpIconView(QIcon(), 22, erpColor(ErpColor::brandBlue));
   line->addWidget(m_icon, 0, Qt::AlignVCenter);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -31,7 +30,7 @@ BranchRowView::BranchRowView(const BranchesTabValues::Row &row, QWidget *parent)
   texts->addWidget(m_title);
   texts->addWidget(m_subtitle);
   line->addLayout(texts, 1);
-  m_tag = new StatusPill(QString(), color(ErpColor::brandBlue));
+  m_tag = new StatusPill(QString(), erpColor(ErpColor::brandBlue));
   m_tag->setObjectName(QStringLiteral("branchRowTag"));
   line->addWidget(m_tag, 0, Qt::AlignVCenter);
   setRow(row);
@@ -42,5 +41,5 @@ void BranchRowView::setRow(const BranchesTabValues::Row &row) {
   m_icon->setIcon(ErpIcons::glyph(row.isMain ? ErpGlyph::home : ErpGlyph::box));
   m_title->setText(row.title);
   m_subtitle->setText(row.subtitle);
-  m_tag->setStatus(row.tag, color(row.isMain ? ErpColor::greenDark : ErpColor::brandBlue));
+  m_tag->setStatus(row.tag, erpColor(row.isMain ? ErpColor::greenDark : ErpColor::brandBlue));
 }

@@ -7,7 +7,7 @@
 #include "theme/erp_network_image.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_text_style.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/erp_wrapped_label.h"
 
 #include <QHBoxLayout>
@@ -17,7 +17,6 @@
 
 namespace {
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 constexpr double kFrameRadius = 10;
 constexpr int kTitleBarHeight = 38;
@@ -39,7 +38,7 @@ ErpTextLabel *sheetLabel(const QString &text, const ErpTextStyle &style, Qt::Ali
 QWidget *tableRow(const QStringList &cells, bool heading) {
   auto *row = new ErpCardFrame;
   row->setRadius(0);
-  row->setFill(heading ? color(ErpColor::lightFill) : color(ErpColor::white));
+  row->setFill(heading ? erpColor(ErpColor::lightFill) : erpColor(ErpColor::white));
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, heading ? 5 : 6, 8, heading ? 5 : 6);
   layout->setSpacing(6);
@@ -84,12 +83,12 @@ QWidget *BrandingA4Sheet::buildTitleBar() {
   auto *row = new QHBoxLayout(m_titleBar);
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::eye), 15, color(ErpColor::skyAccent)));
+  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::eye), 15, erpColor(ErpColor::skyAccent)));
   row->addWidget(new ErpTextLabel(QStringLiteral("INTERACTIVE LIVE A4 SHEET PRINT SIMULATION"), 11, 800,
-                                  color(ErpColor::white), nullptr, 0.6));
+                                  erpColor(ErpColor::white), nullptr, 0.6));
   row->addStretch(1);
   row->addWidget(new ErpTextLabel(QStringLiteral("210mm x 297mm (A4 Portrait)"), 11, 600,
-                                  color(ErpColor::blueMuted)));
+                                  erpColor(ErpColor::blueMuted)));
   return m_titleBar;
 }
 
@@ -97,8 +96,8 @@ QWidget *BrandingA4Sheet::buildSheet() {
   auto *sheet = new ErpCardFrame;
   sheet->setObjectName(QStringLiteral("brandingSheet"));
   sheet->setRadius(2);
-  sheet->setFill(color(ErpColor::white));
-  const ErpBoxShadow shadow{withAlphaFraction(color(ErpColor::black), 0.14), 4, 16};
+  sheet->setFill(erpColor(ErpColor::white));
+  const ErpBoxShadow shadow{withAlphaFraction(erpColor(ErpColor::black), 0.14), 4, 16};
   sheet->setShadow(shadow);
   const QMargins room = shadow.margins();
   sheet->setFixedWidth(kSheetWidth + room.left() + room.right());
@@ -126,7 +125,7 @@ QWidget *BrandingA4Sheet::buildSheet() {
   letterhead->addWidget(m_labName);
   letterhead->addWidget(m_labAddress);
   letterhead->addSpacing(6);
-  letterhead->addWidget(new ErpHairline(color(ErpColor::borderStrong)));
+  letterhead->addWidget(new ErpHairline(erpColor(ErpColor::borderStrong)));
   column->addWidget(m_fallbackHeader);
 
   column->addSpacing(10);
@@ -159,7 +158,7 @@ QWidget *BrandingA4Sheet::buildSheet() {
   auto *disclaimer = new QVBoxLayout(m_fallbackFooter);
   disclaimer->setContentsMargins(0, 0, 0, 0);
   disclaimer->setSpacing(6);
-  disclaimer->addWidget(new ErpHairline(color(ErpColor::borderStrong)));
+  disclaimer->addWidget(new ErpHairline(erpColor(ErpColor::borderStrong)));
   m_footerText = new ErpWrappedLabel(QString(), kSheetCaption, 2);
   m_footerText->setObjectName(QStringLiteral("sheetFooterText"));
   m_footerText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -174,8 +173,8 @@ QWidget *BrandingA4Sheet::buildPatientStrip() {
   auto *strip = new ErpCardFrame;
   strip->setObjectName(QStringLiteral("sheetPatientStrip"));
   strip->setRadius(3);
-  strip->setFill(color(ErpColor::subtleFill));
-  strip->setBorder(color(ErpColor::border));
+  strip->setFill(erpColor(ErpColor::subtleFill));
+  strip->setBorder(erpColor(ErpColor::border));
   auto *row = new QHBoxLayout(strip);
   row->setContentsMargins(8, 6, 8, 6);
   row->setSpacing(10);
@@ -196,19 +195,19 @@ QWidget *BrandingA4Sheet::buildResultsTable() {
   auto *table = new ErpCardFrame;
   table->setObjectName(QStringLiteral("sheetResultsTable"));
   table->setRadius(3);
-  table->setFill(color(ErpColor::white));
-  table->setBorder(color(ErpColor::border));
+  table->setFill(erpColor(ErpColor::white));
+  table->setBorder(erpColor(ErpColor::border));
   auto *column = new QVBoxLayout(table);
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
   column->addWidget(tableRow({QStringLiteral("Investigation"), QStringLiteral("Observed"),
                               QStringLiteral("Reference"), QStringLiteral("Unit")},
                              true));
-  column->addWidget(new ErpHairline(color(ErpColor::border)));
+  column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
   column->addWidget(tableRow({QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("14.2"),
                               QStringLiteral("13.0 - 17.0"), QStringLiteral("g/dL")},
                              false));
-  column->addWidget(new ErpHairline(color(ErpColor::lightFill)));
+  column->addWidget(new ErpHairline(erpColor(ErpColor::lightFill)));
   column->addWidget(tableRow({QStringLiteral("Total WBC Count"), QStringLiteral("7,400"),
                               QStringLiteral("4,000 - 11,000"), QStringLiteral("/cumm")},
                              false));
@@ -261,7 +260,7 @@ void BrandingA4Sheet::rebuildSignatures() {
     stack->setSpacing(2);
     stack->addStretch(1);
     // The line a signatory signs above.
-    auto *line = new ErpHairline(color(ErpColor::borderStrong));
+    auto *line = new ErpHairline(erpColor(ErpColor::borderStrong));
     line->setFixedWidth(110);
     stack->addWidget(line, 0, align);
     stack->addSpacing(3);
@@ -283,10 +282,10 @@ void BrandingA4Sheet::paintEvent(QPaintEvent *) {
   outline.addRoundedRect(box, kFrameRadius, kFrameRadius);
   p.save();
   p.setClipPath(outline);
-  p.fillRect(rect(), color(ErpColor::border));
-  p.fillRect(QRectF(0, 0, width(), m_titleBar->geometry().bottom() + 1), color(ErpColor::darkText));
+  p.fillRect(rect(), erpColor(ErpColor::border));
+  p.fillRect(QRectF(0, 0, width(), m_titleBar->geometry().bottom() + 1), erpColor(ErpColor::darkText));
   p.restore();
-  p.setPen(QPen(color(ErpColor::borderStrong), 1));
+  p.setPen(QPen(erpColor(ErpColor::borderStrong), 1));
   p.setBrush(Qt::NoBrush);
   p.drawPath(outline);
 }

@@ -4,7 +4,7 @@
 #include "theme/erp_network_image.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_text_style.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/erp_wrapped_label.h"
 #include "theme/status_pill.h"
 
@@ -14,7 +14,6 @@
 
 namespace {
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 // The placeholder icon centred in the box (a failed load).
 QWidget *centredIcon(const QIcon &icon, int size) {
@@ -22,7 +21,7 @@ QWidget *centredIcon(const QIcon &icon, int size) {
   auto *layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addStretch(1);
-  layout->addWidget(new ErpIconView(icon, size, color(ErpColor::hint)), 0, Qt::AlignHCenter);
+  layout->addWidget(new ErpIconView(icon, size, erpColor(ErpColor::hint)), 0, Qt::AlignHCenter);
   layout->addStretch(1);
   return holder;
 }
@@ -34,8 +33,8 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
     : ErpCardFrame(parent) {
   setObjectName(QStringLiteral("brandingAssetCard"));
   setRadius(10);
-  setFill(color(ErpColor::white));
-  setBorder(color(ErpColor::border));
+  setFill(erpColor(ErpColor::white));
+  setBorder(erpColor(ErpColor::border));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(14, 12, 14, 12);
   column->setSpacing(10);
@@ -47,7 +46,7 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
   m_title->setObjectName(QStringLiteral("assetCardTitle"));
   m_title->setMinimumWidth(0);
   titleRow->addWidget(m_title, 1);
-  m_pill = new StatusPill(QString(), color(ErpColor::greenDark));
+  m_pill = new StatusPill(QString(), erpColor(ErpColor::greenDark));
   m_pill->setObjectName(QStringLiteral("assetCardPill"));
   // The title row keeps the pill's height when it is hidden, so the three
   // cards line up.
@@ -59,8 +58,8 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
 
   auto *box = new ErpCardFrame;
   box->setRadius(8);
-  box->setFill(color(ErpColor::subtleFill));
-  box->setBorder(color(ErpColor::border));
+  box->setFill(erpColor(ErpColor::subtleFill));
+  box->setBorder(erpColor(ErpColor::border));
   box->setFixedHeight(kBoxHeight);
   auto *boxLayout = new QVBoxLayout(box);
   boxLayout->setContentsMargins(6, 6, 6, 6);
@@ -75,7 +74,7 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
   noFile->setContentsMargins(0, 0, 0, 0);
   noFile->setSpacing(4);
   noFile->addStretch(1);
-  noFile->addWidget(new ErpIconView(placeholder, 26, color(ErpColor::hint)), 0, Qt::AlignHCenter);
+  noFile->addWidget(new ErpIconView(placeholder, 26, erpColor(ErpColor::hint)), 0, Qt::AlignHCenter);
   QFont italic = ErpText::caption.font();
   italic.setItalic(true);
   auto *noFileText = new ErpTextLabel(QStringLiteral("No file uploaded"), ErpText::caption.withColor(ErpColor::hint));
@@ -99,7 +98,7 @@ void BrandingAssetCardView::setCard(const BrandingAssetCard &card) {
   m_card = card;
   m_title->setText(card.title);
   m_title->setToolTip(card.title);
-  m_pill->setStatus(card.pillText, color(ErpColor::greenDark));
+  m_pill->setStatus(card.pillText, erpColor(ErpColor::greenDark));
   m_pill->setVisible(card.isSet);
   m_hint->setText(card.hint);
   if (card.imageUrl.isEmpty()) {

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 constexpr int kPresetHeight = 30;
 } // namespace
 
@@ -90,8 +89,8 @@ void BrandingDimensionField::highlight(int index) {
     button->setProperty("highlighted", on);
     button->setFont(ErpTheme::font(11.5, on ? 700 : 500));
     if (on) {
-      ErpTheme::setButtonColors(button, color(ErpColor::blueFaint), color(ErpColor::brandBlue));
-      ErpTheme::setButtonBorder(button, color(ErpColor::brandBlue));
+      ErpTheme::setButtonColors(button, erpColor(ErpColor::blueFaint), erpColor(ErpColor::brandBlue));
+      ErpTheme::setButtonBorder(button, erpColor(ErpColor::brandBlue));
     } else {
       button->setProperty("erpFill", QVariant());
       button->setProperty("erpText", QVariant());

@@ -22,15 +22,14 @@
 
 namespace {
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QColor toneColor(BranchesTabValues::Tone tone) {
   switch (tone) {
-  case BranchesTabValues::Tone::blue: return color(ErpColor::brandBlue);
-  case BranchesTabValues::Tone::slate: return color(ErpColor::slateText);
-  case BranchesTabValues::Tone::green: return color(ErpColor::greenDark);
+  case BranchesTabValues::Tone::blue: return erpColor(ErpColor::brandBlue);
+  case BranchesTabValues::Tone::slate: return erpColor(ErpColor::slateText);
+  case BranchesTabValues::Tone::green: return erpColor(ErpColor::greenDark);
   }
-  return color(ErpColor::brandBlue);
+  return erpColor(ErpColor::brandBlue);
 }
 
 QPushButton *button(const QString &text, ErpGlyph glyph, ErpButtonKind kind, const QString &objectName) {
@@ -64,12 +63,12 @@ SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &s
   connect(force, &QPushButton::clicked, this, [this] { Async::startDetached(m_store.syncBootstrap()); });
   head->addWidget(force);
   m_upload = button(QString(), ErpGlyph::upload, ErpButtonKind::outlined, QStringLiteral("branchesUploadQueue"));
-  ErpTheme::setButtonColors(m_upload, color(ErpColor::amberTint), color(ErpColor::amberDark));
+  ErpTheme::setButtonColors(m_upload, erpColor(ErpColor::amberTint), erpColor(ErpColor::amberDark));
   connect(m_upload, &QPushButton::clicked, this, [this] { Async::startDetached(m_store.syncPendingQueue()); });
   head->addWidget(m_upload);
   QPushButton *add = button(QStringLiteral("Add Collection Center"), ErpGlyph::add, ErpButtonKind::filled,
                             QStringLiteral("branchesAdd"));
-  ErpTheme::setButtonColors(add, color(ErpColor::greenDark), color(ErpColor::white));
+  ErpTheme::setButtonColors(add, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(addBranchDialog()); });
   head->addWidget(add);
   column->addLayout(head);
@@ -79,13 +78,13 @@ SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &s
   auto *pills = new ErpFlowLayout(8, 8, pillsBox);
   pills->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 3; ++i) {
-    auto *pill = new StatusPill(QString(), color(ErpColor::brandBlue));
+    auto *pill = new StatusPill(QString(), erpColor(ErpColor::brandBlue));
     pill->setObjectName(QStringLiteral("branchesPill%1").arg(i + 1));
     pills->addWidget(pill);
     m_pills << pill;
   }
   column->addWidget(pillsBox);
-  column->addWidget(new ErpHairline(color(ErpColor::border)));
+  column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
 
   m_rowsBox = new QWidget;
   m_rowsBox->setObjectName(QStringLiteral("branchesRows"));
@@ -120,7 +119,7 @@ void SettingsBranchesTab::refresh() {
       delete item;
     }
     for (int i = 0; i < rows.size(); ++i) {
-      if (i > 0) m_rowsLayout->addWidget(new ErpHairline(color(ErpColor::lightFill)));
+      if (i > 0) m_rowsLayout->addWidget(new ErpHairline(erpColor(ErpColor::lightFill)));
       m_rowsLayout->addWidget(new BranchRowView(rows[i]));
     }
   }

@@ -9,12 +9,13 @@
 #include "theme/erp_card_frame.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_icons.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "ui/settings/branding_a4_sheet.h"
 #include "ui/settings/branding_asset_card_view.h"
 #include "ui/settings/branding_dimension_field.h"
 #include "ui/settings/branding_suffix.h"
 #include "ui/settings/settings_widgets.h"
+#include "services/api_client.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -23,7 +24,6 @@
 
 namespace {
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QHBoxLayout *pair(QWidget *left, QWidget *right, int spacing = 16) {
   auto *row = new QHBoxLayout;
@@ -67,7 +67,7 @@ QWidget *SettingsBrandingTab::buildAssetCards(std::chrono::milliseconds imageTim
                {ErpGlyph::report, ErpColor::indigo, ErpGlyph::report, "brandingHeaderCard"},
                {ErpGlyph::receipt, ErpColor::secondary, ErpGlyph::receipt, "brandingFooterCard"}};
   for (const auto &look : looks) {
-    auto *card = new BrandingAssetCardView(ErpIcons::glyph(look.glyph), color(look.accent),
+    auto *card = new BrandingAssetCardView(ErpIcons::glyph(look.glyph), erpColor(look.accent),
                                            ErpIcons::glyph(look.placeholder), imageTimeLimit);
     card->setObjectName(QString::fromUtf8(look.name));
     row->addWidget(card, 1);
@@ -80,8 +80,8 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
   auto *panel = new ErpCardFrame;
   panel->setObjectName(QStringLiteral("brandingPrintPanel"));
   panel->setRadius(10);
-  panel->setFill(color(ErpColor::subtleFill));
-  panel->setBorder(color(ErpColor::border));
+  panel->setFill(erpColor(ErpColor::subtleFill));
+  panel->setBorder(erpColor(ErpColor::border));
   auto *column = new QVBoxLayout(panel);
   column->setContentsMargins(16, 14, 16, 16);
   column->setSpacing(16);
@@ -113,14 +113,14 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
           QStringLiteral("DEFAULT PRINT HEADER STATE (GLOBAL)"), m_withHeader,
           QStringLiteral("Global default for all reports. Can still be toggled with 1-click on any patient report "
                          "screen."),
-          print, color(ErpColor::brandBlue)),
+          print, erpColor(ErpColor::brandBlue)),
       SettingsWidgets::labeledSelect(
           QStringLiteral("DEFAULT PRINT FOOTER STATE (GLOBAL)"), m_withFooter,
           QStringLiteral("Controls whether the footer banner & disclaimer block print by default."), print,
-          color(ErpColor::brandBlue))));
+          erpColor(ErpColor::brandBlue))));
 
   m_headerHeight = new BrandingDimensionField(
-      QStringLiteral("REPORT HEADER HEIGHT SIZE"), color(ErpColor::indigo), BrandingDimensionRule::header(),
+      QStringLiteral("REPORT HEADER HEIGHT SIZE"), erpColor(ErpColor::indigo), BrandingDimensionRule::header(),
       QStringLiteral("140"), QStringLiteral("Rendered height of the header banner on printable reports (default: 140px)."),
       [this](const QString &text) {
         m_state.headerHeightCtrl = text;
@@ -133,7 +133,7 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
       });
   m_headerHeight->setObjectName(QStringLiteral("brandingHeaderHeight"));
   m_footerHeight = new BrandingDimensionField(
-      QStringLiteral("REPORT FOOTER HEIGHT SIZE"), color(ErpColor::secondary), BrandingDimensionRule::footer(),
+      QStringLiteral("REPORT FOOTER HEIGHT SIZE"), erpColor(ErpColor::secondary), BrandingDimensionRule::footer(),
       QStringLiteral("80"), QStringLiteral("Rendered height of the footer banner on printable reports (default: 80px)."),
       [this](const QString &text) {
         m_state.footerHeightCtrl = text;

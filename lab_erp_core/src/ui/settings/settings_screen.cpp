@@ -19,17 +19,16 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
-QColor toneColor(SettingsTone tone) {
+QColor settingsToneColor(SettingsTone tone) {
   switch (tone) {
-  case SettingsTone::blue: return color(ErpColor::brandBlue);
-  case SettingsTone::amber: return color(ErpColor::amber);
-  case SettingsTone::green: return color(ErpColor::greenDark);
-  case SettingsTone::grey: return color(ErpColor::mutedText);
-  case SettingsTone::violet: return color(ErpColor::violetBright);
+  case SettingsTone::blue: return erpColor(ErpColor::brandBlue);
+  case SettingsTone::amber: return erpColor(ErpColor::amber);
+  case SettingsTone::green: return erpColor(ErpColor::greenDark);
+  case SettingsTone::grey: return erpColor(ErpColor::mutedText);
+  case SettingsTone::violet: return erpColor(ErpColor::violetBright);
   }
-  return color(ErpColor::mutedText);
+  return erpColor(ErpColor::mutedText);
 }
 
 QIcon tuneIcon() {
@@ -40,12 +39,12 @@ QIcon tuneIcon() {
 }
 
 QPushButton *saveButton(const QString &text, const QString &objectName) {
-  auto *b = new QPushButton(ErpIcons::glyph(ErpGlyph::check, color(ErpColor::white)), text);
+  auto *b = new QPushButton(ErpIcons::glyph(ErpGlyph::check, erpColor(ErpColor::white)), text);
   b->setObjectName(objectName);
   b->setAccessibleName(text);
   b->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(b, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(b, color(ErpColor::greenDark), color(ErpColor::white));
+  ErpTheme::setButtonColors(b, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
   return b;
 }
 
@@ -87,8 +86,8 @@ QWidget *SettingsScreen::buildHeader() {
   auto *badge = new ErpCardFrame;
   badge->setObjectName(QStringLiteral("settingsTenantBadge"));
   badge->setRadius(8);
-  badge->setFill(color(ErpColor::blueFaint));
-  badge->setBorder(color(ErpColor::blueBorder));
+  badge->setFill(erpColor(ErpColor::blueFaint));
+  badge->setBorder(erpColor(ErpColor::blueBorder));
   auto *badgeLine = new QHBoxLayout(badge);
   badgeLine->setContentsMargins(10, 6, 10, 6);
   badgeLine->setSpacing(0);
@@ -128,7 +127,7 @@ QWidget *SettingsScreen::buildTiles() {
     const SettingsTile &t = tiles[i];
     // Only the branding tile carries a bar: how complete the letterhead is.
     const std::optional<double> progress = i == 1 ? std::optional<double>(0.0) : std::nullopt;
-    auto *tile = new WebLeftBorderKpiCard(t.label, t.tag, toneColor(t.tagTone), t.value, t.caption, color(bars[i]),
+    auto *tile = new WebLeftBorderKpiCard(t.label, t.tag, settingsToneColor(t.tagTone), t.value, t.caption, erpColor(bars[i]),
                                           progress);
     tile->setObjectName(names[i]);
     m_tiles << tile;
@@ -188,12 +187,12 @@ QWidget *SettingsScreen::buildSaveBar() {
   auto *bar = new ErpCardFrame;
   bar->setObjectName(QStringLiteral("settingsSaveBar"));
   bar->setRadius(0);
-  bar->setFill(color(ErpColor::subtleFill));
+  bar->setFill(erpColor(ErpColor::subtleFill));
   auto *line = new QHBoxLayout(bar);
   line->setContentsMargins(20, 12, 20, 12);
   line->setSpacing(8);
   auto *info = new QLabel;
-  info->setPixmap(ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::info), QSize(16, 16), color(ErpColor::mutedText),
+  info->setPixmap(ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::info), QSize(16, 16), erpColor(ErpColor::mutedText),
                                    devicePixelRatioF()));
   info->setFixedSize(16, 16);
   line->addWidget(info);
@@ -235,12 +234,12 @@ void SettingsScreen::refresh() {
 
   const QList<SettingsTile> tiles = SettingsOverview::tiles(current, m_state);
   for (int i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
-    m_tiles[i]->setTag(tiles[i].tag, toneColor(tiles[i].tagTone));
+    m_tiles[i]->setTag(tiles[i].tag, settingsToneColor(tiles[i].tagTone));
     m_tiles[i]->setValue(tiles[i].value);
     m_tiles[i]->setCaption(tiles[i].caption);
   }
   const int completeness = SettingsOverview::brandingCompleteness(current);
-  m_tiles[1]->setProgress(completeness / 100.0, toneColor(tiles[1].tagTone));
+  m_tiles[1]->setProgress(completeness / 100.0, settingsToneColor(tiles[1].tagTone));
 
   if (m_drawnTabs.update(SettingsOverview::tabs(completeness))) m_tabStrip->setTabs(tabItems(m_drawnTabs.value()));
   m_tabStrip->setSelectedKey(m_state.activeTab);

@@ -7,7 +7,7 @@
 #include "theme/erp_multiline_field.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_text_style.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 #include "theme/erp_toggle_switch.h"
 #include "theme/erp_wrapped_label.h"
 #include "ui/settings/settings_widgets.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 // The block 3 option row: a tap anywhere on it (outside the checkbox, which
 // handles its own clicks) runs `onTap`.
@@ -52,12 +51,12 @@ SettingsSignatoriesTab::SettingsSignatoriesTab(SettingsScreenState &state, ErpSt
   auto *banner = new ErpCardFrame;
   banner->setObjectName(QStringLiteral("signatoriesBanner"));
   banner->setRadius(8);
-  banner->setFill(color(ErpColor::greenTint));
-  banner->setBorder(color(ErpColor::greenBorder));
+  banner->setFill(erpColor(ErpColor::greenTint));
+  banner->setBorder(erpColor(ErpColor::greenBorder));
   auto *bannerRow = new QHBoxLayout(banner);
   bannerRow->setContentsMargins(14, 10, 14, 10);
   bannerRow->setSpacing(10);
-  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::info), 16, color(ErpColor::greenDark)), 0,
+  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::info), 16, erpColor(ErpColor::greenDark)), 0,
                        Qt::AlignTop);
   bannerRow->addWidget(
       new ErpWrappedLabel(QStringLiteral("Customize the 3 Signatory Blocks, technician note, instruments, and "
@@ -115,8 +114,8 @@ QWidget *SettingsSignatoriesTab::buildSignatoryCard(const Block &block) {
   auto *card = new ErpCardFrame;
   card->setObjectName(block.key + QStringLiteral("Card"));
   card->setRadius(10);
-  card->setFill(color(ErpColor::white));
-  card->setBorder(color(ErpColor::border));
+  card->setFill(erpColor(ErpColor::white));
+  card->setBorder(erpColor(ErpColor::border));
   auto *column = new QVBoxLayout(card);
   column->setContentsMargins(14, 12, 14, 14);
   column->setSpacing(12);
@@ -127,7 +126,7 @@ QWidget *SettingsSignatoriesTab::buildSignatoryCard(const Block &block) {
   head->addWidget(title, 1);
   head->addWidget(switchFor(block.enabled, block.key + QStringLiteral("Enabled")));
   column->addLayout(head);
-  column->addWidget(new ErpHairline(color(ErpColor::border)));
+  column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
 
   if (block.note)
     column->addWidget(SettingsWidgets::labeledField(

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QWidget *captionLabel(const QString &caption) {
   auto *label = new ErpWrappedLabel(caption, ErpText::caption, 2);
@@ -25,7 +24,7 @@ QWidget *sectionHeader(const QIcon &icon, const QString &title) {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
   auto *glyph = new QLabel;
-  glyph->setPixmap(ErpIcons::tinted(icon, QSize(17, 17), color(ErpColor::brandBlue), row->devicePixelRatioF()));
+  glyph->setPixmap(ErpIcons::tinted(icon, QSize(17, 17), erpColor(ErpColor::brandBlue), row->devicePixelRatioF()));
   glyph->setFixedSize(17, 17);
   line->addWidget(glyph);
   auto *text = new ErpTextLabel(title, ErpText::sectionTitle.withWeight(800));
@@ -56,7 +55,7 @@ QWidget *labeledSelect(const QString &label, QWidget *select, const QString &cap
   head->setSpacing(6);
   if (!icon.isNull()) {
     auto *glyph = new QLabel;
-    glyph->setPixmap(ErpIcons::tinted(icon, QSize(13, 13), iconColor.isValid() ? iconColor : color(ErpColor::mutedText),
+    glyph->setPixmap(ErpIcons::tinted(icon, QSize(13, 13), iconColor.isValid() ? iconColor : erpColor(ErpColor::mutedText),
                                       box->devicePixelRatioF()));
     glyph->setFixedSize(13, 13);
     head->addWidget(glyph);

@@ -4,7 +4,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_text_field.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_theme.h"
+#include "theme/erp_colors.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -5,6 +5,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_empty_state.h"
 #include "theme/erp_page_column.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
@@ -18,15 +19,14 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 QColor toneColor(StaffTileTone tone) {
   switch (tone) {
-  case StaffTileTone::doctors: return color(ErpColor::teal);
-  case StaffTileTone::operations: return color(ErpColor::greenDark);
-  case StaffTileTone::security: return color(ErpColor::purple);
+  case StaffTileTone::doctors: return erpColor(ErpColor::teal);
+  case StaffTileTone::operations: return erpColor(ErpColor::greenDark);
+  case StaffTileTone::security: return erpColor(ErpColor::purple);
   }
-  return color(ErpColor::teal);
+  return erpColor(ErpColor::teal);
 }
 } // namespace
 
@@ -47,12 +47,12 @@ StaffScreen::StaffScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_
 }
 
 QWidget *StaffScreen::buildHeader() {
-  auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd, color(ErpColor::white)),
+  auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd, erpColor(ErpColor::white)),
                               QStringLiteral("Add Staff Member"));
   add->setObjectName(QStringLiteral("staffAdd"));
   add->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(add, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(add, color(ErpColor::greenDark), color(ErpColor::white));
+  ErpTheme::setButtonColors(add, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openCreateStaffDialog()); });
   m_header = new WebPageHeader(ErpIcons::glyph(ErpGlyph::personGear), QStringLiteral("Staff & Pathologists Management"),
                                StaffScreenState::headerSubtitle(QString()), QStringLiteral("Users & Permission"), {add});
@@ -102,8 +102,8 @@ QWidget *StaffScreen::buildFilters() {
   m_search->setFixedHeight(38);
   m_search->setPlaceholderText(QStringLiteral("Search Name / Email / Phone..."));
   m_search->setAccessibleName(QStringLiteral("Search staff"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, color(ErpColor::hint)), QLineEdit::LeadingPosition);
-  QAction *go = m_search->addAction(ErpIcons::glyph(ErpGlyph::arrowForward, color(ErpColor::brandBlue)),
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
+  QAction *go = m_search->addAction(ErpIcons::glyph(ErpGlyph::arrowForward, erpColor(ErpColor::brandBlue)),
                                     QLineEdit::TrailingPosition);
   go->setObjectName(QStringLiteral("staffSearchGo"));
   go->setToolTip(QStringLiteral("Search"));

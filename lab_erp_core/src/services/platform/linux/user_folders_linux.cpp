@@ -1,6 +1,7 @@
 #include "services/platform/user_folders.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 namespace UserFolders {
 
@@ -20,6 +21,10 @@ QString userProfileFallback() {
   const QString fromSystem = QDir::homePath();
   // QDir::homePath() answers the root folder when it knows no home.
   return fromSystem == QDir::rootPath() ? QString() : fromSystem;
+}
+
+QString documentsFallback() {
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 } // namespace UserFolders

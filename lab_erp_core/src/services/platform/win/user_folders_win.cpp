@@ -8,5 +8,6 @@ namespace UserFolders {
 QString environmentFolder(const char *name) { return qEnvironmentVariable(name); }
 QString appDataFallback() { return {}; }
 QString userProfileFallback() { return {}; }
+QString documentsFallback() { return {}; }
 
 } // namespace UserFolders
