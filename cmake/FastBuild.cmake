@@ -9,10 +9,13 @@
 #     source's anonymous namespace therefore need names that no other source
 #     of the same folder uses. -DERP_UNITY_BUILD=OFF compiles every file
 #     on its own, for a tight edit-compile loop on one file.
-#   - Precompiled headers: the third-party headers of each layer are parsed
-#     once per target. Only headers that change with the system's packages go
-#     in, so a change to our own code never invalidates them. Each list adds
-#     to the one below it, in the order of the layers.
+#   - Precompiled headers: the third-party headers of a layer are parsed once
+#     for all its targets. Only headers that change with the system's
+#     packages go in, so a change to our own code never invalidates them.
+#     Each list adds to the one below it, in the order of the layers. A
+#     precompiled header costs 10-40 s to build and a unity batch saves only a
+#     few seconds with it, so targets whose flags agree share one
+#     (erp_precompile_like), and the models' two batches go without.
 include_guard(GLOBAL)
 option(ERP_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(ERP_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
@@ -20,12 +23,11 @@ option(ERP_PCH "Precompile the third-party headers each layer includes" ON)
 set(CMAKE_UNITY_BUILD ${ERP_UNITY_BUILD})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ERP_UNITY_BATCH})
 
-set(ERP_PCH_MODELS
+set(ERP_PCH_SERVICES
   <algorithm> <chrono> <cmath> <functional> <memory> <optional> <string>
   <string_view> <vector>
   <QByteArray> <QDateTime> <QHash> <QList> <QSet> <QString> <QStringList>
-  <nlohmann/json.hpp>)
-set(ERP_PCH_SERVICES ${ERP_PCH_MODELS}
+  <nlohmann/json.hpp>
   <QDir> <QFile> <QFileInfo> <QObject> <QPointer> <QTimer> <QUrl> <QFuture>
   <QCoro/QCoroTask>)
 set(ERP_PCH_UI ${ERP_PCH_SERVICES}
@@ -38,5 +40,13 @@ set(ERP_PCH_TEST_UI ${ERP_PCH_UI} <QTest> <gtest/gtest.h>)
 function(erp_precompile target list)
   if(ERP_PCH)
     target_precompile_headers(${target} PRIVATE ${ERP_PCH_${list}})
+  endif()
+endfunction()
+
+# erp_precompile_like(target other): `target` uses the precompiled header of
+# `other`, whose compile flags it shares.
+function(erp_precompile_like target other)
+  if(ERP_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${other})
   endif()
 endfunction()
