@@ -4,6 +4,7 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_box_button.h"
 #include "theme/erp_card_header.h"
+#include "theme/erp_theme.h"
 #include "theme/erp_components.h"
 #include "theme/erp_hairline.h"
 #include "theme/erp_responsive_band.h"

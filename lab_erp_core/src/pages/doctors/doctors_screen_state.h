@@ -3,6 +3,7 @@
 // the page keeps them. The directory reads the first three; the commission
 // ledger reads the rest and changes them through the operations below, each
 // one state change, so the chips and drop-downs show a new choice at once.
+#include "models/json.h"
 #include "services/store/store_queries.h"
 
 #include <QDate>
