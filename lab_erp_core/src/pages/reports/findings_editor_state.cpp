@@ -129,6 +129,55 @@ bool FindingsEditorState::applyDetail(const DiagnosticReportModel &newer) {
   return true;
 }
 
+void FindingsEditorState::moveTo(const DiagnosticReportModel &successor) {
+  if (!openReport) return;
+  // Each line goes to the successor's line for the same test: the same
+  // catalogue test under the same name first, then the same catalogue test,
+  // then the same name; each of the successor's lines takes one line at most.
+  QHash<qint64, qint64> movedTo;
+  QSet<qint64> taken;
+  for (const auto &old : openReport->items) {
+    const QString name = old.testName.trimmed().toLower();
+    const auto sameTest = [&old](const DiagnosticReportItemModel &n) {
+      return old.testCatalogId && n.testCatalogId == old.testCatalogId;
+    };
+    const auto sameName = [&name](const DiagnosticReportItemModel &n) { return n.testName.trimmed().toLower() == name; };
+    const auto first = [&](const auto &matches) -> std::optional<qint64> {
+      for (const auto &n : successor.items)
+        if (!taken.contains(n.id) && matches(n)) return n.id;
+      return std::nullopt;
+    };
+    std::optional<qint64> to = first([&](const DiagnosticReportItemModel &n) { return sameTest(n) && sameName(n); });
+    if (!to) to = first(sameTest);
+    if (!to) to = first(sameName);
+    if (!to) continue;
+    movedTo.insert(old.id, *to);
+    taken.insert(*to);
+  }
+  const auto moveMap = [&movedTo](auto &map) {
+    std::remove_reference_t<decltype(map)> moved;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+      if (const auto to = movedTo.constFind(it.key()); to != movedTo.constEnd()) moved.insert(*to, it.value());
+    map = std::move(moved);
+  };
+  const auto moveSet = [&movedTo](QSet<qint64> &set) {
+    QSet<qint64> moved;
+    for (const qint64 id : std::as_const(set))
+      if (const auto to = movedTo.constFind(id); to != movedTo.constEnd()) moved.insert(*to);
+    set = std::move(moved);
+  };
+  moveMap(resultTexts);
+  moveMap(remarksTexts);
+  moveMap(abnormalFlags);
+  moveSet(manualDerivedIds);
+  moveSet(m_derivedIds);
+  // Lines the open report did not have start from their stored values; the
+  // notes, the signatory, the stage and the filter stay as they are.
+  syncLines(successor);
+  openReport = successor;
+  reindex();
+}
+
 const DiagnosticReportItemModel *FindingsEditorState::line(qint64 lineId) const {
   const auto it = m_indexById.constFind(lineId);
   return it == m_indexById.constEnd() ? nullptr : &openReport->items[*it];

@@ -65,6 +65,11 @@ public:
   // the newer text, the newer copy becomes the open report. False (and
   // nothing changed) when another report is open by now.
   bool applyDetail(const DiagnosticReportModel &newer);
+  // The open report was made on this workstation and the replay has put the
+  // server's copy (`successor`, a new id with new line ids) in its place:
+  // the editor goes on with that copy and keeps everything typed so far,
+  // each line's values moving to the server's line for the same test.
+  void moveTo(const DiagnosticReportModel &successor);
 
   // ---- Editing ----------------------------------------------------------------
   // The user typed `text` into a line's result: manual marks, the line's
