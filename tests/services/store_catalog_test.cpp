@@ -76,7 +76,11 @@ protected:
 
 TEST_F(StoreCatalog, EachOperationSendsItsRequestAndRaisesItsSuccess) {
   signIn();
-  server.setFallback([](const TestServer::Request &) { return TestServer::json(200, Json::object()); });
+  // The fetches that follow a change find empty lists.
+  server.setFallback([](const TestServer::Request &r) {
+    return TestServer::json(200, r.method == "GET" ? Json{{"tests", Json::array()}, {"categories", Json::array()}}
+                                                   : Json::object());
+  });
   const Json testForm = {{"code", "LFT"}, {"name", "Liver Function"}, {"category", "Biochemistry"},
                          {"price", 400}, {"description", ""}, {"is_active", true}};
   const Json categoryForm = {{"name", "Serology"}, {"description", "Antibodies"}, {"is_active", true}};
@@ -434,9 +438,9 @@ TEST_F(StoreCatalog, FetchesKeepRecordsMadeOfflineOnTop) {
   testenv::waitUntil([this] { return localJson("bootstrap_cache.json")["test_master_categories"].size() == 3; });
   EXPECT_EQ(localJson("bootstrap_cache.json")["tests"].size(), 3u);
 
-  // A list key that is not a list counts as empty; what is cached with a
-  // negative id stays, the server's copy of A among it.
-  server.on("GET", "/api/v1/tests", TestServer::json(200, {{"tests", "none"}}));
+  // An empty list: what is cached with a negative id stays, the server's
+  // copy of A among it.
+  server.on("GET", "/api/v1/tests", TestServer::json(200, {{"tests", Json::array()}}));
   testenv::run(store->fetchTests());
   EXPECT_EQ(namesOf(store->tests()), (QStringList{"A (server)", "B"}));
 }

@@ -123,7 +123,7 @@ TEST_F(StoreFinance, FetchKeepsLocalEntriesFirstInCachedOrderAndTakesTheSummary)
   server.setFallback({});
   server.on("GET", "/api/v1/expenses",
             TestServer::json(200, {{"expenses", Json::array({expenseJson(8, "Fresh", 40), expenseJson(3, "Rent v2", 300)})},
-                                   {"incomes", "not a list"},
+                                   {"incomes", Json::array()},
                                    {"summary", summaryJson(5000, 0, 5000, 340, 4660)}}));
   A::setErrorMessage(*store, QStringLiteral("kept"));
   const int before = notifications;
@@ -136,7 +136,7 @@ TEST_F(StoreFinance, FetchKeepsLocalEntriesFirstInCachedOrderAndTakesTheSummary)
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     EXPECT_EQ(titlesOf(store->expenses()), (QStringList{"Local B", "Local A", "Fresh", "Rent v2"}));
-    EXPECT_EQ(titlesOf(store->incomes()), QStringList{"Local I"}) << "a list that is not a list counts as empty";
+    EXPECT_EQ(titlesOf(store->incomes()), QStringList{"Local I"}) << "an empty list keeps the local entries";
     EXPECT_EQ(store->financeSummary(), FinanceSummary::fromJson(summaryJson(5000, 0, 5000, 340, 4660)));
     testenv::run(store->fetchExpenses());
   }

@@ -495,3 +495,199 @@ TEST_F(StoreLocalDb, AReportsPatientEqualToTheListedOneSharesItsTexts) {
   EXPECT_TRUE(sameText(r[2].patient->name, loaded.patients()[2].name)) << "the listed one it equals";
   EXPECT_EQ(r[3].patient->name, QStringLiteral("Not Listed"));
 }
+
+// ---- answers a fetch cannot use ------------------------------------------------
+
+namespace {
+
+// Three records in every list the fetches fill, as the local database holds them.
+Json threeOfEach() {
+  auto three = [](Json extra = Json::object()) {
+    Json list = Json::array();
+    for (int id = 1; id <= 3; ++id) {
+      Json record = {{"id", id}, {"name", "N" + std::to_string(id)}};
+      record.update(extra);
+      list.push_back(record);
+    }
+    return list;
+  };
+  return {{"branches", three()},      {"tests", three()},        {"doctors", three()},
+          {"commissions", three({{"referral_doctor_id", 1}})},    {"doctor_transactions", three()},
+          {"patients", three()},      {"reports", three()},      {"samples", three()},
+          {"inventory_items", three()}, {"stock_logs", three()}, {"expenses", three()},
+          {"incomes", three()},       {"test_master_categories", three()}, {"staff_members", three()}};
+}
+
+} // namespace
+
+class StoreFetchAnswers : public StoreOpsFixture {
+protected:
+  // The local database on disk, once the saves already asked for are done.
+  Json savedDatabase() {
+    const std::optional<QByteArray> text = testenv::run(store->storage().loadBootstrapCacheText());
+    return text ? parseJson(*text) : Json(nullptr);
+  }
+  qsizetype savedCount(const char *key) {
+    savedDatabase(); // a save asked for just now may come after one read
+    const Json db = savedDatabase();
+    return jsonAt(db, key).is_array() ? qsizetype(jsonAt(db, key).size()) : -1;
+  }
+};
+
+// Mend: an answer that holds no list where the fetch's list belongs (null, a
+// number too large for a double, a proxy's web page with status 200, an
+// object) keeps the cached list and the saved database and counts as a failed
+// fetch. Before, such an answer read as an empty list and replaced the cache:
+// 0 of 3 patients were left, on screen and on disk.
+TEST_F(StoreFetchAnswers, AFetchAnsweredWithoutItsListKeepsTheCachedAndSavedRecords) {
+  signIn();
+  struct Fetch {
+    const char *name;
+    std::string path;
+    std::vector<const char *> answerKeys;                 // the answer's lists
+    std::vector<std::pair<const char *, Json>> alongside; // answers of the other requests it makes
+    std::vector<const char *> databaseKeys;               // where the records are saved
+    std::function<QCoro::Task<>(ErpStore &)> run;
+    std::function<qsizetype(const ErpStore &)> cached;
+    enum class Fails { quietly, withMessage, offline, asBefore } fails;
+  };
+  using F = Fetch::Fails;
+  const auto fetch = [](auto task) { return std::function<QCoro::Task<>(ErpStore &)>(task); };
+  const QList<Fetch> fetches = {
+      {"patients", "/api/v1/patients", {"patients"}, {}, {"patients"}, fetch([](ErpStore &s) { return s.fetchPatients(); }),
+       [](const ErpStore &s) { return s.patients().size(); }, F::quietly},
+      {"reports", "/api/v1/reports", {"reports"}, {}, {"reports"}, fetch([](ErpStore &s) { return s.fetchReports({}); }),
+       [](const ErpStore &s) { return s.reports().size(); }, F::withMessage},
+      {"samples", "/api/v1/samples", {"samples"}, {}, {"samples"}, fetch([](ErpStore &s) { return s.fetchSamples(); }),
+       [](const ErpStore &s) { return s.samples().size(); }, F::offline},
+      {"inventory", "/api/v1/inventory", {"items", "stock_logs"}, {}, {"inventory_items", "stock_logs"},
+       fetch([](ErpStore &s) { return s.fetchInventory(); }),
+       [](const ErpStore &s) { return std::min(s.inventoryItems().size(), s.stockLogs().size()); }, F::offline},
+      {"tests", "/api/v1/tests", {"tests"}, {}, {"tests"}, fetch([](ErpStore &s) { return s.fetchTests(); }),
+       [](const ErpStore &s) { return s.tests().size(); }, F::offline},
+      {"test master", "/api/v1/test-master", {"categories"}, {}, {"test_master_categories"},
+       fetch([](ErpStore &s) { return s.fetchTestMaster(); }),
+       [](const ErpStore &s) { return s.testMasterCategories().size(); }, F::offline},
+      {"doctors", "/api/v1/doctors", {"doctors"}, {}, {"doctors"}, fetch([](ErpStore &s) { return s.fetchDoctors(); }),
+       [](const ErpStore &s) { return s.doctors().size(); }, F::offline},
+      {"commissions", "/api/v1/doctors/commissions", {"commissions"},
+       {{"/api/v1/doctors", Json{{"doctors", threeOfEach()["doctors"]}}}}, {"commissions"},
+       fetch([](ErpStore &s) { return s.fetchDoctors(); }), [](const ErpStore &s) { return s.commissions().size(); },
+       F::offline},
+      {"payout history", "/api/v1/doctors/transactions", {"transactions"}, {}, {"doctor_transactions"},
+       fetch([](ErpStore &s) -> QCoro::Task<> {
+         QCoro::Task<DoctorTransactionData> history = s.fetchDoctorTransactions();
+         co_await std::move(history);
+       }),
+       [](const ErpStore &s) { return s.doctorTransactions().size(); }, F::offline},
+      {"expenses and incomes", "/api/v1/expenses", {"expenses", "incomes"}, {}, {"expenses", "incomes"},
+       fetch([](ErpStore &s) { return s.fetchExpenses(); }),
+       [](const ErpStore &s) { return std::min(s.expenses().size(), s.incomes().size()); }, F::withMessage},
+      {"staff", "/api/v1/staff", {"staff"}, {}, {"staff_members"}, fetch([](ErpStore &s) { return s.fetchStaff(); }),
+       [](const ErpStore &s) { return s.allStaff().size(); }, F::offline},
+      // Settings without branches keep them (the lab record alone is an
+      // answer); branches that are there but no list fail it.
+      {"branches", "/api/v1/settings", {"branches"}, {}, {"branches"}, fetch([](ErpStore &s) { return s.fetchSettings(); }),
+       [](const ErpStore &s) { return s.branches().size(); }, F::asBefore},
+  };
+  struct Body {
+    const char *name;
+    std::function<TestServer::Response(const std::vector<const char *> &keys)> answer;
+  };
+  const auto eachKey = [](const std::string &value) {
+    return [value](const std::vector<const char *> &keys) {
+      std::string text = "{";
+      for (const char *key : keys) text += (text.size() > 1 ? "," : "") + std::string("\"") + key + "\":" + value;
+      return TestServer::text(200, text + "}", "application/json");
+    };
+  };
+  const QList<Body> bodies = {
+      {"null", eachKey("null")},
+      {"1e309", eachKey("1e309")},
+      {"an object", eachKey(R"({"id":4,"name":"N4"})")},
+      {"a web page with status 200",
+       [](const std::vector<const char *> &) {
+         return TestServer::text(200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html");
+       }},
+  };
+  for (const Fetch &f : fetches) {
+    for (const Body &b : bodies) {
+      SCOPED_TRACE(std::string(f.name) + ", " + b.name);
+      A::applyBootstrapMap(*store, threeOfEach());
+      testenv::run(store->persistLocalDatabase());
+      A::setOffline(*store, false);
+      A::setErrorMessage(*store, std::nullopt);
+      server.clearAnswers();
+      for (const auto &[path, answer] : f.alongside) server.on("GET", path, TestServer::json(200, answer));
+      server.on("GET", f.path, b.answer(f.answerKeys));
+
+      testenv::run(f.run(*store));
+      EXPECT_EQ(f.cached(*store), 3);
+      for (const char *key : f.databaseKeys) EXPECT_EQ(savedCount(key), 3) << key;
+      switch (f.fails) {
+      case F::quietly: EXPECT_FALSE(store->errorMessage()); break;
+      case F::withMessage:
+        EXPECT_TRUE(store->errorMessage().value_or(QString()).contains(QStringLiteral("holds no")))
+            << store->errorMessage().value_or(QStringLiteral("no message")).toStdString();
+        break;
+      case F::offline: EXPECT_TRUE(store->isOffline()); break;
+      case F::asBefore: break;
+      }
+    }
+  }
+}
+
+// Mend: a lab record that is not the signed-in lab's, such as one whose id is
+// the text "3 units" (which reads as lab 0), makes the whole answer unusable:
+// nothing of it reaches the session, session.json or the local database.
+// Before, the session and both files went over to lab 0, and the answer's
+// patients with it.
+TEST_F(StoreFetchAnswers, AnAnswerForAnotherLabChangesNothing) {
+  signIn(3);
+  struct Case {
+    const char *name;
+    std::string path;
+    std::function<QCoro::Task<>(ErpStore &)> run;
+  };
+  const QList<Case> cases = {
+      {"bootstrap", "/api/v1/sync/bootstrap", [](ErpStore &s) { return s.syncBootstrap(); }},
+      {"settings", "/api/v1/settings", [](ErpStore &s) { return s.fetchSettings(); }},
+      {"reports", "/api/v1/reports", [](ErpStore &s) { return s.fetchReports({}); }},
+  };
+  const QList<Json> labs = {
+      {{"id", "3 units"}, {"name", "12345"}, {"code", "12345"}},
+      {{"id", 9}, {"name", "Other Lab"}, {"code", "OTH"}},
+      {{"name", "No Id Lab"}},
+  };
+  for (const Case &c : cases) {
+    for (const Json &lab : labs) {
+      SCOPED_TRACE(std::string(c.name) + " " + lab.dump());
+      A::applyBootstrapMap(*store, threeOfEach());
+      testenv::run(store->persistLocalDatabase());
+      const LabSession before = *store->session();
+      server.clearAnswers();
+      Json answer = threeOfEach();
+      for (auto &[key, list] : answer.items())
+        for (Json &record : list) record["id"] = "3 units";
+      answer["lab"] = lab;
+      server.on("GET", c.path, TestServer::json(200, answer));
+
+      testenv::run(c.run(*store));
+      savedDatabase(); // a save of the session follows that of the database
+      const Json saved = savedDatabase();
+      EXPECT_EQ(store->session(), before);
+      EXPECT_EQ(localJson("session.json")["lab"]["id"], 3);
+      EXPECT_EQ(saved["lab"]["id"], 3);
+      ASSERT_EQ(saved["patients"].size(), 3u);
+      EXPECT_EQ(saved["patients"][0]["id"], 1);
+      EXPECT_EQ(store->patients().size(), 3);
+      EXPECT_EQ(store->patients()[0].id, 1);
+      EXPECT_EQ(store->reports()[0].id, 1);
+      EXPECT_EQ(store->branches()[0].id, 1);
+    }
+  }
+  // The lab's own record, its id as a text, is still taken.
+  server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", {{"id", "3"}, {"name", "Renamed"}}}}));
+  testenv::run(store->fetchSettings());
+  EXPECT_EQ(store->session()->lab.name, QStringLiteral("Renamed"));
+}

@@ -85,8 +85,12 @@ TEST_F(StorePatients, FetchReplacesTheCacheIncludingLocalPatients) {
   EXPECT_FALSE(store->isOffline());
   EXPECT_TRUE(testenv::waitUntil([] { return localJson("bootstrap_cache.json")["patients"].size() == 3; }));
 
-  // An answer without a list empties the cache.
+  // An empty list empties the cache; an answer without a list is no answer
+  // and keeps it.
   server.on("GET", "/api/v1/patients", TestServer::json(200, {{"patients", "none"}}));
+  testenv::run(store->fetchPatients(QString()));
+  EXPECT_EQ(idsOf(store->patients()), (QList<qint64>{8, 0, 9}));
+  server.on("GET", "/api/v1/patients", TestServer::json(200, {{"patients", Json::array()}}));
   testenv::run(store->fetchPatients(QString()));
   EXPECT_TRUE(store->patients().isEmpty());
 }

@@ -165,6 +165,43 @@ TEST_F(StoreQueue, AnExpiredTokenStopsTheReplayAndKeepsEverything) {
   EXPECT_FALSE(store->isBusy());
 }
 
+// Mend: when one replay meets an expired sign-in and a refusal, the banner
+// says to sign in again, in whichever order they came; the refusal keeps its
+// own warning. Before, the refusal's warning also took the banner.
+TEST_F(StoreQueue, AnExpiredTokenOutranksARefusalOfTheSameReplay) {
+  signIn();
+  answerEverything();
+  const QString expired = QStringLiteral("Your session has expired. Please sign in again.");
+  server.on("POST", "/api/v1/samples", TestServer::json(401, {{"message", expired.toStdString()}}));
+  server.on("POST", "/api/v1/branches", TestServer::json(403, {{"message", "Not allowed for your role."}}));
+  struct Case {
+    const char *order;
+    QStringList types;
+    QStringList sent;
+    QStringList held;
+  };
+  const QList<Case> cases = {
+      {"403 then 401", {"create_branch", "create_sample"}, {"POST /branches", "POST /samples"},
+       {"Queued Changes Refused"}},
+      {"401 then 403", {"create_sample", "create_branch"}, {"POST /samples"}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.order);
+    server.clearRequests();
+    A::setErrorMessage(*store, std::nullopt);
+    QList<OfflineQueueAction> queue;
+    for (const QString &type : c.types) queue.append(queued(type, {{"name", "x"}}));
+    seedQueue(queue);
+    testenv::run(store->syncPendingQueue());
+    EXPECT_EQ(requestLines(), c.sent);
+    EXPECT_EQ(store->errorMessage(), expired);
+    QStringList held;
+    for (const ErpAlertEvent &alert : store->takeHeldAlerts()) held << alert.title;
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(typesOf(store->pendingQueue()), c.types) << "both stay queued";
+  }
+}
+
 // Mend: the queue is bound to the lab it was made in.
 TEST_F(StoreQueue, OnlyTheSignedInLabsActionsAreSent) {
   signIn(7);

@@ -62,7 +62,12 @@ protected:
 
 TEST_F(StoreSamples, EachOperationSendsItsRequest) {
   signIn();
-  server.setFallback([](const TestServer::Request &) { return TestServer::json(200, Json::object()); });
+  // The fetches find empty lists.
+  server.setFallback([](const TestServer::Request &r) {
+    return TestServer::json(200, r.method == "GET" ? Json{{"samples", Json::array()}, {"items", Json::array()},
+                                                          {"stock_logs", Json::array()}}
+                                                   : Json::object());
+  });
   struct Case {
     const char *name;
     std::function<void(ErpStore &)> run;
@@ -420,7 +425,7 @@ TEST_F(StoreSamples, FetchesKeepLocalRecordsOnTopInReverseCachedOrder) {
   server.on("GET", "/api/v1/samples",
             TestServer::json(200, {{"samples", Json::array({sample(-100, "B on server").toJson(), sample(8, "S-8").toJson()})}}));
   server.on("GET", "/api/v1/inventory",
-            TestServer::json(200, {{"items", Json::array({item(3, "Saline", 9).toJson()})}, {"stock_logs", "none"}}));
+            TestServer::json(200, {{"items", Json::array({item(3, "Saline", 9).toJson()})}, {"stock_logs", Json::array()}}));
 
   testenv::run(store->fetchSamples());
   EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{-200, -100, 8}));
@@ -435,7 +440,7 @@ TEST_F(StoreSamples, FetchesKeepLocalRecordsOnTopInReverseCachedOrder) {
   testenv::run(store->fetchInventory());
   EXPECT_EQ(idsOf(store->inventoryItems()), (QList<qint64>{-1, -2, 3}));
   EXPECT_DOUBLE_EQ(store->inventoryItems()[2].currentStock, 9);
-  // A list that is not a list counts as empty; the local movements stay.
+  // An empty list: the local movements stay.
   EXPECT_EQ(idsOf(store->stockLogs()), (QList<qint64>{-10, -20}));
   EXPECT_FALSE(store->isOffline());
 }

@@ -5,6 +5,7 @@
 TEST_F(ShellFixture, IncomeAndExpensePageLoadsOnOpening) {
   server.on("GET", "/api/v1/expenses",
             TestServer::json(200, {{"expenses", Json::array({{{"id", 5}, {"title", "Power"}, {"amount", 90}}})},
+                                   {"incomes", Json::array()},
                                    {"summary", {{"net_profit", 410}}}}));
   ErpShellScreen &s = openShell();
   server.clearRequests();

@@ -141,9 +141,9 @@ TEST_F(ShellFixture, ReportsAndSettingsCallbacksSwitchPages) {
 }
 
 TEST_F(ShellFixture, DoctorsAndStaffPagesFetchEachTimeTheyAreEntered) {
-  server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"data", Json::array()}}));
-  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"data", Json::array()}}));
-  server.on("GET", "/api/v1/staff", TestServer::json(200, {{"data", Json::array()}}));
+  server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array()}}));
+  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"commissions", Json::array()}}));
+  server.on("GET", "/api/v1/staff", TestServer::json(200, {{"staff", Json::array()}}));
   ErpShellScreen &s = openShell();
   const auto waitFor = [this](const QStringList &lines) {
     return testenv::waitUntil([&] { return requestLines() == lines; });

@@ -140,13 +140,83 @@ TEST(FindingsEditorStateEdit, FlagsFollowVerdictsAndOnlyNumbersCount) {
     EXPECT_EQ(s.isAbnormal(hb), step.hbFlag) << step.text;
     EXPECT_EQ(s.look(hb), step.look) << step.text;
   }
-  EXPECT_EQ(s.resultText(pcv), "40.2"); // from 13.4, the last number typed
+  EXPECT_EQ(s.resultText(pcv), ""); // derived from 13.4, gone with it at "13.4 g"
   // A hand-set mark holds until the value changes again.
   s.editResult(hb, "15");
   s.setAbnormal(hb, true);
   EXPECT_EQ(s.look(hb), FindingsValueLook::abnormal);
   s.editResult(hb, "15.1");
   EXPECT_FALSE(s.isAbnormal(hb));
+}
+
+// Typed as the view hands it over: one change per keystroke, every prefix.
+void typeKeys(FindingsEditorState &s, qint64 lineId, const QString &text) {
+  if (text.isEmpty()) s.editResult(lineId, text);
+  for (qsizetype n = 1; n <= text.size(); ++n) s.editResult(lineId, text.left(n));
+}
+
+// Mend: a value the editor derived goes as soon as one of its inputs is no
+// longer a number its rule takes, and comes back with a usable one. Before,
+// PCV kept the value of the last usable prefix ("1e30" on the way to
+// "1e309") and was saved beside an Hb it does not follow from.
+TEST(FindingsEditorStateEdit, DerivedValuesGoWithTheirInputsAndComeBackWithThem) {
+  const char *const unusable[] = {"1e309", "nan", "inf", "-5", "0", "abc", "1e", ""};
+  for (const char *typed : unusable) {
+    FindingsEditorState s;
+    s.open(findingsbuild::fullPanel(5), std::nullopt);
+    const qint64 hb = idOf(s, "Hemoglobin (Hb)"), pcv = idOf(s, "Packed Cell Volume (PCV)"),
+                 mcv = idOf(s, "Mean Corpuscular Volume (MCV)"), mch = idOf(s, "Mean Corpuscular Hemoglobin (MCH)"),
+                 mchc = idOf(s, "MCHC");
+    typeKeys(s, idOf(s, "Total RBC Count"), "5");
+    typeKeys(s, hb, "18");
+    ASSERT_EQ(s.resultText(pcv), "54.0");
+    ASSERT_TRUE(s.isAbnormal(pcv));
+    ASSERT_EQ(s.resultText(mcv), "108.0"); // from the derived PCV
+    typeKeys(s, hb, QString::fromUtf8(typed));
+    for (const qint64 id : {pcv, mcv, mch, mchc}) {
+      EXPECT_EQ(s.resultText(id), "") << "Hb \"" << typed << "\", line " << id;
+      EXPECT_FALSE(s.isAbnormal(id)) << typed;
+    }
+    EXPECT_EQ(s.resultsPayload()[2]["result_value"], "") << "nothing of it is saved";
+    typeKeys(s, hb, "15");
+    EXPECT_EQ(s.resultText(pcv), "45.0") << typed;
+    EXPECT_EQ(s.resultText(mcv), "90.0") << typed;
+  }
+}
+
+// What the user typed or stored by hand stays when the inputs go; a stored
+// value that is what its rule gives counts as derived.
+TEST(FindingsEditorStateEdit, OnlyDerivedValuesGoWithTheirInputs) {
+  auto r = findingsbuild::fullPanel(5);
+  r.items[0] = withValue(r.items[0], "14.5"); // Hb
+  r.items[1] = withValue(r.items[1], "4.85"); // RBC
+  r.items[2] = withValue(r.items[2], "43.5"); // PCV, 3 x Hb
+  r.items[3] = withValue(r.items[3], "89.7"); // MCV, as derived
+  r.items[4] = withValue(r.items[4], "30");   // MCH typed by hand: not the 29.9 of its rule
+  FindingsEditorState s;
+  s.open(r, std::nullopt);
+  s.editResult(1, ""); // Hb emptied in one change (selected and deleted)
+  EXPECT_EQ(s.resultText(3), "");
+  EXPECT_EQ(s.resultText(4), "");
+  EXPECT_EQ(s.resultText(5), "30");
+
+  FindingsEditorState typed;
+  typed.open(findingsbuild::fullPanel(5), std::nullopt);
+  typeKeys(typed, 1, "15");
+  typeKeys(typed, 3, "47");  // PCV by hand
+  typeKeys(typed, 4, "99");  // MCV without an RBC to derive it from
+  typeKeys(typed, 1, "abc");
+  EXPECT_EQ(typed.resultText(3), "47");
+  EXPECT_EQ(typed.resultText(4), "99");
+  // Differentials that leave more than 10 for basophils give none: the
+  // basophils derived before go too.
+  const std::pair<const char *, const char *> differential[] = {
+      {"Neutrophils", "60"}, {"Lymphocytes", "30"}, {"Eosinophils", "3"}, {"Monocytes", "5"}};
+  for (const auto &[name, value] : differential) typeKeys(typed, idOf(typed, name), value);
+  const qint64 baso = idOf(typed, "Basophils");
+  EXPECT_EQ(typed.resultText(baso), "2");
+  typeKeys(typed, idOf(typed, "Neutrophils"), "50");
+  EXPECT_EQ(typed.resultText(baso), "");
 }
 
 TEST(FindingsEditorStateFill, FillsEmptyLinesOnlyAndCountsThem) {

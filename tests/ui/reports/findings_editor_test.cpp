@@ -129,6 +129,33 @@ TEST_F(FindingsEditorTest, DerivedValuesAppearAsTheUserTypes) {
   EXPECT_EQ(state.resultText(idOf("Packed Cell Volume (PCV)")), "48.0");
 }
 
+// Mend: a derived value goes as soon as its input stops being a number its
+// rule takes. Typed key by key, "1e309" passes "1e30", whose PCV used to stay
+// on screen and in the saved findings beside an Hb it does not follow from.
+TEST_F(FindingsEditorTest, ADerivedValueGoesWhenItsInputStopsBeingANumber) {
+  server.on("PUT", "/api/v1/reports/5/results", TestServer::json(200, answerWith(findingsbuild::fullPanel(5))));
+  open(findingsbuild::fullPanel(5));
+  const qint64 pcv = idOf("Packed Cell Volume (PCV)");
+  type("Hemoglobin (Hb)", "1e30");
+  EXPECT_EQ(shown("Packed Cell Volume (PCV)"), "3000000000000000341128851226624.0");
+  EXPECT_EQ(view->drawnLook(pcv), FindingsValueLook::abnormal);
+  QTest::keyClick(field("Hemoglobin (Hb)"), Qt::Key_9);
+  EXPECT_EQ(shown("Hemoglobin (Hb)"), "1e309");
+  EXPECT_EQ(shown("Packed Cell Volume (PCV)"), "");
+  EXPECT_EQ(view->drawnLook(pcv), FindingsValueLook::empty);
+  type("Hemoglobin (Hb)", "14");
+  EXPECT_EQ(shown("Packed Cell Volume (PCV)"), "42.0");
+  type("Hemoglobin (Hb)", "-5");
+  EXPECT_EQ(shown("Packed Cell Volume (PCV)"), "");
+
+  view->saveButton()->click();
+  ASSERT_TRUE(testenv::waitUntil([&] { return server.requests("PUT", "/api/v1/reports/5/results").size() == 1; }));
+  const Json sent = server.requests("PUT", "/api/v1/reports/5/results")[0].json()["results"];
+  EXPECT_EQ(sent[0]["result_value"], "-5");
+  EXPECT_EQ(sent[2]["result_value"], "") << "no PCV is saved without an Hb it follows from";
+  EXPECT_EQ(sent[2]["is_abnormal"], false);
+}
+
 TEST_F(FindingsEditorTest, HandTypedPcvStaysAndOtherDerivedLinesAreRecalculated) {
   open(findingsbuild::fullPanel(5));
   type("Hemoglobin (Hb)", "15");

@@ -116,4 +116,66 @@ TEST_F(FindingsPageTest, AnOpenLocalReportMovesToTheServersReportAfterTheReplay)
   EXPECT_NE(page.findingsEditor()->resultField(700), nullptr) << "the server's lines are shown";
 }
 
+// Mend: what was typed into the local report and not yet saved goes with the
+// editor to the server's report, each line's values to the server's line for
+// the same test, and a save sends them there. Before, the move reopened the
+// editor and every unsaved value gave way to the server's empty lines.
+TEST_F(FindingsPageTest, UnsavedFindingsMoveToTheServersReportAndAreSavedThere) {
+  auto catalogueTest = [](qint64 id, const char *name) {
+    TestCatalogItem t;
+    t.id = id;
+    t.code = QStringLiteral("T%1").arg(id);
+    t.name = QString::fromUtf8(name);
+    t.category = QStringLiteral("Kidney Function Test");
+    t.isActive = true;
+    return t;
+  };
+  ErpStoreTestAccess::setTests(*store, {catalogueTest(5, "Blood Urea"), catalogueTest(6, "Serum Creatinine")});
+  server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
+  const Json entry = {{"patient_name", "Asha Rao"}, {"phone", ""}, {"age", 30}, {"gender", "Female"},
+                      {"test_ids", {5, 6}}, {"discount_amount", 0}, {"paid_amount", 0}, {"payment_mode", "Cash"}};
+  const std::optional<DiagnosticReportModel> local = testenv::run(store->createTestEntry(entry));
+  ASSERT_TRUE(local && local->id < 0);
+  auto &page = showPage(new ReportsScreen(*store, *local, [] {}));
+  settle();
+  FindingsEditorView *editor = page.findingsEditor();
+  ASSERT_TRUE(editor->resultField(5) && editor->resultField(6));
+  const auto typeInto = [](QLineEdit *field, const char *text) {
+    field->setFocus();
+    QTest::keyClicks(field, QString::fromUtf8(text));
+  };
+  typeInto(editor->resultField(5), "30");
+  typeInto(editor->remarksField(5), "Fasting");
+  typeInto(editor->resultField(6), "1.1");
+
+  server.setFallback({});
+  auto answered = findingsbuild::report(77, {findingsbuild::line(702, {"Serum Creatinine", "KFT", "0.7 - 1.3", ""}),
+                                             findingsbuild::line(701, {"Blood Urea", "KFT", "15 - 40", ""})});
+  answered.items[0].testCatalogId = 6;
+  answered.items[1].testCatalogId = 5;
+  server.on("POST", "/api/v1/test-entry",
+            TestServer::json(201, {{"report", answered.toJson()}, {"patient", {{"id", 9}, {"name", "Asha Rao"}}}}));
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(200, {{"reports", {answered.toJson()}}}));
+  server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+  server.on("GET", "/api/v1/reports/77", TestServer::json(200, {{"report", answered.toJson()}}));
+  server.on("PUT", "/api/v1/reports/77/results", TestServer::json(200, {{"report", answered.toJson()}}));
+  testenv::run(store->syncPendingQueue());
+  settle();
+  ASSERT_TRUE(page.editorReport());
+  ASSERT_EQ(page.editorReport()->id, 77);
+  ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("GET", "/api/v1/reports/77").empty(); }));
+  settle();
+  ASSERT_TRUE(editor->resultField(701) && editor->resultField(702));
+  EXPECT_EQ(editor->resultField(701)->text(), "30");
+  EXPECT_EQ(editor->remarksField(701)->text(), "Fasting");
+  EXPECT_EQ(editor->resultField(702)->text(), "1.1");
+
+  click(QStringLiteral("saveFindings"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return server.requests("PUT", "/api/v1/reports/77/results").size() == 1; }));
+  const Json results = server.requests("PUT", "/api/v1/reports/77/results")[0].json()["results"];
+  EXPECT_EQ(results, Json::parse(R"([
+    {"id": 702, "item_id": 702, "result_value": "1.1", "is_abnormal": false, "remarks": ""},
+    {"id": 701, "item_id": 701, "result_value": "30", "is_abnormal": false, "remarks": "Fasting"}])"));
+}
+
 } // namespace

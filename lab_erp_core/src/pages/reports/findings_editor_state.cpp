@@ -3,7 +3,10 @@
 #include "models/number_text.h"
 #include "services/findings_helper.h"
 
+#include <QMap>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,7 @@ void FindingsEditorState::open(const DiagnosticReportModel &report, const std::o
   remarksTexts.clear();
   abnormalFlags.clear();
   manualDerivedIds.clear();
+  m_derivedIds.clear();
 
   // The last Hb line decides whether a stored PCV counts as calculated.
   std::optional<double> hb;
@@ -59,11 +63,20 @@ void FindingsEditorState::open(const DiagnosticReportModel &report, const std::o
     if (key == kPcvKey) {
       const std::optional<double> pcv = NumberText::parseFinite(trimmed);
       const bool calculated = hb && pcv && std::fabs(*pcv - 3.0 * *hb) <= 0.15;
-      if (!calculated) manualDerivedIds.insert(item.id);
+      if (calculated)
+        m_derivedIds.insert(item.id);
+      else
+        manualDerivedIds.insert(item.id);
     } else if (key == kBasoKey) {
       manualDerivedIds.insert(item.id);
     }
   }
+  // A stored value that is just what its rule gives from the stored inputs
+  // was derived when it was saved: from the first change on it follows its
+  // inputs like a value derived now. Nothing is rewritten here.
+  const QMap<qint64, QString> stored = FindingsHelper::computeDerivedResults(report.items, resultTexts, manualDerivedIds);
+  for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+    if (resultTexts.value(it.key()) == it.value()) m_derivedIds.insert(it.key());
 
   notes = report.clinicalNotes.value_or(QString());
   m_openingNotes = notes;
@@ -94,8 +107,9 @@ void FindingsEditorState::syncLines(const DiagnosticReportModel &newer) {
   dropGone(resultTexts);
   dropGone(remarksTexts);
   dropGone(abnormalFlags);
-  for (auto it = manualDerivedIds.begin(); it != manualDerivedIds.end();)
-    it = ids.contains(*it) ? std::next(it) : manualDerivedIds.erase(it);
+  for (QSet<qint64> *marks : {&manualDerivedIds, &m_derivedIds})
+    for (auto it = marks->begin(); it != marks->end();)
+      it = ids.contains(*it) ? std::next(it) : marks->erase(it);
   for (const auto &item : newer.items) {
     if (!resultTexts.contains(item.id)) resultTexts.insert(item.id, item.resultValue.value_or(QString()));
     if (!remarksTexts.contains(item.id)) remarksTexts.insert(item.id, item.remarks.value_or(QString()));
@@ -113,6 +127,55 @@ bool FindingsEditorState::applyDetail(const DiagnosticReportModel &newer) {
   openReport = newer;
   reindex();
   return true;
+}
+
+void FindingsEditorState::moveTo(const DiagnosticReportModel &successor) {
+  if (!openReport) return;
+  // Each line goes to the successor's line for the same test: the same
+  // catalogue test under the same name first, then the same catalogue test,
+  // then the same name; each of the successor's lines takes one line at most.
+  QHash<qint64, qint64> movedTo;
+  QSet<qint64> taken;
+  for (const auto &old : openReport->items) {
+    const QString name = old.testName.trimmed().toLower();
+    const auto sameTest = [&old](const DiagnosticReportItemModel &n) {
+      return old.testCatalogId && n.testCatalogId == old.testCatalogId;
+    };
+    const auto sameName = [&name](const DiagnosticReportItemModel &n) { return n.testName.trimmed().toLower() == name; };
+    const auto first = [&](const auto &matches) -> std::optional<qint64> {
+      for (const auto &n : successor.items)
+        if (!taken.contains(n.id) && matches(n)) return n.id;
+      return std::nullopt;
+    };
+    std::optional<qint64> to = first([&](const DiagnosticReportItemModel &n) { return sameTest(n) && sameName(n); });
+    if (!to) to = first(sameTest);
+    if (!to) to = first(sameName);
+    if (!to) continue;
+    movedTo.insert(old.id, *to);
+    taken.insert(*to);
+  }
+  const auto moveMap = [&movedTo](auto &map) {
+    std::remove_reference_t<decltype(map)> moved;
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+      if (const auto to = movedTo.constFind(it.key()); to != movedTo.constEnd()) moved.insert(*to, it.value());
+    map = std::move(moved);
+  };
+  const auto moveSet = [&movedTo](QSet<qint64> &set) {
+    QSet<qint64> moved;
+    for (const qint64 id : std::as_const(set))
+      if (const auto to = movedTo.constFind(id); to != movedTo.constEnd()) moved.insert(*to);
+    set = std::move(moved);
+  };
+  moveMap(resultTexts);
+  moveMap(remarksTexts);
+  moveMap(abnormalFlags);
+  moveSet(manualDerivedIds);
+  moveSet(m_derivedIds);
+  // Lines the open report did not have start from their stored values; the
+  // notes, the signatory, the stage and the filter stay as they are.
+  syncLines(successor);
+  openReport = successor;
+  reindex();
 }
 
 const DiagnosticReportItemModel *FindingsEditorState::line(qint64 lineId) const {
@@ -138,6 +201,7 @@ void FindingsEditorState::flagFromVerdict(qint64 lineId, const QString &text, bo
 void FindingsEditorState::editResult(qint64 lineId, const QString &text) {
   if (!openReport) return;
   resultTexts[lineId] = text;
+  m_derivedIds.remove(lineId); // typed: the user's value now
   const bool filled = !text.trimmed().isEmpty();
   if (isManualKind(lineId)) {
     if (filled)
@@ -154,11 +218,32 @@ void FindingsEditorState::editResult(qint64 lineId, const QString &text) {
 
 void FindingsEditorState::applyDerived() {
   if (!openReport) return;
-  const QMap<qint64, QString> derived =
-      FindingsHelper::computeDerivedResults(openReport->items, resultTexts, manualDerivedIds);
+  QMap<qint64, QString> derived;
+  // A value derived earlier whose rule gives none now goes, so it is never
+  // saved beside inputs it does not follow from (PCV from "1e30" on the way
+  // to "1e309"). A cleared value can be another rule's input (PCV for MCV
+  // and MCHC): the rules run again until nothing more goes.
+  for (;;) {
+    derived = FindingsHelper::computeDerivedResults(openReport->items, resultTexts, manualDerivedIds);
+    bool cleared = false;
+    for (auto it = m_derivedIds.begin(); it != m_derivedIds.end();) {
+      if (derived.contains(*it)) {
+        ++it;
+        continue;
+      }
+      if (auto current = resultTexts.find(*it); current != resultTexts.end()) current->clear();
+      abnormalFlags[*it] = false;
+      it = m_derivedIds.erase(it);
+      cleared = true;
+    }
+    if (!cleared) break;
+  }
   for (auto it = derived.constBegin(); it != derived.constEnd(); ++it) {
     auto current = resultTexts.find(it.key());
-    if (current != resultTexts.end() && *current != it.value()) *current = it.value();
+    if (current != resultTexts.end()) {
+      if (*current != it.value()) *current = it.value();
+      m_derivedIds.insert(it.key());
+    }
     flagFromVerdict(it.key(), it.value(), false);
   }
 }
@@ -166,6 +251,7 @@ void FindingsEditorState::applyDerived() {
 void FindingsEditorState::fillSingle(qint64 lineId, const QString &normal) {
   if (!openReport || normal.isEmpty() || !resultTexts.contains(lineId)) return;
   manualDerivedIds.remove(lineId);
+  m_derivedIds.remove(lineId);
   resultTexts[lineId] = normal;
   flagFromVerdict(lineId, normal, true);
   applyDerived();
@@ -181,6 +267,7 @@ int FindingsEditorState::fillAll() {
     const QString normal = FindingsHelper::resolveDefaultNormal(item);
     if (normal.isEmpty()) continue;
     *current = normal;
+    m_derivedIds.remove(item.id);
     flagFromVerdict(item.id, normal, true);
     ++count;
   }
@@ -196,6 +283,7 @@ void FindingsEditorState::clearValues() {
   for (auto it = resultTexts.begin(); it != resultTexts.end(); ++it) it->clear();
   for (auto it = abnormalFlags.begin(); it != abnormalFlags.end(); ++it) *it = false;
   manualDerivedIds.clear();
+  m_derivedIds.clear();
   fillDefaultsLabel.reset();
 }
 

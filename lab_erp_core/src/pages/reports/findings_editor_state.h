@@ -65,6 +65,11 @@ public:
   // the newer text, the newer copy becomes the open report. False (and
   // nothing changed) when another report is open by now.
   bool applyDetail(const DiagnosticReportModel &newer);
+  // The open report was made on this workstation and the replay has put the
+  // server's copy (`successor`, a new id with new line ids) in its place:
+  // the editor goes on with that copy and keeps everything typed so far,
+  // each line's values moving to the server's line for the same test.
+  void moveTo(const DiagnosticReportModel &successor);
 
   // ---- Editing ----------------------------------------------------------------
   // The user typed `text` into a line's result: manual marks, the line's
@@ -73,7 +78,9 @@ public:
   void editRemarks(qint64 lineId, const QString &text) { remarksTexts[lineId] = text; }
   // The "Abnormal" box: only the mark changes.
   void setAbnormal(qint64 lineId, bool abnormal) { abnormalFlags[lineId] = abnormal; }
-  // Recomputes the derived values into the results and flags them.
+  // Recomputes the derived values into the results and flags them. A value
+  // the editor derived earlier whose rule no longer gives one (an input
+  // emptied, not a finite number, or out of the rule's range) is cleared.
   void applyDerived();
   // One suggested normal into a line (the lightning button).
   void fillSingle(qint64 lineId, const QString &normal);
@@ -113,6 +120,9 @@ private:
   bool isManualKind(qint64 lineId) const;
   void flagFromVerdict(qint64 lineId, const QString &text, bool falseWithoutVerdict);
 
+  // Lines whose current result the editor derived (not typed, filled or
+  // stored by hand): they follow their inputs, and go when the inputs do.
+  QSet<qint64> m_derivedIds;
   QString m_openingNotes;
   QHash<qint64, int> m_indexById;     // line id -> position in openReport->items
   QHash<qint64, QString> m_keyById;   // line id -> calculation key

@@ -7,6 +7,7 @@
 #include "services/async_util.h"
 
 #include <QTimer>
+#include <stdexcept>
 
 ErpStore::ErpStore(QObject *parent) : ErpStore(ErpStoreLimits{}, nullptr, parent) {}
 
@@ -102,4 +103,43 @@ bool ErpStore::isNetworkException(std::exception_ptr error) {
   } catch (...) {
     return false;
   }
+}
+
+// ---------------------------------------------------------------------------
+// Answers a fetch cannot use
+
+namespace {
+
+// `Outcome` is the store's ServerOutcome: the answer goes, the failure is why.
+template <typename Outcome> void refuseAnswer(Outcome &r, const QString &why, bool countsAsUnreachable) {
+  r.error = std::make_exception_ptr(std::runtime_error(why.toStdString()));
+  r.message = why;
+  r.answer = Json::object();
+  r.kind = countsAsUnreachable ? Outcome::Kind::unreachable : Outcome::Kind::failed;
+}
+
+} // namespace
+
+void ErpStore::requireLists(ServerOutcome &r, std::initializer_list<std::string_view> keys, OfflineWhen policy) {
+  if (!r.answered()) return;
+  for (const std::string_view key : keys) {
+    if (jsonAt(r.answer, key).is_array()) continue;
+    const QString name =
+        QString::fromUtf8(key.data(), qsizetype(key.size())).replace(QLatin1Char('_'), QLatin1Char(' '));
+    refuseAnswer(r,
+                 QStringLiteral("The server's answer holds no %1 list; the records on this computer are kept.").arg(name),
+                 policy == OfflineWhen::anyNonRejection);
+    return;
+  }
+}
+
+void ErpStore::requireOwnLab(ServerOutcome &r, OfflineWhen policy) const {
+  if (!r.answered()) return;
+  const Json &lab = jsonAt(r.answer, "lab");
+  if (lab.is_object() && !isOwnLab(LabInfo::fromJson(lab)))
+    refuseAnswer(r, foreignLabMessage(), policy == OfflineWhen::anyNonRejection);
+}
+
+QString ErpStore::foreignLabMessage() {
+  return QStringLiteral("The server's answer is not for this lab; nothing was changed.");
 }

@@ -74,9 +74,11 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class ErpApiClient;
 class LocalStorageService;
@@ -453,6 +455,18 @@ private:
   // neither unreachable nor a rejection come back as `failed`.
   static QCoro::Task<ServerOutcome> attempt(QCoro::Task<Json> request,
                                             OfflineWhen policy = OfflineWhen::clientNetworkError);
+  // An answer a fetch cannot use is no answer: a list key without a list (a
+  // proxy's web page, which reads as an empty map, or a null, a number or an
+  // object in the list's place) and a lab record that is not the signed-in
+  // lab's. The outcome becomes a failure that `policy` sorts like any other
+  // error that is not a rejection, so the fetch applies nothing, keeps its
+  // cached lists and saves nothing. Outcomes not answered stay as they are.
+  static void requireLists(ServerOutcome &r, std::initializer_list<std::string_view> keys, OfflineWhen policy);
+  void requireOwnLab(ServerOutcome &r, OfflineWhen policy) const;
+  // Whether a lab record read from an answer is the signed-in lab's (true
+  // while nobody is signed in), and the failure's text when it is not.
+  bool isOwnLab(const LabInfo &lab) const { return !m_session || lab.id == m_session->lab.id; }
+  static QString foreignLabMessage();
   // The answer's "message" text when present, else the fallback.
   static QString answerMessage(const Json &answer, const QString &fallback);
   // The common end of a change the server did not take: a rejection raises

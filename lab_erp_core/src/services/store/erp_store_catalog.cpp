@@ -90,8 +90,9 @@ QCoro::Task<> ErpStore::fetchTests() {
   const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request =
       m_api->get(QStringLiteral("/tests"), QueryParams{{QStringLiteral("all"), QStringLiteral("1")}}, m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(r, {"tests"}, OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
     m_tests = StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_tests);
@@ -106,8 +107,9 @@ QCoro::Task<> ErpStore::fetchTests() {
 QCoro::Task<> ErpStore::fetchTestMaster() {
   const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/test-master"), {}, m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(r, {"categories"}, OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
     m_testMasterCategories =

@@ -133,8 +133,9 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   addTrimmed(doctorQuery, "search", q.search);
   doctorQuery.append(period);
   QCoro::Task<Json> first = m_api->get(QStringLiteral("/doctors"), doctorQuery, m_limits.shortRequest);
-  const ServerOutcome a = co_await attempt(std::move(first), OfflineWhen::anyNonRejection);
+  ServerOutcome a = co_await attempt(std::move(first), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(a, {"doctors"}, OfflineWhen::anyNonRejection);
   if (!a.answered()) {
     if (a.rejected()) m_errorMessage = a.message;
     else setOffline();
@@ -152,8 +153,9 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   addTrimmed(commissionQuery, "search", q.commissionSearch);
   QCoro::Task<Json> second =
       m_api->get(QStringLiteral("/doctors/commissions"), commissionQuery, m_limits.shortRequest);
-  const ServerOutcome b = co_await attempt(std::move(second), OfflineWhen::anyNonRejection);
+  ServerOutcome b = co_await attempt(std::move(second), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(b, {"commissions"}, OfflineWhen::anyNonRejection);
   if (!b.answered()) {
     if (b.rejected()) m_errorMessage = b.message;
     else setOffline();
@@ -442,8 +444,9 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
     if (doctorId) query.append({QStringLiteral("doctor_id"), QString::number(*doctorId)});
     if (commissionId) query.append({QStringLiteral("commission_id"), QString::number(*commissionId)});
     QCoro::Task<Json> request = m_api->get(QStringLiteral("/doctors/transactions"), query);
-    const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+    ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
     if (!isCurrent(asked)) co_return DoctorTransactionData{}; // signed out or in again meanwhile
+    requireLists(r, {"transactions"}, OfflineWhen::anyNonRejection);
     // A history whose transactions are not a list counts as a lost network:
     // the offline history is given instead.
     std::optional<DoctorTransactionData> read;

@@ -47,8 +47,9 @@ FinanceSummary withIncomes(const FinanceSummary &cached, const QList<IncomeModel
 QCoro::Task<> ErpStore::fetchExpenses() {
   const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/expenses"), {}, m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(r, {"expenses", "incomes"}, OfflineWhen::networkLike);
   if (r.answered()) {
     setOnline();
     m_expenses = StoreMerge::localFirst(m_expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));

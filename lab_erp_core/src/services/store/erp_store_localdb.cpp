@@ -874,6 +874,15 @@ QCoro::Task<> ErpStore::syncBootstrap() {
     // no longer this session's to apply.
     if (!isCurrent(asked)) co_return;
     if (outcome.failure) std::rethrow_exception(outcome.failure);
+    // A lab record that is not the signed-in lab's (another lab's, or an id
+    // that reads as no number) makes the whole answer no answer for this
+    // session: nothing of it is applied or saved.
+    if (outcome.parts->lab && !isOwnLab(*outcome.parts->lab)) {
+      m_errorMessage = foreignLabMessage();
+      releaseOffThread(std::move(*outcome.parts));
+      notify();
+      co_return;
+    }
     QByteArray fileText = std::exchange(outcome.parts->fileText, QByteArray());
     applyBootstrapParts(*outcome.parts);
     releaseOffThread(std::move(*outcome.parts));

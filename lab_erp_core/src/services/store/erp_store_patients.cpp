@@ -128,16 +128,15 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
   const QString trimmed = search.trimmed();
   if (!trimmed.isEmpty()) query.append({QStringLiteral("search"), trimmed});
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/patients"), query, m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(r, {"patients"}, OfflineWhen::networkLike);
   if (r.answered()) {
     setOnline();
     // The server's page replaces the cache; patients made offline wait in
     // the queue until the server has them.
     QList<PatientModel> fresh;
-    const Json &list = jsonAt(r.answer, "patients");
-    if (list.is_array())
-      for (const Json &p : list) fresh.append(PatientModel::fromJson(asMap(p)));
+    for (const Json &p : jsonAt(r.answer, "patients")) fresh.append(PatientModel::fromJson(asMap(p)));
     m_patients = std::move(fresh);
     syncDashboardFromLocalState();
     Async::startDetached(persistLocalDatabase());
@@ -151,13 +150,12 @@ QCoro::Task<QList<PatientModel>> ErpStore::searchPatientsQuick(QString text) {
   const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request =
       m_api->get(QStringLiteral("/patients/search"), QueryParams{{QStringLiteral("q"), text}}, m_limits.request);
-  const ServerOutcome r = co_await attempt(std::move(request));
+  ServerOutcome r = co_await attempt(std::move(request));
   if (!isCurrent(asked)) co_return QList<PatientModel>{}; // signed out or in again meanwhile
+  requireLists(r, {"patients"}, OfflineWhen::clientNetworkError);
   if (r.answered()) {
     QList<PatientModel> found;
-    const Json &list = jsonAt(r.answer, "patients");
-    if (list.is_array())
-      for (const Json &p : list) found.append(PatientModel::fromJson(asMap(p)));
+    for (const Json &p : jsonAt(r.answer, "patients")) found.append(PatientModel::fromJson(asMap(p)));
     co_return found;
   }
   // Whatever went wrong, the picker still offers what this workstation knows.

@@ -1082,8 +1082,6 @@ QCoro::Task<> ErpStore::runReplay() {
       recordSuccess(QStringLiteral("Cloud Sync Complete"),
                     QStringLiteral("Synced ") + QString::number(sent) + QStringLiteral(" queued offline record(s) to cloud."));
     }
-    // Said after the success alert, which would clear them.
-    if (stopMessage) m_errorMessage = stopMessage;
     if (!refusals.isEmpty())
       holdAlert(QStringLiteral("Queued Changes Refused"),
                 QStringLiteral("The server refused %1 queued change(s): %2 They stay queued and are sent again at the "
@@ -1100,6 +1098,11 @@ QCoro::Task<> ErpStore::runReplay() {
                 QStringLiteral("The staff account queued offline for %1 was not sent: its password cannot be read "
                                "on this computer. Add the account again.")
                     .arg(account));
+    // The expired sign-in is said last, after the success alert (which
+    // clears the banner) and after the held warnings (each of which puts its
+    // own text there): nothing else can be sent until the user signs in
+    // again, so that is what the banner must say.
+    if (stopMessage) m_errorMessage = stopMessage;
     if (sent > 0) {
       QCoro::Task<> bootstrap = syncBootstrap();
       co_await std::move(bootstrap);

@@ -79,8 +79,10 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
 
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports"), query, m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
+  ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(r, {"reports"}, OfflineWhen::networkLike);
+  requireOwnLab(r, OfflineWhen::networkLike);
   if (r.unreachable()) {
     setOffline();
     notify();
@@ -122,12 +124,9 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
     merged.append(cached);
     localIds.insert(cached.id);
   }
-  const Json &page = jsonAt(r.answer, "reports");
-  if (page.is_array()) {
-    for (const Json &j : page) {
-      DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(j));
-      if (!localIds.contains(report.id)) merged.append(std::move(report));
-    }
+  for (const Json &j : jsonAt(r.answer, "reports")) {
+    DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(j));
+    if (!localIds.contains(report.id)) merged.append(std::move(report));
   }
   m_reports = std::move(merged);
 

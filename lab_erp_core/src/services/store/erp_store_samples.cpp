@@ -25,8 +25,9 @@ QCoro::Task<> ErpStore::fetchSamples() {
   QCoro::Task<Json> request =
       m_api->get(QStringLiteral("/samples"), QueryParams{{QStringLiteral("per_page"), QStringLiteral("60")}},
                  m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(r, {"samples"}, OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
     m_samples = StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_samples);
@@ -119,8 +120,9 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
 QCoro::Task<> ErpStore::fetchInventory() {
   const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/inventory"), {}, m_limits.shortRequest);
-  const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(r, {"items", "stock_logs"}, OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
     m_inventoryItems = StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_inventoryItems);

@@ -47,8 +47,9 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
   if (!s.isEmpty()) query.append({QStringLiteral("search"), s});
   if (!r.isEmpty()) query.append({QStringLiteral("role"), r});
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/staff"), query, m_limits.shortRequest);
-  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  requireLists(out, {"staff"}, OfflineWhen::anyNonRejection);
   if (out.answered()) {
     setOnline();
     m_staff = staffListOf(jsonAt(out.answer, "staff"));
@@ -220,8 +221,12 @@ QCoro::Task<bool> ErpStore::createBranchOffline(Json form, QString requestKey) {
 QCoro::Task<> ErpStore::fetchSettings(bool silent) {
   const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/settings"), {}, m_limits.shortRequest);
-  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
+  ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
+  // An answer without branches keeps the cached ones; branches that are
+  // there but no list make the whole answer unusable.
+  if (jsonHas(out.answer, "branches")) requireLists(out, {"branches"}, OfflineWhen::anyNonRejection);
+  requireOwnLab(out, OfflineWhen::anyNonRejection);
   if (out.answered()) {
     setOnline();
     const Json &lab = jsonAt(out.answer, "lab");

@@ -529,7 +529,15 @@ QWidget *FindingsEditorView::buildNotesRow() {
 }
 
 void FindingsEditorView::openReport(const DiagnosticReportModel &report) {
-  m_state.open(report, m_store.session());
+  // The report open here was made on this workstation and the replay has put
+  // the server's copy in its place: the editor goes on with that copy, and
+  // what was typed and not yet saved goes with it rather than giving way.
+  const bool replacedBySync = m_state.openReport && m_state.openReport->id < 0 && report.id > 0 &&
+                              m_store.syncedReportId(m_state.openReport->id) == report.id;
+  if (replacedBySync)
+    m_state.moveTo(report);
+  else
+    m_state.open(report, m_store.session());
   syncRows();
   refresh();
   if (m_state.wantsDetail()) Async::startDetached(loadDetail(report.id));

@@ -53,6 +53,8 @@ public:
   // Opens `report` (or a newer copy of the open one): every unsaved value
   // gives way to the stored one, and a saved report is asked for in detail
   // without waiting; the answer merges in without losing what was typed.
+  // The server's copy of the open report made offline (after the replay) is
+  // no reopening: the unsaved values move over to it.
   void openReport(const DiagnosticReportModel &report);
   // Shows the state as it is now; only what differs from the screen is set.
   void refresh();
