@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFile>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using A = ErpStoreTestAccess;
 using namespace storequeue;
 
@@ -282,3 +287,64 @@ TEST_F(StoreQueue, BusyIsClearedEvenWhenTheQueueCannotBeWritten) {
   EXPECT_FALSE(store->isBusy());
   EXPECT_TRUE(store->pendingQueue().isEmpty()) << "memory holds the outcome";
 }
+
+// ---- A queue file that runs out of room ------------------------------------------------------
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// A full disk for one scope, without a mount: past `bytes` the kernel
+// refuses every write to a file of this process (EFBIG, with the signal it
+// would send ignored), as it refuses writes to a full disk (ENOSPC).
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = m_old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldSignal);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+  rlimit m_old{};
+  void (*m_oldSignal)(int) = SIG_DFL;
+};
+
+} // namespace
+
+// A whole write of the queue that runs out of room fails and leaves the
+// file as it was; it used to rename a short (here empty) file over it.
+TEST_F(StoreQueue, AWholeQueueWriteThatRunsOutOfRoomKeepsTheOldFile) {
+  LocalStorageService &files = store->storage();
+  const QList<OfflineQueueAction> kept{queued("delete_income", {{"income_id", 1}})};
+  testenv::run(files.savePendingQueue(kept));
+  {
+    FileSizeLimit full(32);
+    EXPECT_THROW(testenv::run(files.savePendingQueue({kept[0], queued("save_expense", {{"title", "Tea"}})})),
+                 StorageError);
+  }
+  EXPECT_EQ(queueOnDisk(), kept);
+}
+
+// A journal line the disk had no room for is taken back whole: the part
+// that got written would run into the next line appended (the replay appends
+// its outcomes without rewriting the file) and spoil it.
+TEST_F(StoreQueue, AJournalLineCutShortLeavesNothingBehind) {
+  LocalStorageService &files = store->storage();
+  const OfflineQueueAction first = queued("save_expense", {{"title", "Tea"}});
+  const OfflineQueueAction second = queued("save_expense", {{"title", "Coffee"}});
+  {
+    FileSizeLimit full(32);
+    EXPECT_THROW(testenv::run(files.journalPut(first)), StorageError);
+  }
+  testenv::run(files.journalPut(second));
+  EXPECT_EQ(queueOnDisk(), QList<OfflineQueueAction>{second});
+}
+#endif
