@@ -532,23 +532,27 @@ TEST_F(StoreCatalog, RejectionsChangeNothingAndRaiseTheirFailure) {
   }
 }
 
-TEST_F(StoreCatalog, AQueueFileThatCannotBeWrittenReachesTheCaller) {
+TEST_F(StoreCatalog, AQueueFileThatCannotBeWrittenKeepsNothing) {
   signIn();
   goOffline();
   A::setTests(*store, {serverTest(5, "CBC")});
+  const QList<TestCatalogItem> tests = store->tests();
   QDir().mkpath(localFile("offline_queue.json")); // writes now fail
   watchBusy();
-  EXPECT_ANY_THROW(testenv::run(store->saveTest({{"name", "Kept"}})));
+  EXPECT_FALSE(testenv::run(store->saveTest({{"name", "Kept"}})));
   EXPECT_FALSE(store->isBusy());
-  EXPECT_EQ(busySeen(), (QList<bool>{true, false}));
-  EXPECT_EQ(store->tests()[0].name, QStringLiteral("Kept")) << "the cached change stays";
-  EXPECT_EQ(store->pendingQueue().size(), 1) << "the action stays in memory";
-  EXPECT_EQ(store->lastAlert(), std::nullopt);
+  EXPECT_EQ(busySeen(), (QList<bool>{true, true, false})) << "the failure is told while still busy";
+  EXPECT_EQ(store->tests(), tests) << "nothing shows that is not queued";
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
+  EXPECT_TRUE(store->lastAlert()->isError);
 
   m_busySeen->clear();
-  EXPECT_ANY_THROW(testenv::run(store->deleteTest(5)));
-  EXPECT_TRUE(busySeen().isEmpty()) << "no notification";
-  EXPECT_EQ(store->lastAlert(), std::nullopt);
+  EXPECT_FALSE(testenv::run(store->deleteTest(5)));
+  EXPECT_EQ(busySeen(), (QList<bool>{false})) << "one notification, with the failure";
+  EXPECT_EQ(store->tests(), tests);
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Delete Failed"));
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
 }
 
 // ---- Replay of changes to records made offline -----------------------------------------

@@ -172,6 +172,38 @@ TEST_F(StoreDoctors, AnOfflinePayoutIsListedOnceAcrossAMinuteBoundary) {
   }
 }
 
+// A doctor saved inactive while offline is inactive here at once, and so
+// leaves the referral choices: the local copy takes the flag that is queued,
+// for a new doctor and for an edit; a form without it keeps what was there.
+TEST_F(StoreDoctors, AnOfflineSaveTakesTheActiveFlagThatIsQueued) {
+  signIn();
+  goOffline();
+  A::setDoctors(*store, {ReferralDoctorModel::fromJson({{"id", 4}, {"name", "Dr Rao"}, {"is_active", true}})});
+  struct Case {
+    const char *name;
+    Json form;
+    std::optional<qint64> doctorId;
+    bool active;
+  };
+  const QList<Case> cases = {
+      {"new, saved inactive", {{"name", "Dr Sen"}, {"is_active", false}}, std::nullopt, false},
+      {"new, no flag", {{"name", "Dr Iyer"}}, std::nullopt, true},
+      {"edit, saved inactive", {{"name", "Dr Rao"}, {"is_active", false}}, 4, false},
+      {"edit, no flag keeps", {{"name", "Dr Rao K"}}, 4, false},
+      {"edit, saved active", {{"name", "Dr Rao K"}, {"is_active", true}}, 4, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(testenv::run(store->saveDoctor(c.form, c.doctorId)));
+    const qint64 id = c.doctorId.value_or(store->doctors()[0].id);
+    const auto &list = store->doctors();
+    const auto it = std::find_if(list.begin(), list.end(), [id](const ReferralDoctorModel &d) { return d.id == id; });
+    ASSERT_NE(it, list.end());
+    EXPECT_EQ(it->isActive, c.active);
+    EXPECT_EQ(jsonAt(store->pendingQueue().last().payload, "is_active"), jsonAt(c.form, "is_active"));
+  }
+}
+
 TEST_F(StoreDoctors, OfflineHistoryScopeNames) {
   signIn();
   ErpStoreTestAccess::applyBootstrapMap(*store, {{"doctors", Json::array({doctor(4, "Dr Rao").toJson()})}});

@@ -1,11 +1,12 @@
 // Expenses and other income: the requests, the fetch's merge and summary,
 // the offline entries with their recomputed totals, rejections, and the
 // replay of an entry made and deleted offline.
+#include "support/refused_writes.h"
 #include "support/store_fixture.h"
 
 #include "models/clock.h"
 
-#include <QDir>
+#include <QFileInfo>
 #include <functional>
 
 using A = ErpStoreTestAccess;
@@ -284,19 +285,40 @@ TEST_F(StoreFinance, OfflineEntriesTakeTheirDefaultsAndALocalId) {
   EXPECT_DOUBLE_EQ(asDouble(jsonAt(jsonAt(db, "finance_summary"), "total_other_income")), 10);
 }
 
-TEST_F(StoreFinance, OfflineSaveWithAnUnwritableQueueFailsWithoutAnAlert) {
+// A folder that refuses the queue file's writes: the expense is not
+// reported saved, the failure alert says why, and nothing shows that is not
+// queued. Once the folder takes writes again the same entry is kept.
+TEST_F(StoreFinance, AnOfflineExpenseTheQueueFileRefusesIsNotKept) {
   signIn();
   goOffline();
   seedCache();
-  ASSERT_TRUE(QDir().mkpath(localFile(QStringLiteral("offline_queue.json")) + QStringLiteral("/blocked")));
   const int before = notifications;
-  EXPECT_ANY_THROW(testenv::run(store->createExpense({{"title", "Tea"}, {"amount", 50}})));
-  EXPECT_FALSE(store->lastAlert());
-  EXPECT_EQ(notifications, before);
-  // What was done in memory stays.
+  bool saved = true;
+  {
+    RefusedQueueWrites refused(QFileInfo(localFile(QStringLiteral("offline_queue.json"))).absolutePath());
+    saved = testenv::run(store->createExpense({{"title", "Tea"}, {"amount", 50}}));
+  }
+  EXPECT_FALSE(saved);
+  ASSERT_TRUE(store->lastAlert());
+  const ErpAlertEvent alert = *store->lastAlert();
+  EXPECT_TRUE(alert.isError);
+  EXPECT_FALSE(alert.isWarning) << "no \"(Offline)\" success";
+  EXPECT_EQ(alert.title, QStringLiteral("Save Failed"));
+  EXPECT_TRUE(alert.message.startsWith(QStringLiteral("This computer could not keep the change: Could not write ")))
+      << alert.message.toStdString();
+  EXPECT_TRUE(alert.message.contains(QStringLiteral("offline_queue"))) << "the cause is named";
+  EXPECT_TRUE(alert.message.endsWith(QStringLiteral("Nothing was saved or queued for sync.")));
+  EXPECT_EQ(store->errorMessage(), alert.message);
+  EXPECT_GT(notifications, before);
+  EXPECT_EQ(titlesOf(store->expenses()), (QStringList{"Rent"}));
+  EXPECT_DOUBLE_EQ(store->financeSummary().totalExpenses, 300);
+  EXPECT_EQ(store->pendingQueueCount(), 0);
+  EXPECT_TRUE(queueOnDisk().isEmpty());
+
+  EXPECT_TRUE(testenv::run(store->createExpense({{"title", "Tea"}, {"amount", 50}})));
   EXPECT_EQ(titlesOf(store->expenses()), (QStringList{"Tea", "Rent"}));
-  EXPECT_DOUBLE_EQ(store->financeSummary().totalExpenses, 350);
-  EXPECT_EQ(store->pendingQueueCount(), 1);
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Expense Recorded (Offline)"));
+  EXPECT_EQ(queueOnDisk().size(), 1);
 }
 
 // ---- Rejections ------------------------------------------------------------------------

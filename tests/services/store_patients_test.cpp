@@ -271,10 +271,14 @@ TEST_F(StorePatients, SaveOfflineWithAnUnwritableQueueFailsAndClearsBusy) {
   goOffline();
   // A folder where the queue file should be: the write cannot succeed.
   ASSERT_TRUE(QDir().mkpath(localFile(QStringLiteral("offline_queue.json")) + QStringLiteral("/blocked")));
-  EXPECT_ANY_THROW(testenv::run(store->savePatient({{"name", "A"}})));
+  EXPECT_FALSE(testenv::run(store->savePatient({{"name", "A"}})));
   EXPECT_FALSE(store->isBusy());
-  EXPECT_FALSE(store->lastAlert()) << "no success is reported";
-  EXPECT_EQ(notifications, 2);
+  ASSERT_TRUE(store->lastAlert());
+  EXPECT_TRUE(store->lastAlert()->isError) << "no success is reported";
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
+  EXPECT_TRUE(store->patients().isEmpty()) << "nothing shows that is not queued";
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+  EXPECT_EQ(notifications, 3); // the start, the failure, the end
 }
 
 // ---- deletePatient ---------------------------------------------------------------
@@ -509,10 +513,13 @@ TEST_F(StorePatients, TestEntryOfflineQueueFailureChangesNoList) {
   goOffline();
   A::setTests(*store, {test(1, "A", 300)});
   ASSERT_TRUE(QDir().mkpath(localFile(QStringLiteral("offline_queue.json")) + QStringLiteral("/blocked")));
-  EXPECT_ANY_THROW(testenv::run(store->createTestEntry({{"test_ids", {1}}})));
+  EXPECT_EQ(testenv::run(store->createTestEntry({{"test_ids", {1}}})), std::nullopt);
   EXPECT_TRUE(store->reports().isEmpty()) << "the entry must be on disk before it shows";
   EXPECT_TRUE(store->patients().isEmpty());
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
   EXPECT_FALSE(store->isBusy());
-  EXPECT_FALSE(store->lastAlert());
-  EXPECT_EQ(notifications, 2);
+  ASSERT_TRUE(store->lastAlert());
+  EXPECT_TRUE(store->lastAlert()->isError);
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
+  EXPECT_EQ(notifications, 3);
 }

@@ -3,9 +3,17 @@
 // is in store_queue_ids_test.cpp).
 #include "store_queue_fixture.h"
 #include "services/api_client.h"
+#include "support/refused_writes.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 using A = ErpStoreTestAccess;
 using namespace storequeue;
@@ -319,3 +327,199 @@ TEST_F(StoreQueue, BusyIsClearedEvenWhenTheQueueCannotBeWritten) {
   EXPECT_FALSE(store->isBusy());
   EXPECT_TRUE(store->pendingQueue().isEmpty()) << "memory holds the outcome";
 }
+
+// ---- Changes the queue file cannot take --------------------------------------------------
+
+namespace {
+
+// Whether an operation reported the change as saved (true, or a record).
+using OfflineChange = std::function<QCoro::Task<bool>(ErpStore &)>;
+
+template <typename T> QCoro::Task<bool> reportedSaved(QCoro::Task<std::optional<T>> call) {
+  const std::optional<T> result = co_await std::move(call);
+  co_return result.has_value();
+}
+
+#ifdef Q_OS_UNIX
+// A full disk for one scope, without a mount: past `bytes` the kernel
+// refuses every write to a file of this process (EFBIG, with the signal it
+// would send ignored), as it refuses writes to a full disk (ENOSPC).
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = m_old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldSignal);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+  rlimit m_old{};
+  void (*m_oldSignal)(int) = SIG_DFL;
+};
+#endif
+
+} // namespace
+
+// Each kind of offline change, with the data folder refusing writes: no
+// success is reported, the failure alert says that the change could not be
+// kept and why, the cached lists and the queue are as they were, and the
+// queue on disk too. The first refusal is of a journal line; it leaves the
+// file to be written whole, so the later ones are of whole writes, and the
+// file catches up once writes go through again.
+TEST_F(StoreQueue, AnOfflineChangeTheQueueFileRefusesIsNotKept) {
+  signIn();
+  server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
+  A::applyBootstrapMap(
+      *store,
+      {{"patients", Json::array({{{"id", 1}, {"name", "Asha"}, {"patient_id", "QOR-P00001"}}})},
+       {"reports", Json::array({{{"id", 4},
+                                 {"report_number", "R-4"},
+                                 {"total_amount", 1000},
+                                 {"items", Json::array({{{"id", 41}, {"test_name", "Haemoglobin"}, {"result_value", "14.1"}}})}}})},
+       {"tests", Json::array({{{"id", 1}, {"name", "CBC"}, {"price", 300}}})},
+       {"doctors", Json::array({{{"id", 6}, {"name", "Dr Rao"}, {"pending_payout", 500}, {"is_active", true}}})},
+       {"commissions", Json::array({{{"id", 31}, {"referral_doctor_id", 6}, {"commission_amount", 500}}})}});
+  seedQueue({queued("delete_income", {{"income_id", 1}})});
+  // Records made offline, whose later changes fold into their queued create.
+  ASSERT_TRUE(testenv::run(store->saveDoctor({{"name", "Dr Sen"}})));
+  const qint64 localDoctor = store->doctors()[0].id;
+  ASSERT_TRUE(testenv::run(store->createExpense({{"title", "Ink"}, {"amount", 20}})));
+  const qint64 localExpense = store->expenses()[0].id;
+  const QList<OfflineQueueAction> onDisk = queueOnDisk();
+  ASSERT_EQ(typesOf(onDisk), (QStringList{"delete_income", "save_doctor", "save_expense"}));
+  const QString folder = QFileInfo(localFile(QStringLiteral("offline_queue.json"))).absolutePath();
+
+  struct Case {
+    const char *name;
+    OfflineChange change;
+    const char *title;
+  };
+  const QList<Case> cases = {
+      {"expense", [](ErpStore &s) { return s.createExpense({{"title", "Tea"}, {"amount", 50}}); }, "Save Failed"},
+      {"new patient", [](ErpStore &s) { return s.savePatient({{"name", "Ravi"}}); }, "Save Failed"},
+      {"patient edit", [](ErpStore &s) { return s.savePatient({{"name", "Asha K"}}, 1); }, "Save Failed"},
+      {"patient delete", [](ErpStore &s) { return s.deletePatient(1); }, "Delete Failed"},
+      {"test entry",
+       [](ErpStore &s) { return reportedSaved(s.createTestEntry({{"patient_name", "Ravi"}, {"test_ids", {1}}})); },
+       "Save Failed"},
+      {"report payment", [](ErpStore &s) { return reportedSaved(s.recordReportPayment(4, 200, "Cash")); },
+       "Payment Failed"},
+      {"findings",
+       [](ErpStore &s) {
+         return reportedSaved(s.updateReportResults(4, QStringLiteral("completed"), std::nullopt, std::nullopt,
+                                                    {{{"item_id", 41}, {"result_value", "15.0"}}}));
+       },
+       "Save Failed"},
+      {"new doctor", [](ErpStore &s) { return s.saveDoctor({{"name", "Dr Sen"}}); }, "Save Failed"},
+      {"doctor status", [](ErpStore &s) { return s.toggleDoctorStatus(6); }, "Status Update Failed"},
+      {"doctor payout", [](ErpStore &s) { return s.disburseDoctorCommission(6, 100, "Cash", "", ""); }, "Save Failed"},
+      {"commission payment", [](ErpStore &s) { return s.disburseSingleCommission(31, 100, "Cash", "", ""); },
+       "Payment Failed"},
+      {"sample", [](ErpStore &s) { return s.createSample({{"patient_id", 1}, {"sample_type", "Serum"}}); }, "Save Failed"},
+      {"lab settings", [](ErpStore &s) { return s.updateLabSettings({{"name", "Renamed Lab"}}); }, "Save Failed"},
+      {"edit of a doctor made offline",
+       [localDoctor](ErpStore &s) { return s.saveDoctor({{"name", "Dr Sen K"}}, localDoctor); }, "Save Failed"},
+      {"delete of an entry made offline", [localExpense](ErpStore &s) { return s.deleteExpense(localExpense); },
+       "Delete Failed"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray cached = A::localDatabaseText(*store);
+    const QList<OfflineQueueAction> queue = store->pendingQueue();
+    const qint64 alerts = store->alertSequence();
+    bool saved = true;
+    {
+      RefusedQueueWrites refused(folder);
+      saved = testenv::run(c.change(*store));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(store->alertSequence(), alerts + 1) << "one alert, the failure";
+    ASSERT_TRUE(store->lastAlert());
+    EXPECT_TRUE(store->lastAlert()->isError);
+    EXPECT_EQ(store->lastAlert()->title, QString::fromUtf8(c.title));
+    EXPECT_TRUE(store->lastAlert()->message.startsWith(QStringLiteral("This computer could not keep the change: ")));
+    EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral("offline_queue"))) << "the cause is named";
+    EXPECT_EQ(store->errorMessage(), store->lastAlert()->message);
+    EXPECT_EQ(A::localDatabaseText(*store), cached) << "nothing shows that is not queued";
+    EXPECT_EQ(store->pendingQueue(), queue);
+    EXPECT_FALSE(store->isBusy());
+  }
+  EXPECT_EQ(queueOnDisk(), onDisk);
+
+  EXPECT_TRUE(testenv::run(store->createExpense({{"title", "Tea"}, {"amount", 50}})));
+  EXPECT_EQ(typesOf(queueOnDisk()), (QStringList{"delete_income", "save_doctor", "save_expense", "save_expense"}));
+}
+
+#ifdef Q_OS_UNIX
+// A full disk. The queue's whole write (the first change after a start)
+// used to rename a short file over the queue and report success, and a
+// journal line cut short spoilt the line appended after it: now the change
+// is refused, and the queue on disk keeps every action it had.
+TEST_F(StoreQueue, AQueueWriteThatRunsOutOfRoomKeepsTheQueueOnDisk) {
+  signIn();
+  server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
+  struct Case {
+    const char *name;
+    bool restarted; // the queue was loaded and waits to be written whole
+  };
+  for (const Case &c : {Case{"whole write", true}, Case{"journal line", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.restarted) seedQueue({queued("delete_income", {{"income_id", 1}})});
+    const QList<OfflineQueueAction> onDisk = queueOnDisk();
+    const QList<OfflineQueueAction> queue = store->pendingQueue();
+    bool saved = true;
+    {
+      FileSizeLimit full(32);
+      saved = testenv::run(store->createExpense({{"title", "Tea"}, {"amount", 50}}));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(store->lastAlert()->isError);
+    EXPECT_EQ(store->pendingQueue(), queue);
+    EXPECT_EQ(queueOnDisk(), onDisk);
+
+    // Room again: the next change is kept beside what was there.
+    EXPECT_TRUE(testenv::run(store->createExpense({{"title", "Coffee"}, {"amount", 60}})));
+    const QList<OfflineQueueAction> now = queueOnDisk();
+    ASSERT_EQ(now.size(), onDisk.size() + 1);
+    EXPECT_EQ(now.mid(0, onDisk.size()), onDisk);
+    EXPECT_EQ(now.last().payload, (Json{{"title", "Coffee"}, {"amount", 60}}));
+  }
+}
+
+// A whole write of the queue that runs out of room fails and leaves the
+// file as it was; it used to rename a short (here empty) file over it.
+TEST_F(StoreQueue, AWholeQueueWriteThatRunsOutOfRoomKeepsTheOldFile) {
+  LocalStorageService &files = store->storage();
+  const QList<OfflineQueueAction> kept{queued("delete_income", {{"income_id", 1}})};
+  testenv::run(files.savePendingQueue(kept));
+  {
+    FileSizeLimit full(32);
+    EXPECT_THROW(testenv::run(files.savePendingQueue({kept[0], queued("save_expense", {{"title", "Tea"}})})),
+                 StorageError);
+  }
+  EXPECT_EQ(queueOnDisk(), kept);
+}
+
+// A journal line the disk had no room for is taken back whole: the part
+// that got written would run into the next line appended (the replay appends
+// its outcomes without rewriting the file) and spoil it.
+TEST_F(StoreQueue, AJournalLineCutShortLeavesNothingBehind) {
+  LocalStorageService &files = store->storage();
+  const OfflineQueueAction first = queued("save_expense", {{"title", "Tea"}});
+  const OfflineQueueAction second = queued("save_expense", {{"title", "Coffee"}});
+  {
+    FileSizeLimit full(32);
+    EXPECT_THROW(testenv::run(files.journalPut(first)), StorageError);
+  }
+  testenv::run(files.journalPut(second));
+  EXPECT_EQ(queueOnDisk(), QList<OfflineQueueAction>{second});
+}
+#endif

@@ -1,9 +1,12 @@
 // Report operations: directory fetch and detail, creating a report (and its
 // hand-over to the test entry), deleting, findings, adding and removing
 // tests, payments and the print switches; online, offline and refused.
+#include "support/refused_writes.h"
 #include "support/store_fixture.h"
 
 #include "models/clock.h"
+
+#include <QFileInfo>
 
 using A = ErpStoreTestAccess;
 
@@ -287,21 +290,22 @@ TEST_F(StoreReports, FindingsLocalRules) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(server.requestCount(), 0u) << "offline: nothing is sent";
   struct Expect {
-    const char *result;
+    const char *result; // null: none
     const char *remarks;
     bool abnormal;
   };
   const Expect expected[] = {{"7", "r41", true},          // matched by id when item_id is null; 1 is abnormal
-                             {"old", "old note", false},  // empty texts keep the old; "true" is not abnormal
-                             {"9", "old note", true},     // the first element of an id wins
+                             {nullptr, nullptr, false},   // empty texts clear, as queued; "true" is not abnormal
+                             {"9", "old note", true},     // the first element of an id wins; absent remarks keep
                              {"12.5", "old note", false}, // absent flag clears the old one
                              {"old", "old note", false},  // 1.0 is not the integer 1
                              {"old", "old note", true}};  // no element: untouched
+  auto text = [](const char *t) { return t ? std::optional<QString>(QString::fromUtf8(t)) : std::nullopt; };
   ASSERT_EQ(saved->items.size(), 6);
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(saved->items[i].resultValue, QString::fromUtf8(expected[i].result));
-    EXPECT_EQ(saved->items[i].remarks, QString::fromUtf8(expected[i].remarks));
+    EXPECT_EQ(saved->items[i].resultValue, text(expected[i].result));
+    EXPECT_EQ(saved->items[i].remarks, text(expected[i].remarks));
     EXPECT_EQ(saved->items[i].isAbnormal, expected[i].abnormal);
   }
   EXPECT_EQ(saved->status, QStringLiteral("completed"));
@@ -324,6 +328,35 @@ TEST_F(StoreReports, FindingsLocalRules) {
                                                 "Saved locally on computer. Queued for cloud sync.", false, true}));
   EXPECT_EQ(notifications, 2);
   EXPECT_FALSE(store->isBusy());
+}
+
+// A result and notes emptied offline: the local copy shows them empty, as
+// the queued change sends them, not the old values back.
+TEST_F(StoreReports, FindingsClearedOfflineStayClearedLocally) {
+  signIn();
+  A::setOffline(*store, true);
+  A::setReports(*store, {report(4, {{"clinical_notes", "Haemolysed sample"},
+                                    {"verified_by_name", "Dr A"},
+                                    {"items", {line(41, "Haemoglobin", 10,
+                                                    {{"result_value", "14.1"}, {"is_abnormal", true}, {"remarks", "recheck"}})}}})});
+  // As the findings editor sends a cleared line.
+  const QList<Json> cleared = {{{"id", 41}, {"item_id", 41}, {"result_value", ""}, {"is_abnormal", false}, {"remarks", ""}}};
+  const auto saved = testenv::run(
+      store->updateReportResults(4, QStringLiteral("in_progress"), QString(), QString(), cleared));
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->items.size(), 1);
+  EXPECT_EQ(saved->items[0].resultValue, std::nullopt);
+  EXPECT_FALSE(saved->items[0].isAbnormal);
+  EXPECT_EQ(saved->items[0].remarks, std::nullopt);
+  EXPECT_EQ(saved->clinicalNotes, std::nullopt);
+  EXPECT_EQ(saved->verifiedByName, std::nullopt);
+  EXPECT_EQ(store->reports()[0], *saved);
+  ASSERT_EQ(store->pendingQueueCount(), 1);
+  const Json &payload = store->pendingQueue()[0].payload;
+  EXPECT_EQ(payload["clinical_notes"], "");
+  EXPECT_EQ(payload["verified_by_name"], "");
+  EXPECT_EQ(payload["results"][0]["result_value"], "");
+  EXPECT_EQ(payload["results"][0]["remarks"], "");
 }
 
 TEST_F(StoreReports, FindingsTakeTheLocalPathWhenTheyCannotGo) {
@@ -639,6 +672,29 @@ TEST_F(StoreReports, PrintSwitchesOfflineMergeIntoOneQueuedAction) {
 // Mend: the comments and signatures switches belong to one report, so only
 // a report's own waiting action takes them; header and footer are the lab's,
 // and their newest value is sent once.
+// A print switch the queue file refuses: the switch waiting in the queue
+// for the report is kept (it is merged away only once the new one is on
+// disk), the failure alert says why, and the switch stays applied here, as
+// after a refusal.
+TEST_F(StoreReports, APrintSwitchTheQueueFileRefusesKeepsTheOneWaiting) {
+  signIn();
+  A::setOffline(*store, true);
+  A::setReports(*store, {report(4)});
+  ASSERT_TRUE(testenv::run(store->updatePrintPreferences(4, {.printWithComments = false})));
+  const QList<OfflineQueueAction> waiting = store->pendingQueue();
+  ASSERT_EQ(waiting.size(), 1);
+  {
+    RefusedQueueWrites refused(QFileInfo(localFile(QStringLiteral("offline_queue.json"))).absolutePath());
+    EXPECT_FALSE(testenv::run(store->updatePrintPreferences(4, {.printWithSignatures = false})));
+  }
+  EXPECT_EQ(store->pendingQueue(), waiting);
+  EXPECT_EQ(queueOnDisk(), waiting);
+  ASSERT_TRUE(store->lastAlert());
+  EXPECT_TRUE(store->lastAlert()->isError);
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Update Failed"));
+  EXPECT_FALSE(store->reports()[0].showReportSignatures);
+}
+
 TEST_F(StoreReports, QueuedPrintSwitchesMergeOnlyWithinTheirReport) {
   using S = ErpStore::PrintSwitches;
   struct Step {

@@ -348,8 +348,9 @@ TEST_F(StoreSettings, OfflineSettingsSaveMergesIntoTheLab) {
   };
   const std::vector<Case> cases = {
       {"empty email keeps", {{"email", ""}, {"city", "Mumbai"}}, "Old Lab", "old@lab.test", "Mumbai"},
-      {"empty name empties", {{"name", ""}}, "", "old@lab.test", "Pune"},
+      {"empty name keeps", {{"name", ""}, {"email", "new@lab.test"}}, "Old Lab", "new@lab.test", "Pune"},
       {"lab_name when name null", {{"name", nullptr}, {"lab_name", "Alt Lab"}}, "Alt Lab", "old@lab.test", "Pune"},
+      {"empty lab_name keeps", {{"lab_name", ""}}, "Old Lab", "old@lab.test", "Pune"},
       {"no name keeps", {{"print_with_header", true}}, "Old Lab", "old@lab.test", "Pune"},
   };
   for (const Case &k : cases) {

@@ -19,7 +19,9 @@
 
 namespace {
 
-bool syncToDisk(QFile &file) {
+// Writes out what the device still buffers and syncs it; false when either
+// fails (a full disk shows here, not in write()).
+bool syncToDisk(QFileDevice &file) {
   if (!file.flush()) return false;
 #if defined(Q_OS_WIN)
   return _commit(file.handle()) == 0;
@@ -194,7 +196,10 @@ QString OfflineQueueFile::performWhole(const QString &path, const QByteArray &by
   // Owner-only before anything is written, like every file of the folder.
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
-  if (file.write(bytes) != bytes.size()) {
+  // The buffered bytes go out (and are synced) before commit(): commit()
+  // renames the temporary file over the old one even when writing out its
+  // buffer ran out of room, which would leave a short or empty queue.
+  if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
     const QString reason = file.errorString();
     file.cancelWriting();
     return QStringLiteral("Could not write %1: %2").arg(path, reason);
@@ -213,18 +218,27 @@ QString OfflineQueueFile::performAppend(const QString &queuePath, const QByteArr
   // be written or read, neither can the change.
   const QFileInfo queue(queuePath);
   if (queue.exists() && (!queue.isFile() || !queue.isWritable()))
-    return QStringLiteral("Could not write %1").arg(queuePath);
+    return QStringLiteral("Could not write %1: %2")
+        .arg(queuePath, queue.isFile() ? QStringLiteral("the file is read-only") : QStringLiteral("it is not a file"));
   const QFileInfo info(path);
   if (!SerialFileWriter::makePrivateFolder(info.absolutePath()))
     return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+  // Unbuffered, so a write that runs out of room fails here and can be
+  // taken back.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
     return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
 #ifdef Q_OS_UNIX
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
-  if (file.write(lines) != lines.size() || !syncToDisk(file))
-    return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+  const qint64 kept = file.size();
+  if (file.write(lines) != lines.size() || !syncToDisk(file)) {
+    const QString reason = file.errorString();
+    // A part of a line left at the end would run into the next line written
+    // and spoil it: the journal goes back to its last whole line.
+    file.resize(kept);
+    return QStringLiteral("Could not write %1: %2").arg(path, reason);
+  }
   return {};
 }
 

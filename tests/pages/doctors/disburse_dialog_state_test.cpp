@@ -93,6 +93,17 @@ TEST(DisburseDialogState, OpeningAmountsAndSplits) {
   EXPECT_TRUE(negative.overLimit());
 }
 
+// An instalment paid offline carries the store's own time stamp; the
+// previous-payments box shows it as it shows the server's times.
+TEST(DisburseDialogState, AnInstalmentPaidOfflineShowsItsTimeLikeTheOthers) {
+  const DisburseDialogState s =
+      single(300, 150,
+             {{"payment_history", Json::array({{{"paid_at", "05 Mar 2025 11:20"}, {"payment_mode", "Cash"}, {"amount", 50}},
+                                               {{"paid_at", "2026-12-16T20:56:29.660"}, {"payment_mode", "UPI"}, {"amount", 100}}})}});
+  EXPECT_EQ(s.previousPayments, (QList<DisbursePreviousPayment>{{"05 Mar 2025 11:20 • Cash", "₹50.00"},
+                                                                {"16 Dec 2026 20:56 • UPI", "₹100.00"}}));
+}
+
 TEST(DisburseDialogState, TheTwinsDifferInTheirTexts) {
   const DisburseDialogState one = single(300, 100,
                                          {{"doctor", {{"name", "Dr. Asha"}}},

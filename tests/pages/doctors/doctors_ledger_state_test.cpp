@@ -3,6 +3,7 @@
 // action rules.
 #include "pages/doctors/doctors_ledger_state.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
@@ -192,6 +193,34 @@ TEST(DoctorsLedger, BadgeUnpaidAndActionsOfARow) {
     EXPECT_EQ(r.unpaidDue, c.due) << name;
     EXPECT_EQ(r.payText, c.pay) << name;
     EXPECT_EQ(r.canPrintVoucher, c.voucher) << name;
+  }
+}
+
+// SETTLED INFO shows a payment time as people read it whoever stamped it:
+// the store's own time of a payout made offline and a server's ISO time
+// read alike; a text written for people, or a date alone, is shown as it is.
+TEST(DoctorsLedger, PaymentTimesReadAlikeWhoeverStampedThem) {
+  const QString utcShown = QDateTime(QDate(2025, 3, 5), QTime(5, 50), QTimeZone::utc())
+                               .toLocalTime()
+                               .toString(QStringLiteral("dd MMM yyyy HH:mm"));
+  struct Case {
+    const char *stored;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"2026-12-16T20:56:29.660", "16 Dec 2026 20:56"}, // the store's stamp of an offline payout
+      {"2026-12-16T20:56:29.660123", "16 Dec 2026 20:56"},
+      {"2026-12-16 20:56:29", "16 Dec 2026 20:56"},
+      {"2025-03-05T05:50:00.000000Z", utcShown},
+      {"05 Mar 2025 11:20", "05 Mar 2025 11:20"},
+      {"2026-12-02", "2026-12-02"},
+      {"soon", "soon"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.stored);
+    const CommissionRow row = DoctorsLedger::commissionRow(
+        commission({{"id", 70}, {"commission_amount", 100}, {"paid_amount", 50}, {"paid_at", c.stored}}), "₹");
+    EXPECT_EQ(row.settledAt, c.shown);
   }
 }
 

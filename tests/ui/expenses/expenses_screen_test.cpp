@@ -1,6 +1,7 @@
 // The Income & Expense page against the loopback server: the two dialogs'
 // maps, searches and tab counts, deletes, tiles and the statement.
 #include "ui/page_fixture.h"
+#include "support/refused_writes.h"
 #include "pages/shell/shell_page.h"
 #include "ui/shell_fixture.h"
 #include "theme/erp_components.h"
@@ -9,6 +10,7 @@
 #include "ui/expenses/pnl_row_view.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -99,6 +101,44 @@ TEST_F(ExpensesScreenTest, RecordExpenseSendsTheMapAndABlankTitleSendsNothing) {
   ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("expenseDialog") == nullptr; }));
   settle();
   EXPECT_EQ(server.requests("POST", "/api/v1/expenses").size(), 2u);
+}
+
+// Offline, with a data folder that refuses the queue's writes: "Save
+// Expense" reports that the expense could not be kept, the dialog stays open
+// with what was typed and nothing new is listed; once the folder takes
+// writes again the same dialog saves it.
+TEST_F(ExpensesScreenTest, AnOfflineExpenseThatCannotBeKeptLeavesTheDialogOpen) {
+  server.on("POST", "/api/v1/expenses", TestServer::dropped());
+  open();
+  click("expensesAddExpense");
+  typeInto("expenseTitleEdit", QStringLiteral("Generator diesel"));
+  typeInto("expenseAmountEdit", QStringLiteral("1250"));
+  const qint64 alerts = store->alertSequence();
+  {
+    RefusedQueueWrites refused(QFileInfo(localFile(QStringLiteral("offline_queue.json"))).absolutePath());
+    click("expenseSave");
+    ASSERT_TRUE(testenv::waitUntil([&] { return store->alertSequence() > alerts; }));
+    settle();
+  }
+  ASSERT_TRUE(store->lastAlert());
+  EXPECT_TRUE(store->lastAlert()->isError);
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
+  EXPECT_TRUE(store->lastAlert()->message.startsWith(QStringLiteral("This computer could not keep the change: ")));
+  auto *dialog = find<QWidget>("expenseDialog");
+  ASSERT_NE(dialog, nullptr) << "the dialog stays open";
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(find<QLineEdit>("expenseTitleEdit")->text(), QStringLiteral("Generator diesel"));
+  EXPECT_EQ(find<QLineEdit>("expenseAmountEdit")->text(), QStringLiteral("1250"));
+  EXPECT_EQ(shownIds("expensesTable"), (QList<qint64>{5, 6, 7}));
+  EXPECT_EQ(store->pendingQueueCount(), 0);
+
+  click("expenseSave");
+  ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("expenseDialog") == nullptr; }));
+  settle();
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Expense Recorded (Offline)"));
+  EXPECT_EQ(store->pendingQueueCount(), 1);
+  EXPECT_EQ(shownIds("expensesTable").size(), 4);
+  EXPECT_EQ(store->expenses()[0].title, QStringLiteral("Generator diesel"));
 }
 
 TEST_F(ExpensesScreenTest, AddOtherRevenueSendsTheIncomeMap) {

@@ -2,6 +2,7 @@
 
 #include "models/json.h"
 #include "models/number_text.h"
+#include "pages/doctors/doctors_ledger_state.h"
 
 namespace {
 constexpr double kSlack = 0.01;
@@ -29,7 +30,7 @@ DisburseDialogState DisburseDialogState::forCommission(const DoctorCommissionMod
                {QStringLiteral("UNPAID DUE"), money(currency, s.unpaid)}};
   for (const Json &entry : c.paymentHistory) {
     const Json &mode = jsonAt(entry, "payment_mode");
-    s.previousPayments.append({asStr(jsonAt(entry, "paid_at")) + QStringLiteral(" • ") +
+    s.previousPayments.append({DoctorsLedger::paidTimeText(asStr(jsonAt(entry, "paid_at"))) + QStringLiteral(" • ") +
                                    (mode.is_null() ? QStringLiteral("Cash") : asStr(mode)),
                                money(currency, asDouble(jsonAt(entry, "amount")))});
   }

@@ -2,6 +2,7 @@
 
 #include "models/number_text.h"
 
+#include <QDateTime>
 #include <ostream>
 
 namespace DoctorsLedger {
@@ -89,6 +90,15 @@ SettlementBadge badge(const DoctorCommissionModel &c) {
   return SettlementBadge::pending;
 }
 
+QString paidTimeText(const QString &stored) {
+  const QString t = stored.trimmed();
+  // A date alone is left as it is: it says no time of day.
+  if (t.size() <= 10 || (t.at(10) != QLatin1Char('T') && t.at(10) != QLatin1Char(' '))) return stored;
+  const QDateTime at = QDateTime::fromString(t, Qt::ISODateWithMs);
+  if (!at.isValid()) return stored;
+  return at.toLocalTime().toString(QStringLiteral("dd MMM yyyy HH:mm"));
+}
+
 CommissionRow commissionRow(const DoctorCommissionModel &c, const QString &currency) {
   CommissionRow r;
   r.id = c.id;
@@ -112,6 +122,7 @@ CommissionRow commissionRow(const DoctorCommissionModel &c, const QString &curre
   r.unpaidText = r.unpaidDue ? ledgerMoney(currency, left) : currency + QStringLiteral("0.00");
   r.badge = badge(c);
   r.settledAt = nonEmpty(c.paidAt);
+  if (r.settledAt) r.settledAt = paidTimeText(*r.settledAt);
   if (r.settledAt) r.settledReference = nonEmpty(c.paymentReference);
   if (left > 0) r.payText = c.paidAmount > 0 ? QStringLiteral("Pay Balance") : QStringLiteral("Pay");
   r.canPrintVoucher = c.paidAmount > 0;

@@ -98,6 +98,11 @@ LedgerRecords records(qsizetype commissions, qsizetype referredCases);
 SettlementBadge badge(const DoctorCommissionModel &commission);
 // commission − paid, never below 0.
 double unpaid(const DoctorCommissionModel &commission);
+// A payment time as the ledger and the payout dialog show it. A time stamp
+// (the store's own for a payment made offline, or a server's in ISO form)
+// reads "16 Dec 2026 20:56" in local time, like the times the server
+// writes for people; any other text is shown as it is.
+QString paidTimeText(const QString &stored);
 CommissionRow commissionRow(const DoctorCommissionModel &commission, const QString &currency);
 QList<CommissionRow> commissionRows(const QList<DoctorCommissionModel> &commissions, const QString &currency);
 ReferredCaseRow referredCaseRow(const Json &entry, const QString &currency);

@@ -34,9 +34,12 @@
 //     if (r.rejected()) { recordFailure(QStringLiteral("Delete Failed"), r.message); notify(); co_return false; }
 //     if (r.failed()) r.rethrow();
 //     setOffline();                                   // unreachable
+//     // Queued first: a change the queue file cannot take is not kept (the
+//     // failure alert says why) and shows nowhere.
+//     QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Delete Failed"),
+//                                                  QStringLiteral("delete_doctor"), Json{{"doctor_id", id}});
+//     if (!co_await std::move(queue)) co_return false;
 //     ...apply the change locally (new records get newLocalId())...
-//     QCoro::Task<> queue = queueOfflineAction(QStringLiteral("delete_doctor"), Json{{"doctor_id", id}});
-//     co_await std::move(queue);
 //     QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), false);
 //     co_await std::move(finish);
 //     co_return true;
@@ -498,26 +501,35 @@ private:
   void setOffline() { m_isOffline = true; }
 
   // Appends one action made under the signed-in lab and user and waits for
-  // the queue file. `localId` is the negative id of the record the action
-  // creates offline (if any), so a replay can map it to the server's id;
-  // `localItemIds` maps catalogue test ids (as text) to the negative ids of
-  // report lines the action adds. A write error reaches the caller.
+  // the queue file; the action is in memory only once the file holds it.
+  // `localId` is the negative id of the record the action creates offline
+  // (if any), so a replay can map it to the server's id; `localItemIds` maps
+  // catalogue test ids (as text) to the negative ids of report lines the
+  // action adds. A write error reaches the caller, with the queue as it was.
   // The action gets a new request id (its Idempotency-Key) unless one is
   // given. A later edit of a record whose create still waits in the queue is
   // folded into that create, and its deletion takes the create (and the
   // changes queued for the record) out of the queue: nothing is sent.
   QCoro::Task<> queueOfflineAction(QString type, Json payload, std::optional<qint64> localId = std::nullopt,
                                    Json localItemIds = nullptr);
-  // The same after a first attempt that did not reach the server: the action
-  // keeps the key that attempt went out with, so a replay of a change the
-  // server did apply is answered, not applied again.
-  QCoro::Task<> queueOfflineAction(const ServerOutcome &cause, QString type, Json payload,
-                                   std::optional<qint64> localId = std::nullopt, Json localItemIds = nullptr);
-  // As queueOfflineAction with the key given (empty: a new one).
-  QCoro::Task<> queueOfflineActionKeyed(QString requestKey, QString type, Json payload,
-                                        std::optional<qint64> localId = std::nullopt);
+  // The form the operations use, after a first attempt that did not reach
+  // the server: the action keeps the key that attempt went out with, so a
+  // replay of a change the server did apply is answered, not applied again.
+  // True once the action is on disk. When the queue file cannot be written
+  // the change is not kept: the queue is as it was, the failure alert under
+  // `failureTitle` says that this computer could not keep it and why,
+  // listeners are notified, and false comes back. The operation then changes
+  // none of its cached lists (it applies its local change only after this)
+  // and returns its failure, so the form that asked keeps what was typed.
+  QCoro::Task<bool> queueOfflineAction(const ServerOutcome &cause, QString failureTitle, QString type, Json payload,
+                                       std::optional<qint64> localId = std::nullopt, Json localItemIds = nullptr);
+  // As above with the key given (empty: a new one).
+  QCoro::Task<bool> queueOfflineActionKeyed(QString requestKey, QString failureTitle, QString type, Json payload,
+                                            std::optional<qint64> localId = std::nullopt);
+  // As above for an action built by the operation.
+  QCoro::Task<bool> keepQueued(OfflineQueueAction action, QString failureTitle);
   // The most general form: empty fields of `action` are filled in (id, time,
-  // lab, user, request id).
+  // lab, user, request id). Throws StorageError like queueOfflineAction.
   QCoro::Task<> enqueueAction(OfflineQueueAction action);
   // Removes every queued action of `type` (in memory, and from the file
   // through its journal). An action removed while a replay runs is not sent.
@@ -580,6 +592,7 @@ private:
   QFuture<QString> replaceQueuedAt(qsizetype index, const OfflineQueueAction &action);
   // Folding a change into the create of its record still waiting in the
   // queue (see queueOfflineAction); true when nothing is left to queue.
+  // When the file refuses it, the queue is put back and StorageError thrown.
   QCoro::Task<bool> foldIntoQueuedCreate(OfflineQueueAction action);
   // The replay's look-up of the server's id for a record whose create was
   // answered without one: the list that the create's own operation fetches

@@ -151,36 +151,42 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
   }
   if (endedBusyByRejection(r, QStringLiteral("Save Failed"))) co_return false;
 
-  // Unreachable: keep the change here and queue it.
+  // Unreachable: queue the change, then keep it here.
   setOffline();
+  bool kept = false;
   std::exception_ptr error;
   try {
     if (!editing) {
       const TestCatalogItem t = newLocalTest(form, newLocalId());
-      m_tests.prepend(t);
       // The local id lets the replay send later changes to the server's id.
-      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test"), form, t.id);
-      co_await std::move(queue);
+      QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test"), form, t.id);
+      kept = co_await std::move(queue);
+      if (kept) m_tests.prepend(t);
     } else {
-      for (TestCatalogItem &cached : m_tests) {
-        if (cached.id != *testId) continue;
-        cached = editedTest(cached, form);
-        break;
+      QCoro::Task<bool> queue =
+          queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test"), withIdFirst(*testId, form));
+      kept = co_await std::move(queue);
+      if (kept) {
+        for (TestCatalogItem &cached : m_tests) {
+          if (cached.id != *testId) continue;
+          cached = editedTest(cached, form);
+          break;
+        }
       }
-      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test"), withIdFirst(*testId, form));
-      co_await std::move(queue);
     }
-    QCoro::Task<> finish =
-        finishOffline(editing ? QStringLiteral("Test Updated (Offline)") : QStringLiteral("Test Created (Offline)"),
-                      QStringLiteral("Saved locally on computer. Queued for sync."), true);
-    co_await std::move(finish);
+    if (kept) {
+      QCoro::Task<> finish =
+          finishOffline(editing ? QStringLiteral("Test Updated (Offline)") : QStringLiteral("Test Created (Offline)"),
+                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
+      co_await std::move(finish);
+    }
   } catch (...) {
     error = std::current_exception();
   }
   m_isBusy = false;
   notify();
   if (error) std::rethrow_exception(error);
-  co_return true;
+  co_return kept;
 }
 
 QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
@@ -197,6 +203,9 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
 
   setOffline();
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("save_test"),
+                                               Json{{"id", testId}, {"toggle_active", true}});
+  if (!co_await std::move(queue)) co_return false;
   for (TestCatalogItem &cached : m_tests) {
     if (cached.id != testId) continue;
     TestCatalogItem t = cached;
@@ -204,9 +213,6 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
     cached = t;
     break;
   }
-  QCoro::Task<> queue =
-      queueOfflineAction(r, QStringLiteral("save_test"), Json{{"id", testId}, {"toggle_active", true}});
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Test Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
   co_await std::move(finish);
@@ -250,10 +256,14 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
     c.description = asNullableStr(jsonAt(form, "description"));
     c.isActive = true;
     c.testsCount = 0;
+    QCoro::Task<bool> queue =
+        queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test_master"), form, c.id);
+    if (!co_await std::move(queue)) co_return false;
     m_testMasterCategories.prepend(c);
-    QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test_master"), form, c.id);
-    co_await std::move(queue);
   } else {
+    QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test_master"),
+                                                 withIdFirst(*categoryId, form));
+    if (!co_await std::move(queue)) co_return false;
     for (TestMasterCategoryModel &cached : m_testMasterCategories) {
       if (cached.id != *categoryId) continue;
       // Unset slug or description keep the cached ones.
@@ -261,8 +271,6 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
                                asNullableStr(jsonAt(form, "description")));
       break;
     }
-    QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_test_master"), withIdFirst(*categoryId, form));
-    co_await std::move(queue);
   }
   QCoro::Task<> finish =
       finishOffline(editing ? QStringLiteral("Category Updated (Offline)") : QStringLiteral("Category Created (Offline)"),

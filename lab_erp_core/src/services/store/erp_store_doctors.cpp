@@ -208,8 +208,12 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
+  // The local copy takes the active flag that is queued (absent: a new
+  // doctor is active, an edit keeps the cached flag), so a doctor saved
+  // inactive leaves the referral choices at once.
+  const Json &activeFlag = jsonAt(form, "is_active");
   Json payload;
-  std::optional<qint64> localId;
+  std::optional<ReferralDoctorModel> added;
   if (!doctorId) {
     ReferralDoctorModel d;
     d.id = newLocalId();
@@ -222,10 +226,21 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
     d.commissionType = asStr(jsonAt(form, "commission_type"), QStringLiteral("percentage"));
     d.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"));
     d.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"));
-    d.isActive = true;
-    m_doctors.prepend(d);
+    d.isActive = asBool(activeFlag, true);
+    added = d;
     payload = form;
-    localId = d.id;
+  } else {
+    payload = Json::object();
+    payload["id"] = *doctorId;
+    for (const auto &[k, v] : form.items())
+      if (k != "id") payload[k] = v;
+  }
+  // Queued first: a doctor the queue file cannot take is not shown.
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_doctor"),
+                                               std::move(payload), added ? std::optional<qint64>(added->id) : std::nullopt);
+  if (!co_await std::move(queue)) co_return false;
+  if (added) {
+    m_doctors.prepend(*added);
   } else {
     for (ReferralDoctorModel &d : m_doctors) {
       if (d.id != *doctorId) continue;
@@ -243,16 +258,11 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
       n.commissionType = asStr(jsonAt(form, "commission_type"), d.commissionType);
       n.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"), d.commissionPercentage);
       n.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"), d.fixedRatePerTest);
+      n.isActive = asBool(activeFlag, d.isActive);
       d = n;
       break;
     }
-    payload = Json::object();
-    payload["id"] = *doctorId;
-    for (const auto &[k, v] : form.items())
-      if (k != "id") payload[k] = v;
   }
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_doctor"), std::move(payload), localId);
-  co_await std::move(queue);
   QCoro::Task<> finish =
       finishOffline(doctorId ? QStringLiteral("Doctor Updated (Offline)") : QStringLiteral("Doctor Added (Offline)"),
                     QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
@@ -282,6 +292,9 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
   }
   if (endedByRejection(r, QStringLiteral("Status Update Failed"))) co_return false;
   setOffline();
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Status Update Failed"),
+                                               QStringLiteral("toggle_doctor_status"), Json{{"doctor_id", doctorId}});
+  if (!co_await std::move(queue)) co_return false;
   for (ReferralDoctorModel &d : m_doctors) {
     if (d.id != doctorId) continue;
     ReferralDoctorModel n = d;
@@ -289,8 +302,6 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
     d = n;
     break;
   }
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("toggle_doctor_status"), Json{{"doctor_id", doctorId}});
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
   co_await std::move(finish);
@@ -318,6 +329,22 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   }
   if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
   setOffline();
+  // One clock reading for the ledger row and the queued action, so the
+  // offline history matches the two (their minutes) as one payment.
+  const QDateTime paidAt = Clock::now();
+  Json payload = Json::object();
+  payload["doctor_id"] = doctorId;
+  for (const auto &[k, v] : body.items()) payload[k] = v;
+  OfflineQueueAction action;
+  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
+  action.type = QStringLiteral("disburse_doctor");
+  action.payload = std::move(payload);
+  action.requestId = r.requestKey;
+  action.createdAt = Clock::isoStamp(paidAt);
+  // Queued first: a payout the queue file cannot take changes no balance.
+  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Save Failed"));
+  if (!co_await std::move(queue)) co_return false;
+
   QString doctorName = QStringLiteral("Referral Doctor");
   std::optional<QString> clinic;
   for (const ReferralDoctorModel &d : std::as_const(m_doctors)) {
@@ -350,22 +377,8 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   row.paymentReference = paymentReference;
   row.notes = notes;
   row.recordedBy = recorderName();
-  // One clock reading for the ledger row and the queued action, so the
-  // offline history matches the two (their minutes) as one payment.
-  const QDateTime paidAt = Clock::now();
   row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
   m_doctorTransactions.prepend(row);
-  Json payload = Json::object();
-  payload["doctor_id"] = doctorId;
-  for (const auto &[k, v] : body.items()) payload[k] = v;
-  OfflineQueueAction action;
-  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
-  action.type = QStringLiteral("disburse_doctor");
-  action.payload = std::move(payload);
-  action.requestId = r.requestKey;
-  action.createdAt = Clock::isoStamp(paidAt);
-  QCoro::Task<> queue = enqueueAction(std::move(action));
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Commission Payout Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
   co_await std::move(finish);
@@ -386,6 +399,22 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   }
   if (endedByRejection(r, QStringLiteral("Payment Failed"))) co_return false;
   setOffline();
+  // One clock reading for the ledger row and the queued action, so the
+  // offline history matches the two (their minutes) as one payment.
+  const QDateTime paidAt = Clock::now();
+  Json payload = Json::object();
+  payload["commission_id"] = commissionId;
+  for (const auto &[k, v] : body.items()) payload[k] = v;
+  OfflineQueueAction action;
+  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
+  action.type = QStringLiteral("disburse_single_commission");
+  action.payload = std::move(payload);
+  action.requestId = r.requestKey;
+  action.createdAt = Clock::isoStamp(paidAt);
+  // Queued first: a payment the queue file cannot take changes no balance.
+  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Payment Failed"));
+  if (!co_await std::move(queue)) co_return false;
+
   DoctorTransactionModel row;
   row.commissionId = commissionId;
   row.doctorId = 0;
@@ -410,22 +439,8 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   row.paymentReference = paymentReference;
   row.notes = notes;
   row.recordedBy = recorderName();
-  // One clock reading for the ledger row and the queued action, so the
-  // offline history matches the two (their minutes) as one payment.
-  const QDateTime paidAt = Clock::now();
   row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
   m_doctorTransactions.prepend(row);
-  Json payload = Json::object();
-  payload["commission_id"] = commissionId;
-  for (const auto &[k, v] : body.items()) payload[k] = v;
-  OfflineQueueAction action;
-  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
-  action.type = QStringLiteral("disburse_single_commission");
-  action.payload = std::move(payload);
-  action.requestId = r.requestKey;
-  action.createdAt = Clock::isoStamp(paidAt);
-  QCoro::Task<> queue = enqueueAction(std::move(action));
-  co_await std::move(queue);
   QCoro::Task<> finish =
       finishOffline(QStringLiteral("Commission Payment Recorded (Offline)"),
                     QStringLiteral("Payment recorded locally on computer. Queued for cloud sync."), true);

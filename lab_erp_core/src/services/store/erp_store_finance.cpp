@@ -91,12 +91,14 @@ QCoro::Task<bool> ErpStore::createExpense(Json form) {
   e.payeeName = asNullableStr(jsonAt(form, "payee_name"));
   e.voucherNumber = asNullableStr(jsonAt(form, "voucher_number"));
   e.notes = asNullableStr(jsonAt(form, "notes"));
+  // The local id lets the replay map later actions on this entry (a delete)
+  // onto the id the server gives it. Queued first: an entry the queue file
+  // cannot take is not shown.
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_expense"), std::move(form), e.id);
+  if (!co_await std::move(queue)) co_return false;
   m_expenses.prepend(e);
   m_financeSummary = withExpenses(m_financeSummary, m_expenses);
-  // The local id lets the replay map later actions on this entry (a delete)
-  // onto the id the server gives it.
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_expense"), std::move(form), e.id);
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Recorded (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);
@@ -114,10 +116,11 @@ QCoro::Task<bool> ErpStore::deleteExpense(qint64 expenseId) {
   }
   if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
   setOffline();
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Delete Failed"), QStringLiteral("delete_expense"),
+                                               Json{{"expense_id", expenseId}});
+  if (!co_await std::move(queue)) co_return false;
   m_expenses.removeIf([expenseId](const ExpenseModel &e) { return e.id == expenseId; });
   m_financeSummary = withExpenses(m_financeSummary, m_expenses);
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("delete_expense"), Json{{"expense_id", expenseId}});
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Deleted (Offline)"),
                                        QStringLiteral("Deleted locally. Queued for sync."), true);
   co_await std::move(finish);
@@ -146,10 +149,11 @@ QCoro::Task<bool> ErpStore::createIncome(Json form) {
   i.incomeDate = asStr(jsonAt(form, "income_date"), todayText());
   i.paymentMode = asStr(jsonAt(form, "payment_mode"), QStringLiteral("Bank Transfer"));
   i.notes = asNullableStr(jsonAt(form, "notes"));
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_income"), std::move(form), i.id);
+  if (!co_await std::move(queue)) co_return false;
   m_incomes.prepend(i);
   m_financeSummary = withIncomes(m_financeSummary, m_incomes);
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_income"), std::move(form), i.id);
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Income Recorded (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);
@@ -167,10 +171,11 @@ QCoro::Task<bool> ErpStore::deleteIncome(qint64 incomeId) {
   }
   if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
   setOffline();
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Delete Failed"), QStringLiteral("delete_income"),
+                                               Json{{"income_id", incomeId}});
+  if (!co_await std::move(queue)) co_return false;
   m_incomes.removeIf([incomeId](const IncomeModel &i) { return i.id == incomeId; });
   m_financeSummary = withIncomes(m_financeSummary, m_incomes);
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("delete_income"), Json{{"income_id", incomeId}});
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Income Deleted (Offline)"),
                                        QStringLiteral("Deleted locally. Queued for sync."), true);
   co_await std::move(finish);

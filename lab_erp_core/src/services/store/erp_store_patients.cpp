@@ -200,8 +200,9 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
   }
   if (endedBusyByRejection(r, QStringLiteral("Save Failed"))) co_return false;
 
-  // Unreachable: keep the change here and queue it.
+  // Unreachable: queue the change, then keep it here.
   setOffline();
+  bool kept = false;
   std::exception_ptr error;
   try {
     if (!editing) {
@@ -220,12 +221,19 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
       if (form.contains("branch_id")) p.branchId = asNullableInt(form["branch_id"]);
       p.reportsCount = 0;
       p.createdAt = stamp.createdAt;
-      m_patients.prepend(p);
-      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_patient"), form, stamp.localId);
-      co_await std::move(queue);
+      QCoro::Task<bool> queue =
+          queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_patient"), form, stamp.localId);
+      kept = co_await std::move(queue);
+      if (kept) m_patients.prepend(p);
     } else {
       const qint64 id = *patientId;
-      for (qsizetype i = 0; i < m_patients.size(); ++i) {
+      Json payload = Json::object();
+      payload["id"] = id;
+      for (const auto &[key, value] : form.items()) payload[key] = value;
+      QCoro::Task<bool> queue =
+          queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_patient"), std::move(payload));
+      kept = co_await std::move(queue);
+      for (qsizetype i = 0; kept && i < m_patients.size(); ++i) { // nothing changes unless queued
         const PatientModel &cached = m_patients.at(i);
         if (cached.id != id) continue;
         PatientModel p = cached; // title, age parts, area, ... stay as cached
@@ -241,23 +249,20 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
         m_patients.replace(i, std::move(p));
         break;
       }
-      Json payload = Json::object();
-      payload["id"] = id;
-      for (const auto &[key, value] : form.items()) payload[key] = value;
-      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("save_patient"), std::move(payload));
-      co_await std::move(queue);
     }
-    QCoro::Task<> finish =
-        finishOffline(editing ? QStringLiteral("Patient Updated (Offline)") : QStringLiteral("Patient Registered (Offline)"),
-                      QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
-    co_await std::move(finish);
+    if (kept) {
+      QCoro::Task<> finish =
+          finishOffline(editing ? QStringLiteral("Patient Updated (Offline)") : QStringLiteral("Patient Registered (Offline)"),
+                        QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
+      co_await std::move(finish);
+    }
   } catch (...) {
     error = std::current_exception();
   }
   m_isBusy = false;
   notify();
   if (error) std::rethrow_exception(error);
-  co_return true;
+  co_return kept;
 }
 
 QCoro::Task<bool> ErpStore::deletePatient(qint64 patientId) {
@@ -302,9 +307,15 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
   std::exception_ptr error;
   try {
     const OfflineStamp stamp = OfflineStamp::now();
-    // The entry is on disk before any cached list changes.
-    QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("test_entry"), entry, stamp.localId);
-    co_await std::move(queue);
+    // The entry is on disk before any cached list changes; one the queue
+    // file cannot take is not kept at all.
+    QCoro::Task<bool> queue =
+        queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("test_entry"), entry, stamp.localId);
+    if (!co_await std::move(queue)) {
+      m_isBusy = false;
+      notify();
+      co_return std::nullopt;
+    }
 
     QSet<qint64> wanted;
     const Json &ids = jsonAt(entry, "test_ids");

@@ -309,8 +309,8 @@ QCoro::Task<> ErpStore::queueOfflineAction(QString type, Json payload, std::opti
   co_await std::move(queued);
 }
 
-QCoro::Task<> ErpStore::queueOfflineAction(const ServerOutcome &cause, QString type, Json payload,
-                                          std::optional<qint64> localId, Json localItemIds) {
+QCoro::Task<bool> ErpStore::queueOfflineAction(const ServerOutcome &cause, QString failureTitle, QString type,
+                                              Json payload, std::optional<qint64> localId, Json localItemIds) {
   // Not a coroutine: everything is copied into the task before this returns.
   OfflineQueueAction a;
   a.type = std::move(type);
@@ -318,18 +318,36 @@ QCoro::Task<> ErpStore::queueOfflineAction(const ServerOutcome &cause, QString t
   a.localId = localId;
   if (localItemIds.is_object() && !localItemIds.empty()) a.localItemIds = std::move(localItemIds);
   a.requestId = cause.requestKey;
-  return enqueueAction(std::move(a));
+  return keepQueued(std::move(a), std::move(failureTitle));
 }
 
-QCoro::Task<> ErpStore::queueOfflineActionKeyed(QString requestKey, QString type, Json payload,
-                                                std::optional<qint64> localId) {
+QCoro::Task<bool> ErpStore::queueOfflineActionKeyed(QString requestKey, QString failureTitle, QString type,
+                                                   Json payload, std::optional<qint64> localId) {
   OfflineQueueAction a;
   a.type = std::move(type);
   a.payload = payload.is_object() ? std::move(payload) : Json::object();
   a.localId = localId;
   a.requestId = std::move(requestKey);
-  QCoro::Task<> queued = enqueueAction(std::move(a));
-  co_await std::move(queued);
+  QCoro::Task<bool> kept = keepQueued(std::move(a), std::move(failureTitle));
+  co_return co_await std::move(kept);
+}
+
+QCoro::Task<bool> ErpStore::keepQueued(OfflineQueueAction action, QString failureTitle) {
+  QString failure;
+  try {
+    QCoro::Task<> queued = enqueueAction(std::move(action));
+    co_await std::move(queued);
+  } catch (const StorageError &e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  if (failure.isEmpty()) co_return true;
+  // Said like a refusal: nothing was kept, and the user still has what was
+  // typed to try again.
+  recordFailure(failureTitle, QStringLiteral("This computer could not keep the change: %1. Nothing was saved or "
+                                             "queued for sync.")
+                                  .arg(failure));
+  notify();
+  co_return false;
 }
 
 QCoro::Task<> ErpStore::enqueueAction(OfflineQueueAction a) {
@@ -343,10 +361,26 @@ QCoro::Task<> ErpStore::enqueueAction(OfflineQueueAction a) {
   }
   QCoro::Task<bool> folding = foldIntoQueuedCreate(a);
   if (co_await std::move(folding)) co_return;
-  appendQueued(a);
-  QCoro::Task<QString> put = m_storage->settle(recordQueueChange(LocalStorageService::journalPutLine(m_pendingQueue.last())));
+  // On disk before it is in memory: a replay never sends an action the file
+  // does not hold, and one that cannot be written leaves nothing behind.
+  QFuture<QString> write;
+  if (m_queueFileStale) {
+    m_queueFileStale = false;
+    QList<OfflineQueueAction> whole = m_pendingQueue;
+    whole.append(a);
+    write = m_storage->startSavingPendingQueue(std::move(whole));
+  } else {
+    write = m_storage->startJournalLines(LocalStorageService::journalPutLine(a));
+  }
+  QCoro::Task<QString> put = m_storage->settle(write);
   const QString failure = co_await std::move(put);
-  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
+  if (!failure.isEmpty()) {
+    // Whatever part of it reached the disk, the next write replaces the file
+    // whole with what memory holds.
+    m_queueFileStale = true;
+    throw StorageError(failure.toStdString());
+  }
+  appendQueued(a);
 }
 
 QCoro::Task<bool> ErpStore::foldIntoQueuedCreate(OfflineQueueAction a) {
@@ -385,26 +419,57 @@ QCoro::Task<bool> ErpStore::foldIntoQueuedCreate(OfflineQueueAction a) {
   }
   if (createAt < 0 || m_queueTokens.at(createAt) == m_sendingToken) co_return false;
 
+  // Memory changes first, so a second change of the record made while this
+  // one is on its way to the disk folds into the create as this one left
+  // it. What it was is kept by token, to be put back if the file refuses
+  // the change.
+  const qint64 createToken = m_queueTokens.at(createAt);
+  const OfflineQueueAction original = m_pendingQueue.at(createAt);
+  std::optional<OfflineQueueAction> folded;
+  QList<std::pair<qint64, OfflineQueueAction>> taken; // queue order
   QFuture<QString> written;
   if (!deletes) {
-    OfflineQueueAction create = m_pendingQueue.at(createAt);
+    OfflineQueueAction create = original;
     for (const auto &[key, value] : a.payload.items())
       if (key != "id") create.payload[key] = value;
+    folded = create;
     written = replaceQueuedAt(createAt, create);
   } else {
     // The server never heard of the record: the create and what was queued
     // for the record itself go; nothing is sent. Changes that only mention
-    // the record (a bill naming the doctor) stay.
-    for (qsizetype i = m_pendingQueue.size() - 1; i > createAt; --i) {
-      if (m_queueTokens.at(i) == m_sendingToken) continue;
-      if (aimsAt(m_pendingQueue.at(i), kind, target)) removeQueuedAt(i);
+    // the record (a bill naming the doctor) stay. One journal write for all.
+    QByteArray lines;
+    for (qsizetype i = m_pendingQueue.size() - 1; i >= createAt; --i) {
+      if (i > createAt && (m_queueTokens.at(i) == m_sendingToken || !aimsAt(m_pendingQueue.at(i), kind, target)))
+        continue;
+      taken.prepend({m_queueTokens.at(i), m_pendingQueue.at(i)});
+      lines += LocalStorageService::journalDropLine(m_pendingQueue.at(i).requestId);
+      m_pendingQueue.removeAt(i);
+      m_queueTokens.removeAt(i);
     }
-    written = removeQueuedAt(createAt);
+    written = recordQueueChange(std::move(lines));
   }
   QCoro::Task<QString> settled = m_storage->settle(written);
   const QString failure = co_await std::move(settled);
-  if (!failure.isEmpty()) throw StorageError(failure.toStdString());
-  co_return true;
+  if (failure.isEmpty()) co_return true;
+
+  // Not kept: the queue goes back to what it was, except where other work
+  // has changed it meanwhile; the next write replaces the file whole.
+  if (folded) {
+    const int index = queueIndexOf(createToken);
+    if (index >= 0 && m_pendingQueue.at(index) == *folded) m_pendingQueue[index] = original;
+  } else {
+    for (const auto &[token, action] : std::as_const(taken)) {
+      if (queueIndexOf(token) >= 0) continue;
+      // Tokens grow along the queue: the action goes back before the first later one.
+      qsizetype at = 0;
+      while (at < m_queueTokens.size() && m_queueTokens.at(at) < token) ++at;
+      m_pendingQueue.insert(at, action);
+      m_queueTokens.insert(at, token);
+    }
+  }
+  m_queueFileStale = true;
+  throw StorageError(failure.toStdString());
 }
 
 QCoro::Task<> ErpStore::finishOffline(QString title, QString message, bool recomputeDashboard) {
@@ -1175,9 +1240,10 @@ QCoro::Task<bool> ErpStore::deleteCached(QCoro::Task<Json> request, CachedDelete
   if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
 
   setOffline();
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Delete Failed"), what.queueType, std::move(what.queuePayload));
+  if (!co_await std::move(queue)) co_return false;
   drop();
-  QCoro::Task<> queue = queueOfflineAction(r, what.queueType, std::move(what.queuePayload));
-  co_await std::move(queue);
   QCoro::Task<> finish =
       finishOffline(what.title + QStringLiteral(" (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
   co_await std::move(finish);

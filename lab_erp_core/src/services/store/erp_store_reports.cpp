@@ -292,8 +292,12 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
   const int index = indexOfReport(m_reports, reportId);
   if (index < 0) co_return std::nullopt;
 
+  // The local copy shows what is queued: a text given (an emptied one
+  // included) replaces the old one, as it does on the server; a value left
+  // out keeps it.
+  auto given = [](const Json &v, const std::optional<QString> &old) { return v.is_null() ? old : asNullableStr(v); };
   const Json &results = jsonAt(payload, "results");
-  const DiagnosticReportModel &cached = m_reports.at(index);
+  const DiagnosticReportModel cached = m_reports.at(index);
   QList<DiagnosticReportItemModel> lines;
   for (const DiagnosticReportItemModel &line : cached.items) {
     const Json *match = nullptr;
@@ -310,26 +314,29 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
       lines.append(line);
       continue;
     }
-    // An empty text keeps the old value: a result cannot be cleared here.
-    lines.append(line.copyWith(abnormalFlag(jsonAt(*match, "is_abnormal")),
-                               asNullableStr(jsonAt(*match, "result_value")), asNullableStr(jsonAt(*match, "remarks"))));
+    DiagnosticReportItemModel found = line.copyWith(abnormalFlag(jsonAt(*match, "is_abnormal")));
+    found.resultValue = given(jsonAt(*match, "result_value"), line.resultValue);
+    found.remarks = given(jsonAt(*match, "remarks"), line.remarks);
+    lines.append(std::move(found));
   }
   ReportChanges changes;
   changes.items = lines;
   changes.status = asNullableStr(jsonAt(payload, "status"));
-  changes.clinicalNotes = asNullableStr(jsonAt(payload, "clinical_notes"));
-  changes.verifiedByName = asNullableStr(jsonAt(payload, "verified_by_name"));
-  const DiagnosticReportModel updated = cached.copyWith(changes);
-  m_reports.replace(index, updated);
+  DiagnosticReportModel updated = cached.copyWith(changes);
+  updated.clinicalNotes = given(jsonAt(payload, "clinical_notes"), cached.clinicalNotes);
+  updated.verifiedByName = given(jsonAt(payload, "verified_by_name"), cached.verifiedByName);
 
   // Also for a report made on this workstation: the replay sends the
   // findings to the server's report once the test entry has created it.
+  // Queued first: findings the queue file cannot take are not shown.
   OfflineQueueAction action;
   action.type = QStringLiteral("update_findings");
   action.payload = std::move(payload);
   action.requestId = requestKey;
-  QCoro::Task<> queue = enqueueAction(std::move(action));
-  co_await std::move(queue);
+  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Save Failed"));
+  if (!co_await std::move(queue)) co_return std::nullopt;
+  const int now = indexOfReport(m_reports, reportId);
+  if (now >= 0) m_reports.replace(now, updated);
   syncDashboardFromLocalState();
   Async::startDetached(persistLocalDatabase());
   recordSuccess(QStringLiteral("Findings Saved (Offline)"), QStringLiteral("Saved locally on computer. Queued for cloud sync."),
@@ -396,12 +403,13 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
       ReportChanges changes;
       changes.items = lines;
       changes.totalAmount = cached.totalAmount + addedPrice;
-      m_reports.replace(index, cached.copyWith(changes));
-      const DiagnosticReportModel updated = m_reports.at(index);
+      const DiagnosticReportModel updated = cached.copyWith(changes);
 
-      QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("add_tests"), Json{{"report_id", reportId}, {"test_ids", ids}},
-                                               std::nullopt, std::move(localLines));
-      co_await std::move(queue);
+      QCoro::Task<bool> queue =
+          queueOfflineAction(r, QStringLiteral("Add Tests Failed"), QStringLiteral("add_tests"),
+                             Json{{"report_id", reportId}, {"test_ids", ids}}, std::nullopt, std::move(localLines));
+      if (!co_await std::move(queue)) co_return std::nullopt;
+      replaceInPlace(m_reports, updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Tests Added (Offline)"),
                                            QStringLiteral("Added %1 test(s) locally. Queued for sync.").arg(added), false);
       co_await std::move(finish);
@@ -453,12 +461,12 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
       ReportChanges changes;
       changes.items = kept;
       changes.totalAmount = total;
-      m_reports.replace(index, cached.copyWith(changes));
-      const DiagnosticReportModel updated = m_reports.at(index);
+      const DiagnosticReportModel updated = cached.copyWith(changes);
 
-      QCoro::Task<> queue =
-          queueOfflineAction(r, QStringLiteral("remove_test"), Json{{"report_id", reportId}, {"item_id", itemId}});
-      co_await std::move(queue);
+      QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Remove Item Failed"), QStringLiteral("remove_test"),
+                                                   Json{{"report_id", reportId}, {"item_id", itemId}});
+      if (!co_await std::move(queue)) co_return std::nullopt;
+      replaceInPlace(m_reports, updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Item Removed (Offline)"),
                                            QStringLiteral("Removed locally on computer. Queued for sync."), false);
       co_await std::move(finish);
@@ -499,13 +507,13 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
       changes.paidAmount = paid;
       changes.paymentStatus = remaining > 0.0 ? QStringLiteral("partial") : QStringLiteral("paid");
       changes.paymentMode = paymentMode;
-      m_reports.replace(index, cached.copyWith(changes));
-      const DiagnosticReportModel updated = m_reports.at(index);
+      const DiagnosticReportModel updated = cached.copyWith(changes);
 
-      QCoro::Task<> queue = queueOfflineAction(
-          r, QStringLiteral("record_payment"),
+      QCoro::Task<bool> queue = queueOfflineAction(
+          r, QStringLiteral("Payment Failed"), QStringLiteral("record_payment"),
           Json{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}});
-      co_await std::move(queue);
+      if (!co_await std::move(queue)) co_return std::nullopt;
+      replaceInPlace(m_reports, updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Payment Recorded (Offline)"),
                                            QStringLiteral("Saved locally on computer. Queued for cloud sync."), false);
       co_await std::move(finish);
@@ -594,7 +602,11 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey)
   auto labWide = [](const char *key) {
     return std::strcmp(key, "print_with_header") == 0 || std::strcmp(key, "print_with_footer") == 0;
   };
+  // The older actions change only once the new one is on disk: the queue
+  // file may refuse it, and they must not be lost then. By token, since the
+  // queue may move meanwhile; none: the action goes.
   Json merged = Json::object();
+  QList<std::pair<qint64, std::optional<OfflineQueueAction>>> older;
   for (qsizetype i = m_pendingQueue.size() - 1; i >= 0; --i) {
     const OfflineQueueAction &a = m_pendingQueue.at(i);
     if (a.type != kPrintPreferences || (a.labId && a.labId != labId)) continue;
@@ -604,7 +616,7 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey)
       if ((sameReport || labWide(key)) && !merged.contains(key) && jsonAt(a.payload, key).is_boolean())
         merged[key] = jsonAt(a.payload, key);
     if (sameReport) {
-      removeQueuedAt(i);
+      older.append({queueToken(int(i)), std::nullopt});
       continue;
     }
     OfflineQueueAction kept = a;
@@ -614,9 +626,9 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey)
       else if (jsonAt(kept.payload, key).is_boolean()) switchesLeft = true;
     }
     if (!switchesLeft)
-      removeQueuedAt(i);
+      older.append({queueToken(int(i)), std::nullopt});
     else if (!(kept.payload == a.payload))
-      replaceQueuedAt(i, kept);
+      older.append({queueToken(int(i)), std::move(kept)});
   }
   Json payload = Json::object();
   for (const char *key : kSwitchKeys) {
@@ -631,10 +643,19 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey)
   action.type = kPrintPreferences;
   action.payload = std::move(payload);
   action.requestId = requestKey;
-  QCoro::Task<> queue = enqueueAction(std::move(action));
-  co_await std::move(queue);
+  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Update Failed"));
+  const bool queued = co_await std::move(queue);
+  if (queued) {
+    for (const auto &[token, replacement] : std::as_const(older)) {
+      const int index = queueIndexOf(token);
+      if (index < 0) continue;
+      if (replacement) replaceQueuedAt(index, *replacement);
+      else removeQueuedAt(index);
+    }
+  }
+  // Not queued, the switch stays applied here as after a refusal.
   QCoro::Task<> persist = persistLocalDatabase();
   co_await std::move(persist);
-  notify();
-  co_return true;
+  if (queued) notify();
+  co_return queued;
 }

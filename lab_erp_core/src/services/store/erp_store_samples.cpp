@@ -67,11 +67,12 @@ QCoro::Task<bool> ErpStore::createSample(Json form) {
   s.collectedAt = Clock::nowIso();
   s.collectedBy = recorderName();
   s.status = QStringLiteral("collected");
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("create_sample"), form, s.id);
+  if (!co_await std::move(queue)) co_return false;
   QList<SampleTrackingModel> samples = m_samples;
   samples.prepend(s);
   m_samples = std::move(samples);
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("create_sample"), form, s.id);
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Logged (Offline)"),
                                        QStringLiteral("Logged locally on computer. Queued for sync."), false);
   co_await std::move(finish);
@@ -97,17 +98,18 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
   }
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
   setOffline();
-  QList<SampleTrackingModel> samples = m_samples;
-  for (SampleTrackingModel &s : samples)
-    if (s.id == sampleId) s = s.copyWith(status);
-  m_samples = std::move(samples);
   // A sample made offline is named by its local id; the replay maps it to
   // the server's id once its create has gone.
   Json payload = Json::object();
   payload["sample_id"] = sampleId;
   payload["status"] = jsonText(status);
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("update_sample_status"), std::move(payload));
-  co_await std::move(queue);
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("update_sample_status"), std::move(payload));
+  if (!co_await std::move(queue)) co_return false;
+  QList<SampleTrackingModel> samples = m_samples;
+  for (SampleTrackingModel &s : samples)
+    if (s.id == sampleId) s = s.copyWith(status);
+  m_samples = std::move(samples);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Updated (Offline)"),
                                        QStringLiteral("Updated locally on computer. Queued for sync."), false);
   co_await std::move(finish);
@@ -162,9 +164,10 @@ QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
   item.storageTemperature = asNullableStr(jsonAt(form, "storage_temperature"));
   item.supplierName = asNullableStr(jsonAt(form, "supplier_name"));
   item.isActive = true;
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("create_inventory_item"), form, item.id);
+  if (!co_await std::move(queue)) co_return false;
   m_inventoryItems.prepend(item);
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("create_inventory_item"), form, item.id);
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Inventory Item Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);
@@ -184,6 +187,14 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   }
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
   setOffline();
+  Json payload = Json::object();
+  payload["is_stock_in"] = stockIn;
+  for (const auto &[key, value] : form.items())
+    if (key != "is_stock_in") payload[key] = value;
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("stock_movement"), std::move(payload));
+  if (!co_await std::move(queue)) co_return false;
+
   const qint64 itemId = asInt(jsonAt(form, "inventory_item_id"));
   // Only a finite quantity moves the cached stock.
   const double rawQuantity = asDouble(jsonAt(form, "quantity"));
@@ -213,13 +224,6 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   log.userName = recorderName();
   log.createdAt = Clock::nowIso();
   m_stockLogs.prepend(log);
-
-  Json payload = Json::object();
-  payload["is_stock_in"] = stockIn;
-  for (const auto &[key, value] : form.items())
-    if (key != "is_stock_in") payload[key] = value;
-  QCoro::Task<> queue = queueOfflineAction(r, QStringLiteral("stock_movement"), std::move(payload));
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Stock Updated (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);

@@ -120,11 +120,12 @@ QCoro::Task<bool> ErpStore::createStaffOffline(Json form, QString requestKey) {
   m.phone = asNullableStr(jsonAt(form, "phone"));
   m.role = asStr(jsonAt(form, "role"), QStringLiteral("Staff"));
   m.status = QStringLiteral("active");
+  QCoro::Task<bool> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"),
+                                                    QStringLiteral("create_staff"), std::move(payload), m.id);
+  if (!co_await std::move(queue)) co_return false;
   m_staff.prepend(m);
   m_allStaff.prepend(m);
   recalculateStaffStats();
-  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("create_staff"), std::move(payload), m.id);
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Member Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);
@@ -148,11 +149,12 @@ QCoro::Task<bool> ErpStore::toggleStaffStatus(qint64 staffId) {
 
 QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId, QString requestKey) {
   setOffline();
+  QCoro::Task<bool> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("Update Failed"),
+                                                    QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
+  if (!co_await std::move(queue)) co_return false;
   flipFirst(m_staff, staffId);
   flipFirst(m_allStaff, staffId);
   recalculateStaffStats();
-  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
   co_await std::move(finish);
@@ -203,11 +205,12 @@ QCoro::Task<bool> ErpStore::createBranchOffline(Json form, QString requestKey) {
   b.isActive = true;
   b.patientsCount = 0;
   b.reportsCount = 0;
+  QCoro::Task<bool> queue =
+      queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"), QStringLiteral("create_branch"), form, b.id);
+  if (!co_await std::move(queue)) co_return false;
   QList<BranchModel> next = m_branches;
   next.append(b);
   m_branches = std::move(next);
-  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("create_branch"), form, b.id);
-  co_await std::move(queue);
   Async::startDetached(persistLocalDatabase());
   recordSuccess(QStringLiteral("Branch Created (Offline)"), QStringLiteral("Saved locally on computer. Queued for sync."),
                 true);
@@ -284,19 +287,24 @@ QCoro::Task<bool> ErpStore::updateLabSettings(Json settings) {
 QCoro::Task<bool> ErpStore::updateLabSettingsOffline(Json settings, QString requestKey) {
   setOffline();
   if (!settings.is_object()) settings = Json::object();
+  // Queued first: settings the queue file cannot take are not applied here.
+  QCoro::Task<bool> queue =
+      queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"), QStringLiteral("save_settings"), settings);
+  if (!co_await std::move(queue)) co_return false;
   if (m_session) {
     const LabInfo &cached = m_session->lab;
     Json merged = cached.settings.is_object() ? cached.settings : Json::object();
     for (const auto &[key, value] : settings.items()) merged[key] = value;
 
-    const Json &nameValue = jsonAt(settings, "name").is_null() ? jsonAt(settings, "lab_name") : jsonAt(settings, "name");
-    LabInfoChanges c;
-    c.name = asStr(nameValue, cached.name);
-    // An empty or missing text keeps the cached value.
+    // An empty or missing text keeps the cached value, the lab's name
+    // included: a lab is never left without one.
     auto keep = [&settings](const char *key, const std::optional<QString> &old) -> std::optional<QString> {
       const auto given = asNullableStr(jsonAt(settings, key));
       return given ? given : old;
     };
+    const Json &nameValue = jsonAt(settings, "name").is_null() ? jsonAt(settings, "lab_name") : jsonAt(settings, "name");
+    LabInfoChanges c;
+    c.name = asNullableStr(nameValue).value_or(cached.name);
     c.email = keep("email", cached.email);
     c.phone = keep("phone", cached.phone);
     c.address = keep("address", cached.address);
@@ -307,8 +315,6 @@ QCoro::Task<bool> ErpStore::updateLabSettingsOffline(Json settings, QString requ
     c.gstNumber = keep("gst_number", cached.gstNumber);
     m_session = m_session->copyWith(cached.copyWith(std::move(merged), c));
   }
-  QCoro::Task<> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("save_settings"), settings);
-  co_await std::move(queue);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Settings Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);

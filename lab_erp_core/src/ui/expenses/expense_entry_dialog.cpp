@@ -1,16 +1,19 @@
 #include "ui/expenses/expense_entry_dialog.h"
 
+#include "services/async_util.h"
+#include "services/store/erp_store.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_colors.h"
 #include "ui/expenses/entry_form_fields.h"
+#include "ui/page_kit/page_alive.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today)
+ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today, ErpStore &store)
     : ErpRecordDialog(from, QStringLiteral("Record Operational Expense"), ErpIcons::glyph(ErpGlyph::wallet)),
-      m_form(ExpenseFormState::startingOn(today)) {
+      m_store(store), m_form(ExpenseFormState::startingOn(today)) {
   setObjectName(QStringLiteral("expenseDialog"));
   auto *body = new QWidget;
   auto *column = new QVBoxLayout(body);
@@ -40,6 +43,28 @@ ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today)
   column->addLayout(payeeRow);
   setBody(body, 420);
   addCancelButton()->setObjectName(QStringLiteral("expenseCancel"));
-  addSaveButton(QStringLiteral("Save Expense"), {}, QColor::fromRgba(ErpColor::errorRed))
-      ->setObjectName(QStringLiteral("expenseSave"));
+  QPointer<ExpenseEntryDialog> self(this);
+  m_save = addActionButton(QStringLiteral("Save Expense"), {}, QColor::fromRgba(ErpColor::errorRed), [self] {
+    if (self) Async::startDetached(self->save());
+  });
+  m_save->setObjectName(QStringLiteral("expenseSave"));
+}
+
+QCoro::Task<> ExpenseEntryDialog::save() {
+  if (m_saving) co_return;
+  const std::optional<Json> body = m_form.body();
+  if (!body) {
+    accept(); // a blank title sends nothing
+    co_return;
+  }
+  PageAlive self(this);
+  m_saving = true;
+  m_save->setEnabled(false); // running: a second press does nothing
+  QCoro::Task<bool> call = m_store.createExpense(*body);
+  const bool saved = co_await std::move(call);
+  // Dismissed meanwhile: the save has ended in the store; nothing more here.
+  if (!self) co_return;
+  m_saving = false;
+  m_save->setEnabled(true);
+  if (saved) accept();
 }

@@ -1,17 +1,29 @@
 #pragma once
-// The two entry dialogs of the Income & Expense page. They check nothing and
-// call no store operation: "Save" closes with true, "Cancel" with false, and
-// the page builds the map from form() and hands it to the store.
+// The two entry dialogs of the Income & Expense page. They check nothing.
+// The expense dialog hands its entry to the store itself and closes only
+// once the store has kept it (online, or queued offline); a save that fails
+// leaves it open with what was typed. A blank title closes it and sends
+// nothing. The income dialog closes at once and the page sends its map.
 #include "pages/expenses/expense_form_state.h"
 #include "theme/erp_record_dialog.h"
+
+#include <qcorotask.h>
+
+class ErpStore;
+class QPushButton;
 
 class ExpenseEntryDialog : public ErpRecordDialog {
   Q_OBJECT
 public:
   // Fresh fields, the date pre-filled with `today`.
-  ExpenseEntryDialog(QWidget *from, const QDate &today);
+  ExpenseEntryDialog(QWidget *from, const QDate &today, ErpStore &store);
   const ExpenseFormState &form() const { return m_form; }
 
 private:
+  QCoro::Task<> save();
+
+  ErpStore &m_store;
   ExpenseFormState m_form;
+  QPushButton *m_save = nullptr;
+  bool m_saving = false;
 };

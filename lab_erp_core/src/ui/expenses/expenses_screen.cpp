@@ -291,16 +291,11 @@ void ExpensesScreen::refresh() {
 }
 
 QCoro::Task<> ExpensesScreen::addExpenseDialog() {
-  PageAlive page(this);
-  auto *dialog = new ExpenseEntryDialog(this, Clock::now().date());
-  QPointer<ExpenseEntryDialog> guard(dialog);
+  // The dialog saves the entry itself and stays open when the store could
+  // not keep it, so what was typed is never lost.
+  auto *dialog = new ExpenseEntryDialog(this, Clock::now().date(), m_store);
   QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
-  const std::optional<bool> saved = co_await std::move(shown);
-  if (!page || !saved.value_or(false) || !guard) co_return;
-  const std::optional<Json> body = guard->form().body();
-  if (!body) co_return; // a blank title sends nothing
-  QCoro::Task<bool> call = m_store.createExpense(*body);
-  co_await std::move(call);
+  co_await std::move(shown);
 }
 
 QCoro::Task<> ExpensesScreen::addIncomeDialog() {
