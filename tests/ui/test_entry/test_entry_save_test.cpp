@@ -8,7 +8,11 @@
 #include "theme/erp_multiline_field.h"
 #include "ui/test_entry/test_entry_billing_panel.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QFile>
 #include <QUrl>
 
@@ -220,6 +224,48 @@ TEST_F(TestEntrySaveTest, DiscountPromptAppliesOrKeepsTheName) {
   const Json body = entries()[0].json();
   EXPECT_EQ(body["discount_amount"].dump(), "0.0");
   EXPECT_EQ(body["discount_given_by"], "50");
+}
+
+// Scrolling the form with the pointer over its selectors ("Referred By",
+// Title, Visit Type, the payment mode, ...) scrolls the page and changes
+// none of them: the entry saved is the one entered.
+TEST_F(TestEntrySaveTest, TheWheelOverItsSelectorsScrollsTheFormAndChangesNothing) {
+  server.on("GET", "/api/v1/doctors",
+            TestServer::json(200, {{"doctors", Json::array({{{"id", 1}, {"name", "Dr. Rao"}, {"is_active", true}},
+                                                            {{"id", 2}, {"name", "Dr. Sen"}, {"is_active", true}}})}}));
+  open();
+  ASSERT_TRUE(testenv::waitUntil([this] { return store->doctors().size() == 2; }));
+  QApplication::processEvents();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  QScrollBar *bar = find<QScrollArea>(QStringLiteral("testEntryScroll"))->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  int wheeled = 0;
+  for (ErpDropdownBase *selector : page->findChildren<ErpDropdownBase *>()) {
+    if (!selector->isVisible()) continue;
+    QComboBox *box = selector->comboBox();
+    bar->setValue(0);
+    for (int notch = 0; notch < 2; ++notch) {
+      const QPointF pos(box->width() / 2.0, box->height() / 2.0);
+      QWheelEvent wheel(pos, box->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(box, &wheel);
+    }
+    EXPECT_GT(bar->value(), 0) << selector->objectName().toStdString() << ": the form scrolls on";
+    ++wheeled;
+  }
+  EXPECT_GE(wheeled, 6);
+  click(QStringLiteral("entrySave"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  const Json body = entries()[0].json();
+  EXPECT_EQ(body["title"], "Mr.");
+  EXPECT_EQ(body["gender"], "Male");
+  EXPECT_EQ(body["visit_type"], "OPD / Walk-In");
+  EXPECT_EQ(body["is_emergency"], false);
+  EXPECT_EQ(body["referred_by"], "Self");
+  EXPECT_EQ(body["source"], "Inside");
+  EXPECT_EQ(body["sample_type"], "Whole Blood / EDTA");
+  EXPECT_EQ(body["payment_mode"], "Cash");
 }
 
 TEST_F(TestEntrySaveTest, BillAndCaseSheetReachThePrintService) {

@@ -2,6 +2,7 @@
 
 #include "theme/erp_icon_view.h"
 #include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

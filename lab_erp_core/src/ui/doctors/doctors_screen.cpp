@@ -8,6 +8,7 @@
 #include "theme/erp_date_range_picker.h"
 #include "theme/erp_month_picker.h"
 #include "theme/erp_page_column.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/doctors/disburse_dialog.h"
 #include "ui/doctors/doctor_form_dialog.h"

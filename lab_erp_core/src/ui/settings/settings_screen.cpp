@@ -4,6 +4,7 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
 #include "theme/erp_page_column.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/settings/settings_branches_tab.h"
