@@ -7,6 +7,7 @@
 #include "theme/erp_dropdown.h"
 #include "theme/erp_multiline_field.h"
 #include "ui/test_entry/test_entry_billing_panel.h"
+#include "ui/whole_text.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -224,6 +225,23 @@ TEST_F(TestEntrySaveTest, DiscountPromptAppliesOrKeepsTheName) {
   const Json body = entries()[0].json();
   EXPECT_EQ(body["discount_amount"].dump(), "0.0");
   EXPECT_EQ(body["discount_given_by"], "50");
+}
+
+// The prompt's question is drawn whole over as many lines as it needs, not
+// cut after its first words.
+TEST_F(TestEntrySaveTest, TheDiscountPromptShowsItsWholeQuestion) {
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi"));
+  tick(1);
+  type(QStringLiteral("entryDiscountGivenBy"), QStringLiteral("50"));
+  click(QStringLiteral("entrySave"));
+  QDialog *prompt = waitForPrompt();
+  ASSERT_NE(prompt, nullptr);
+  QApplication::processEvents();
+  auto *message = prompt->findChild<QLabel *>(QStringLiteral("discountPromptMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_GE(testenv::wrappedLineCount(*message), 4); // two paragraphs, the first over two lines
+  EXPECT_TRUE(testenv::showsWholeText(message));
 }
 
 // Scrolling the form with the pointer over its selectors ("Referred By",

@@ -158,6 +158,7 @@ QWidget *DisburseDialog::buildBody() {
   amountBlock->addLayout(amountRow);
   m_limitError = new ErpTextLabel(QString(), 11.5, 600, erpColor(ErpColor::errorRed));
   m_limitError->setObjectName(QStringLiteral("disburseLimitError"));
+  m_limitError->setWordWrap(true);
   amountBlock->addWidget(m_limitError);
   m_remaining = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::amberDark));
   m_remaining->setObjectName(QStringLiteral("disburseRemaining"));
