@@ -244,6 +244,31 @@ TEST_F(TestEntrySaveTest, TheDiscountPromptShowsItsWholeQuestion) {
   EXPECT_TRUE(testenv::showsWholeText(message));
 }
 
+// The save buttons send one entry at a time: a double click on "Save Entry"
+// and a press of "Save & Print Bill" while that save waits for the server
+// give one entry, and the buttons are back once it is saved.
+TEST_F(TestEntrySaveTest, ASecondPressOfAnySaveWhileOneRunsSendsNothing) {
+  using namespace std::chrono_literals;
+  server.on("POST", "/api/v1/test-entry", TestServer::json(200, savedAnswer(5)).delayed(150ms));
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  auto *save = find<QPushButton>(QStringLiteral("entrySave"));
+  auto *bill = find<QPushButton>(QStringLiteral("entrySavePrintBill"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::mouseDClick(save, Qt::LeftButton); // the second press of a double click
+  QTest::mouseRelease(save, Qt::LeftButton);
+  EXPECT_FALSE(bill->isEnabled());
+  QTest::mouseClick(bill, Qt::LeftButton);
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  ASSERT_TRUE(testenv::waitUntil([&] {
+    QApplication::processEvents();
+    return save->isEnabled() && bill->isEnabled();
+  }));
+  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_EQ(saved.size(), 1);
+}
+
 // Scrolling the form with the pointer over its selectors ("Referred By",
 // Title, Visit Type, the payment mode, ...) scrolls the page and changes
 // none of them: the entry saved is the one entered.

@@ -17,6 +17,7 @@
 #include "ui/doctors/transaction_history_dialog.h"
 #include "ui/page_kit/confirm_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 
 #include "models/clock.h"
 
@@ -149,7 +150,7 @@ QWidget *DoctorsScreen::buildDirectory() {
   column->addWidget(divider);
 
   DoctorsTableActions actions;
-  actions.toggleActive = [this](qint64 id, bool) { Async::startDetached(toggleDoctorActive(id)); };
+  actions.toggleActive = SingleRun::perRecord([this](qint64 id, bool) { return toggleDoctorActive(id); });
   actions.ledger = [this](qint64 id) { viewDoctorLedger(id); };
   actions.pay = [this](qint64 id) {
     if (auto doctor = doctorById(id)) Async::startDetached(openDoctorDisburseDialog(*doctor));
