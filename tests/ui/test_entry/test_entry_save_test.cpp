@@ -242,6 +242,7 @@ TEST_F(TestEntrySaveTest, TheDiscountPromptShowsItsWholeQuestion) {
   ASSERT_NE(message, nullptr);
   EXPECT_GE(testenv::wrappedLineCount(*message), 4); // two paragraphs, the first over two lines
   EXPECT_TRUE(testenv::showsWholeText(message));
+  saveScreenshot(*page->window(), QStringLiteral("test_entry_discount_prompt_1366x768"));
 }
 
 // The save buttons send one entry at a time: a double click on "Save Entry"
