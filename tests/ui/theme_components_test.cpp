@@ -17,6 +17,13 @@
 #include "theme/web_tab_strip.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -274,6 +281,100 @@ TEST(ErpDropdown, ShowsTheOwnersValueAndReportsChoices) {
   labelled.activate(0); // no callback: inert
   labelled.setValue(QStringLiteral("m"));
   EXPECT_EQ(labelled.shownText(), QStringLiteral("M")); // the closed view from the builder
+}
+
+// A wheel over a selector, spin box or date field that has no focus leaves
+// its value and scrolls the page around it; with the focus it still turns
+// the value. Every kind the program can show: the shared selector guards its
+// box itself, the others are guarded by the theme.
+TEST(ErpWheelGuard, AnUnfocusedSelectorScrollsThePageAndAFocusedOneTurns) {
+  themetest::ensureTheme();
+  struct Kind {
+    const char *name;
+    // Builds the control in `column`; returns the widget a wheel over it
+    // lands on and a reader of its value.
+    std::function<std::pair<QWidget *, std::function<QString()>>(QVBoxLayout *column)> make;
+  };
+  QString referredBy = QStringLiteral("Self");
+  const Kind kinds[] = {
+      {"ErpDropdown",
+       [&](QVBoxLayout *column) -> std::pair<QWidget *, std::function<QString()>> {
+         // The owner's value moves only through the choice it is told of.
+         auto *d = new ErpDropdown<QString>(referredBy, QStringLiteral("Referred By"),
+                                            {{QStringLiteral("Self"), QStringLiteral("Self")},
+                                             {QStringLiteral("Dr. Rao"), QStringLiteral("Dr. Rao")},
+                                             {QStringLiteral("Dr. Sen"), QStringLiteral("Dr. Sen")}},
+                                            [&referredBy](const QString &v) { referredBy = v; });
+         column->addWidget(d);
+         return {d->comboBox(), [&referredBy] { return referredBy; }};
+       }},
+      {"QComboBox",
+       [](QVBoxLayout *column) -> std::pair<QWidget *, std::function<QString()>> {
+         auto *c = new QComboBox;
+         c->addItems({QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Card")});
+         column->addWidget(c);
+         return {c, [c] { return c->currentText(); }};
+       }},
+      {"QSpinBox",
+       [](QVBoxLayout *column) -> std::pair<QWidget *, std::function<QString()>> {
+         auto *s = new QSpinBox;
+         s->setRange(0, 10);
+         s->setValue(5);
+         column->addWidget(s);
+         return {s, [s] { return QString::number(s->value()); }};
+       }},
+      {"QDateEdit",
+       [](QVBoxLayout *column) -> std::pair<QWidget *, std::function<QString()>> {
+         auto *e = new QDateEdit(QDate(2026, 12, 14));
+         column->addWidget(e);
+         return {e, [e] { return e->date().toString(Qt::ISODate); }};
+       }},
+  };
+  for (const Kind &kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    QWidget window;
+    window.resize(320, 240);
+    auto *frame = new QVBoxLayout(&window);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto *area = new QScrollArea;
+    area->setWidgetResizable(true);
+    frame->addWidget(area);
+    auto *form = new QWidget;
+    auto *column = new QVBoxLayout(form);
+    column->addSpacing(80);
+    auto [target, value] = kind.make(column);
+    auto *after = new QLineEdit;
+    column->addWidget(after);
+    column->addSpacing(1200);
+    area->setWidget(form);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    after->setFocus();
+    QCoreApplication::processEvents();
+    const QString before = value();
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_EQ(bar->value(), 0);
+
+    auto wheel = [&, target = target] {
+      const QPointF pos(target->width() / 2.0, target->height() / 2.0);
+      QWheelEvent notch(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(target, &notch);
+    };
+    wheel();
+    wheel();
+    EXPECT_EQ(value(), before) << "two notches over an unfocused control";
+    EXPECT_GT(bar->value(), 0) << "the page scrolls on";
+    EXPECT_NE(target->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "a wheel does not take the focus";
+
+    const int scrolled = bar->value();
+    target->setFocus();
+    ASSERT_TRUE(target->hasFocus());
+    wheel();
+    EXPECT_NE(value(), before) << "a focused control turns";
+    EXPECT_EQ(bar->value(), scrolled);
+  }
 }
 
 TEST(ErpLabeledField, MarksRequiredFieldsAndNamesTheInput) {

@@ -2,6 +2,7 @@
 
 #include "theme/erp_icons.h"
 #include "theme/erp_theme.h"
+#include "theme/erp_wheel_guard.h"
 
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -16,6 +17,8 @@ public:
     setProperty("erpNativeCombo", true);
     setFont(ErpTheme::font(13));
     setCursor(Qt::PointingHandCursor);
+    // A wheel over the closed selector scrolls the page unless it has the focus.
+    ErpWheelGuard::install(this);
   }
   QString closedText;
 

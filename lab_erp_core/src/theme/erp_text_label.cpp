@@ -33,6 +33,15 @@ void ErpTextLabel::setColor(const QColor &color) {
   update();
 }
 
+void ErpTextLabel::setWordWrap(bool on) {
+  QLabel::setWordWrap(on);
+  // A wrapped text takes the height its width gives it; one line keeps its
+  // fixed height.
+  QSizePolicy policy = sizePolicy();
+  policy.setVerticalPolicy(on ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+  setSizePolicy(policy);
+}
+
 const ErpTextLabel::Widths &ErpTextLabel::widths() const {
   const QString shown = text();
   const QFont f = font();
@@ -45,17 +54,25 @@ const ErpTextLabel::Widths &ErpTextLabel::widths() const {
 
 QSize ErpTextLabel::sizeHint() const {
   const QSize base = QLabel::sizeHint();
+  if (wordWrap()) return base;
   const QMargins m = contentsMargins();
   const int whole = widths().whole + m.left() + m.right();
   return QSize(qMax(base.width(), whole), base.height());
 }
 
 QSize ErpTextLabel::minimumSizeHint() const {
+  if (wordWrap()) return QLabel::minimumSizeHint();
   const QSize hint = sizeHint();
   return QSize(qMin(widths().ellipsis + 2, hint.width()), hint.height());
 }
 
-void ErpTextLabel::paintEvent(QPaintEvent *) {
+void ErpTextLabel::paintEvent(QPaintEvent *event) {
+  if (wordWrap()) {
+    // Every line, as the label's own layout breaks them (the colour is the
+    // palette's text colour).
+    QLabel::paintEvent(event);
+    return;
+  }
   QPainter p(this);
   QRect r = contentsRect();
   QFontMetrics fm(font());

@@ -1,7 +1,11 @@
 #pragma once
-// One line of plain text in a fixed font and colour, cut with an ellipsis
-// when space runs out. Always Qt::PlainText: it is used for server and user
-// data as well as for the program's own captions.
+// Plain text in a fixed font and colour. Always Qt::PlainText: it is used for
+// server and user data as well as for the program's own captions.
+//
+// Unwrapped (the default) it is one line cut with an ellipsis when space runs
+// out: table cells, chips, titles. Wrapped (setWordWrap(true)) it is the whole
+// text over as many lines as its width needs, and it grows to their height:
+// messages, prompts, errors.
 #include "theme/erp_text_style.h"
 
 #include <QColor>
@@ -21,6 +25,10 @@ public:
 
   void setColor(const QColor &color);
   QColor color() const { return m_color; }
+
+  // Wrapped: drawn whole on as many lines as needed, the height following
+  // the width; unwrapped: one line with an ellipsis.
+  void setWordWrap(bool on);
 
   // Wide enough for the whole text: a label with a buddy would otherwise be
   // measured without its "&" (read as a shortcut mark) and cut short.

@@ -2,6 +2,7 @@
 #include "theme/erp_text_style.h"
 
 #include "theme/erp_icons.h"
+#include "theme/erp_wheel_guard.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -67,6 +68,9 @@ public:
     } else if (qobject_cast<QAbstractSpinBox *>(w) ||
                (qobject_cast<QComboBox *>(w) && !w->property("erpNativeCombo").toBool())) {
       w->setAttribute(Qt::WA_Hover);
+      // Spin boxes, date fields and combo boxes change with the wheel only
+      // while focused (ErpDropdown's box guards itself).
+      ErpWheelGuard::install(w);
       if (!w->testAttribute(Qt::WA_SetFont)) w->setFont(ErpTheme::font(13));
     } else if (isTextArea(w)) {
       w->setAttribute(Qt::WA_Hover);

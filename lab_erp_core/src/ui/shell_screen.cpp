@@ -154,6 +154,7 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   bannerRow->setContentsMargins(20, 8, 12, 8);
   m_bannerText = new ErpTextLabel(QString(), {13, 600, ErpColor::errorRed});
   m_bannerText->setObjectName(QStringLiteral("errorBannerText"));
+  m_bannerText->setWordWrap(true); // a server's message is shown whole
   auto *dismiss = new QPushButton(QStringLiteral("Dismiss"));
   ErpTheme::setButtonKind(dismiss, ErpButtonKind::text);
   connect(dismiss, &QPushButton::clicked, this, [this] { m_store.clearMessages(); });

@@ -3,10 +3,12 @@
 #include "services/async_util.h"
 #include "support/test_env.h"
 #include "theme/erp_record_dialog.h"
+#include "theme/erp_text_label.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/confirm_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/ui_theme_once.h"
+#include "ui/whole_text.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -123,6 +125,52 @@ TEST(RecordDialogTest, ConfirmationIsTrueOnlyForItsConfirmButtonAndShowsPlainTex
     if (c.escape) QTest::keyClick(w.find<QWidget>("confirmDialog"), Qt::Key_Escape);
     else QTest::mouseClick(w.find<QPushButton>(c.button), Qt::LeftButton);
     EXPECT_EQ(testenv::run(std::move(asked)), c.expected) << c.what;
+  }
+}
+
+// A long message, a confirmation's or a prompt's, is drawn whole over as many
+// lines as it needs; the dialog grows to hold them.
+TEST(RecordDialogTest, LongMessagesAreDrawnWholeOnAsManyLinesAsTheyNeed) {
+  const QString text = QStringLiteral(
+      "You entered \"50\" in \"Approved By (Name)\" while Discount Amount is 0.\n\nDid you mean to apply "
+      "\u20b950 as the Discount Amount? The bill is printed with the amount you confirm here, and the referral "
+      "doctor's share is worked out from it.");
+  struct Case {
+    const char *what;
+    std::function<QLabel *(RecordWindow &)> open;
+  };
+  const Case cases[] = {
+      {"confirmation",
+       [&](RecordWindow &w) -> QLabel * {
+         Async::startDetached(showConfirmDialog(w.page, QStringLiteral("Delete Report"), text, QStringLiteral("Cancel"),
+                                                QStringLiteral("Delete")));
+         return w.find<QLabel>("confirmMessage");
+       }},
+      {"prompt",
+       [&](RecordWindow &w) -> QLabel * {
+         auto *dialog = new ErpRecordDialog(w.page, QStringLiteral("Apply Discount Amount?"));
+         auto *message = new ErpTextLabel(text, ErpText::body);
+         message->setObjectName(QStringLiteral("promptMessage"));
+         message->setWordWrap(true);
+         dialog->setBody(message, 400);
+         dialog->addCancelButton();
+         dialog->addSaveButton(QStringLiteral("Apply"));
+         Async::startDetached(awaitRecordDialog(dialog));
+         return message;
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordWindow w;
+    QLabel *message = c.open(w);
+    ASSERT_NE(message, nullptr);
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    EXPECT_GE(testenv::wrappedLineCount(*message), 5);
+    EXPECT_TRUE(testenv::showsWholeText(message));
+    for (const char *name : {"recordDialog", "confirmDialog"})
+      if (auto *dialog = w.find<QDialog>(name)) dialog->reject();
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    flushDeferredDeletes();
   }
 }
 

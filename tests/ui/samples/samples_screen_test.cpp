@@ -129,6 +129,26 @@ TEST_F(SamplesScreenTest, EachPipelineStepSendsItsPutAndTheCellsShowTheStage) {
   EXPECT_EQ(rowOf(5)->findChild<StatusPill *>("sampleStage")->pillColor(), QColor::fromRgba(ErpColor::amber));
 }
 
+// Pressed twice before the server answers, a stage is sent once: the second
+// press would otherwise send the same next stage again.
+TEST_F(SamplesScreenTest, AnAdvancePressedTwiceWhileItsUpdateRunsSendsOneStep) {
+  using namespace std::chrono_literals;
+  server.on("PUT", "/api/v1/samples/1/status",
+            TestServer::json(200, {{"sample", {{"id", 1}, {"barcode", "SMP-001"}, {"status", "dispatched"}}}})
+                .delayed(150ms));
+  open();
+  auto *button = rowOf(1)->findChild<QPushButton *>("sampleAdvance");
+  ASSERT_NE(button, nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QTest::mouseDClick(button, Qt::LeftButton); // the second press of a double click
+  QTest::mouseRelease(button, Qt::LeftButton);
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->samples().first().status == "dispatched"; }));
+  settle();
+  const auto puts = server.requests("PUT", "/api/v1/samples/1/status");
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].json(), (Json{{"status", "dispatched"}}));
+}
+
 TEST_F(SamplesScreenTest, TubePillsTakeTheTubeColour) {
   open();
   struct Case { qint64 id; QRgb color; };

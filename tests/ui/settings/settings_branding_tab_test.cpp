@@ -63,17 +63,21 @@ protected:
              page.state().settingsSignature == SettingsScreenState::refreshSignature(store->session()->lab);
     }));
     page.setActiveTab(tab);
+    // Focus and its loss, which end a field's edit, need an active window.
+    hostWindow().activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&hostWindow()));
     settle();
     return page;
   }
   SettingsBrandingTab &branding() const { return *find<SettingsBrandingTab>("settingsBrandingTab"); }
-  // Replaces the whole text at once, as a paste does (each keystroke of
-  // "600" would pass through the accepted 60).
+  // Replaces the whole text at once, as a paste does, then leaves the field:
+  // each call is an edit of its own.
   void replaceText(QLineEdit *edit, const QString &text) {
     edit->setFocus();
     edit->selectAll();
     if (text.isEmpty()) edit->del();
     else edit->insert(text);
+    edit->clearFocus();
     settle();
   }
   Json savedBody(SettingsScreen &page) {
@@ -130,6 +134,50 @@ TEST_F(SettingsBrandingTabTest, HeightsTypedBelowInsideAndAboveTheRangeAndPreset
   EXPECT_TRUE(body.at("header_height_px").is_number_integer());
   EXPECT_EQ(body.at("footer_height_px"), Json(400));
   EXPECT_EQ(body.at("report_top_margin_mm"), Json(0.0));
+}
+
+// Typed key by key, a height passes through its prefixes ("60" on the way to
+// 600, "45" to 450). What the save button sends is what the whole text says,
+// limited to the field's range, or, while the whole text is outside 20 to 500
+// or no number, the height held before that edit of the field began.
+TEST_F(SettingsBrandingTabTest, HeightsTypedKeyByKeySaveWhatTheWholeTextSays) {
+  open(labWith(Json::object()));
+  QLineEdit *header = branding().headerHeightField()->edit();
+  QLineEdit *footer = branding().footerHeightField()->edit();
+  auto *save = find<QPushButton>("settingsSaveBarButton");
+  ASSERT_NE(save, nullptr);
+  struct Step {
+    QLineEdit *field;
+    const char *keys; // typed over the whole text; "" clears it
+    int savedHeader, savedFooter;
+  };
+  const Step steps[] = {
+      {header, "600", 140, 80},  // "60" passed on the way: back to 140
+      {footer, "450", 140, 400}, // "45" passed: 450 is limited to 400
+      {header, "150", 150, 400}, // in range: kept
+      {header, "1500", 150, 400}, // "150" passed again: back to the 150 held before this edit
+      {footer, "", 150, 400},     // cleared: no number, the footer stays
+      {footer, "25", 150, 25},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.keys);
+    QTest::mouseClick(step.field, Qt::LeftButton);
+    ASSERT_TRUE(step.field->hasFocus());
+    QTest::keyClick(step.field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(step.field, Qt::Key_Backspace);
+    QTest::keyClicks(step.field, QString::fromUtf8(step.keys));
+    EXPECT_EQ(step.field->text(), QString::fromUtf8(step.keys)) << "the text stays as typed";
+    server.clearRequests();
+    QTest::mouseClick(save, Qt::LeftButton); // takes the focus: the edit is over
+    ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("PUT", "/api/v1/settings").empty(); }));
+    const Json body = server.requests("PUT", "/api/v1/settings")[0].json();
+    EXPECT_EQ(body.at("header_height_px"), Json(step.savedHeader));
+    EXPECT_EQ(body.at("footer_height_px"), Json(step.savedFooter));
+    ASSERT_TRUE(testenv::waitUntil([&] {
+      settle();
+      return !store->isBusy() && save->isEnabled();
+    }));
+  }
 }
 
 TEST_F(SettingsBrandingTabTest, TheBannerIsFetchedFromTheSettingsPathWithoutCredentialsAndA404FooterGivesTheDisclaimer) {

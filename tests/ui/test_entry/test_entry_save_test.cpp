@@ -7,8 +7,13 @@
 #include "theme/erp_dropdown.h"
 #include "theme/erp_multiline_field.h"
 #include "ui/test_entry/test_entry_billing_panel.h"
+#include "ui/whole_text.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QFile>
 #include <QUrl>
 
@@ -220,6 +225,91 @@ TEST_F(TestEntrySaveTest, DiscountPromptAppliesOrKeepsTheName) {
   const Json body = entries()[0].json();
   EXPECT_EQ(body["discount_amount"].dump(), "0.0");
   EXPECT_EQ(body["discount_given_by"], "50");
+}
+
+// The prompt's question is drawn whole over as many lines as it needs, not
+// cut after its first words.
+TEST_F(TestEntrySaveTest, TheDiscountPromptShowsItsWholeQuestion) {
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi"));
+  tick(1);
+  type(QStringLiteral("entryDiscountGivenBy"), QStringLiteral("50"));
+  click(QStringLiteral("entrySave"));
+  QDialog *prompt = waitForPrompt();
+  ASSERT_NE(prompt, nullptr);
+  QApplication::processEvents();
+  auto *message = prompt->findChild<QLabel *>(QStringLiteral("discountPromptMessage"));
+  ASSERT_NE(message, nullptr);
+  EXPECT_GE(testenv::wrappedLineCount(*message), 4); // two paragraphs, the first over two lines
+  EXPECT_TRUE(testenv::showsWholeText(message));
+  saveScreenshot(*page->window(), QStringLiteral("test_entry_discount_prompt_1366x768"));
+}
+
+// The save buttons send one entry at a time: a double click on "Save Entry"
+// and a press of "Save & Print Bill" while that save waits for the server
+// give one entry, and the buttons are back once it is saved.
+TEST_F(TestEntrySaveTest, ASecondPressOfAnySaveWhileOneRunsSendsNothing) {
+  using namespace std::chrono_literals;
+  server.on("POST", "/api/v1/test-entry", TestServer::json(200, savedAnswer(5)).delayed(150ms));
+  open();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  auto *save = find<QPushButton>(QStringLiteral("entrySave"));
+  auto *bill = find<QPushButton>(QStringLiteral("entrySavePrintBill"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  QTest::mouseDClick(save, Qt::LeftButton); // the second press of a double click
+  QTest::mouseRelease(save, Qt::LeftButton);
+  EXPECT_FALSE(bill->isEnabled());
+  QTest::mouseClick(bill, Qt::LeftButton);
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  ASSERT_TRUE(testenv::waitUntil([&] {
+    QApplication::processEvents();
+    return save->isEnabled() && bill->isEnabled();
+  }));
+  EXPECT_EQ(entries().size(), 1u);
+  EXPECT_EQ(saved.size(), 1);
+}
+
+// Scrolling the form with the pointer over its selectors ("Referred By",
+// Title, Visit Type, the payment mode, ...) scrolls the page and changes
+// none of them: the entry saved is the one entered.
+TEST_F(TestEntrySaveTest, TheWheelOverItsSelectorsScrollsTheFormAndChangesNothing) {
+  server.on("GET", "/api/v1/doctors",
+            TestServer::json(200, {{"doctors", Json::array({{{"id", 1}, {"name", "Dr. Rao"}, {"is_active", true}},
+                                                            {{"id", 2}, {"name", "Dr. Sen"}, {"is_active", true}}})}}));
+  open();
+  ASSERT_TRUE(testenv::waitUntil([this] { return store->doctors().size() == 2; }));
+  QApplication::processEvents();
+  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
+  tick(1);
+  QScrollBar *bar = find<QScrollArea>(QStringLiteral("testEntryScroll"))->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  int wheeled = 0;
+  for (ErpDropdownBase *selector : page->findChildren<ErpDropdownBase *>()) {
+    if (!selector->isVisible()) continue;
+    QComboBox *box = selector->comboBox();
+    bar->setValue(0);
+    for (int notch = 0; notch < 2; ++notch) {
+      const QPointF pos(box->width() / 2.0, box->height() / 2.0);
+      QWheelEvent wheel(pos, box->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(box, &wheel);
+    }
+    EXPECT_GT(bar->value(), 0) << selector->objectName().toStdString() << ": the form scrolls on";
+    ++wheeled;
+  }
+  EXPECT_GE(wheeled, 6);
+  click(QStringLiteral("entrySave"));
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  const Json body = entries()[0].json();
+  EXPECT_EQ(body["title"], "Mr.");
+  EXPECT_EQ(body["gender"], "Male");
+  EXPECT_EQ(body["visit_type"], "OPD / Walk-In");
+  EXPECT_EQ(body["is_emergency"], false);
+  EXPECT_EQ(body["referred_by"], "Self");
+  EXPECT_EQ(body["source"], "Inside");
+  EXPECT_EQ(body["sample_type"], "Whole Blood / EDTA");
+  EXPECT_EQ(body["payment_mode"], "Cash");
 }
 
 TEST_F(TestEntrySaveTest, BillAndCaseSheetReachThePrintService) {

@@ -1,5 +1,7 @@
 #include "pages/settings/settings_screen_state.h"
 
+#include "pages/settings/branding_dimension_rule.h"
+
 #include "models/json_view.h"
 #include "models/number_text.h"
 #include "models/text_util.h"
@@ -126,6 +128,7 @@ void SettingsScreenState::reloadPrintFields(const Json &settings) {
   bottomMarginMm = readDecimal(settings, "report_bottom_margin_mm");
   headerHeightCtrl = QString::number(headerHeightPx);
   footerHeightCtrl = QString::number(footerHeightPx);
+  endHeightEdit(); // the fields show the reloaded heights: a new edit starts from them
   topMarginCtrl = marginText(topMarginMm);
   bottomMarginCtrl = marginText(bottomMarginMm);
   timezone = normalizeTimezone(valueOf(settings, "timezone"));
@@ -222,6 +225,52 @@ bool SettingsScreenState::chooseDateFormat(const QString &value) {
   hasUnsavedPrintEdits = true;
   dateFormat = value;
   return true;
+}
+
+// ---- Banner heights ---------------------------------------------------------------
+
+namespace {
+// One change of a height field's text (see typeHeaderHeight).
+void typeBannerHeightText(const QString &text, const BrandingDimensionRule &rule, QString &ctrl, qint64 &held,
+                          std::optional<qint64> &heldBeforeEdit, bool &edited) {
+  ctrl = text;
+  if (!heldBeforeEdit) heldBeforeEdit = held;
+  if (const std::optional<int> typed = BrandingDimensionRule::typed(text)) {
+    edited = true;
+    held = rule.held(*typed);
+  } else {
+    held = *heldBeforeEdit;
+  }
+}
+} // namespace
+
+void SettingsScreenState::typeHeaderHeight(const QString &text) {
+  typeBannerHeightText(text, BrandingDimensionRule::header(), headerHeightCtrl, headerHeightPx, headerHeightBeforeEdit,
+                       hasUnsavedPrintEdits);
+}
+
+void SettingsScreenState::typeFooterHeight(const QString &text) {
+  typeBannerHeightText(text, BrandingDimensionRule::footer(), footerHeightCtrl, footerHeightPx, footerHeightBeforeEdit,
+                       hasUnsavedPrintEdits);
+}
+
+void SettingsScreenState::chooseHeaderHeight(int value) {
+  markPrintEdited();
+  headerHeightCtrl = QString::number(value);
+  headerHeightPx = BrandingDimensionRule::header().held(value);
+  headerHeightBeforeEdit.reset();
+}
+
+void SettingsScreenState::chooseFooterHeight(int value) {
+  markPrintEdited();
+  footerHeightCtrl = QString::number(value);
+  footerHeightPx = BrandingDimensionRule::footer().held(value);
+  footerHeightBeforeEdit.reset();
+}
+
+void SettingsScreenState::endHeightEdit() {
+  headerHeightBeforeEdit.reset();
+  footerHeightBeforeEdit.reset();
 }
 
 // ---- The map ------------------------------------------------------------------------

@@ -123,6 +123,29 @@ struct SettingsScreenState {
   // Any other print-layout edit (modes, switches, heights, margins).
   void markPrintEdited() { hasUnsavedPrintEdits = true; }
 
+  // ---- Banner heights ------------------------------------------------------
+  // Typing in a banner height field, one change at a time. The text is kept
+  // as typed. The held height is what the whole text says when it is a whole
+  // number from 20 to 500 (limited to the field's own range, which marks the
+  // page edited); while it is anything else (out of range, not a number,
+  // empty), the height held before this edit of the field began stands. So a
+  // number typed key by key never leaves one of its prefixes behind: "600"
+  // passes "60" on the way and ends on the height held before, as a pasted
+  // "600" does.
+  void typeHeaderHeight(const QString &text);
+  void typeFooterHeight(const QString &text);
+  // A preset: the text becomes its number, the height is held, and the edit
+  // of that field is complete.
+  void chooseHeaderHeight(int value);
+  void chooseFooterHeight(int value);
+  // The field was left or Enter pressed: the next change begins a new edit,
+  // measured from the height held then.
+  void endHeightEdit();
+  // The heights held when the current edit of each field began; none between
+  // edits.
+  std::optional<qint64> headerHeightBeforeEdit;
+  std::optional<qint64> footerHeightBeforeEdit;
+
   // ---- The map sent by the save buttons ------------------------------------
   // The 45 keys in order: texts trimmed ("INR" for a blank currency, an empty
   // prefix stays empty), the modes, zone and format as held, bools as held,

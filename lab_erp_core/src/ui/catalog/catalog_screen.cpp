@@ -10,6 +10,7 @@
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
+#include "ui/page_kit/single_run.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -42,11 +43,11 @@ CatalogTestsPanel *CatalogScreen::ensureTestsPanel(bool testCategoryView) {
   actions.previous = [this] { previousPage(); };
   actions.next = [this] { nextPage(); };
   actions.add = [this] { Async::startDetached(openTestDialog(std::nullopt)); };
-  actions.rows.toggleActive = [this](qint64 id) { Async::startDetached(toggleTestActive(id)); };
+  actions.rows.toggleActive = SingleRun::perRecord([this](qint64 id) { return toggleTestActive(id); });
   actions.rows.edit = [this](qint64 id) {
     if (std::optional<TestCatalogItem> test = testById(id)) Async::startDetached(openTestDialog(*test));
   };
-  actions.rows.remove = [this](qint64 id) { Async::startDetached(deleteTest(id)); };
+  actions.rows.remove = SingleRun::perRecord([this](qint64 id) { return deleteTest(id); });
   panel = new CatalogTestsPanel(m_store.profile(), testCategoryView, std::move(actions));
   m_views->addWidget(panel);
   return panel;
@@ -63,7 +64,7 @@ CatalogMasterPanel *CatalogScreen::ensureMasterPanel() {
     if (std::optional<TestMasterCategoryModel> category = categoryById(id))
       Async::startDetached(openCategoryMasterDialog(*category));
   };
-  actions.rows.remove = [this](qint64 id) { Async::startDetached(deleteTestMaster(id)); };
+  actions.rows.remove = SingleRun::perRecord([this](qint64 id) { return deleteTestMaster(id); });
   m_master = new CatalogMasterPanel(m_store.profile(), std::move(actions));
   m_views->addWidget(m_master);
   return m_master;

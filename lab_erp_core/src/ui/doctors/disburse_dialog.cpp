@@ -12,6 +12,7 @@
 #include "theme/erp_theme.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -49,12 +50,11 @@ DisburseDialog::DisburseDialog(ErpStore &store, DisburseDialogState state, QWidg
   setBody(buildBody(), kBodyWidth);
   m_cancel = addCancelButton();
   m_cancel->setObjectName(QStringLiteral("disburseCancel"));
-  QPointer<DisburseDialog> self(this);
   m_submit = addActionButton(m_state.submitText, ErpIcons::glyph(ErpGlyph::checkCircle, Qt::white),
-                             erpColor(accent(m_state)), [self] {
-                               if (self) Async::startDetached(self->submit());
-                             });
+                             erpColor(accent(m_state)), {});
   m_submit->setObjectName(QStringLiteral("disburseSubmit"));
+  // One payout per press, however often it is pressed while the store works.
+  m_submitRun = SingleRun::attach(m_submit, [this] { return submit(); });
   m_submit->setIconSize(QSize(16, 16));
   m_submitRing = new ErpButtonBusyRing(m_submit, Qt::white, 14);
   refresh();
@@ -158,6 +158,7 @@ QWidget *DisburseDialog::buildBody() {
   amountBlock->addLayout(amountRow);
   m_limitError = new ErpTextLabel(QString(), 11.5, 600, erpColor(ErpColor::errorRed));
   m_limitError->setObjectName(QStringLiteral("disburseLimitError"));
+  m_limitError->setWordWrap(true);
   amountBlock->addWidget(m_limitError);
   m_remaining = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::amberDark));
   m_remaining->setObjectName(QStringLiteral("disburseRemaining"));
@@ -198,7 +199,7 @@ void DisburseDialog::refresh() {
   m_remaining->setVisible(remaining.has_value());
   m_mode->setValue(m_state.paymentMode);
   m_cancel->setEnabled(m_state.cancelEnabled());
-  m_submit->setEnabled(m_state.submitEnabled());
+  m_submitRun->setAllowed(m_state.submitEnabled());
   m_submitRing->setBusy(m_state.saving, ErpIcons::glyph(ErpGlyph::checkCircle, Qt::white));
 }
 

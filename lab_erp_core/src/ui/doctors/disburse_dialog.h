@@ -16,6 +16,7 @@
 #include <qcorotask.h>
 
 class ErpButtonBusyRing;
+class SingleRun;
 class ErpMultilineField;
 class ErpStore;
 class ErpTextField;
@@ -50,6 +51,7 @@ private:
   QPushButton *m_cancel = nullptr;
   QPushButton *m_submit = nullptr;
   ErpButtonBusyRing *m_submitRing = nullptr;
+  SingleRun *m_submitRun = nullptr;
 };
 
 QCoro::Task<std::optional<bool>> showSingleCommissionDisburseDialog(QWidget *from, ErpStore &store,

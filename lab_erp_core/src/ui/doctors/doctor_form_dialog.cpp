@@ -11,6 +11,7 @@
 #include "theme/erp_colors.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -84,12 +85,10 @@ DoctorFormDialog::DoctorFormDialog(ErpStore &store, std::optional<ReferralDoctor
   setBody(buildBody(), kFormBodyWidth);
   m_cancel = addCancelButton();
   m_cancel->setObjectName(QStringLiteral("doctorCancel"));
-  QPointer<DoctorFormDialog> self(this);
   m_save = addActionButton(m_state.saveText(), ErpIcons::glyph(ErpGlyph::check, Qt::white),
-                           QColor::fromRgba(ErpColor::brandBlue), [self] {
-                             if (self) Async::startDetached(self->submit());
-                           });
+                           QColor::fromRgba(ErpColor::brandBlue), {});
   m_save->setObjectName(QStringLiteral("doctorSave"));
+  m_saveRun = SingleRun::attach(m_save, [this] { return submit(); });
   m_save->setIconSize(QSize(16, 16));
   m_saveRing = new ErpButtonBusyRing(m_save, Qt::white, 14);
   refresh();
@@ -190,7 +189,7 @@ void DoctorFormDialog::refresh() {
   m_pct->setVisible(!fixed);
   m_fixedRate->setVisible(fixed);
   m_cancel->setEnabled(!m_state.saving);
-  m_save->setEnabled(!m_state.saving);
+  m_saveRun->setAllowed(!m_state.saving);
   m_saveRing->setBusy(m_state.saving, ErpIcons::glyph(ErpGlyph::check, Qt::white));
 }
 

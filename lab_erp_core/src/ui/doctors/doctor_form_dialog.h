@@ -15,6 +15,7 @@
 #include <qcorotask.h>
 
 class ErpButtonBusyRing;
+class SingleRun;
 class ErpMultilineField;
 class ErpSegmentedControl;
 class ErpStore;
@@ -52,6 +53,7 @@ private:
   QPushButton *m_cancel = nullptr;
   QPushButton *m_save = nullptr;
   ErpButtonBusyRing *m_saveRing = nullptr;
+  SingleRun *m_saveRun = nullptr;
 };
 
 QCoro::Task<std::optional<QString>> showDoctorFormDialog(QWidget *from, ErpStore &store,

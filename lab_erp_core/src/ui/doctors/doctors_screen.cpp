@@ -8,6 +8,7 @@
 #include "theme/erp_date_range_picker.h"
 #include "theme/erp_month_picker.h"
 #include "theme/erp_page_column.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/doctors/disburse_dialog.h"
 #include "ui/doctors/doctor_form_dialog.h"
@@ -16,6 +17,7 @@
 #include "ui/doctors/transaction_history_dialog.h"
 #include "ui/page_kit/confirm_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 
 #include "models/clock.h"
 
@@ -148,7 +150,7 @@ QWidget *DoctorsScreen::buildDirectory() {
   column->addWidget(divider);
 
   DoctorsTableActions actions;
-  actions.toggleActive = [this](qint64 id, bool) { Async::startDetached(toggleDoctorActive(id)); };
+  actions.toggleActive = SingleRun::perRecord([this](qint64 id, bool) { return toggleDoctorActive(id); });
   actions.ledger = [this](qint64 id) { viewDoctorLedger(id); };
   actions.pay = [this](qint64 id) {
     if (auto doctor = doctorById(id)) Async::startDetached(openDoctorDisburseDialog(*doctor));

@@ -14,6 +14,7 @@
 #include "ui/expenses/pnl_row_view.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -167,7 +168,7 @@ QWidget *ExpensesScreen::buildCard() {
                                     {QStringLiteral("Mode"), 110},
                                     {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
                                    erpColor(ErpColor::errorRed), QStringLiteral("Delete Expense"),
-                                   [this](qint64 id) { Async::startDetached(m_store.deleteExpense(id)); });
+                                   SingleRun::perRecord([this](qint64 id) { return m_store.deleteExpense(id); }));
   m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
   m_incomesTable = new EntryTable({{QStringLiteral("Date"), 110},
                                    {QStringLiteral("Revenue Title"), 240, EntryTableColumn::Kind::strong},
@@ -175,7 +176,7 @@ QWidget *ExpensesScreen::buildCard() {
                                    {QStringLiteral("Mode"), 120},
                                    {QStringLiteral("Amount"), 140, EntryTableColumn::Kind::amount}},
                                   erpColor(ErpColor::greenDark), QStringLiteral("Delete Income"),
-                                  [this](qint64 id) { Async::startDetached(m_store.deleteIncome(id)); });
+                                  SingleRun::perRecord([this](qint64 id) { return m_store.deleteIncome(id); }));
   m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
   m_expensesBody = new QStackedWidget;
   m_expensesBody->addWidget(new ErpDataTableScroll(m_expensesTable));

@@ -1,12 +1,12 @@
 #include "ui/inventory/inventory_item_dialog.h"
 
-#include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_bound_text_field.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_text_field.h"
 #include "theme/erp_colors.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -49,10 +49,12 @@ InventoryItemDialog::InventoryItemDialog(QWidget *from, ErpStore &store)
                            QStringLiteral("inventoryItemSupplier")));
   setBody(body, 460);
   addCancelButton()->setObjectName(QStringLiteral("inventoryItemCancel"));
-  addActionButton(QStringLiteral("Save Item"), ErpIcons::glyph(ErpGlyph::check, QColor::fromRgba(ErpColor::white)),
-                  QColor::fromRgba(ErpColor::brandBlue),
-                  [this] { Async::startDetached(save()); })
-      ->setObjectName(QStringLiteral("inventoryItemSave"));
+  QPushButton *saveButton =
+      addActionButton(QStringLiteral("Save Item"), ErpIcons::glyph(ErpGlyph::check, QColor::fromRgba(ErpColor::white)),
+                      QColor::fromRgba(ErpColor::brandBlue), {});
+  saveButton->setObjectName(QStringLiteral("inventoryItemSave"));
+  SingleRun::attach(saveButton, [this] { return save(); }); // one item per press
+
 }
 
 QCoro::Task<> InventoryItemDialog::save() {

@@ -1,12 +1,12 @@
 #include "ui/inventory/stock_move_dialog.h"
 
-#include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_bound_text_field.h"
 #include "theme/erp_text_field.h"
 #include "theme/erp_colors.h"
 #include "ui/inventory/inventory_glyphs.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,10 +29,12 @@ StockMoveDialog::StockMoveDialog(QWidget *from, ErpStore &store, const Inventory
   setBody(body, 360);
   addCancelButton()->setObjectName(QStringLiteral("stockMoveCancel"));
   const QColor white = QColor::fromRgba(ErpColor::white);
-  addActionButton(m_form.recordText(), stockIn ? InventoryGlyphs::plus(white) : InventoryGlyphs::minus(white),
-                  QColor::fromRgba(stockIn ? ErpColor::greenDark : ErpColor::amber),
-                  [this] { Async::startDetached(record()); })
-      ->setObjectName(QStringLiteral("stockMoveRecord"));
+  QPushButton *recordButton =
+      addActionButton(m_form.recordText(), stockIn ? InventoryGlyphs::plus(white) : InventoryGlyphs::minus(white),
+                      QColor::fromRgba(stockIn ? ErpColor::greenDark : ErpColor::amber), {});
+  recordButton->setObjectName(QStringLiteral("stockMoveRecord"));
+  // One movement per press: a double click or a held Enter records it once.
+  SingleRun::attach(recordButton, [this] { return record(); });
 }
 
 QCoro::Task<> StockMoveDialog::record() {

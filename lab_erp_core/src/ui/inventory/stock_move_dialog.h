@@ -2,8 +2,8 @@
 // The stock movement dialog for one item, in (receipt) or out (usage). It
 // records through the store itself and closes only when the store answers
 // true while it is still open; a quantity that is not a number above 0 does
-// nothing, and a refusal leaves it open with what was typed. The record
-// button stays enabled while a call runs: each press makes its own call.
+// nothing, and a refusal leaves it open with what was typed. While a call
+// runs the record button is disabled and further presses do nothing.
 #include "pages/inventory/stock_move_form_state.h"
 #include "theme/erp_record_dialog.h"
 

@@ -11,6 +11,7 @@
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/patients/patient_dialog.h"
 #include "ui/patients/patient_row_widget.h"
 
@@ -93,7 +94,7 @@ QWidget *PatientsScreen::buildDirectory() {
     if (auto p = patientById(id)) Async::startDetached(openPatientDialog(*p));
   };
   // Deleting a patient acts at once; the store's alert tells the outcome.
-  actions.remove = [this](qint64 id) { Async::startDetached(m_store.deletePatient(id)); };
+  actions.remove = SingleRun::perRecord([this](qint64 id) { return m_store.deletePatient(id); });
   auto *header = new ErpTableHeaderBand(
       {QStringLiteral("Patient ID (MRN)"), QStringLiteral("Patient Name"), QStringLiteral("Age / Gender"),
        QStringLiteral("Mobile / WhatsApp"), QStringLiteral("Referred By"), QStringLiteral("Reports"),

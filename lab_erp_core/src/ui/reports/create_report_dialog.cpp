@@ -5,6 +5,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_theme.h"
 #include "ui/page_kit/refresh_gate.h"
+#include "ui/page_kit/single_run.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -410,7 +411,7 @@ QWidget *CreateReportDialog::buildFooter() {
   m_generate->setMinimumHeight(40);
   ErpTheme::setButtonKind(m_generate, ErpButtonKind::filled);
   m_generate->setCursor(Qt::PointingHandCursor);
-  connect(m_generate, &QPushButton::clicked, this, [this] { Async::startDetached(generate()); });
+  m_generateRun = SingleRun::attach(m_generate, [this] { return generate(); });
   row->addWidget(m_generate);
   return footer;
 }
@@ -451,7 +452,7 @@ void CreateReportDialog::refresh() {
   m_status->setText(QStringLiteral("Status: ") + m_state.statusText());
   if (m_mode->value() != std::optional<QString>(m_state.paymentMode)) m_mode->setValue(m_state.paymentMode);
   m_footerText->setText(m_state.footerText());
-  m_generate->setEnabled(!m_store.isBusy());
+  m_generateRun->setAllowed(!m_store.isBusy());
   if (isVisible()) fitHeight();
 }
 

@@ -27,6 +27,7 @@ class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 class RefreshGate;
+class SingleRun;
 template <typename T> class ErpDropdown;
 
 class CreateReportDialog : public ErpBarrierDialog {
@@ -90,4 +91,5 @@ private:
   ErpDropdown<QString> *m_mode = nullptr;
   ErpTextLabel *m_footerText = nullptr;
   QPushButton *m_generate = nullptr;
+  SingleRun *m_generateRun = nullptr;
 };

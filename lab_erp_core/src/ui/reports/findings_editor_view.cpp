@@ -10,6 +10,7 @@
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/confirm_dialog.h"
 #include "ui/page_kit/refresh_gate.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/reports/add_test_dialog.h"
 
 #include <QCheckBox>
@@ -523,7 +524,7 @@ QWidget *FindingsEditorView::buildNotesRow() {
   ErpTheme::setButtonKind(m_save, ErpButtonKind::filled);
   m_save->setProperty("erpFill", erpColor(ErpColor::greenDark));
   m_save->setMinimumHeight(42);
-  connect(m_save, &QPushButton::clicked, this, [this] { Async::startDetached(saveResults()); });
+  SingleRun::attach(m_save, [this] { return saveResults(); }); // one save per press
   line->addWidget(m_save, 0, Qt::AlignBottom);
   return row;
 }

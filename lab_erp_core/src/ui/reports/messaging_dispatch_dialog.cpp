@@ -119,6 +119,7 @@ QWidget *MessagingDispatchDialog::buildBody() {
   phoneLines->addWidget(field);
   m_phoneError = new ErpTextLabel(QString(), ErpText::caption.withColor(ErpColor::errorRed), phoneColumn);
   m_phoneError->setObjectName(QStringLiteral("dispatchPhoneError"));
+  m_phoneError->setWordWrap(true);
   phoneLines->addWidget(m_phoneError);
   column->addWidget(phoneColumn);
 
@@ -156,9 +157,11 @@ QWidget *MessagingDispatchDialog::buildPdfBox(QWidget *parent) {
   texts->setSpacing(3);
   m_pdfTitle = new ErpTextLabel(QString(), ErpText::bodyStrong.withWeight(700), m_pdfBox);
   m_pdfTitle->setObjectName(QStringLiteral("dispatchPdfTitle"));
+  m_pdfTitle->setWordWrap(true); // also the reason a download failed
   texts->addWidget(m_pdfTitle);
   m_pdfSubtitle = new ErpTextLabel(QString(), ErpText::caption, m_pdfBox);
   m_pdfSubtitle->setObjectName(QStringLiteral("dispatchPdfSubtitle"));
+  m_pdfSubtitle->setWordWrap(true);
   texts->addWidget(m_pdfSubtitle);
   m_pdfButtons = new QWidget(m_pdfBox);
   auto *buttons = new QHBoxLayout(m_pdfButtons);

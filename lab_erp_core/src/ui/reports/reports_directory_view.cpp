@@ -3,6 +3,7 @@
 #include "pages/reports/reports_screen_state.h"
 #include "theme/erp_components.h"
 #include "theme/erp_resize_watch.h"
+#include "theme/erp_theme.h"
 #include "ui/reports/reports_filter_toolbar.h"
 #include "ui/reports/reports_table.h"
 

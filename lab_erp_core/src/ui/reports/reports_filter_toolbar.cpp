@@ -2,6 +2,7 @@
 
 #include "pages/reports/reports_screen_state.h"
 #include "theme/erp_components.h"
+#include "theme/erp_theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -11,6 +11,7 @@
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/samples/log_sample_dialog.h"
 #include "ui/samples/sample_row_widget.h"
 
@@ -105,9 +106,10 @@ QWidget *SamplesScreen::buildLog() {
       {QStringLiteral("Barcode"), QStringLiteral("Patient"), QStringLiteral("Tube / Sample Type"),
        QStringLiteral("Pipeline Stage"), QStringLiteral("Advance Stage")},
       QList<int>(std::begin(SampleRowWidget::kShares), std::end(SampleRowWidget::kShares)), false);
-  auto advance = [this](qint64 id, QString status) {
-    Async::startDetached(m_store.updateSampleStatus(id, std::move(status)));
-  };
+  // One stage at a time per sample: a second press while the update runs
+  // would send the same next stage again.
+  std::function<void(qint64, QString)> advance = SingleRun::perRecord(
+      [this](qint64 id, QString status) { return m_store.updateSampleStatus(id, std::move(status)); });
   m_table = new ErpVirtualRows(
       SampleRowWidget::kHeight, header, SampleRowWidget::kMinimumWidth,
       [advance] { return new SampleRowWidget(advance); },

@@ -12,6 +12,7 @@
 #include "theme/status_pill.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/settings/add_branch_dialog.h"
 #include "ui/settings/branch_row_view.h"
 
@@ -64,7 +65,7 @@ SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &s
   head->addWidget(force);
   m_upload = button(QString(), ErpGlyph::upload, ErpButtonKind::outlined, QStringLiteral("branchesUploadQueue"));
   ErpTheme::setButtonColors(m_upload, erpColor(ErpColor::amberTint), erpColor(ErpColor::amberDark));
-  connect(m_upload, &QPushButton::clicked, this, [this] { Async::startDetached(m_store.syncPendingQueue()); });
+  SingleRun::attach(m_upload, [this] { return m_store.syncPendingQueue(); }); // the queue goes once
   head->addWidget(m_upload);
   QPushButton *add = button(QStringLiteral("Add Collection Center"), ErpGlyph::add, ErpButtonKind::filled,
                             QStringLiteral("branchesAdd"));

@@ -123,27 +123,31 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
       QStringLiteral("REPORT HEADER HEIGHT SIZE"), erpColor(ErpColor::indigo), BrandingDimensionRule::header(),
       QStringLiteral("140"), QStringLiteral("Rendered height of the header banner on printable reports (default: 140px)."),
       [this](const QString &text) {
-        m_state.headerHeightCtrl = text;
-        // The text stays as typed; only an accepted number moves the held value.
-        if (const std::optional<int> typed = BrandingDimensionRule::typed(text)) setHeaderHeight(*typed);
+        // The text stays as typed; the held value follows the whole text.
+        m_state.typeHeaderHeight(text);
+        stateChanged();
       },
       [this](int value) {
-        m_state.headerHeightCtrl = QString::number(value);
-        setHeaderHeight(value);
+        m_state.chooseHeaderHeight(value);
+        stateChanged();
       });
   m_headerHeight->setObjectName(QStringLiteral("brandingHeaderHeight"));
   m_footerHeight = new BrandingDimensionField(
       QStringLiteral("REPORT FOOTER HEIGHT SIZE"), erpColor(ErpColor::secondary), BrandingDimensionRule::footer(),
       QStringLiteral("80"), QStringLiteral("Rendered height of the footer banner on printable reports (default: 80px)."),
       [this](const QString &text) {
-        m_state.footerHeightCtrl = text;
-        if (const std::optional<int> typed = BrandingDimensionRule::typed(text)) setFooterHeight(*typed);
+        m_state.typeFooterHeight(text);
+        stateChanged();
       },
       [this](int value) {
-        m_state.footerHeightCtrl = QString::number(value);
-        setFooterHeight(value);
+        m_state.chooseFooterHeight(value);
+        stateChanged();
       });
   m_footerHeight->setObjectName(QStringLiteral("brandingFooterHeight"));
+  // Leaving a field (or Enter) completes its edit: a later invalid text falls
+  // back to what is held then.
+  for (BrandingDimensionField *field : {m_headerHeight, m_footerHeight})
+    connect(field->edit(), &QLineEdit::editingFinished, this, [this] { m_state.endHeightEdit(); });
   column->addLayout(pair(m_headerHeight, m_footerHeight));
   return panel;
 }
@@ -213,18 +217,6 @@ QWidget *SettingsBrandingTab::buildMargins() {
   row->setContentsMargins(0, 0, 0, 0);
   box->setLayout(row);
   return box;
-}
-
-void SettingsBrandingTab::setHeaderHeight(int value) {
-  m_state.markPrintEdited();
-  m_state.headerHeightPx = BrandingDimensionRule::header().held(value);
-  stateChanged();
-}
-
-void SettingsBrandingTab::setFooterHeight(int value) {
-  m_state.markPrintEdited();
-  m_state.footerHeightPx = BrandingDimensionRule::footer().held(value);
-  stateChanged();
 }
 
 void SettingsBrandingTab::refresh() {

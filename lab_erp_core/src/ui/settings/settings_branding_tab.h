@@ -35,8 +35,6 @@ private:
   QWidget *buildPrintPanel();
   QWidget *buildModeSelects();
   QWidget *buildMargins();
-  void setHeaderHeight(int value);
-  void setFooterHeight(int value);
 
   QList<BrandingAssetCardView *> m_cards;
   ErpDropdown<bool> *m_withHeader = nullptr;

@@ -3,6 +3,7 @@
 #include "pages/settings/settings_overview.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
+#include "theme/erp_theme.h"
 #include "ui/settings/settings_widgets.h"
 
 #include <QHBoxLayout>

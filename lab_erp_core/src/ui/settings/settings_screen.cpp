@@ -4,8 +4,10 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
 #include "theme/erp_page_column.h"
+#include "theme/erp_theme.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/settings/settings_branches_tab.h"
 #include "ui/settings/settings_branding_tab.h"
 #include "ui/settings/settings_compliance_tab.h"
@@ -108,7 +110,9 @@ QWidget *SettingsScreen::buildHeader() {
     if (m_onOpenReports) m_onOpenReports();
   });
   m_save = saveButton(QStringLiteral("Save Settings"), QStringLiteral("settingsSave"));
-  connect(m_save, &QPushButton::clicked, this, [this] { Async::startDetached(saveSettings()); });
+  // The header's and the bar's save send one map: while one runs, neither starts again.
+  m_saveRun = new SingleRun(this);
+  m_saveRun->add(m_save, [this] { return saveSettings(); });
 
   m_header = new WebPageHeader(tuneIcon(), QStringLiteral("Laboratory Profile & Letterhead Settings"),
                                SettingsOverview::subtitle(lab()), QStringLiteral("Settings"),
@@ -201,7 +205,7 @@ QWidget *SettingsScreen::buildSaveBar() {
   note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   line->addWidget(note, 1);
   m_saveBarButton = saveButton(QStringLiteral("Save Laboratory Settings"), QStringLiteral("settingsSaveBarButton"));
-  connect(m_saveBarButton, &QPushButton::clicked, this, [this] { Async::startDetached(saveSettings()); });
+  m_saveRun->add(m_saveBarButton, [this] { return saveSettings(); });
   line->addWidget(m_saveBarButton);
   return bar;
 }
@@ -229,8 +233,7 @@ void SettingsScreen::refresh() {
   m_header->setSubtitle(SettingsOverview::subtitle(current));
   m_code->setText(u'#' + SettingsOverview::labCode(current));
   const bool busy = m_store.isBusy();
-  m_save->setEnabled(!busy);
-  m_saveBarButton->setEnabled(!busy);
+  m_saveRun->setAllowed(!busy);
 
   const QList<SettingsTile> tiles = SettingsOverview::tiles(current, m_state);
   for (int i = 0; i < tiles.size() && i < m_tiles.size(); ++i) {
@@ -254,8 +257,7 @@ void SettingsScreen::refresh() {
 
 QCoro::Task<> SettingsScreen::saveSettings() {
   PageAlive<SettingsScreen> page(this);
-  // The map as it stands now: a second press while this one is on its way
-  // sends what the page holds then.
+  // The map as it stands now; the buttons stay disabled until the store answers.
   QCoro::Task<bool> call = m_store.updateLabSettings(m_state.settingsMap());
   co_await std::move(call);
   if (!page) co_return;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <qcorotask.h>
 
+class SingleRun;
 class ErpStore;
 class ErpTextLabel;
 class QPushButton;
@@ -64,6 +65,7 @@ private:
   QPushButton *m_reports = nullptr;
   QPushButton *m_save = nullptr;
   QPushButton *m_saveBarButton = nullptr;
+  SingleRun *m_saveRun = nullptr;
   WebResponsiveGrid *m_tilesGrid = nullptr;
   QList<WebLeftBorderKpiCard *> m_tiles;
   WebTabStrip *m_tabStrip = nullptr;

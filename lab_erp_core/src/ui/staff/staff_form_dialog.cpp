@@ -77,6 +77,7 @@ QWidget *StaffFormDialog::field(const QString &label, const QString &hint, QStri
   if (error) {
     auto *message = new ErpTextLabel(QString(), 12, 600, QColor::fromRgba(ErpColor::errorRed));
     message->setObjectName(objectName + QStringLiteral("Error"));
+    message->setWordWrap(true);
     message->setContentsMargins(4, 0, 0, 0);
     message->hide();
     column->addWidget(message);

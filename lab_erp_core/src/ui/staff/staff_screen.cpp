@@ -9,6 +9,7 @@
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/staff/staff_form_dialog.h"
 #include "ui/staff/staff_table.h"
 
@@ -124,8 +125,8 @@ QWidget *StaffScreen::buildDirectory() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  m_table = new StaffTable({[this](qint64 id) { Async::startDetached(m_store.toggleStaffStatus(id)); },
-                            [this](qint64 id) { Async::startDetached(m_store.deleteStaff(id)); }});
+  m_table = new StaffTable({SingleRun::perRecord([this](qint64 id) { return m_store.toggleStaffStatus(id); }),
+                            SingleRun::perRecord([this](qint64 id) { return m_store.deleteStaff(id); })});
   m_tableScroll = new ErpDataTableScroll(m_table);
   column->addWidget(m_tableScroll);
   m_empty = erpEmptyStateLabel(QStringLiteral("No staff accounts found matching filter."), QStringLiteral("staffEmpty"));

@@ -21,6 +21,7 @@
 #include "ui/doctors/doctor_form_dialog.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/test_entry/patient_picker_dialog.h"
 #include "ui/test_entry/test_entry_billing_panel.h"
 
@@ -437,9 +438,13 @@ QWidget *TestEntryScreen::buildActionBar() {
   auto *sheet = actionButton(QStringLiteral("entrySavePrintCaseSheet"), QStringLiteral("Save & Print Case Sheet"),
                              ErpGlyph::print, ErpColor::purple);
   auto *clear = actionButton(QStringLiteral("entryClear"), QStringLiteral("Clear"), ErpGlyph::refresh, std::nullopt);
-  connect(save, &QPushButton::clicked, this, [this] { Async::startDetached(submit()); });
-  connect(bill, &QPushButton::clicked, this, [this] { Async::startDetached(submit(true, false)); });
-  connect(sheet, &QPushButton::clicked, this, [this] { Async::startDetached(submit(false, true)); });
+  // The three saves send one entry: while one runs (its prompt, the store,
+  // the printout), none of them starts again.
+  m_saveRun = new SingleRun(this);
+  m_saveRun->add(save, [this] { return submit(); });
+  m_saveRun->add(bill, [this] { return submit(true, false); });
+  m_saveRun->add(sheet, [this] { return submit(false, true); });
+  m_clear = clear;
   connect(clear, &QPushButton::clicked, this, [this] {
     m_state.resetForm(m_store);
     refresh();
@@ -501,7 +506,8 @@ void TestEntryScreen::refresh() {
     icon->setColor(QColor::fromRgba(m_state.isStat ? ErpColor::errorRed : ErpColor::amber));
 
   const bool busy = m_store.isBusy();
-  for (QPushButton *b : std::as_const(m_actions)) b->setEnabled(!busy);
+  m_saveRun->setAllowed(!busy);
+  m_clear->setEnabled(!busy);
   m_billing->refresh(currencySymbolOf(m_store));
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <qcorotask.h>
 
+class SingleRun;
 class ErpStore;
 class ErpCardFrame;
 class ErpTextLabel;
@@ -105,5 +106,7 @@ private:
   ErpCardFrame *m_statStrip = nullptr;
   ErpToggleSwitch *m_stat = nullptr;
   QList<QPushButton *> m_actions;
+  SingleRun *m_saveRun = nullptr;
+  QPushButton *m_clear = nullptr;
   TestEntryBillingPanel *m_billing = nullptr;
 };
