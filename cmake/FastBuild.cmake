@@ -33,8 +33,11 @@ set(ERP_PCH_SERVICES
 set(ERP_PCH_UI ${ERP_PCH_SERVICES}
   <QAbstractButton> <QColor> <QEvent> <QHBoxLayout> <QIcon> <QLabel>
   <QLineEdit> <QPainter> <QPushButton> <QScrollArea> <QVBoxLayout> <QWidget>)
-set(ERP_PCH_TEST_CORE ${ERP_PCH_SERVICES} <QTest> <gtest/gtest.h>)
-set(ERP_PCH_TEST_UI ${ERP_PCH_UI} <QTest> <gtest/gtest.h>)
+# Not QTest: its headers test QT_TESTCASE_BUILDDIR, a folder of the clone, and
+# a precompiled header that did is refused in every other clone that gets it
+# from the shared cache.
+set(ERP_PCH_TEST_CORE ${ERP_PCH_SERVICES} <gtest/gtest.h>)
+set(ERP_PCH_TEST_UI ${ERP_PCH_UI} <gtest/gtest.h>)
 
 # erp_precompile(target LIST): precompiles the headers of ERP_PCH_<LIST>.
 function(erp_precompile target list)

@@ -10,7 +10,6 @@
 #include "theme/erp_responsive_band.h"
 #include "theme/erp_swatch.h"
 #include "theme/erp_wrapped_label.h"
-#include "theme/erp_theme.h"
 #include "ui/page_kit/refresh_gate.h"
 
 #include <QBoxLayout>
