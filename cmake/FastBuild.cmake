@@ -21,6 +21,10 @@ option(ERP_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(ERP_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 option(ERP_PCH "Precompile the third-party headers each layer includes" ON)
 set(CMAKE_UNITY_BUILD ${ERP_UNITY_BUILD})
+# A target's moc runs without waiting for the libraries it links to be built
+# (none of them generates a header moc reads), so a test binary's units
+# compile beside the libraries' instead of after them.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ERP_UNITY_BATCH})
 
 set(ERP_PCH_SERVICES
