@@ -57,6 +57,16 @@ protected:
     });
     return d;
   }
+  // A patient with one test and "50" typed as the approver's name, saved:
+  // the discount prompt that asks whether 50 was meant as the discount.
+  QDialog *saveWithApproverFifty() {
+    open();
+    type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi"));
+    tick(1);
+    type(QStringLiteral("entryDiscountGivenBy"), QStringLiteral("50"));
+    click(QStringLiteral("entrySave"));
+    return waitForPrompt();
+  }
 };
 
 TEST_F(TestEntrySaveTest, PaidKeepsWhatWasTypedWhileTheTestsChange) {
@@ -193,12 +203,7 @@ TEST_F(TestEntrySaveTest, ExistingPatientEmergencyVisitWithEveryField) {
 }
 
 TEST_F(TestEntrySaveTest, DiscountPromptAppliesOrKeepsTheName) {
-  open();
-  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi"));
-  tick(1);
-  type(QStringLiteral("entryDiscountGivenBy"), QStringLiteral("50"));
-  click(QStringLiteral("entrySave"));
-  QDialog *prompt = waitForPrompt();
+  QDialog *prompt = saveWithApproverFifty();
   ASSERT_NE(prompt, nullptr);
   EXPECT_EQ(prompt->findChild<QLabel *>(QStringLiteral("discountPromptMessage"))->text(),
             QStringLiteral("You entered \"50\" in \"Approved By (Name)\" while Discount Amount is 0.\n\n"
@@ -230,12 +235,7 @@ TEST_F(TestEntrySaveTest, DiscountPromptAppliesOrKeepsTheName) {
 // The prompt's question is drawn whole over as many lines as it needs, not
 // cut after its first words.
 TEST_F(TestEntrySaveTest, TheDiscountPromptShowsItsWholeQuestion) {
-  open();
-  type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi"));
-  tick(1);
-  type(QStringLiteral("entryDiscountGivenBy"), QStringLiteral("50"));
-  click(QStringLiteral("entrySave"));
-  QDialog *prompt = waitForPrompt();
+  QDialog *prompt = saveWithApproverFifty();
   ASSERT_NE(prompt, nullptr);
   QApplication::processEvents();
   auto *message = prompt->findChild<QLabel *>(QStringLiteral("discountPromptMessage"));

@@ -16,6 +16,22 @@
 
 namespace {
 
+// A payout queued offline: its id and time stamp come from the same clock
+// reading as the ledger row, so the offline history pairs the two.
+OfflineQueueAction payoutQueueAction(QString type, const char *idKey, qint64 id, const Json &body,
+                                     const QDateTime &paidAt, QString requestKey) {
+  Json payload = Json::object();
+  payload[idKey] = id;
+  for (const auto &[k, v] : body.items()) payload[k] = v;
+  OfflineQueueAction action;
+  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
+  action.type = std::move(type);
+  action.payload = std::move(payload);
+  action.requestId = std::move(requestKey);
+  action.createdAt = Clock::isoStamp(paidAt);
+  return action;
+}
+
 using StoreMerge::listOf;
 
 // Records made offline (negative ids) that the server's list lacks go first,
@@ -332,15 +348,8 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   // One clock reading for the ledger row and the queued action, so the
   // offline history matches the two (their minutes) as one payment.
   const QDateTime paidAt = Clock::now();
-  Json payload = Json::object();
-  payload["doctor_id"] = doctorId;
-  for (const auto &[k, v] : body.items()) payload[k] = v;
-  OfflineQueueAction action;
-  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
-  action.type = QStringLiteral("disburse_doctor");
-  action.payload = std::move(payload);
-  action.requestId = r.requestKey;
-  action.createdAt = Clock::isoStamp(paidAt);
+  OfflineQueueAction action =
+      payoutQueueAction(QStringLiteral("disburse_doctor"), "doctor_id", doctorId, body, paidAt, r.requestKey);
   // Queued first: a payout the queue file cannot take changes no balance.
   QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Save Failed"));
   if (!co_await std::move(queue)) co_return false;
@@ -402,15 +411,8 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   // One clock reading for the ledger row and the queued action, so the
   // offline history matches the two (their minutes) as one payment.
   const QDateTime paidAt = Clock::now();
-  Json payload = Json::object();
-  payload["commission_id"] = commissionId;
-  for (const auto &[k, v] : body.items()) payload[k] = v;
-  OfflineQueueAction action;
-  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
-  action.type = QStringLiteral("disburse_single_commission");
-  action.payload = std::move(payload);
-  action.requestId = r.requestKey;
-  action.createdAt = Clock::isoStamp(paidAt);
+  OfflineQueueAction action = payoutQueueAction(QStringLiteral("disburse_single_commission"), "commission_id",
+                                                commissionId, body, paidAt, r.requestKey);
   // Queued first: a payment the queue file cannot take changes no balance.
   QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Payment Failed"));
   if (!co_await std::move(queue)) co_return false;
