@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QPixmap>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
@@ -106,7 +107,7 @@ QorLabErpApp &LabDayFixture::startApp() {
   auto store = std::make_unique<ErpStore>(limits, protector);
   store->storage().setPasswordIterations(50);
   m_app = std::make_unique<QorLabErpApp>(WindowsAppProfile::instance(), std::move(store));
-  m_app->resize(kScreenSize);
+  m_app->resize(screenSize());
   m_app->show();
   EXPECT_TRUE(waitFor([&] {
     const auto kind = m_app->viewKind();
@@ -345,16 +346,27 @@ QString LabDayFixture::dismissAlert(int timeoutMs) {
   return title;
 }
 
+QSize LabDayFixture::screenSize() {
+  const QStringList parts = qEnvironmentVariable("QOR_SHOT_SIZE").split(QLatin1Char('x'));
+  if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) return {parts[0].toInt(), parts[1].toInt()};
+  return {1366, 768};
+}
+
 QString LabDayFixture::screenshot(int number, const QString &step) {
   const QString dir = testenv::buildDir() + QStringLiteral("/screenshots");
   QDir().mkpath(dir);
+  settle();
+  if (!m_app) {
+    ADD_FAILURE() << "no window to grab";
+    return {};
+  }
+  const QPixmap shot = m_app->grab();
   const QString path = dir + QStringLiteral("/%1_%2_%3_%4x%5.png")
                                  .arg(screenshotPrefix)
                                  .arg(number, 2, 10, QLatin1Char('0'))
                                  .arg(step)
-                                 .arg(kScreenSize.width())
-                                 .arg(kScreenSize.height());
-  settle();
-  EXPECT_TRUE(m_app && m_app->grab().save(path)) << path.toStdString();
+                                 .arg(shot.width())
+                                 .arg(shot.height());
+  EXPECT_TRUE(shot.save(path)) << path.toStdString();
   return path;
 }

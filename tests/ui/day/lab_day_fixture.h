@@ -38,7 +38,9 @@ class ErpShellScreen;
 
 class LabDayFixture : public ::testing::Test {
 protected:
-  static constexpr QSize kScreenSize{1366, 768};
+  // The window's logical size: 1366x768, or QOR_SHOT_SIZE ("1280x720" with
+  // QT_SCALE_FACTOR=1.5 shows the day as a 1920x1080 screen at 150 %).
+  static QSize screenSize();
   // How long a step may wait for the program (the server answers in
   // milliseconds; the headless browser's PDF takes the longest).
   static constexpr int kWaitMs = 15000;
@@ -152,7 +154,8 @@ protected:
   // The titles of the alerts dismissed so far, oldest first.
   QStringList alertsSeen;
 
-  // Writes the window as build/screenshots/<prefix>_<nn>_<step>_1366x768.png
+  // Writes the window as build/screenshots/<prefix>_<nn>_<step>_<W>x<H>.png
+  // (the grabbed image's size in pixels)
   // and gives the path.
   QString screenshot(int number, const QString &step);
   QString screenshotPrefix = QStringLiteral("day");
