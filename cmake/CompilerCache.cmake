@@ -7,7 +7,11 @@
 #   - a precompiled header is hashed by its contents, not by its time stamps;
 #   - the folder defines Qt Test adds to every test unit are left out of the
 #     hash: they are read only by QFINDTESTDATA and QTEST_MAIN, which no test
-#     of ours uses (the tests find the build folder at run time).
+#     of ours uses (the tests find the build folder at run time);
+#   - __FILE__ names a source relative to the checkout: every GoogleTest
+#     assertion expands it, so with the clone's folder in it no test unit of
+#     one clone could reuse another's. The map itself names the clone, and
+#     is left out of the hash for that reason.
 include_guard(GLOBAL)
 get_filename_component(ERP_CCACHE_BASEDIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 find_program(CCACHE_PROGRAM ccache)
@@ -17,6 +21,9 @@ if(CCACHE_PROGRAM)
       "CCACHE_BASEDIR=${ERP_CCACHE_BASEDIR}"
       "CCACHE_NOHASHDIR=true"
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-      "CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
+      "CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=* -fmacro-prefix-map=*"
       "${CCACHE_PROGRAM}")
+endif()
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options("-fmacro-prefix-map=${ERP_CCACHE_BASEDIR}/=")
 endif()
