@@ -14,13 +14,13 @@
 #include "bench_support.h"
 #include "models/clock.h"
 #include "pages/test_entry/patient_picker_state.h"
-#include "pages/test_entry/test_entry_billing.h"
-#include "pages/test_entry/test_entry_screen_state.h"
+#include "pages/test_entry/entry_billing.h"
+#include "pages/test_entry/entry_screen_state.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_theme.h"
 #include "ui/shell_screen.h"
-#include "ui/test_entry/test_entry_billing_panel.h"
-#include "ui/test_entry/test_entry_screen.h"
+#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/test_entry/entry_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

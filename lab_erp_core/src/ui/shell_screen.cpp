@@ -21,7 +21,7 @@
 #include "ui/samples/samples_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/staff/staff_screen.h"
-#include "ui/test_entry/test_entry_screen.h"
+#include "ui/test_entry/entry_screen.h"
 
 #include <QAction>
 #include <QApplication>

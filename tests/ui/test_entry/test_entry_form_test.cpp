@@ -4,7 +4,7 @@
 #include "test_entry_fixture.h"
 #include "theme/erp_dropdown.h"
 #include "ui/test_entry/patient_picker_dialog.h"
-#include "ui/test_entry/test_entry_billing_panel.h"
+#include "ui/test_entry/entry_billing_panel.h"
 
 #include <QCheckBox>
 #include <QListView>

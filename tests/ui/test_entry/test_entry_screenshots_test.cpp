@@ -1,7 +1,7 @@
 // Renders the test entry page, empty and filled, at the two desktop sizes
 // into build/screenshots/ for a look by eye.
 #include "test_entry_fixture.h"
-#include "ui/test_entry/test_entry_billing_panel.h"
+#include "ui/test_entry/entry_billing_panel.h"
 
 namespace {
 TestCatalogItem shotCatalogTest(qint64 id, const char *code, const char *name, const char *category, double price) {

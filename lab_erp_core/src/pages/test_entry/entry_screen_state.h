@@ -9,7 +9,7 @@
 #include "models/patient_records.h"
 #include "models/record_list.h"
 #include "pages/test_entry/referral_choices.h"
-#include "pages/test_entry/test_entry_billing.h"
+#include "pages/test_entry/entry_billing.h"
 
 #include <QDateTime>
 #include <QList>

@@ -8,7 +8,7 @@
 // never disturbs the editor being typed in.
 #include "models/json.h"
 #include "models/patient_records.h"
-#include "pages/test_entry/test_entry_screen_state.h"
+#include "pages/test_entry/entry_screen_state.h"
 
 #include <QList>
 #include <QTimer>

@@ -1,1 +1,0 @@
-namespace services_placeholder { int unused() { return 0; } }
