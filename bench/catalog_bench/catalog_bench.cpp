@@ -85,7 +85,14 @@ int main(int argc, char **argv) {
   ErpStoreBenchAccess::setTests(store, tests(5000, cats));
   ErpStoreBenchAccess::setCategories(store, cats);
 
-  const std::vector<double> visit = bench::shellVisits(store, ShellPage::testList, runs);
+  // Until the first test row is painted.
+  const auto firstTestRow = [](QWidget *page) -> QWidget * {
+    if (!page) return nullptr;
+    for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("catalogTestRow")))
+      if (row->isVisible()) return row;
+    return nullptr;
+  };
+  const std::vector<double> visit = bench::shellVisits(store, ShellPage::testList, runs, firstTestRow);
 
   std::vector<double> firstView, modeSwitch;
   const CatalogViewMode cycle[] = {CatalogViewMode::category, CatalogViewMode::master, CatalogViewMode::testList};

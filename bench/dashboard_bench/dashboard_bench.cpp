@@ -4,10 +4,18 @@
 //   - new figures (tiles and chart change, the recent rows stay),
 //   - new recent rows (the table is rebuilt),
 // each the median and the worst of many runs on a 1360 x 840 window, after a
-// few warm-up rounds. Run with QT_QPA_PLATFORM=offscreen or under xvfb-run.
+// few warm-up rounds. Then, with 20,000 cached reports and patients (or the
+// size given: 50000, 100000):
+//   - the shell's switch to the dashboard until its first recent row is
+//     painted,
+//   - one report changed as an operation changes one: the store's recount of
+//     the figures on the UI thread, and that recount with the notification,
+//     the refresh and the repaint of the shown dashboard.
+// Run with QT_QPA_PLATFORM=offscreen or under xvfb-run.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/dashboard_bench/dashboard_bench [runs]
+//   QT_QPA_PLATFORM=offscreen build/bench/dashboard_bench/dashboard_bench [runs] [size]
 #include "bench_support.h"
+#include "models/clock.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_theme.h"
 #include "ui/dashboard_screen.h"
@@ -59,6 +67,43 @@ DashboardData dashboard(int round, bool newRows) {
   return d;
 }
 
+// A lab's cache: `count` reports over as many patients, a fifth of them today.
+void fillLab(ErpStore &store, int count) {
+  static const char *statuses[] = {"sample_collected", "in_progress", "completed", "verified", "delivered"};
+  const QDateTime now = Clock::now();
+  QList<PatientModel> patients;
+  QList<DiagnosticReportModel> reports;
+  patients.reserve(count);
+  reports.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    PatientModel p;
+    p.id = i + 1;
+    p.patientId = QStringLiteral("QOR-P%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+    p.name = QStringLiteral("Patient %1").arg(i + 1);
+    p.phone = QStringLiteral("98450%1").arg(i, 5, 10, QLatin1Char('0'));
+    patients.append(p);
+    DiagnosticReportModel r;
+    r.id = i + 1;
+    r.patientId = p.id;
+    r.patient = p;
+    r.reportNumber = QStringLiteral("QOR-%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+    r.status = QString::fromLatin1(statuses[i % 5]);
+    r.totalAmount = 1200;
+    r.paidAmount = i % 3 ? 1200 : 600;
+    r.createdAt = now.addSecs(-qint64(i % 5 ? 86400 * (1 + i % 300) : 60 * (i % 600))).toString(Qt::ISODateWithMs);
+    for (int k = 0; k < 4; ++k) {
+      DiagnosticReportItemModel line;
+      line.id = qint64(i) * 4 + k + 1;
+      line.testName = QStringLiteral("Test %1").arg(k);
+      r.items.append(line);
+    }
+    reports.append(r);
+  }
+  ErpStoreBenchAccess::setPatients(store, std::move(patients));
+  ErpStoreBenchAccess::setReports(store, std::move(reports));
+  ErpStoreBenchAccess::recountDashboard(store);
+}
+
 struct Figures {
   double median;
   double worst;
@@ -89,7 +134,8 @@ int main(int argc, char **argv) {
   qputenv("USERPROFILE", home.path().toUtf8());
   QApplication app(argc, argv);
   ErpTheme::build().apply(app);
-  const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 40;
+  const bench::Args arg = bench::args(argc, argv, 40);
+  const int runs = std::max(3, arg.runs);
 
   ErpStore store;
   LabSession session;
@@ -113,5 +159,41 @@ int main(int argc, char **argv) {
   std::printf("  unchanged data     %7.2f ms / %7.2f ms\n", same.median, same.worst);
   std::printf("  new figures        %7.2f ms / %7.2f ms\n", figures.median, figures.worst);
   std::printf("  new recent rows    %7.2f ms / %7.2f ms\n", rows.median, rows.worst);
+
+  // A large lab's cache.
+  fillLab(store, arg.size);
+  std::printf("cached reports and patients: %d\n", arg.size);
+  bench::printLoad();
+  const auto recentRow = [](QWidget *page) -> QWidget * {
+    QWidget *table = page ? page->findChild<QWidget *>(QStringLiteral("recentTable")) : nullptr;
+    QWidget *name = table ? table->findChild<QWidget *>(QStringLiteral("recentName")) : nullptr;
+    return name && name->isVisible() ? name : nullptr;
+  };
+  const std::vector<double> switches = bench::shellVisits(store, ShellPage::dashboard, std::min(runs, 10), recentRow);
+  bench::report("shell switch until the first recent row painted", switches, 100);
+
+  // One report changed, then the recount an operation runs.
+  std::vector<double> recount, whole;
+  const int n = int(store.reports().size());
+  for (int i = -3; i < runs; ++i) {
+    const int at = (i + 3) * 7919 % n;
+    DiagnosticReportModel r = store.reports().at(at);
+    r.paidAmount = r.paidAmount > 0 ? 0 : r.totalAmount;
+    QElapsedTimer t;
+    t.start();
+    ErpStoreBenchAccess::replaceReport(store, at, std::move(r));
+    ErpStoreBenchAccess::recountDashboard(store);
+    const double counted = bench::ms(t);
+    ErpStoreBenchAccess::notify(store);
+    QCoreApplication::processEvents();
+    screen.repaint();
+    QCoreApplication::processEvents();
+    if (i >= 0) {
+      recount.push_back(counted);
+      whole.push_back(bench::ms(t));
+    }
+  }
+  bench::report("recount on the UI thread, one report changed", recount, 5);
+  bench::report("  with notification, refresh and repaint", whole, 16);
   return 0;
 }

@@ -1,8 +1,10 @@
 // Times the Patients and Sample Tracking pages over large caches: 20,000
-// patients and 20,000 samples.
+// patients and 20,000 samples (or the size given: 50000, 100000).
 //
-//   first frame   constructing the page and showing it, until the first rows
-//                 have been painted
+//   switch        the shell on the dashboard switches to the page, until its
+//                 first row has been painted
+//   first frame   constructing the page and showing it, until the first row
+//                 has been painted
 //   keystroke     one character typed into the search box: the local filter
 //                 and the redraw it causes
 //   scroll        one jump of the page's scroll bar: the rows newly in view
@@ -11,7 +13,7 @@
 // The store's client points at a closed local port, so the fetches the pages
 // start end at once without reaching any server.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/patients_bench/patients_bench [runs]
+//   QT_QPA_PLATFORM=offscreen build/bench/patients_bench/patients_bench [runs] [size]
 #include "bench_support.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
@@ -74,13 +76,12 @@ QList<SampleTrackingModel> bigSamples(int count, const QList<PatientModel> &pati
   return out;
 }
 
-// Until the page's first row has been laid out and shown.
-void untilPainted(QWidget *page) {
-  for (;;) {
-    QCoreApplication::processEvents();
-    auto *table = page->findChild<ErpVirtualRows *>();
-    if (table && !table->rowsInView().isEmpty() && !table->rowsInView().first()->visibleRegion().isEmpty()) break;
-  }
+// The first row of the page's table, once it is in view.
+QWidget *firstTableRow(QWidget *page) {
+  auto *table = page ? page->findChild<ErpVirtualRows *>() : nullptr;
+  if (!table || table->rowsInView().isEmpty()) return nullptr;
+  QWidget *row = table->rowsInView().first();
+  return row->visibleRegion().isEmpty() ? nullptr : row;
 }
 
 // Types one character and lets the redraw run.
@@ -94,7 +95,10 @@ double keystroke(QWidget *window, QLineEdit *box, char c) {
 }
 
 template <typename Page, typename Make>
-void run(const char *name, int runs, const char *searchBox, const char *typed, Make make) {
+void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const char *searchBox, const char *typed,
+         Make make) {
+  const double firstVisit = bench::firstShellVisit(store, shellPage, firstTableRow);
+  const std::vector<double> switches = bench::shellVisits(store, shellPage, runs, firstTableRow);
   std::vector<double> firstFrame, keys, scrolls;
   for (int r = 0; r < runs; ++r) {
     QWidget window;
@@ -104,8 +108,7 @@ void run(const char *name, int runs, const char *searchBox, const char *typed, M
     Page *page = make(&window);
     page->resize(window.size());
     window.show();
-    untilPainted(page);
-    window.grab();
+    bench::untilFirstRowPainted(page, firstTableRow);
     firstFrame.push_back(ms(t));
     // The start-up fetches end (connection refused) before the keystrokes.
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -129,7 +132,9 @@ void run(const char *name, int runs, const char *searchBox, const char *typed, M
     delete page;
   }
   std::printf("%s\n", name);
-  report("  first frame (construct to painted)", firstFrame, 50);
+  std::printf("  first visit (indexes built)                  %7.2f ms\n", firstVisit);
+  report("  shell switch until the first row painted", switches, 100);
+  report("  page alone, until the first row painted", firstFrame, 100);
   report("  filter keystroke (filter + redraw)", keys, 16);
   report("  scroll jump (bind + paint)", scrolls, 16);
 }
@@ -139,7 +144,8 @@ void run(const char *name, int runs, const char *searchBox, const char *typed, M
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   ErpTheme::build().apply(app);
-  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  const bench::Args arg = bench::args(argc, argv, 5);
+  const int runs = arg.runs;
   QTemporaryDir home;
   qputenv("USERPROFILE", home.path().toUtf8());
   qputenv("APPDATA", home.path().toUtf8());
@@ -147,18 +153,19 @@ int main(int argc, char **argv) {
 
   ErpStore store;
   store.api().configure(QStringLiteral("http://127.0.0.1:9"));
-  const QList<PatientModel> patients = bigPatients(20000);
+  const QList<PatientModel> patients = bigPatients(arg.size);
   ErpStoreBenchAccess::setSession(store, bench::offlineSession());
   ErpStoreBenchAccess::setPatients(store, patients);
-  ErpStoreBenchAccess::setSamples(store, bigSamples(20000, patients));
+  ErpStoreBenchAccess::setSamples(store, bigSamples(arg.size, patients));
   std::printf("cached patients: %lld, cached samples: %lld\n", (long long)store.patients().size(),
               (long long)store.samples().size());
+  bench::printLoad();
 
   // Typed one after the other: "patient 19" narrows as a person types it.
-  run<PatientsScreen>("Patients page", runs, "patientSearch", "patient 19", [&](QWidget *w) {
+  run<PatientsScreen>(store, ShellPage::patients, "Patients page", runs, "patientSearch", "patient 19", [&](QWidget *w) {
     return new PatientsScreen(store, QString(), {}, w);
   });
-  run<SamplesScreen>("Sample Tracking page", runs, "sampleSearch", "smp-01", [&](QWidget *w) {
+  run<SamplesScreen>(store, ShellPage::sampleTracking, "Sample Tracking page", runs, "sampleSearch", "smp-01", [&](QWidget *w) {
     return new SamplesScreen(store, w);
   });
   return 0;

@@ -1,9 +1,13 @@
-// Times the Reports page over a large cache: 20,000 reports of 8 lines each.
+// Times the Reports page over a large cache: 20,000 reports of 8 lines each
+// (or the size given: 50000, 100000).
 //
-//   first frame   the shell on the dashboard switches to Reports: the page
-//                 is built and painted once (as the other pages' benchmarks
-//                 measure it); also the page alone in a new window, until
-//                 its first row has been painted
+//   first frame   the shell on the dashboard switches to Reports, until the
+//                 first row of the directory has been painted; the first
+//                 visit alone (the page's lasting indexes built); also the
+//                 page alone in a new window, until its first row has been
+//                 painted
+//   keystroke     one character typed into the search box, the page's local
+//                 filter and the repaint it causes
 //   filter change one selector change: recount, refilter and repaginate
 //                 (ReportsScreenState::directory) and the redraw it causes
 //   search        one debounced search reload's local part
@@ -12,7 +16,7 @@
 // The store's client points at a closed local port, so the reloads the page
 // starts end at once without reaching any server.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/reports_bench/reports_bench [runs]
+//   QT_QPA_PLATFORM=offscreen build/bench/reports_bench/reports_bench [runs] [size]
 #include "bench_support.h"
 #include "models/clock.h"
 #include "pages/reports/reports_screen_state.h"
@@ -28,7 +32,9 @@
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,21 +91,21 @@ template <typename T> T await(QCoro::Task<T> task) {
   return *value;
 }
 
-// Notes the first paint event of the widget it watches.
-struct PaintSeen : QObject {
-  bool seen = false;
-  bool eventFilter(QObject *, QEvent *e) override {
-    if (e->type() == QEvent::Paint) seen = true;
-    return false;
-  }
-};
+// The directory's first row on screen.
+QWidget *firstReportRow(QWidget *page) {
+  if (!page) return nullptr;
+  for (ReportRowWidget *row : page->findChildren<ReportRowWidget *>())
+    if (row->isVisible()) return row;
+  return nullptr;
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   ErpTheme::build().apply(app);
-  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+  const bench::Args arg = bench::args(argc, argv, 5);
+  const int runs = arg.runs;
   QTemporaryDir home;
   qputenv("USERPROFILE", home.path().toUtf8());
   qputenv("APPDATA", home.path().toUtf8());
@@ -114,16 +120,47 @@ int main(int argc, char **argv) {
     doc.name = QStringLiteral("Dr. Doctor %1").arg(d);
     doctors.append(doc);
   }
-  const QList<DiagnosticReportModel> cache = bigCache(20000);
+  const QList<DiagnosticReportModel> cache = bigCache(arg.size);
   ErpStoreBenchAccess::setSession(store, bench::offlineSession());
   ErpStoreBenchAccess::setReports(store, cache);
   ErpStoreBenchAccess::setDoctors(store, doctors);
   std::printf("cached reports: %lld of %lld lines each\n", (long long)store.reports().size(),
               (long long)cache.first().items.size());
 
+  bench::printLoad();
   // First frame as a user meets it: the shell is on the dashboard and
-  // switches to Reports, which builds the page and paints it once.
-  const std::vector<double> shellFrame = bench::shellVisits(store, ShellPage::reports, runs);
+  // switches to Reports, until the directory's first row is painted.
+  const double firstVisit = bench::firstShellVisit(store, ShellPage::reports, firstReportRow);
+  const std::vector<double> shellFrame = bench::shellVisits(store, ShellPage::reports, runs, firstReportRow);
+
+  // Keystrokes in the search box of the page the shell shows, each with the
+  // local filter and the repaint it causes.
+  std::vector<double> keys;
+  {
+    ErpShellScreen shell(store);
+    shell.resize(1366, 768);
+    shell.show();
+    shell.navigateTo(ShellPage::reports);
+    bench::untilFirstRowPainted(shell.currentPage(), firstReportRow);
+    // The search field wraps its line edit.
+    auto *field = shell.currentPage()->findChild<QWidget *>(QStringLiteral("reportsSearch"));
+    auto *box = field ? qobject_cast<QLineEdit *>(field) : nullptr;
+    if (field && !box) box = field->findChild<QLineEdit *>();
+    for (int run = 0; run < runs && box; ++run) {
+      box->setFocus();
+      for (const char c : std::string("patient 19")) {
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(box, c);
+        QCoreApplication::processEvents();
+        shell.repaint();
+        keys.push_back(ms(t));
+      }
+      QTest::keySequence(box, QKeySequence::SelectAll);
+      QTest::keyClick(box, Qt::Key_Backspace);
+      for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    }
+  }
 
   std::vector<double> firstFrame, filterLogic, filterRedraw, searchLogic, csv;
   for (int run = 0; run < runs; ++run) {
@@ -135,18 +172,7 @@ int main(int argc, char **argv) {
     page->resize(window.size());
     window.show();
     // Until the first row has been painted once.
-    PaintSeen painted;
-    bool watching = false;
-    while (!painted.seen) {
-      QCoreApplication::processEvents();
-      if (!watching) {
-        const auto rows = page->findChildren<ReportRowWidget *>();
-        if (!rows.isEmpty()) {
-          rows.first()->installEventFilter(&painted);
-          watching = true;
-        }
-      }
-    }
+    bench::untilFirstRowPainted(page, firstReportRow);
     firstFrame.push_back(ms(t));
     // Let the start-up reloads end (connection refused).
     while (page->state().loading) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -176,11 +202,13 @@ int main(int argc, char **argv) {
     QFile::remove(file);
     delete page;
   }
-  report("first frame after the shell's switch", shellFrame, 100);
+  std::printf("first visit (indexes built)               %7.2f ms\n", firstVisit);
+  report("shell switch until the first row painted", shellFrame, 100);
+  report("search keystroke with its repaint", keys, 16);
   report("page alone, first row painted", firstFrame, 100);
   report("filter change: recount+filter+page", filterLogic, 16);
   report("filter change: with the redraw", filterRedraw, 16);
   report("debounced search: local part", searchLogic, 16);
-  report("CSV export of 20,000", csv, 1000);
+  report("CSV export of every report", csv, 1000);
   return 0;
 }

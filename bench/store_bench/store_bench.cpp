@@ -2,7 +2,8 @@
 // with 8 lines each and N patients it measures, each figure next to its
 // anchor in the same run:
 //   - load of bootstrap_cache.json into a fresh store (read, parse, read the
-//     records, apply) against RapidJSON's DOM parse of the same file, the
+//     records, apply) against RapidJSON's DOM parse of the same file on a
+//     warm heap (its memory touched beforehand and reused), the
 //     process's peak memory and the longest the UI thread went without a
 //     turn (the longest gap between ticks of a 1 ms timer during the load);
 //     then the same load again in the same process, into another fresh store
@@ -14,7 +15,7 @@
 //     edit of a report, and of a patient, takes while the save runs;
 //   - a bootstrap answer of N reports from a loopback server, applied, with
 //     the longest UI-thread gap;
-//   - load time and memory at 1,000, 5,000, 20,000 and 50,000 reports.
+//   - load time and memory at 1,000, 5,000, 20,000, 50,000 and 100,000 reports.
 // Each load and bootstrap runs in a child process of its own
 // (store_bench --load <folder> / --bootstrap <folder>), so its memory is that
 // of a program that has just done that one thing.
@@ -35,6 +36,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <httplib.h>
 #include <rapidjson/document.h>
@@ -247,19 +249,27 @@ int loadOnly(const QString &folder) {
     if (store.reports().size() != reportCount) return 3;
   }
 
-  // The anchor: RapidJSON's DOM parse of the same file, best of 3 (left out
-  // when profiling the load alone).
+  // The anchor: RapidJSON's DOM parse of the same file on a warm heap (left
+  // out when profiling the load alone). The document's memory comes from one
+  // buffer touched beforehand and reused by every parse, after one parse that
+  // is not timed, so the anchor pays no page faults and no growth of the
+  // heap: the best a parse of this file can do here, best of 5.
   double rapid = 0;
   if (!qEnvironmentVariableIsSet("STORE_BENCH_LOAD_ONLY")) {
     const QByteArray text = readAll(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"));
+    std::vector<char> arena(size_t(text.size()) * 4 + (1 << 20), 1);
+    rapidjson::MemoryPoolAllocator<> pool(arena.data(), arena.size());
     rapid = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
       QElapsedTimer r;
       r.start();
-      rapidjson::Document d;
-      d.Parse(text.constData(), size_t(text.size()));
-      rapid = std::min(rapid, ms(r));
-      if (d.HasParseError()) return 2;
+      {
+        rapidjson::Document d(&pool);
+        d.Parse(text.constData(), size_t(text.size()));
+        if (i > 0) rapid = std::min(rapid, ms(r));
+        if (d.HasParseError()) return 2;
+      }
+      pool.Clear();
     }
   }
   std::printf("%lld %.1f %.1f %.1f %.1f %.1f %.2f %.2f\n", reportCount, loadTime, again, rapid, peakKb / 1024.0,
@@ -377,10 +387,14 @@ int main(int argc, char **argv) {
   const bool table = argc > 1 && QByteArray(argv[1]) == "table";
   const int reportCount = argc > 1 && !table ? std::atoi(argv[1]) : 20000;
 
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+  std::printf("targets: 1,000 reports load < 50 ms in a fresh process; 20,000 within 3x the warm RapidJSON parse; "
+              "memory with 20,000 loaded < 120 MB, with 100,000 < 600 MB (peak < 800 MB)\n");
   std::printf("load, medians of 5 fresh processes: reports (8 lines each, as many patients) | file | store load, "
-              "fresh process (range) | store load again in the process | RapidJSON DOM parse | ratios | peak memory "
-              "(first load) | memory after | longest UI gap | longest gap of an idle second\n");
-  const QList<int> sizes = table ? QList<int>{1000, 5000, 20000, 50000} : QList<int>{reportCount};
+              "fresh process (range) | store load again in the process | RapidJSON DOM parse, warm | ratios | peak "
+              "memory (first load) | memory after | longest UI gap | longest gap of an idle second\n");
+  const QList<int> sizes = table ? QList<int>{1000, 5000, 20000, 50000, 100000} : QList<int>{reportCount};
   for (int size : sizes) {
     QTemporaryDir dir;
     loadRow(size, dir.path());

@@ -5,12 +5,18 @@
 #include "models/session.h"
 #include "pages/shell/shell_page.h"
 #include "services/store/erp_store.h"
+#include "theme/erp_virtual_rows.h"
 #include "ui/shell_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 // The store's caches filled directly, as a sync would leave them.
@@ -23,6 +29,11 @@ struct ErpStoreBenchAccess {
   static void setSamples(ErpStore &s, QList<SampleTrackingModel> v) { s.m_samples = std::move(v); }
   static void setDoctors(ErpStore &s, QList<ReferralDoctorModel> v) { s.m_doctors = std::move(v); }
   static void setDashboard(ErpStore &s, DashboardData d) { s.m_dashboard = std::move(d); }
+  static void setCommissions(ErpStore &s, QList<DoctorCommissionModel> v) { s.m_commissions = std::move(v); }
+  static QList<DoctorCommissionModel> &commissions(ErpStore &s) { return s.m_commissions; }
+  static void recountDashboard(ErpStore &s) { s.syncDashboardFromLocalState(); }
+  // A report changed as the store's operations change one: replaced in place.
+  static void replaceReport(ErpStore &s, qsizetype index, DiagnosticReportModel r) { s.m_reports.replace(index, std::move(r)); }
   static void notify(ErpStore &s) { s.notify(); }
 };
 
@@ -39,8 +50,9 @@ inline double median(std::vector<double> v) {
 inline void report(const char *what, std::vector<double> samples, double budget) {
   std::sort(samples.begin(), samples.end());
   if (samples.empty()) return;
-  std::printf("%-40s median %7.2f ms   worst %7.2f ms   (budget %.0f ms)\n", what, samples[samples.size() / 2],
-              samples.back(), budget);
+  const double mid = samples[samples.size() / 2];
+  std::printf("%-44s median %7.2f ms   worst %7.2f ms   (target < %g ms: %s)\n", what, mid, samples.back(), budget,
+              mid < budget ? "met" : "MISSED");
 }
 
 // A signed-in session whose server never answers (port 9 is discard), so
@@ -52,24 +64,124 @@ inline LabSession offlineSession() {
   return session;
 }
 
-// The shell on the dashboard switching to `page`, until the new page has
-// painted, `runs` times.
-inline std::vector<double> shellVisits(ErpStore &store, ShellPage page, int runs) {
+// The benchmarks' command line: [runs] [size], or --runs N / --size N in
+// any order. The size is how many cached reports (and patients) the page
+// benchmarks fill the store with: 20000, 50000 and 100000 are the sizes of
+// a busy lab's first months, half year and year.
+struct Args {
+  int runs;
+  int size;
+};
+inline Args args(int argc, char **argv, int runs, int size = 20000) {
+  Args a{runs, size};
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--runs" || arg == "--size") && i + 1 < argc) {
+      (arg == "--runs" ? a.runs : a.size) = std::max(1, std::atoi(argv[++i]));
+    } else if (!arg.empty() && arg[0] != '-') {
+      (positional++ == 0 ? a.runs : a.size) = std::max(1, std::atoi(arg.c_str()));
+    }
+  }
+  return a;
+}
+
+// Notes the first paint event of the widget it watches.
+struct PaintSeen : QObject {
+  bool seen = false;
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) seen = true;
+    return false;
+  }
+};
+
+// Runs the event loop until the widget `firstRow` finds (the page's first
+// row, or null while there is none) has been painted: what a person waits
+// for before the rows are in view. Gives false after five seconds.
+inline bool untilFirstRowPainted(QWidget *page, const std::function<QWidget *(QWidget *page)> &firstRow) {
+  PaintSeen painted;
+  QPointer<QWidget> watched;
+  QElapsedTimer limit;
+  limit.start();
+  while (!painted.seen && limit.elapsed() < 5000) {
+    QCoreApplication::processEvents();
+    QWidget *row = firstRow(page);
+    if (row && row != watched) {
+      if (watched) watched->removeEventFilter(&painted);
+      watched = row;
+      row->installEventFilter(&painted);
+      // A row already painted before it was watched paints again now.
+      if (!row->visibleRegion().isEmpty()) row->update();
+    }
+  }
+  if (watched) watched->removeEventFilter(&painted);
+  return painted.seen;
+}
+
+// The first row of a table of virtual rows named `name` inside the page.
+inline std::function<QWidget *(QWidget *)> virtualRow(const char *name) {
+  return [name](QWidget *page) -> QWidget * {
+    auto *table = page ? page->findChild<ErpVirtualRows *>(QString::fromLatin1(name)) : nullptr;
+    if (!table) return nullptr;
+    const QList<QWidget *> rows = table->rowsInView();
+    return rows.isEmpty() ? nullptr : rows.first();
+  };
+}
+
+// The shell on the dashboard switching to `page`, timed until the page's
+// first row has been painted, `runs` times (after one visit that is not
+// timed: the first builds the page's lasting caches once).
+inline std::vector<double> shellVisits(ErpStore &store, ShellPage page, int runs,
+                                       const std::function<QWidget *(QWidget *page)> &firstRow) {
   std::vector<double> out;
   ErpShellScreen shell(store);
   shell.resize(1366, 768);
   shell.show();
   QApplication::processEvents();
-  for (int i = 0; i < runs; ++i) {
-    shell.navigateTo(ShellPage::dashboard);
-    QApplication::processEvents();
+  for (int i = -1; i < runs; ++i) {
+    shell.navigateTo(page == ShellPage::dashboard ? ShellPage::patients : ShellPage::dashboard);
+    for (int k = 0; k < 5; ++k) QApplication::processEvents();
     QElapsedTimer t;
     t.start();
     shell.navigateTo(page);
-    shell.currentPage()->repaint();
-    out.push_back(ms(t));
+    const bool shown = untilFirstRowPainted(shell.currentPage(), firstRow);
+    if (!shown) std::printf("  (no row was painted within 5 s)\n");
+    if (i >= 0) out.push_back(ms(t));
   }
   return out;
+}
+
+// The first visit alone: the page and its caches built from nothing.
+inline double firstShellVisit(ErpStore &store, ShellPage page,
+                              const std::function<QWidget *(QWidget *page)> &firstRow) {
+  ErpShellScreen shell(store);
+  shell.resize(1366, 768);
+  shell.show();
+  QApplication::processEvents();
+  QElapsedTimer t;
+  t.start();
+  shell.navigateTo(page);
+  untilFirstRowPainted(shell.currentPage(), firstRow);
+  return ms(t);
+}
+
+// The machine is shared: the load average beside the figures.
+inline void printLoad() {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
+// Resident and peak memory of this process, in MB.
+inline double statusMb(const char *field) {
+  FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double kb = -1;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, field, n) == 0) kb = std::atof(line + n);
+  std::fclose(f);
+  return kb / 1024.0;
 }
 
 } // namespace bench

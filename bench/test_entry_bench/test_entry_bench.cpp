@@ -1,10 +1,12 @@
-// How fast the test entry page is with a large lab: 20,000 cached patients,
-// 2,000 cached reports and a catalogue of 2,000 tests.
+// How fast the test entry page is with a large lab: 20,000 cached patients
+// and as many cached reports (or the size given: 50000, 100000) and a
+// catalogue of 2,000 tests.
 //
-//   QT_QPA_PLATFORM=offscreen build/bench/test_entry_bench/test_entry_bench [runs]
+//   QT_QPA_PLATFORM=offscreen build/bench/test_entry_bench/test_entry_bench [runs] [size]
 //
 // Figures (median of the runs, milliseconds):
-//   first frame   the shell switches to Test Entry until the page has painted
+//   first frame   the shell switches to Test Entry until the first row of
+//                 the test list has been painted
 //   picker filter one keystroke's local filter over the cached patients and
 //                 the list model taking the result
 //   Day Sr.       counting today's reports
@@ -94,18 +96,27 @@ int main(int argc, char **argv) {
   qputenv("APPDATA", home.path().toUtf8());
   qputenv("USERPROFILE", home.path().toUtf8());
   ErpTheme::build().apply(app);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const bench::Args arg = bench::args(argc, argv, 15);
+  const int runs = arg.runs;
 
   const QDate today(2026, 12, 14);
   Clock::setForTesting([today] { return QDateTime(today, QTime(11, 0)); });
   ErpStore store;
   ErpStoreBenchAccess::setSession(store, bench::offlineSession());
-  ErpStoreBenchAccess::setPatients(store, patients(20000));
-  ErpStoreBenchAccess::setReports(store, reports(2000, today));
+  ErpStoreBenchAccess::setPatients(store, patients(arg.size));
+  ErpStoreBenchAccess::setReports(store, reports(arg.size, today));
   ErpStoreBenchAccess::setTests(store, tests(2000));
 
-  // First frame: the shell is on the dashboard and switches to Test Entry.
-  const std::vector<double> frame = bench::shellVisits(store, ShellPage::testEntry, runs);
+  bench::printLoad();
+  // First frame: the shell is on the dashboard and switches to Test Entry,
+  // until the first rows of the test list are painted.
+  const auto testRows = [](QWidget *page) -> QWidget * {
+    auto *panel = page ? page->findChild<TestEntryBillingPanel *>() : nullptr;
+    QListView *list = panel ? panel->testList() : nullptr;
+    return list && list->model() && list->model()->rowCount() > 0 ? list->viewport() : nullptr;
+  };
+  const double firstVisit = bench::firstShellVisit(store, ShellPage::testEntry, testRows);
+  const std::vector<double> frame = bench::shellVisits(store, ShellPage::testEntry, runs, testRows);
 
   std::vector<double> built, painted;
   for (int i = 0; i < runs; ++i) {
@@ -184,9 +195,12 @@ int main(int argc, char **argv) {
 
   std::printf("cached: %lld patients, %lld reports, %lld tests; %d runs\n", (long long)store.patients().size(),
               (long long)store.reports().size(), (long long)store.tests().size(), runs);
-  std::printf("first frame after the switch : %7.2f ms (target < 50)\n", median(frame));
+  std::printf("first visit (caches built)   : %7.2f ms\n", firstVisit);
+  std::printf("first frame after the switch : %7.2f ms (target < 100), worst %.2f\n", median(frame),
+              *std::max_element(frame.begin(), frame.end()));
   std::printf("  of which the page is built : %7.2f ms, built and painted %7.2f ms\n", median(built), median(painted));
-  std::printf("picker local filter / key    : %7.2f ms (target < 16)\n", median(picker));
+  std::printf("picker local filter / key    : %7.2f ms (target < 16), worst %.2f\n", median(picker),
+              *std::max_element(picker.begin(), picker.end()));
   std::printf("Day Sr. over the reports     : %7.3f ms (target < 5)\n", median(daySr));
   std::printf("test list filter / key       : %7.2f ms (target < 16)\n", median(filter));
   std::printf("billing recompute            : %7.1f us (target < 100)\n", median(billing));
