@@ -664,3 +664,40 @@ TEST_F(ReportsStateTest, BillBarcodeFallsBackToTheFirstSampleWithOne) {
   EXPECT_EQ(state->resolveReportBarcode(report(1, [](auto &r) { r.barcode = "  "; })), "SMP-11");
   EXPECT_EQ(state->resolveReportBarcode(report(2)), std::nullopt);
 }
+
+// Each keystroke of a word searches among the last text's matches; a text
+// that does not hold the last one, or a list the store replaced meanwhile,
+// is searched afresh.
+TEST_F(ReportsStateTest, LongerSearchTextsNarrowTheLastMatchesOfTheSameList) {
+  const auto named = [](qint64 id, const char *name) {
+    return report(id, [name](auto &r) { r.patient->name = QString::fromUtf8(name); });
+  };
+  setReports({named(1, "Ravi Kumar"), named(2, "Ravina Shah"), named(3, "Meera Iyer"), named(4, "Ravi Kapoor")});
+  const std::pair<const char *, QStringList> typed[] = {
+      {"r", {"REP-00001", "REP-00002", "REP-00003", "REP-00004"}},
+      {"ra", {"REP-00001", "REP-00002", "REP-00003", "REP-00004"}}, // "Meera" too
+      {"rav", {"REP-00001", "REP-00002", "REP-00004"}},
+      {"ravi k", {"REP-00001", "REP-00004"}},
+      {"ravi ka", {"REP-00004"}},
+      {"ravi k", {"REP-00001", "REP-00004"}}, // a shorter text widens again
+      {"meera", {"REP-00003"}},
+  };
+  for (const auto &[text, expected] : typed) {
+    state->searchText = QString::fromUtf8(text);
+    EXPECT_EQ(passing(), expected) << text;
+  }
+  state->searchText = QStringLiteral("ravi k");
+  EXPECT_EQ(passing(), (QStringList{"REP-00001", "REP-00004"}));
+  // The store's list changes between two keystrokes: the new report is found.
+  setReports({named(1, "Ravi Kumar"), named(2, "Ravina Shah"), named(3, "Ravi Kohli"), named(4, "Ravi Kapoor")});
+  state->searchText = QStringLiteral("ravi ko");
+  EXPECT_EQ(passing(), QStringList{"REP-00003"});
+  // The other filters still apply among the matches.
+  state->searchText = QStringLiteral("ravi");
+  state->statusTab = QStringLiteral("completed");
+  setReports({report(1, [](auto &r) { r.patient->name = "Ravi Kumar"; r.status = "Completed"; }),
+              report(2, [](auto &r) { r.patient->name = "Ravi Shah"; r.status = "verified"; })});
+  EXPECT_EQ(passing(), QStringList{"REP-00001"});
+  EXPECT_EQ(state->directory().completedCount, 1);
+  EXPECT_EQ(state->directory().verifiedCount, 1);
+}

@@ -138,6 +138,28 @@ public:
   // True when both are copies of one list that neither changed since.
   bool isSharedWith(const RecordList &other) const { return m_body == other.m_body; }
 
+  // Calls f(key, records) for each run of records the list holds together
+  // (a few hundred, in order): `key` is the same object for as long as the
+  // run is unchanged, and holding it keeps that run's memory, so a figure
+  // summed over a run can be kept by its key and only the runs a change
+  // touched counted again.
+  template <typename F> void forEachRun(F f) const {
+    if (!m_body) return;
+    for (const std::shared_ptr<Chunk> &chunk : m_body->chunks) f(std::shared_ptr<const void>(chunk), *chunk);
+  }
+
+  // The records at `positions` (each a valid index), in that order, shared
+  // with this list: no record is copied.
+  template <typename Positions> RecordList pick(const Positions &positions) const {
+    std::vector<Ptr> out;
+    out.reserve(size_t(positions.size()));
+    for (const auto i : positions) {
+      const auto [c, p] = locate(qsizetype(i));
+      out.push_back((*m_body->chunks[c])[p]);
+    }
+    return fromShared(std::move(out));
+  }
+
   QList<T> toList() const {
     QList<T> out;
     out.reserve(size());

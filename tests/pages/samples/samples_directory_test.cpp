@@ -107,3 +107,21 @@ TEST(SampleFormState, StartsOnTheFirstPatientAndSendsThreeKeys) {
   EXPECT_EQ(s.body(), Json::parse(R"({"patient_id":22,"sample_type":"Swab","notes":"fasting 12 h"})"));
   EXPECT_FALSE(SampleFormState::forPatients({}).body().has_value());
 }
+
+// The counts and the searched texts are kept per list: a list the store
+// changed (even in place, one sample's status) is counted and searched
+// afresh, and a longer text narrows only the last matches of the same tab.
+TEST(SamplesDirectory, KeptCountsAndNarrowedSearchesFollowTheList) {
+  QList<SampleTrackingModel> list = mixedList();
+  SamplesDirectory directory;
+  EXPECT_EQ(directory.stageCounts(list), SamplesDirectory::counts(list));
+  EXPECT_EQ(ids(list, directory.filter(list, "all", "ra")), (std::vector<int>{1, 2, 4, 6})); // "Vikram" too
+  EXPECT_EQ(ids(list, directory.filter(list, "all", "rao")), (std::vector<int>{1, 4, 6}));
+  EXPECT_EQ(ids(list, directory.filter(list, "collected", "rao ")), (std::vector<int>{1, 6}));
+  EXPECT_EQ(ids(list, directory.filter(list, "completed", "raon")), (std::vector<int>{4}));
+  list[0].status = QStringLiteral("completed");
+  list[1].barcode = QStringLiteral("RAON-2");
+  EXPECT_EQ(directory.stageCounts(list), (SampleStageCounts{6, 1, 1, 1, 2}));
+  EXPECT_EQ(ids(list, directory.filter(list, "completed", "raon")), (std::vector<int>{4}));
+  EXPECT_EQ(ids(list, directory.filter(list, "all", "raon")), (std::vector<int>{2, 4}));
+}

@@ -8,10 +8,17 @@ constexpr QChar kFieldBreak(0x1F);
 } // namespace
 
 void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
-  if (m_built && m_indexed == patients) return;
-  m_indexed = patients;
-  m_texts.clear();
-  m_texts.reserve(patients.size());
+  if (m_texts && m_texts->list.isSharedWith(patients)) return;
+  // The pages live on the UI thread; the texts last made are theirs to
+  // share, so the page opened again over the same list finds them made.
+  static std::shared_ptr<const Texts> lastMade;
+  if (lastMade && lastMade->list.isSharedWith(patients)) {
+    m_texts = lastMade;
+    return;
+  }
+  auto made = std::make_shared<Texts>();
+  made->list = patients;
+  made->texts.reserve(patients.size());
   for (const PatientModel &p : patients) {
     QString t = p.name;
     t += kFieldBreak;
@@ -20,9 +27,10 @@ void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
     t += p.phone.value_or(QString());
     t += kFieldBreak;
     t += p.referredBy.value_or(QString());
-    m_texts.append(t.toLower());
+    made->texts.append(t.toLower());
   }
-  m_built = true;
+  m_texts = made;
+  lastMade = std::move(made);
 }
 
 std::vector<int> PatientsDirectory::filter(const RecordList<PatientModel> &patients, const QString &search) {
@@ -34,8 +42,19 @@ std::vector<int> PatientsDirectory::filter(const RecordList<PatientModel> &patie
     return shown;
   }
   sync(patients);
-  for (int i = 0; i < int(m_texts.size()); ++i)
-    if (m_texts[i].contains(needle)) shown.push_back(i);
+  const QStringList &texts = m_texts->texts;
+  // A text that holds the last one (the next keystroke of a word) looks
+  // only among the last one's matches.
+  if (m_lastList.isSharedWith(patients) && !m_lastNeedle.isEmpty() && needle.contains(m_lastNeedle)) {
+    for (const int i : m_lastShown)
+      if (texts[i].contains(needle)) shown.push_back(i);
+  } else {
+    for (int i = 0; i < int(texts.size()); ++i)
+      if (texts[i].contains(needle)) shown.push_back(i);
+  }
+  m_lastList = patients;
+  m_lastNeedle = needle;
+  m_lastShown = shown;
   return shown;
 }
 

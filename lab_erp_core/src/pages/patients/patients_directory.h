@@ -2,7 +2,8 @@
 // The patient directory as values: which of the store's patients pass the
 // search box, the texts of each row and the counts in the titles.
 //
-// The filter keeps the lower-cased searched texts of the list it last saw.
+// The filter keeps the lower-cased searched texts of the list it last saw
+// (shared by every page over that list).
 // The store replaces its list on every change, so texts kept for the list it
 // holds now are never stale, and a keystroke over 20,000 patients lower-cases
 // nothing.
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,10 +47,16 @@ public:
   void sync(const RecordList<PatientModel> &list);
 
 private:
-
-  RecordList<PatientModel> m_indexed;
-  QStringList m_texts; // one per patient: its searched fields, lower-cased
-  bool m_built = false;
+  // One text per patient of `list`: its searched fields, lower-cased.
+  struct Texts {
+    RecordList<PatientModel> list;
+    QStringList texts;
+  };
+  std::shared_ptr<const Texts> m_texts;
+  // The last search: its list, its text and the patients it found.
+  RecordList<PatientModel> m_lastList;
+  QString m_lastNeedle;
+  std::vector<int> m_lastShown;
 };
 
 void PrintTo(const PatientRow &row, std::ostream *os);

@@ -180,21 +180,93 @@ std::optional<qint64> ReportsListIndex::isoToMs(const std::optional<QString> &te
   return readIso(text, local);
 }
 
-void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
-  if (m_reports.isSharedWith(reports) && m_times.size() == size_t(reports.size())) return;
-  m_reports = reports;
-  m_search = {};
-  m_times.clear();
-  m_times.reserve(size_t(reports.size()));
+namespace {
+// The code of `text` among the distinct lower-cased texts seen so far; the
+// same text as the last one (the usual run of a list) costs one comparison.
+struct TextCodes {
+  QList<QString> lowered;
+  QHash<QString, quint16> byText;
+  QString last;
+  quint16 lastCode = 0;
+  bool any = false;
+  quint16 code(const QString &text) {
+    if (any && text == last) return lastCode;
+    auto it = byText.constFind(text);
+    if (it == byText.constEnd()) {
+      const QString lower = text.toLower();
+      const qsizetype at = lowered.indexOf(lower);
+      quint16 c = 0;
+      if (at >= 0) {
+        c = quint16(at);
+      } else if (lowered.size() < 0xFFFF) {
+        c = quint16(lowered.size());
+        lowered.append(lower);
+      } else {
+        c = 0xFFFF; // beyond every table: matches no filter but "all"
+      }
+      it = byText.insert(text, c);
+    }
+    any = true;
+    last = text;
+    lastCode = *it;
+    return lastCode;
+  }
+};
+} // namespace
+
+std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList<DiagnosticReportModel> &reports) {
+  auto d = std::make_shared<Data>();
+  d->reports = reports;
+  const size_t n = size_t(reports.size());
+  d->times.reserve(n);
+  d->statusCodes.reserve(n);
+  d->paymentCodes.reserve(n);
   LocalOffsets local;
-  for (const DiagnosticReportModel &r : reports)
-    m_times.push_back(readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, local).value_or(kUndated));
-  const RecordList<DiagnosticReportModel> list = m_reports;
-  m_searchBuild = QtConcurrent::run([list] { return searchTexts(list); });
+  TextCodes statuses, payments;
+  for (const DiagnosticReportModel &r : reports) {
+    d->times.push_back(readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, local).value_or(kUndated));
+    d->statusCodes.push_back(statuses.code(r.status));
+    d->paymentCodes.push_back(payments.code(r.paymentStatus));
+    d->counts.due += r.balanceDue();
+  }
+  d->statusTexts = statuses.lowered;
+  d->paymentTexts = payments.lowered;
+  // The counts, from how many reports hold each status.
+  std::vector<qint64> perStatus(size_t(d->statusTexts.size()), 0);
+  for (const quint16 c : d->statusCodes)
+    if (c < perStatus.size()) ++perStatus[c];
+  Counts &k = d->counts;
+  for (qsizetype c = 0; c < d->statusTexts.size(); ++c) {
+    const QString &s = d->statusTexts.at(c);
+    const qint64 count = perStatus[size_t(c)];
+    const bool collected = s == QLatin1StringView("sample_collected");
+    const bool running = s == QLatin1StringView("in_progress") || s == QLatin1StringView("processing");
+    if (collected) k.sampleCollected += count;
+    if (running) k.inProgress += count;
+    if (s == QLatin1StringView("verified") || s == QLatin1StringView("approved")) k.verified += count;
+    if (collected || running) k.pending += count;
+    if (s == QLatin1StringView("completed")) k.completed += count;
+  }
+  const RecordList<DiagnosticReportModel> list = reports;
+  d->searchBuild = QtConcurrent::run([list] { return searchTexts(list); });
+  return d;
+}
+
+void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
+  if (m_data && m_data->reports.isSharedWith(reports) && m_data->times.size() == size_t(reports.size())) return;
+  // The pages live on the UI thread; the last index made is theirs to share.
+  static std::shared_ptr<Data> lastMade;
+  if (lastMade && lastMade->reports.isSharedWith(reports) && lastMade->times.size() == size_t(reports.size())) {
+    m_data = lastMade;
+    return;
+  }
+  m_data = build(reports);
+  lastMade = m_data;
 }
 
 bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
-  if (m_search.starts.empty() && !m_reports.isEmpty()) m_search = m_searchBuild.result();
-  const qsizetype from = m_search.starts[size_t(index)];
-  return QStringView(m_search.text).sliced(from, m_search.starts[size_t(index) + 1] - from).contains(lowerNeedle);
+  SearchTexts &search = m_data->search;
+  if (search.starts.empty() && !m_data->reports.isEmpty()) search = m_data->searchBuild.result();
+  const qsizetype from = search.starts[size_t(index)];
+  return QStringView(search.text).sliced(from, search.starts[size_t(index) + 1] - from).contains(lowerNeedle);
 }

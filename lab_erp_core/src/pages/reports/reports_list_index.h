@@ -4,7 +4,8 @@
 // milliseconds since the epoch and its searched texts in lower case. The
 // store replaces its list on every change, so an index built for the list it
 // holds now is never stale; a filter change over 20,000 reports then parses
-// no date and lower-cases no text. The texts are lower-cased on a worker
+// no date, lower-cases no text and compares no status text, and the counts
+// of the tiles and pills are read, not recounted. The texts are lower-cased on a worker
 // thread as soon as a list arrives, so the first search of a large list
 // rarely waits for them.
 #include "models/patient_records.h"
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,14 +23,34 @@ class ReportsListIndex {
 public:
   static constexpr qint64 kUndated = std::numeric_limits<qint64>::min();
 
+  // The counts the tiles and pills show, over the whole list.
+  struct Counts {
+    qint64 sampleCollected = 0;
+    qint64 inProgress = 0; // in_progress or processing
+    qint64 verified = 0;   // verified or approved
+    qint64 pending = 0;    // collected or in progress
+    qint64 completed = 0;
+    double due = 0;        // the sum of the balances due
+  };
+
   // Makes the index that of `reports` (the same shared list: kept as it is).
+  // The index of the list last indexed anywhere in the program is kept, so a
+  // page opened again over the same list finds it made.
   void sync(const RecordList<DiagnosticReportModel> &reports);
   // created_at, or sample_collected_at when created_at is absent; kUndated
   // when that text does not read as a date-time.
-  qint64 time(int index) const { return m_times[size_t(index)]; }
+  qint64 time(int index) const { return m_data->times[size_t(index)]; }
+  qsizetype size() const { return m_data ? qsizetype(m_data->times.size()) : 0; }
   // True when the lower-cased report number, patient name, phone, UHID or
   // referrer of report `index` contains `lowerNeedle`.
   bool contains(int index, const QString &lowerNeedle);
+  const Counts &counts() const { return m_data->counts; }
+  // A report's status and payment status as their place among the distinct
+  // lower-cased texts of the list, read once per list.
+  quint16 statusCode(int index) const { return m_data->statusCodes[size_t(index)]; }
+  quint16 paymentCode(int index) const { return m_data->paymentCodes[size_t(index)]; }
+  const QList<QString> &statusTexts() const { return m_data->statusTexts; }
+  const QList<QString> &paymentTexts() const { return m_data->paymentTexts; }
 
   // The ISO-8601 text as milliseconds since the epoch (local time when it
   // names no zone); the common server shapes are read directly, anything
@@ -43,8 +65,18 @@ public:
   };
 
 private:
-  RecordList<DiagnosticReportModel> m_reports;
-  std::vector<qint64> m_times;
-  QFuture<SearchTexts> m_searchBuild; // started by sync
-  SearchTexts m_search;               // taken from the build on first use
+  struct Data {
+    RecordList<DiagnosticReportModel> reports;
+    std::vector<qint64> times;
+    std::vector<quint16> statusCodes;
+    std::vector<quint16> paymentCodes;
+    QList<QString> statusTexts;
+    QList<QString> paymentTexts;
+    Counts counts;
+    QFuture<SearchTexts> searchBuild; // started by sync
+    SearchTexts search;               // taken from the build on first use
+  };
+  static std::shared_ptr<Data> build(const RecordList<DiagnosticReportModel> &reports);
+
+  std::shared_ptr<Data> m_data;
 };

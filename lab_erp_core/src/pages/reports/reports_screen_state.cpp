@@ -303,31 +303,67 @@ ReportsDirectory ReportsScreenState::directory() const {
   const RecordList<DiagnosticReportModel> &reports = v.source;
   m_index.sync(reports);
   const DateBounds b = dateBounds();
-  const QuickTests quick{statusTab, paymentFilter, QString()}; // the search goes through the index
   const QString needle = searchText.trimmed().toLower();
 
-  qint64 today = 0, pending = 0, verified = 0, sampleCollected = 0, inProgress = 0, completed = 0;
-  double due = 0;
-  v.filtered.reserve(reports.size());
-  for (int i = 0; i < reports.size(); ++i) {
-    const DiagnosticReportModel &r = reports.at(i);
+  // Which status and payment codes pass: one test per distinct text of the
+  // list, not one per report.
+  const QuickTests quick{statusTab, paymentFilter, QString()};
+  std::vector<char> statusPasses(size_t(m_index.statusTexts().size()), 0);
+  for (qsizetype c = 0; c < m_index.statusTexts().size(); ++c) {
+    DiagnosticReportModel probe;
+    probe.status = m_index.statusTexts().at(c);
+    statusPasses[size_t(c)] = quick.status(probe);
+  }
+  std::vector<char> paymentPasses(size_t(m_index.paymentTexts().size()), 0);
+  for (qsizetype c = 0; c < m_index.paymentTexts().size(); ++c) {
+    DiagnosticReportModel probe;
+    probe.paymentStatus = m_index.paymentTexts().at(c);
+    paymentPasses[size_t(c)] = quick.payment(probe);
+  }
+  const bool anyStatus = statusTab == kAll, anyPayment = paymentFilter == kAll, anyDoctor = doctorFilter == kAll;
+  const auto passesOthers = [&](int i) {
+    const quint16 st = m_index.statusCode(i), pay = m_index.paymentCode(i);
+    return (anyStatus || (st < statusPasses.size() && statusPasses[st])) &&
+           (anyPayment || (pay < paymentPasses.size() && paymentPasses[pay])) &&
+           inDateRange(dateFilter, m_index.time(i), b.today, b.yesterday, b.weekStart, b.monthStart) &&
+           (anyDoctor || matchesDoctorFilter(reports.at(i)));
+  };
+
+  // The search: a text that holds the last one searched (the next keystroke
+  // of a word) looks only among the last one's matches.
+  const int n = int(reports.size());
+  if (!needle.isEmpty()) {
+    const bool narrows = m_searched.reports.isSharedWith(reports) && !m_searched.needle.isEmpty() &&
+                         needle.contains(m_searched.needle);
+    std::vector<int> matches;
+    if (narrows) {
+      for (const int i : m_searched.matches)
+        if (m_index.contains(i, needle)) matches.push_back(i);
+    } else {
+      for (int i = 0; i < n; ++i)
+        if (m_index.contains(i, needle)) matches.push_back(i);
+    }
+    m_searched = {reports, needle, std::move(matches)};
+    v.filtered.reserve(qsizetype(m_searched.matches.size()));
+    for (const int i : m_searched.matches)
+      if (passesOthers(i)) v.filtered.append(i);
+  } else {
+    v.filtered.reserve(n);
+    for (int i = 0; i < n; ++i)
+      if (passesOthers(i)) v.filtered.append(i);
+  }
+
+  // The counts do not depend on the filters: read from the index, but for
+  // today's, which moves with the clock (a pass over the dates alone).
+  qint64 today = 0;
+  for (int i = 0; i < n; ++i) {
     const qint64 t = m_index.time(i);
     if (t != kUndated && t >= b.today) ++today;
-    const bool collected = sameText(r.status, QLatin1StringView("sample_collected"));
-    const bool running = isInProgress(r.status);
-    const bool done = isVerified(r.status);
-    if (collected) ++sampleCollected;
-    if (running) ++inProgress;
-    if (done) ++verified;
-    if (collected || running) ++pending;
-    if (sameText(r.status, QLatin1StringView("completed"))) ++completed;
-    due += r.balanceDue();
-
-    if (quick.status(r) && quick.payment(r) &&
-        inDateRange(dateFilter, t, b.today, b.yesterday, b.weekStart, b.monthStart) && matchesDoctorFilter(r) &&
-        (needle.isEmpty() || m_index.contains(i, needle)))
-      v.filtered.append(i);
   }
+  const ReportsListIndex::Counts &k = m_index.counts();
+  const qint64 pending = k.pending, verified = k.verified, sampleCollected = k.sampleCollected,
+               inProgress = k.inProgress, completed = k.completed;
+  const double due = k.due;
 
   const std::optional<ReportsDirectoryStats> &stats = m_store.reportsStats();
   const qint64 cached = reports.size();

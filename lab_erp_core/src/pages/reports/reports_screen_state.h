@@ -140,4 +140,12 @@ private:
   bool m_disposed = false;
   // Dates and search texts of the store's list as it is now.
   mutable ReportsListIndex m_index;
+  // The last search text's matches (positions in that list), which a longer
+  // text of the same list searches within.
+  struct Searched {
+    RecordList<DiagnosticReportModel> reports;
+    QString needle;
+    std::vector<int> matches;
+  };
+  mutable Searched m_searched;
 };

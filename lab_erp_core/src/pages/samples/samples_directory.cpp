@@ -19,24 +19,51 @@ SampleStageCounts SamplesDirectory::counts(const QList<SampleTrackingModel> &sam
   return c;
 }
 
+namespace {
+// The same list: copies of one list that neither changed since.
+bool sameList(const QList<SampleTrackingModel> &a, const QList<SampleTrackingModel> &b) {
+  return a.size() == b.size() && a.constData() == b.constData();
+}
+} // namespace
+
+SampleStageCounts SamplesDirectory::stageCounts(const QList<SampleTrackingModel> &samples) {
+  sync(samples);
+  return m_index->counts;
+}
+
 void SamplesDirectory::sync(const QList<SampleTrackingModel> &samples) {
-  if (m_built && m_indexed == samples) return;
-  m_indexed = samples;
-  m_statuses.clear();
-  m_texts.clear();
-  m_statuses.reserve(samples.size());
-  m_texts.reserve(samples.size());
+  if (m_index && sameList(m_index->list, samples)) return;
+  // The pages live on the UI thread; the index last made is theirs to share,
+  // so the page opened again over the same list finds it made. The copy it
+  // holds makes any change of the store's list a list of its own.
+  static std::shared_ptr<const Index> lastMade;
+  if (lastMade && sameList(lastMade->list, samples)) {
+    m_index = lastMade;
+    return;
+  }
+  auto made = std::make_shared<Index>();
+  made->list = samples;
+  made->statuses.reserve(samples.size());
+  made->texts.reserve(samples.size());
+  SampleStageCounts &c = made->counts;
+  c.total = samples.size();
   for (const SampleTrackingModel &s : samples) {
-    m_statuses.append(s.status.toLower());
+    const QString status = s.status.toLower();
+    if (status == QLatin1String("collected")) ++c.collected;
+    else if (status == QLatin1String("dispatched")) ++c.dispatched;
+    else if (status == QLatin1String("processing")) ++c.processing;
+    else if (status == QLatin1String("completed")) ++c.completed;
+    made->statuses.append(status);
     // A sample without a patient record has no name to match.
     QString t = s.barcode;
     t += kFieldBreak;
     if (s.patient) t += s.patient->name;
     t += kFieldBreak;
     t += s.sampleType;
-    m_texts.append(t.toLower());
+    made->texts.append(t.toLower());
   }
-  m_built = true;
+  m_index = made;
+  lastMade = std::move(made);
 }
 
 std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samples, const QString &tab,
@@ -49,11 +76,22 @@ std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samp
     return shown;
   }
   sync(samples);
-  for (int i = 0; i < int(m_texts.size()); ++i) {
-    if (tab != kAll && m_statuses[i] != tab) continue;
-    if (!needle.isEmpty() && !m_texts[i].contains(needle)) continue;
-    shown.push_back(i);
+  const QStringList &statuses = m_index->statuses;
+  const QStringList &texts = m_index->texts;
+  const auto passes = [&](int i) {
+    return (tab == kAll || statuses[i] == tab) && (needle.isEmpty() || texts[i].contains(needle));
+  };
+  // A text that holds the last one on the same tab (the next keystroke of a
+  // word) looks only among the last one's matches.
+  if (m_last.list.constData() == samples.constData() && m_last.list.size() == samples.size() &&
+      m_last.tab == tab && !m_last.needle.isEmpty() && needle.contains(m_last.needle)) {
+    for (const int i : m_last.shown)
+      if (passes(i)) shown.push_back(i);
+  } else {
+    for (int i = 0; i < int(texts.size()); ++i)
+      if (passes(i)) shown.push_back(i);
   }
+  m_last = {samples, tab, needle, shown};
   return shown;
 }
 

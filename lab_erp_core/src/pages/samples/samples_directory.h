@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,12 +67,26 @@ public:
   // page does it once it has drawn, so the first keystroke finds them ready).
   void sync(const QList<SampleTrackingModel> &list);
 
-private:
+  // counts() of the list, worked out once per list (and shared by every
+  // page over it).
+  SampleStageCounts stageCounts(const QList<SampleTrackingModel> &list);
 
-  QList<SampleTrackingModel> m_indexed;
-  QStringList m_statuses; // lower-cased
-  QStringList m_texts;    // barcode, patient name, sample type; lower-cased
-  bool m_built = false;
+private:
+  struct Index {
+    QList<SampleTrackingModel> list;
+    SampleStageCounts counts;
+    QStringList statuses; // lower-cased
+    QStringList texts;    // barcode, patient name, sample type; lower-cased
+  };
+  std::shared_ptr<const Index> m_index;
+  // The last filter: its list, tab and text and the samples it found.
+  struct Last {
+    QList<SampleTrackingModel> list;
+    QString tab;
+    QString needle;
+    std::vector<int> shown;
+  };
+  Last m_last;
 };
 
 void PrintTo(const SampleRow &row, std::ostream *os);

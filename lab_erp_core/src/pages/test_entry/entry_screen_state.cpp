@@ -31,6 +31,26 @@ void TestEntryScreenState::start(const ErpStore &store, const std::optional<Pati
 
 int TestEntryScreenState::daySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now) {
   const QDate today = now.date();
+  const int offset = now.offsetFromUtc();
+  // Every visit of the page asks again; the count is kept for the list and
+  // the day it was made for (the page lives on the UI thread).
+  struct Counted {
+    RecordList<DiagnosticReportModel> reports;
+    QDate day;
+    int offset = 0;
+    int serial = 0;
+  };
+  static std::optional<Counted> last;
+  if (last && last->reports.isSharedWith(reports) && last->reports.size() == reports.size() && last->day == today &&
+      last->offset == offset)
+    return last->serial;
+  const int serial = countDaySerial(reports, now);
+  last = Counted{reports, today, offset, serial};
+  return serial;
+}
+
+int TestEntryScreenState::countDaySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now) {
+  const QDate today = now.date();
   const QString todayText = today.toString(QStringLiteral("yyyy-MM-dd"));
   const QString yesterday = today.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
   const QString tomorrow = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));

@@ -80,6 +80,8 @@ public:
   // a zone (a trailing "Z" or offset) is taken to `now`'s offset first, so a
   // report saved just after local midnight counts for the new day.
   static int daySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
+  // The same count made afresh (daySerial keeps the last one per list and day).
+  static int countDaySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
   void resetForm(const ErpStore &store);
 
   // ---- Patient ---------------------------------------------------------------

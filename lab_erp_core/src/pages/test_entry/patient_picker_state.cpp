@@ -24,26 +24,43 @@ RecordList<PatientModel> PatientPickerState::filterLocal(const RecordList<Patien
   return once.filterCached(text);
 }
 
+std::shared_ptr<const PatientPickerState::Folded> PatientPickerState::foldedOf(const RecordList<PatientModel> &cached) {
+  // The picker lives on the UI thread; the last folding made is its to share.
+  static std::shared_ptr<const Folded> last;
+  if (last && last->cached.isSharedWith(cached) && last->names.size() == cached.size()) return last;
+  auto f = std::make_shared<Folded>();
+  f->cached = cached;
+  f->names.reserve(cached.size());
+  f->uhids.reserve(cached.size());
+  f->phones.reserve(cached.size());
+  for (const PatientModel &p : cached) {
+    f->names.append(p.name.toLower());
+    f->uhids.append(p.patientId.toLower());
+    f->phones.append(p.phone.value_or(QString()));
+  }
+  last = f;
+  return last;
+}
+
 RecordList<PatientModel> PatientPickerState::filterCached(const QString &text) {
   if (text.isEmpty()) return m_cached;
-  if (m_foldedNames.size() != m_cached.size()) {
-    m_foldedNames.clear();
-    m_foldedUhids.clear();
-    m_foldedNames.reserve(m_cached.size());
-    m_foldedUhids.reserve(m_cached.size());
-    for (const PatientModel &p : std::as_const(m_cached)) {
-      m_foldedNames.append(p.name.toLower());
-      m_foldedUhids.append(p.patientId.toLower());
-    }
-  }
+  if (!m_folded) m_folded = foldedOf(m_cached);
+  const Folded &f = *m_folded;
   const QString needle = text.toLower();
-  RecordList<PatientModel> out;
-  for (qsizetype i = 0; i < m_cached.size(); ++i) {
-    const PatientModel &p = m_cached[i];
-    if (m_foldedNames[i].contains(needle) || m_foldedUhids[i].contains(needle) || (p.phone && p.phone->contains(text)))
-      out.append(p);
+  const auto matches = [&](qsizetype i) {
+    return f.names[i].contains(needle) || f.uhids[i].contains(needle) || f.phones[i].contains(text);
+  };
+  std::vector<qsizetype> found;
+  if (!m_lastFiltered.isEmpty() && text.contains(m_lastFiltered)) {
+    for (const qsizetype i : m_lastMatches)
+      if (matches(i)) found.push_back(i);
+  } else {
+    for (qsizetype i = 0; i < m_cached.size(); ++i)
+      if (matches(i)) found.push_back(i);
   }
-  return out;
+  m_lastFiltered = text;
+  m_lastMatches = found;
+  return m_cached.pick(found);
 }
 
 PatientPickerRow PatientPickerState::rowOf(const PatientModel &p) {

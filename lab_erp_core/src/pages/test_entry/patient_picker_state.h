@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
+#include <vector>
 
 struct PatientPickerRow {
   QString title;    // "Name (UHID)"
@@ -36,12 +38,23 @@ public:
   static PatientPickerRow rowOf(const PatientModel &p);
 
 private:
-  // The local filter over lower-cased copies made once, at the first search.
+  // The lower-cased names and UHIDs and the phones of a list, made once per
+  // list: the picker opened again over the same cache finds them made.
+  struct Folded {
+    RecordList<PatientModel> cached;
+    QList<QString> names;
+    QList<QString> uhids;
+    QList<QString> phones;
+  };
+  static std::shared_ptr<const Folded> foldedOf(const RecordList<PatientModel> &cached);
+  // The local filter, over the folded texts; a text that holds the last one
+  // filtered looks only among the last one's matches.
   RecordList<PatientModel> filterCached(const QString &text);
 
   RecordList<PatientModel> m_cached;
-  QList<QString> m_foldedNames;
-  QList<QString> m_foldedUhids;
+  std::shared_ptr<const Folded> m_folded;
+  QString m_lastFiltered;
+  std::vector<qsizetype> m_lastMatches;
   RecordList<PatientModel> m_shown;
   QString m_text;
   QHash<quint64, QString> m_pendingTexts;

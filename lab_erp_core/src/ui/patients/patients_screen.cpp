@@ -162,7 +162,7 @@ void PatientsScreen::refresh() {
   const RecordList<PatientModel> &patients = m_store.patients();
   m_header->setSubtitle(PatientsDirectory::headerSubtitle(patients.size()));
   std::vector<int> shown = m_directory.filter(patients, m_search->text());
-  const bool changed = !m_drawn || !(m_drawnPatients == patients) || shown != m_shown;
+  const bool changed = !m_drawn || !m_drawnPatients.isSharedWith(patients) || shown != m_shown;
   if (changed) {
     m_drawn = true;
     m_drawnPatients = patients;

@@ -159,7 +159,7 @@ void SamplesScreen::setSearchText(const QString &text) {
 
 void SamplesScreen::refresh() {
   const QList<SampleTrackingModel> &samples = m_store.samples();
-  const SampleStageCounts counts = SamplesDirectory::counts(samples);
+  const SampleStageCounts counts = m_directory.stageCounts(samples);
   if (m_drawnCounts != counts) {
     m_drawnCounts = counts;
     m_total->setValue(QString::number(counts.total));
