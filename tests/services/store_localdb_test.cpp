@@ -206,6 +206,54 @@ TEST_F(StoreLocalDb, DashboardTakesLargerCountsAndLocalSumsAboveZero) {
   EXPECT_EQ(store->dashboard().todayRevenue, 100.0);
 }
 
+// The recount keeps its sums per run of the list and counts again only the
+// runs a change touched: after an edit, and on the next day, its figures are
+// those a count from nothing gives.
+TEST_F(StoreLocalDb, DashboardRecountAfterAnEditOrANewDayMatchesACountFromNothing) {
+  testenv::fixClock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
+  QList<DiagnosticReportModel> reports;
+  for (int i = 1; i <= 1500; ++i)
+    reports.append(DiagnosticReportModel::fromJson(reportJson(
+        i, i % 3 ? "2025-03-06T08:00:00" : "2025-03-07T08:00:00", 100, i % 2 ? 100 : 25,
+        i % 5 ? "pending" : "verified", i % 3)));
+  A::setReports(*store, reports);
+  A::syncDashboardFromLocalState(*store);
+  const auto fromNothing = [&] {
+    ErpStore fresh;
+    A::setReports(fresh, store->reports().toList());
+    A::syncDashboardFromLocalState(fresh);
+    return fresh.dashboard();
+  };
+  const auto same = [](const DashboardData &a, const DashboardData &b) {
+    EXPECT_EQ(a.todayPatientCount, b.todayPatientCount);
+    EXPECT_EQ(a.todayRevenue, b.todayRevenue);
+    EXPECT_EQ(a.totalRevenue, b.totalRevenue);
+    EXPECT_EQ(a.totalDue, b.totalDue);
+    EXPECT_EQ(a.reportsReadyCount, b.reportsReadyCount);
+    EXPECT_EQ(a.pendingReportsCount, b.pendingReportsCount);
+    EXPECT_EQ(a.testsPerformedCount, b.testsPerformedCount);
+  };
+  same(store->dashboard(), fromNothing());
+  EXPECT_EQ(store->dashboard().todayPatientCount, 500);
+
+  // One report settled and verified, one in another run given two more lines.
+  A::replaceReport(*store, 3, DiagnosticReportModel::fromJson(reportJson(4, "2025-03-07T09:00:00", 100, 100, "verified", 1)));
+  A::replaceReport(*store, 1200, DiagnosticReportModel::fromJson(reportJson(1201, "2025-03-06T08:00:00", 100, 25, "pending", 5)));
+  A::setDashboard(*store, DashboardData{});
+  A::syncDashboardFromLocalState(*store);
+  same(store->dashboard(), fromNothing());
+  EXPECT_EQ(store->dashboard().todayPatientCount, 501);
+
+  // The next day nothing is of today; two days on, the same.
+  for (const int day : {8, 9}) {
+    testenv::fixClock(QDateTime(QDate(2025, 3, day), QTime(9, 0)));
+    A::setDashboard(*store, DashboardData{});
+    A::syncDashboardFromLocalState(*store);
+    same(store->dashboard(), fromNothing());
+    EXPECT_EQ(store->dashboard().todayPatientCount, 0) << day;
+  }
+}
+
 TEST_F(StoreLocalDb, RecentListsPutCachedRecordsFirstOnceEachAndStopAtTen) {
   QList<PatientModel> cached;
   for (int i = 1; i <= 12; ++i) cached.append(PatientModel::fromJson({{"id", i}}));

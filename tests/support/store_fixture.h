@@ -20,6 +20,8 @@ struct ErpStoreTestAccess {
   static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_patients = std::move(v); }
   static QByteArray localDatabaseText(const ErpStore &s) { return s.localDatabaseText(); }
   static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_reports = std::move(v); }
+  // One report changed in place, as the store's operations change one.
+  static void replaceReport(ErpStore &s, qsizetype i, DiagnosticReportModel r) { s.m_reports.replace(i, std::move(r)); }
   static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_tests = std::move(v); }
   static void setBranches(ErpStore &s, QList<BranchModel> v) { s.m_branches = std::move(v); }
   static void setDoctors(ErpStore &s, QList<ReferralDoctorModel> v) { s.m_doctors = std::move(v); }

@@ -7,6 +7,9 @@
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
+#include <latch>
+
+#include <QThreadPool>
 
 namespace {
 
@@ -54,29 +57,50 @@ namespace {
 
 constexpr std::uintptr_t kPageSize = 4096;
 
-// Cuts [0, n) into `parts` shares and runs `work(k, begin, end)` for each
-// share k, on threads of their own where the system gives them (this thread
-// takes the first share and any share no thread was left for).
-template <typename F> void onShares(std::size_t n, std::size_t parts, F work) {
-  auto run = [n, parts, &work](std::size_t k) {
-    work(k, n / parts * k, k + 1 == parts ? n : n / parts * (k + 1));
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(parts - 1);
-  std::size_t k = 1;
-  try {
-    for (; k < parts; ++k) threads.emplace_back(run, k);
-  } catch (const std::system_error &) {
-  }
-  for (std::size_t rest = k; rest < parts; ++rest) run(rest);
-  run(0);
-  for (std::thread &t : threads) t.join();
-}
-
 std::size_t touchThreads() {
   const unsigned n = std::thread::hardware_concurrency();
   return std::clamp<std::size_t>(n, 1, 8);
 }
+
+// The threads the shares run on: one pool for the program, made at its first
+// use, so a load starts no thread of its own (a thread's start, and the heap
+// a new thread's allocations open, cost a small file more than its shares
+// save). Idle threads end after the pool's expiry and come back when needed.
+QThreadPool &sharePool() {
+  static QThreadPool *pool = [] {
+    auto *p = new QThreadPool; // never deleted: its threads may outlive every object
+    p->setMaxThreadCount(int(std::max<std::size_t>(1, touchThreads() - 1)));
+    return p;
+  }();
+  return *pool;
+}
+
+// Cuts [0, n) into `parts` shares and runs `work(k, begin, end)` for each
+// share k, on the pool's threads where one is free (this thread takes the
+// first share and any share no thread was free for).
+template <typename F> void onShares(std::size_t n, std::size_t parts, F work) {
+  auto run = [n, parts, &work](std::size_t k) {
+    work(k, n / parts * k, k + 1 == parts ? n : n / parts * (k + 1));
+  };
+  if (parts <= 1) {
+    run(0);
+    return;
+  }
+  std::latch done(std::ptrdiff_t(parts - 1));
+  for (std::size_t k = 1; k < parts; ++k) {
+    auto share = [&run, &done, k] {
+      run(k);
+      done.count_down();
+    };
+    if (!sharePool().tryStart(share)) share();
+  }
+  run(0);
+  done.wait();
+}
+
+// Below this many structural characters (a file of a few megabytes), a
+// sweep is quicker on one thread than handed out.
+constexpr std::size_t kSharedSweep = std::size_t(1) << 21;
 
 } // namespace
 
@@ -280,7 +304,7 @@ struct TapeNeed {
 };
 
 TapeNeed tapeNeed(const std::uint8_t *text, std::size_t size, const std::uint32_t *at, std::size_t n) {
-  const std::size_t parts = touchThreads();
+  const std::size_t parts = n < kSharedSweep ? 1 : touchThreads();
   std::vector<TapeNeed> found(parts);
   onShares(n, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
     TapeNeed need;
@@ -412,8 +436,7 @@ bool startsValue(char c) { return c != ',' && c != ':' && !isClosing(c); }
 // than they open. Two parallel sweeps over the structural index: each share's
 // change of depth, then each share's tokens from its starting depth.
 std::optional<std::vector<TopToken>> topTokens(const std::uint8_t *text, const std::uint32_t *at, std::size_t n) {
-  // Below this, starting threads would cost about what they save.
-  const std::size_t parts = n < (std::size_t(1) << 18) ? 1 : touchThreads();
+  const std::size_t parts = n < kSharedSweep ? 1 : touchThreads();
   std::vector<std::int64_t> change(parts, 0);
   onShares(n, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
     std::int64_t d = 0;

@@ -80,6 +80,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string_view>
 
@@ -429,6 +430,17 @@ private:
   QCoro::Task<> loadCachedBootstrap(std::optional<qint64> onlyForLab = std::nullopt);
   void recalculateStaffStats();
   void syncDashboardFromLocalState();
+  // The dashboard's sums over one run of the report list, kept by the run's
+  // key while the run is unchanged, so a recount after one edit counts one
+  // run of a few hundred reports, not the whole list.
+  struct ReportTally {
+    qint64 todayReports = 0, ready = 0, pending = 0, testsPerformed = 0;
+    double todayRevenue = 0, totalRevenue = 0, totalDue = 0;
+  };
+  struct ReportTallies {
+    QString day;
+    std::vector<std::pair<std::shared_ptr<const void>, ReportTally>> runs;
+  };
 
   // ---- The operation pattern (erp_store_queue.cpp) ------------------------------
   // How one request to the server ended, sorted for the operation pattern.
@@ -634,6 +646,7 @@ private:
   // an edit copy it.
   RecordList<PatientModel> m_patients;
   RecordList<DiagnosticReportModel> m_reports;
+  ReportTallies m_reportTallies; // the dashboard's sums per run of m_reports
   std::optional<ReportsDirectoryStats> m_reportsStats;
   QList<SampleTrackingModel> m_samples;
   QList<InventoryItemModel> m_inventoryItems;

@@ -372,6 +372,7 @@ struct NoSettling {
 struct ElementRefused {};
 
 constexpr qsizetype kReadChunk = 512;
+constexpr qsizetype kParallelFrom = 4 * kReadChunk;
 
 // Reads n records in order into placesFor(n), big counts in parallel chunks
 // with a text pool each. `sourceFor()` makes, once per chunk, what gives
@@ -408,7 +409,9 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
     const std::lock_guard lock(shelfLock);
     shelf.push_back(std::move(pool));
   };
-  if (n <= kReadChunk) {
+  // A few chunks' worth is read quicker on this thread than handed out: a
+  // small database then starts and waits for no other thread.
+  if (n <= kParallelFrom) {
     readRange(0, n);
     return;
   }
@@ -746,37 +749,56 @@ void prefetchTexts(const DiagnosticReportModel &r) {
 
 void ErpStore::syncDashboardFromLocalState() {
   const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
+  // A new day changes what "today" sums; otherwise a run counted before and
+  // unchanged since keeps its sums.
+  QHash<const void *, const ReportTally *> kept;
+  if (m_reportTallies.day == today)
+    for (const auto &[key, tally] : m_reportTallies.runs) kept.insert(key.get(), &tally);
+  ReportTallies now;
+  now.day = today;
+  now.runs.reserve(m_reportTallies.runs.size() + 1);
+  m_reports.forEachRun([&](std::shared_ptr<const void> key, const auto &run) {
+    if (const ReportTally *seen = kept.value(key.get())) {
+      now.runs.emplace_back(std::move(key), *seen);
+      return;
+    }
+    ReportTally t;
+    // The reports lie one by one across the heap, so each is a miss of the
+    // cache and of the address table. Asking for reports a few steps ahead
+    // lets those misses overlap: their fields eight ahead, their texts four
+    // ahead.
+    const size_t n = run.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + 8 < n) prefetchFields(*run[i + 8]);
+      if (i + 4 < n) prefetchTexts(*run[i + 4]);
+      const DiagnosticReportModel &r = *run[i];
+      if (r.createdAt && r.createdAt->startsWith(today)) {
+        ++t.todayReports;
+        t.todayRevenue += r.paidAmount;
+      }
+      t.totalRevenue += r.paidAmount;
+      t.totalDue += r.balanceDue();
+      if (r.status == QLatin1String("completed") || r.status == QLatin1String("verified") ||
+          r.status == QLatin1String("delivered"))
+        ++t.ready;
+      else
+        ++t.pending;
+      t.testsPerformed += r.items.isEmpty() ? 1 : r.items.size();
+    }
+    now.runs.emplace_back(std::move(key), t);
+  });
   qint64 todayReports = 0, ready = 0, pending = 0, testsPerformed = 0;
   double todayRevenue = 0.0, totalRevenue = 0.0, totalDue = 0.0;
-  // The reports lie one by one across the heap, so each is a miss of the
-  // cache and of the address table: tens of thousands of them held the
-  // window for milliseconds. Asking for reports a few steps ahead lets those
-  // misses overlap: their fields eight ahead, their texts four ahead.
-  auto fields = m_reports.begin(), texts = m_reports.begin();
-  for (int k = 0; k < 8 && fields != m_reports.end(); ++k, ++fields)
-    if (k < 4) ++texts;
-  for (const DiagnosticReportModel &r : std::as_const(m_reports)) {
-    if (fields != m_reports.end()) {
-      prefetchFields(*fields);
-      ++fields;
-    }
-    if (texts != m_reports.end()) {
-      prefetchTexts(*texts);
-      ++texts;
-    }
-    if (r.createdAt && r.createdAt->startsWith(today)) {
-      ++todayReports;
-      todayRevenue += r.paidAmount;
-    }
-    totalRevenue += r.paidAmount;
-    totalDue += r.balanceDue();
-    if (r.status == QLatin1String("completed") || r.status == QLatin1String("verified") ||
-        r.status == QLatin1String("delivered"))
-      ++ready;
-    else
-      ++pending;
-    testsPerformed += r.items.isEmpty() ? 1 : r.items.size();
+  for (const auto &[key, t] : now.runs) {
+    todayReports += t.todayReports;
+    ready += t.ready;
+    pending += t.pending;
+    testsPerformed += t.testsPerformed;
+    todayRevenue += t.todayRevenue;
+    totalRevenue += t.totalRevenue;
+    totalDue += t.totalDue;
   }
+  m_reportTallies = std::move(now);
   const DashboardData &d = m_dashboard;
   DashboardChanges c;
   c.patientCount = std::max<qint64>(d.patientCount, m_patients.size());
