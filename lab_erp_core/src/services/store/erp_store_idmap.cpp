@@ -6,12 +6,16 @@
 #include "services/api_client.h"
 
 #include <QCoro/QCoroTask>
+#include <cstring>
 #include <set>
 
 using StoreOps::integerOf;
 namespace Kind = StoreOps::Kind;
 
 namespace {
+
+// Lines are mapped under their report, not by kind alone.
+bool namesLines(const StoreOps::Ref &ref) { return ref && std::strcmp(ref.kind, Kind::line) == 0; }
 
 // The server's id of the record an answer returns under one of `keys`, or
 // the answer's own "id".
@@ -79,7 +83,7 @@ OfflineQueueAction ErpStore::withMappedIds(const OfflineQueueAction &action) con
     for (Json &t : p[StoreOps::testIdsKey]) mapOne(Kind::test, t);
   if (op && op->alsoNames && p.contains(op->alsoNames.key)) {
     Json &v = p[op->alsoNames.key];
-    if (op->alsoNames.kind == Kind::line) mapLine(v);
+    if (namesLines(op->alsoNames)) mapLine(v);
     else mapOne(op->alsoNames.kind, v);
   }
   if (op && op->resultsNameLines && p.contains("results") && p["results"].is_array()) {
@@ -201,7 +205,7 @@ bool ErpStore::hasUnmappedLines(const OfflineQueueAction &original) const {
   };
   const StoreOps::Operation *op = StoreOps::operationOf(original.type);
   if (!op) return false;
-  if (op->alsoNames.kind == Kind::line) return unmapped(jsonAt(p, op->alsoNames.key));
+  if (namesLines(op->alsoNames)) return unmapped(jsonAt(p, op->alsoNames.key));
   if (!op->resultsNameLines || !jsonAt(p, "results").is_array()) return false;
   for (const Json &r : jsonAt(p, "results")) {
     const Json &item = jsonAt(r, "item_id");
