@@ -178,8 +178,14 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
   if (!form.is_object()) form = Json::object();
 
   const bool editing = patientId.has_value();
-  QCoro::Task<Json> call = editing ? m_api->put(QStringLiteral("/patients/%1").arg(*patientId), form, m_limits.request)
-                                   : m_api->post(QStringLiteral("/patients"), form, m_limits.request);
+  // An edit names its patient first; a form's own "id" would overwrite it.
+  Json payload = form;
+  if (editing) {
+    payload = Json::object();
+    payload["id"] = *patientId;
+    for (const auto &[key, value] : form.items()) payload[key] = value;
+  }
+  QCoro::Task<Json> call = sendOnline(QStringLiteral("save_patient"), payload);
   const ServerOutcome r = co_await attempt(std::move(call));
 
   if (r.answered()) {
@@ -227,9 +233,6 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
       if (kept) m_patients.prepend(p);
     } else {
       const qint64 id = *patientId;
-      Json payload = Json::object();
-      payload["id"] = id;
-      for (const auto &[key, value] : form.items()) payload[key] = value;
       QCoro::Task<bool> queue =
           queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_patient"), std::move(payload));
       kept = co_await std::move(queue);
@@ -266,9 +269,7 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
 }
 
 QCoro::Task<bool> ErpStore::deletePatient(qint64 patientId) {
-  QCoro::Task<Json> call = m_api->del(QStringLiteral("/patients/%1").arg(patientId), m_limits.request);
-  QCoro::Task<bool> deleted = deleteCached(std::move(call),
-                                           {QStringLiteral("Patient Deleted"), QStringLiteral("Patient deleted."),
+  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Patient Deleted"), QStringLiteral("Patient deleted."),
                                             QStringLiteral("delete_patient"), Json{{"patient_id", patientId}}},
                                            [this, patientId] {
                                              m_patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });
@@ -282,7 +283,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
   notify();
   if (!entry.is_object()) entry = Json::object();
 
-  QCoro::Task<Json> call = m_api->post(QStringLiteral("/test-entry"), entry, m_limits.request);
+  QCoro::Task<Json> call = sendOnline(QStringLiteral("test_entry"), entry);
   const ServerOutcome r = co_await attempt(std::move(call));
 
   if (r.answered()) {
