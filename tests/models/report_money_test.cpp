@@ -9,7 +9,7 @@ namespace {
 constexpr std::nullopt_t kPaysNet = std::nullopt;
 }
 
-// Net, what counts as paid, due and status over discounts, surcharges,
+// Net, paid, due and status over discounts, surcharges,
 // round-offs, over-payments and cents. Amounts compare exactly: binary noise
 // left in a net or a due amount is a fault here.
 TEST(ReportMoney, OneRuleForNetPaidDueAndStatus) {
@@ -17,15 +17,16 @@ TEST(ReportMoney, OneRuleForNetPaidDueAndStatus) {
     const char *name;
     double gross, discount, surcharge, roundOff;
     std::optional<double> paid;
-    double net, counted, due;
+    double net, paidTaken, due;
     const char *status;
   };
   const Case cases[] = {
       {"no payment named pays the net", 500, 100, 0, 0, kPaysNet, 400, 400, 0, "paid"},
       {"part paid", 1000, 50, 20, -0.5, 500, 969.5, 500, 469.5, "partial"},
       {"nothing paid", 300, 0, 25.5, 0, 0, 325.5, 0, 325.5, "due"},
-      {"over-payment settles the bill and no more", 1000, 100, 0, 0, 950, 900, 900, 0, "paid"},
-      {"a negative payment pays nothing", 100, 0, 0, 0, -20, 100, 0, 100, "due"},
+      {"an over-payment leaves nothing due", 1000, 100, 0, 0, 950, 900, 950, 0, "paid"},
+      {"a refund adds to what is due", 100, 0, 0, 0, -20, 100, -20, 120, "due"},
+      {"a refund on a net of 0 is due", 500, 600, 0, 0, -50, 0, -50, 50, "due"},
       {"a payment that is no number pays nothing", 100, 0, 0, 0, std::nan(""), 100, 0, 100, "due"},
       {"a discount above the gross floors the net at 0", 500, 600, 0, 0, 0, 0, 0, 0, "paid"},
       {"the discount is taken as given, also above the gross", 0, 40, 10, 0, 0, 0, 0, 0, "paid"},
@@ -45,7 +46,7 @@ TEST(ReportMoney, OneRuleForNetPaidDueAndStatus) {
     SCOPED_TRACE(c.name);
     const ReportMoney m = ReportMoney::of(c.gross, c.discount, c.surcharge, c.roundOff, c.paid);
     EXPECT_EQ(m.net, c.net);
-    EXPECT_EQ(m.paid, c.counted);
+    EXPECT_EQ(m.paid, c.paidTaken);
     EXPECT_EQ(m.due, c.due);
     EXPECT_EQ(m.paymentStatus(), QString::fromLatin1(c.status));
     EXPECT_EQ(m.fullyPaid(), std::string_view(c.status) == "paid");

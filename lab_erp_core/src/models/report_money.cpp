@@ -16,8 +16,9 @@ ReportMoney ReportMoney::of(double gross, double discount, double surcharge, dou
   m.surcharge = surcharge;
   m.roundOff = roundOff;
   m.net = snapToCent(std::max(0.0, m.gross - m.discount + m.surcharge + m.roundOff));
-  // An over-payment settles the bill and no more; a negative figure pays nothing.
-  m.paid = !paid ? m.net : std::isfinite(*paid) ? std::clamp(*paid, 0.0, m.net) : 0.0;
+  // Taken as given: an over-payment leaves nothing due, a negative figure (a
+  // refund) adds to what is due; a form that wants neither cuts its box.
+  m.paid = !paid ? m.net : std::isfinite(*paid) ? *paid : 0.0;
   m.due = snapToCent(std::max(0.0, m.net - m.paid));
   return m;
 }

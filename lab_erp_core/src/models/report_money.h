@@ -8,23 +8,22 @@
 #include <optional>
 
 struct ReportMoney {
-  double gross = 0;     // the tests' prices added up
+  double gross = 0; // the tests' prices added up
   double discount = 0;
   double surcharge = 0;
-  double roundOff = 0;  // signed
-  double net = 0;       // gross - discount + surcharge + round-off, never below 0
-  double paid = 0;      // what counts against the bill: 0..net
-  double due = 0;       // net - paid
+  double roundOff = 0; // signed
+  double net = 0;      // gross - discount + surcharge + round-off, never below 0
+  double paid = 0;     // as given (none: the net); not a number counts as 0
+  double due = 0;      // net - paid
 
   // `paid` none: the bill is paid in full (an entry that names no payment).
   // The figures are taken as given: how a form reads its boxes (the billing
-  // page cuts a discount to the gross and counts a negative one as 0) is the
-  // form's own; the offline copy must not cut a discount to a gross that
+  // page cuts a discount to the gross and the paid amount to the net, and
+  // counts negative ones as 0) is the form's own; the offline copy must not cut a discount to a gross that
   // lacks the prices of tests it has not cached. Gross, discount, net and due
   // are taken to the cent when they lie within a hair of one, so sums of
   // decimal prices carry no binary noise.
-  static ReportMoney of(double gross, double discount, double surcharge, double roundOff,
-                        std::optional<double> paid);
+  static ReportMoney of(double gross, double discount, double surcharge, double roundOff, std::optional<double> paid);
 
   // Less than half a cent left counts as paid: binary noise in sums of
   // decimal prices must not read as a balance.

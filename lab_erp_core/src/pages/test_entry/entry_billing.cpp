@@ -41,13 +41,17 @@ TestEntryBilling TestEntryBilling::compute(const QList<TestCatalogItem> &catalog
     }
   }
   // The boxes as the page reads them: a percent within 0..100, a discount
-  // within 0..gross, no negative surcharge; the money rule does the rest.
+  // within 0..gross, no negative surcharge, Paid within 0..net; the money
+  // rule does the rest.
   const double v = readAmount(in.discount);
   const double discount = in.isPercentDiscount ? b.subtotal * std::clamp(v, 0.0, 100.0) / 100.0 : v;
   const double gross = ReportMoney::snapToCent(b.subtotal);
-  const ReportMoney money =
-      ReportMoney::of(gross, std::clamp(discount, 0.0, std::max(0.0, gross)), std::max(0.0, readAmount(in.surcharge)),
-                      readAmount(in.roundOff), in.paidEdited ? std::optional(readAmount(in.paid)) : std::nullopt);
+  const double cutDiscount = std::clamp(discount, 0.0, std::max(0.0, gross));
+  const double surcharge = std::max(0.0, readAmount(in.surcharge));
+  const double roundOff = readAmount(in.roundOff);
+  ReportMoney money = ReportMoney::of(gross, cutDiscount, surcharge, roundOff, std::nullopt);
+  if (in.paidEdited)
+    money = ReportMoney::of(gross, cutDiscount, surcharge, roundOff, std::clamp(readAmount(in.paid), 0.0, money.net));
   b.subtotal = money.gross;
   b.discount = money.discount;
   b.surcharge = money.surcharge;

@@ -359,7 +359,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     report.status = QStringLiteral("sample_collected");
     report.paymentStatus = money.paymentStatus();
     report.totalAmount = money.gross;
-    report.paidAmount = paid.value_or(money.net); // as taken, also above the net
+    report.paidAmount = money.paid;
     report.discountAmount = money.discount;
     report.surchargeAmount = money.surcharge;
     report.roundOffAmount = money.roundOff;
