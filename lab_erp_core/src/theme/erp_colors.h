@@ -23,7 +23,7 @@ inline constexpr QRgb brandBright = 0xFF0077FF; // gradient end of the patients 
 inline constexpr QRgb navy = 0xFF0B2247;        // sidebar background
 inline constexpr QRgb pageGrey = 0xFFF3F6FA;
 inline constexpr QRgb orangeBright = 0xFFFF8800;
-inline constexpr QRgb cardBlueTop = 0xFF0B63CE;    // the blue card's gradient
+inline constexpr QRgb cardBlueTop = 0xFF0B63CE; // the blue card's gradient
 inline constexpr QRgb cardBlueBottom = 0xFF0950A7;
 
 inline constexpr QRgb blue50 = 0xFFEFF6FF;
@@ -107,10 +107,10 @@ inline constexpr QRgb primarySoft = ErpHue::blue100;
 inline constexpr QRgb primaryBorder = ErpHue::blue200; // outline of a blue box, the avatar's fill
 
 // Text, borders and fills.
-inline constexpr QRgb text = ErpHue::slate900; // titles, values
+inline constexpr QRgb text = ErpHue::slate900;          // titles, values
 inline constexpr QRgb textSecondary = ErpHue::slate700; // labels, legends
-inline constexpr QRgb textMuted = ErpHue::slate500; // subtitles, captions
-inline constexpr QRgb hint = ErpHue::slate400; // hints and disabled glyphs
+inline constexpr QRgb textMuted = ErpHue::slate500;     // subtitles, captions
+inline constexpr QRgb hint = ErpHue::slate400;          // hints and disabled glyphs
 inline constexpr QRgb borderStrong = ErpHue::slate300;
 inline constexpr QRgb border = ErpHue::slate200;
 inline constexpr QRgb fill = ErpHue::slate100; // light fills: enabled arrow buttons, small badges
@@ -120,8 +120,8 @@ inline constexpr QRgb white = ErpHue::white;
 inline constexpr QRgb black = ErpHue::black;
 
 // The sidebar (on navy).
-inline constexpr QRgb sidebarMuted = ErpHue::blue300;  // captions and idle icons
-inline constexpr QRgb sidebarAccent = ErpHue::sky300;  // the logo, the selected entry's outline
+inline constexpr QRgb sidebarMuted = ErpHue::blue300; // captions and idle icons
+inline constexpr QRgb sidebarAccent = ErpHue::sky300; // the logo, the selected entry's outline
 
 // Success, and the green of what is done.
 inline constexpr QRgb success = ErpHue::emerald600; // positive actions, active records
