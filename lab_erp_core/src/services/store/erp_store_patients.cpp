@@ -7,6 +7,7 @@
 #include "services/store/store_merge.h"
 
 #include "models/clock.h"
+#include "models/report_money.h"
 #include "services/async_util.h"
 
 #include <QSet>
@@ -328,12 +329,13 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
 
     double subtotal = 0.0;
     for (const TestCatalogItem &t : selected) subtotal += t.price;
-    const double discount = asDouble(jsonAt(entry, "discount_amount"));
-    const double surcharge = asDouble(jsonAt(entry, "surcharge_amount"));
-    const double roundOff = asDouble(jsonAt(entry, "round_off_amount"));
-    double net = subtotal - discount + surcharge + roundOff;
-    if (net < 0.0) net = 0.0;
-    const double paid = jsonHas(entry, "paid_amount") ? asDouble(jsonAt(entry, "paid_amount")) : net;
+    // The bill by the same rule the billing page and the record use, so the
+    // local copy shows the due amount the server's copy will.
+    const std::optional<double> paid =
+        jsonHas(entry, "paid_amount") ? std::optional(asDouble(jsonAt(entry, "paid_amount"))) : std::nullopt;
+    const ReportMoney money =
+        ReportMoney::of(subtotal, asDouble(jsonAt(entry, "discount_amount")),
+                        asDouble(jsonAt(entry, "surcharge_amount")), asDouble(jsonAt(entry, "round_off_amount")), paid);
 
     const QString labCode = labCodeOf(m_session);
     const QString reportNumber = labCode + QStringLiteral("-OFF-") + stamp.fiveDigits;
@@ -356,12 +358,12 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     report.patientId = patient.id;
     report.patient = patient;
     report.status = QStringLiteral("sample_collected");
-    report.paymentStatus = net <= paid ? QStringLiteral("paid") : paid > 0.0 ? QStringLiteral("partial") : QStringLiteral("due");
-    report.totalAmount = subtotal;
-    report.paidAmount = paid;
-    report.discountAmount = discount;
-    report.surchargeAmount = surcharge;
-    report.roundOffAmount = roundOff;
+    report.paymentStatus = money.paymentStatus();
+    report.totalAmount = money.gross;
+    report.paidAmount = money.paid;
+    report.discountAmount = money.discount;
+    report.surchargeAmount = money.surcharge;
+    report.roundOffAmount = money.roundOff;
     report.discountGivenBy = textOf(entry, "discount_given_by");
     report.paymentMode = asStr(jsonAt(entry, "payment_mode"), QStringLiteral("Cash"));
     report.referredBy = textOf(entry, "referred_by");
