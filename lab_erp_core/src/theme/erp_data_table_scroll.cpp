@@ -73,7 +73,7 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
   m_area->setFrameShape(QFrame::NoFrame);
   m_area->setAccessibleName(QStringLiteral("Table"));
   m_area->setWidgetResizable(false);
-  m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_area->viewport()->setAutoFillBackground(false);
@@ -134,7 +134,11 @@ void ErpDataTableScroll::layoutChild() {
   int h = m_child->hasHeightForWidth() ? m_child->heightForWidth(w) : hint.height();
   h = qMax(h, m_child->minimumHeight());
   if (m_child->size() != QSize(w, h)) m_child->resize(w, h);
-  int barHeight = horizontalBar()->sizeHint().height();
+  // The bar shows only while the table is wider than the space: a bar with
+  // nothing to scroll reads as content out of sight.
+  const bool overflows = w > available;
+  m_area->setHorizontalScrollBarPolicy(overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  int barHeight = overflows ? horizontalBar()->sizeHint().height() : 0;
   m_area->setFixedHeight(h + barHeight);
   m_inLayout = false;
 }
