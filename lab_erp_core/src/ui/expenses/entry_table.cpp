@@ -28,9 +28,9 @@ protected:
 };
 } // namespace
 
-EntryTable::EntryTable(QList<EntryTableColumn> columns, QColor accent, QString deleteTip,
+EntryTable::EntryTable(QList<EntryTableColumn> columns, QColor accent, QColor pill, QString deleteTip,
                        std::function<void(qint64)> onDelete, QWidget *parent)
-    : QWidget(parent), m_columns(std::move(columns)), m_accent(accent), m_deleteTip(std::move(deleteTip)),
+    : QWidget(parent), m_columns(std::move(columns)), m_accent(accent), m_pill(pill), m_deleteTip(std::move(deleteTip)),
       m_onDelete(std::move(onDelete)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 8);
@@ -86,7 +86,7 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
     QWidget *view = nullptr;
     switch (c.kind) {
     case EntryTableColumn::Kind::pill: {
-      auto *pill = new StatusPill(text, m_accent);
+      auto *pill = new StatusPill(text, m_pill);
       auto *box = new QWidget;
       auto *boxRow = new QHBoxLayout(box);
       boxRow->setContentsMargins(0, 0, 0, 0);

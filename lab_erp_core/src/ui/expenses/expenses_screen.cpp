@@ -167,7 +167,8 @@ QWidget *ExpensesScreen::buildCard() {
                                     {QStringLiteral("Payee / Vendor"), 170},
                                     {QStringLiteral("Mode"), 110},
                                     {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
-                                   erpColor(ErpColor::errorRed), QStringLiteral("Delete Expense"),
+                                   erpColor(ErpColor::errorRed), erpColor(ErpColor::brandBlue),
+                                   QStringLiteral("Delete Expense"),
                                    SingleRun::perRecord([this](qint64 id) { return m_store.deleteExpense(id); }));
   m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
   m_incomesTable = new EntryTable({{QStringLiteral("Date"), 110},
@@ -175,7 +176,8 @@ QWidget *ExpensesScreen::buildCard() {
                                    {QStringLiteral("Income Head"), 220, EntryTableColumn::Kind::pill},
                                    {QStringLiteral("Mode"), 120},
                                    {QStringLiteral("Amount"), 140, EntryTableColumn::Kind::amount}},
-                                  erpColor(ErpColor::greenDark), QStringLiteral("Delete Income"),
+                                  erpColor(ErpColor::greenDark), erpColor(ErpColor::greenDark),
+                                  QStringLiteral("Delete Income"),
                                   SingleRun::perRecord([this](qint64 id) { return m_store.deleteIncome(id); }));
   m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
   m_expensesBody = new QStackedWidget;
