@@ -71,6 +71,8 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   auto *temperature = new ErpTextLabel(r.temperature, ErpText::cellSecondary);
   temperature->setObjectName(QStringLiteral("inventoryTemp"));
   temperature->setToolTip(r.temperature);
+  // "Room temperature (15-25 °C)" takes two lines in its narrow column.
+  temperature->setWordWrap(true);
   line->addWidget(ErpFixedColumns::cell(cols[colTemp], temperature));
 
   auto *status = new StatusPill(r.status, erpColor(r.low ? ErpColor::errorRed : ErpColor::greenDark));
