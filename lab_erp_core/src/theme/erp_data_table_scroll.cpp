@@ -77,7 +77,10 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
   m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_area->viewport()->setAutoFillBackground(false);
-  if (m_child) m_area->setWidget(m_child);
+  if (m_child) {
+    m_area->setWidget(m_child);
+    m_child->installEventFilter(this);
+  }
   m_area->viewport()->installEventFilter(this);
   watchForDrags(m_area->viewport());
   column->addWidget(m_area);
@@ -228,6 +231,13 @@ bool ErpDataTableScroll::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Wheel: return handleWheel(static_cast<QWheelEvent *>(event));
     default: break;
     }
+  }
+  // Rows set after the table was placed change what it needs: it is placed
+  // again, or its new cells would be squeezed into the old width.
+  if (watched == m_child && event->type() == QEvent::LayoutRequest) {
+    const bool handled = QWidget::eventFilter(watched, event);
+    QMetaObject::invokeMethod(this, [this] { layoutChild(); }, Qt::QueuedConnection);
+    return handled;
   }
   return QWidget::eventFilter(watched, event);
 }
