@@ -79,6 +79,8 @@ WebPageHeader::WebPageHeader(const QIcon &icon, const QString &title, const QStr
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(l);
   }
+  // On a narrow screen the subtitle goes on over a second line.
+  m_subtitle->setWordWrap(true);
   m_line->addLayout(texts, 1);
   m_column->addLayout(m_line);
 
