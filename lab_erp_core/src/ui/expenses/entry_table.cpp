@@ -44,6 +44,7 @@ EntryTable::EntryTable(QList<EntryTableColumn> columns, QColor accent, QColor pi
   for (const EntryTableColumn &c : m_columns) {
     auto *label = new ErpTextLabel(c.heading.toUpper(), 11.5, 800, QColor::fromRgba(ErpColor::mutedText));
     label->setFixedWidth(c.width);
+    label->setWordWrap(true);
     label->setAlignment((c.kind == EntryTableColumn::Kind::amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     headingRow->addWidget(label);
     width += c.width + kGap;
@@ -107,6 +108,7 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
       auto *label = new ErpTextLabel(text, 13, strong ? 700 : 500,
                                      QColor::fromRgba(strong ? ErpColor::darkText : ErpColor::secondaryText));
       label->setToolTip(text);
+      label->setWordWrap(true);
       view = label;
       break;
     }
