@@ -36,12 +36,9 @@ const QString kLongItem = QStringLiteral("Sodium Citrate Vacutainer 3.2% (Light 
 // test's output instead of failing it. A screen leaves this list with the
 // change that mends it.
 const QSet<QString> kStillToMend = {
-    QStringLiteral("dashboard"),      QStringLiteral("test_entry"),    QStringLiteral("patients"),
-    QStringLiteral("patient_dialog"), QStringLiteral("reports"),       QStringLiteral("income_expense"),
-    QStringLiteral("expense_dialog"), QStringLiteral("doctors"),       QStringLiteral("doctor_form"),
-    QStringLiteral("ledger"),         QStringLiteral("payout"),        QStringLiteral("test_category"),
-    QStringLiteral("test_list"),      QStringLiteral("inventory"),     QStringLiteral("inventory_item"),
-    QStringLiteral("stock_out"),
+    QStringLiteral("dashboard"), QStringLiteral("test_entry"), QStringLiteral("doctors"),
+    QStringLiteral("doctor_form"), QStringLiteral("ledger"), QStringLiteral("payout"),
+    QStringLiteral("test_category"), QStringLiteral("test_list"),
 };
 
 QList<QSize> sizesToShow() {
