@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTabBar>
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -181,6 +182,7 @@ protected:
     for (QWidget *top : QApplication::topLevelWidgets())
       if (top != &app() && top->isVisible() && qobject_cast<QDialog *>(top))
         faults << testenv::layoutFaults(*top, options);
+    faults << headerFaults();
     if (kStillToMend.contains(what)) {
       for (const QString &fault : faults)
         std::cout << "[ screens ] still to mend on " << what.toStdString() << ": " << fault.toStdString() << std::endl;
@@ -189,6 +191,33 @@ protected:
     }
     std::cout << "[ screens ] " << what.toStdString() << ": shot " << shot << " ms, checks " << took.elapsed() - shot
               << " ms" << std::endl;
+  }
+
+  // The page header's crumb and actions: 8 px apart on their line, and the
+  // last one level with the cards' drawn edge, not past it.
+  QStringList headerFaults() const {
+    QStringList faults;
+    QWidget *page = currentPage();
+    auto *trail = page ? page->findChild<QWidget *>(QStringLiteral("pageHeaderTrail")) : nullptr;
+    if (!trail || !trail->isVisible()) return faults;
+    QList<QWidget *> items;
+    for (QWidget *w : trail->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible()) items << w;
+    std::sort(items.begin(), items.end(), [](QWidget *a, QWidget *b) {
+      return a->y() != b->y() && std::abs(a->y() - b->y()) > a->height() / 2 ? a->y() < b->y() : a->x() < b->x();
+    });
+    for (int i = 1; i < items.size(); ++i) {
+      const QRect a = items[i - 1]->geometry(), b = items[i]->geometry();
+      if (std::abs(a.center().y() - b.center().y()) < a.height() / 2 && b.left() - a.right() - 1 < 8)
+        faults << QStringLiteral("header items %1 and %2 are %3 px apart")
+                      .arg(i - 1)
+                      .arg(i)
+                      .arg(b.left() - a.right() - 1);
+    }
+    for (QWidget *w : items)
+      if (w->geometry().right() > trail->width() - 1 - 4)
+        faults << QStringLiteral("a header item ends past the cards' edge");
+    return faults;
   }
 
   // Opens a dialog with the button, checks it and closes it.
