@@ -103,6 +103,9 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
   row->addWidget(m_right);
   m_hintRow->setVisible(false);
   column->addWidget(m_hintRow);
+  // Made taller than the table (a page of a stack whose other page is
+  // higher), the table stays at the top rather than floating mid-way.
+  column->addStretch(1);
 
   m_animation = new QVariantAnimation(this);
   QEasingCurve easeOut(QEasingCurve::BezierSpline);

@@ -166,7 +166,7 @@ QWidget *ExpensesScreen::buildCard() {
   m_expensesTable = new EntryTable({{QStringLiteral("Date"), 100},
                                     {QStringLiteral("Expense Title"), 190, EntryTableColumn::Kind::strong},
                                     {QStringLiteral("Category"), 200, EntryTableColumn::Kind::pill},
-                                    {QStringLiteral("Payee / Vendor"), 150},
+                                    {QStringLiteral("Payee / Vendor"), 140},
                                     {QStringLiteral("Mode"), 100},
                                     {QStringLiteral("Amount"), 120, EntryTableColumn::Kind::amount}},
                                    erpColor(ErpColor::errorRed), erpColor(ErpColor::brandBlue),
