@@ -221,12 +221,14 @@ protected:
   }
 
   // Opens a dialog with the button, checks it and closes it.
-  void checkDialog(int number, const QString &what, QWidget *opener, const QString &dialogName) {
+  void checkDialog(int number, const QString &what, QWidget *opener, const QString &dialogName,
+                   const std::function<void(QDialog *)> &alsoCheck = {}) {
     ASSERT_NE(opener, nullptr) << what.toStdString();
     click(opener);
     QDialog *dialog = openDialogNamed(dialogName);
     ASSERT_NE(dialog, nullptr) << what.toStdString();
     check(number, what);
+    if (alsoCheck) alsoCheck(dialog);
     QPointer<QDialog> guard(dialog);
     dialog->reject();
     waitFor([&] { return !guard || !guard->isVisible(); });
@@ -299,7 +301,14 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
     checkDialog(++n, QStringLiteral("inventory_item"), find(QStringLiteral("inventoryAddItem")),
                 QStringLiteral("inventoryItemDialog"));
     checkDialog(++n, QStringLiteral("stock_out"), find(QStringLiteral("inventoryStockOut")),
-                QStringLiteral("stockMoveDialog"));
+                QStringLiteral("stockMoveDialog"), [&](QDialog *dialog) {
+                  // A long item name in the title does not widen the dialog past its fields.
+                  auto *title = dialog->findChild<QWidget *>(QStringLiteral("recordDialogTitleBar"));
+                  auto *body = dialog->findChild<QWidget *>(QStringLiteral("recordDialogBody"));
+                  ASSERT_TRUE(title && body);
+                  EXPECT_LE(title->width(), body->width() + 2) << "title bar " << title->width() << " px, body "
+                                                               << body->width() << " px";
+                });
     goTo(ShellPage::usersPermission);
     check(++n, QStringLiteral("staff"));
     checkDialog(++n, QStringLiteral("staff_dialog"), find(QStringLiteral("staffAdd")), QStringLiteral("staffDialog"));
