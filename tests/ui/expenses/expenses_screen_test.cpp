@@ -211,10 +211,10 @@ TEST_F(ExpensesScreenTest, ACategoryIsABluePillBesideTheRedAmountAndAnIncomeHead
     EXPECT_TRUE(pill && amount) << table;
     return std::pair(pill ? pill->pillColor().rgba() : 0u, amount ? amount->color().rgba() : 0u);
   };
-  EXPECT_EQ(colours("expensesTable"), std::pair(ErpColor::brandBlue, ErpColor::errorRed));
+  EXPECT_EQ(colours("expensesTable"), std::pair(ErpColor::primary, ErpColor::error));
   page.setTab(QStringLiteral("incomes"));
   settle();
-  EXPECT_EQ(colours("incomesTable"), std::pair(ErpColor::greenDark, ErpColor::greenDark));
+  EXPECT_EQ(colours("incomesTable"), std::pair(ErpColor::success, ErpColor::success));
 }
 
 TEST_F(ExpensesScreenTest, TilesAndStatementShowALossWithTheMinusAfterTheSymbol) {
@@ -225,7 +225,7 @@ TEST_F(ExpensesScreenTest, TilesAndStatementShowALossWithTheMinusAfterTheSymbol)
   auto *net = find<WebIconKpiCard>("expensesTileNet");
   EXPECT_EQ(net->value(), "₹-1200");
   EXPECT_EQ(net->label(), "NET OPERATIONAL DEFICIT");
-  EXPECT_EQ(net->valueColor(), QColor::fromRgba(ErpColor::errorRed));
+  EXPECT_EQ(net->valueColor(), erpColor(ErpColor::error));
   page.setTab(QStringLiteral("pnl"));
   settle();
   const QStringList values{"₹14200.00", "₹12750.00", "₹26950.00", "- ₹22699.50", "₹-1200.00"};
@@ -239,7 +239,7 @@ TEST_F(ExpensesScreenTest, TilesAndStatementShowALossWithTheMinusAfterTheSymbol)
   settle();
   EXPECT_EQ(net->label(), "NET OPERATIONAL SURPLUS");
   EXPECT_EQ(find<PnlRowView>("pnlRow4")->label(), "Net Operational Profit (Surplus)");
-  EXPECT_EQ(find<PnlRowView>("pnlRow4")->valueColor(), QColor::fromRgba(ErpColor::greenDark));
+  EXPECT_EQ(find<PnlRowView>("pnlRow4")->valueColor(), erpColor(ErpColor::success));
 }
 
 class ExpensesScreenshots : public ShellFixture {};
