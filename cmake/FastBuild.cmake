@@ -34,6 +34,7 @@ set(ERP_PCH_SERVICES
   <nlohmann/json.hpp>
   <QDir> <QFile> <QFileInfo> <QObject> <QPointer> <QTimer> <QUrl> <QFuture>
   <QCoro/QCoroTask>)
+# The theme's, which the screens share (lab_erp_ui reuses lab_erp_theme's).
 set(ERP_PCH_UI ${ERP_PCH_SERVICES}
   <QAbstractButton> <QColor> <QEvent> <QHBoxLayout> <QIcon> <QLabel>
   <QLineEdit> <QPainter> <QPushButton> <QScrollArea> <QVBoxLayout> <QWidget>)

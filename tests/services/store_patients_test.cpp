@@ -457,6 +457,35 @@ TEST_F(StorePatients, TestEntryOfflineAmountsAndPaymentStatus) {
   }
 }
 
+// The offline copy bills by the billing page's rule: prices whose sum
+// carries binary noise (0.1 + 0.2) are paid in full by the cent the page
+// shows, and what stays due is a whole cent.
+TEST_F(StorePatients, TestEntryOfflineBillAgreesWithTheBillingPage) {
+  signIn();
+  goOffline();
+  A::setTests(*store, {test(1, "A", 0.1), test(2, "B", 0.2), test(3, "C", 100.1), test(4, "D", 200.2)});
+  struct Case {
+    const char *name;
+    Json entry;
+    double total, due;
+    const char *status;
+  };
+  const QList<Case> cases = {
+      {"noise in the sum is no balance", {{"test_ids", {1, 2}}, {"paid_amount", 0.3}}, 0.3, 0, "paid"},
+      {"the due amount is a whole cent", {{"test_ids", {3, 4}}, {"paid_amount", 0.3}}, 300.3, 300, "partial"},
+      {"a round-off to the whole amount", {{"test_ids", {3, 4}}, {"round_off_amount", -0.3}, {"paid_amount", 300}},
+       300.3, 0, "paid"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto report = testenv::run(store->createTestEntry(c.entry));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->totalAmount, c.total);
+    EXPECT_EQ(report->balanceDue(), c.due);
+    EXPECT_EQ(report->paymentStatus, QString::fromLatin1(c.status));
+  }
+}
+
 TEST_F(StorePatients, TestEntryOfflineForAnExistingPatientKeepsItsIdentity) {
   testenv::fixClock(kPatientsNow);
   signIn();

@@ -327,12 +327,11 @@ DiagnosticReportModel DiagnosticReportModel::copyWith(const ReportChanges &c) co
   return r;
 }
 
-double DiagnosticReportModel::balanceDue() const {
-  double net = ((totalAmount - discountAmount) + surchargeAmount) + roundOffAmount;
-  if (net < 0.0) net = 0.0;
-  const double due = net - paidAmount;
-  return due < 0.0 ? 0.0 : due;
+ReportMoney DiagnosticReportModel::money() const {
+  return ReportMoney::of(totalAmount, discountAmount, surchargeAmount, roundOffAmount, paidAmount);
 }
+
+double DiagnosticReportModel::balanceDue() const { return money().due; }
 
 // ---- test output -----------------------------------------------------------
 

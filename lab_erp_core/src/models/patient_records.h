@@ -2,6 +2,7 @@
 // Patients, their reports and the test lines of a report.
 #include "models/json.h"
 #include "models/record_print.h"
+#include "models/report_money.h"
 
 #include <QList>
 #include <QString>
@@ -156,7 +157,9 @@ struct DiagnosticReportModel {
   Json toJson() const;
   DiagnosticReportModel copyWith(const ReportChanges &changes) const;
 
-  // What is still to be paid; never negative, not rounded.
+  // The report's money by the one rule of models/report_money.h.
+  ReportMoney money() const;
+  // What is still to be paid: money().due, never negative.
   double balanceDue() const;
 
   bool operator==(const DiagnosticReportModel &) const = default;

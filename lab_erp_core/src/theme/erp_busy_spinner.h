@@ -2,6 +2,8 @@
 // A turning ring: three quarters of a circle that goes round while the
 // spinner is shown (the timer stops while it is hidden, so a spinner left in
 // a hidden page costs nothing).
+#include "theme/erp_colors.h"
+
 #include <QColor>
 #include <QPixmap>
 #include <QTimer>
@@ -11,7 +13,7 @@ class ErpBusySpinner : public QWidget {
   Q_OBJECT
 public:
   // `diameter` in logical pixels; the stroke is about a ninth of it.
-  explicit ErpBusySpinner(int diameter = 36, const QColor &color = erpColor(0xFF0066FF),
+  explicit ErpBusySpinner(int diameter = 36, const QColor &color = erpColor(ErpColor::primary),
                           QWidget *parent = nullptr);
 
   void setColor(const QColor &color);

@@ -3,7 +3,7 @@
 #include "models/clock.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_colors.h"
-#include "ui/page_kit/await_record_dialog.h"
+#include "theme/erp_await_record_dialog.h"
 
 #include <QCalendarWidget>
 #include <QPointer>

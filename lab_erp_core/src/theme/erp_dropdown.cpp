@@ -118,7 +118,7 @@ void ErpDropdownBase::paintEvent(QPaintEvent *) {
   // The resting outline, also with focus or an open list.
   QRectF box = QRectF(0, labelBand() / 2, width(), height() - labelBand() / 2).adjusted(0.5, 0.5, -0.5, -0.5);
   p.setPen(QPen(erpColor(ErpColor::border), 1));
-  p.setBrush(isEnabled() ? Qt::white : erpColor(0xFFF8FAFC));
+  p.setBrush(isEnabled() ? Qt::white : erpColor(ErpColor::fillSubtle));
   p.drawRoundedRect(box, 8, 8);
   if (!m_label.isEmpty()) {
     QFont f = ErpTheme::font(12, 700);

@@ -5,7 +5,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_colors.h"
-#include "ui/page_kit/await_record_dialog.h"
+#include "theme/erp_await_record_dialog.h"
 
 #include <QGridLayout>
 #include <QPointer>

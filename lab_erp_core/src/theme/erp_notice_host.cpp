@@ -17,7 +17,7 @@ namespace {
 constexpr int kBottomGap = 24;
 constexpr int kMaxWidth = 720;
 constexpr int kSideGap = 16;
-constexpr QRgb kActionBlue = 0xFF93C5FD; // light blue that reads on the dark fill
+constexpr QRgb kActionBlue = ErpHue::blue300; // light blue that reads on the dark fill
 } // namespace
 
 ErpNoticeHost::ErpNoticeHost(QWidget *window) : QWidget(window), m_window(window) {

@@ -122,7 +122,7 @@ public:
     }
     if (ce == CE_HeaderSection && qobject_cast<const QHeaderView *>(w)) {
       p->save();
-      p->fillRect(opt->rect, erpColor(0xFFF8FAFC));
+      p->fillRect(opt->rect, erpColor(ErpColor::fillSubtle));
       p->setPen(QPen(m_theme.divider, 1));
       p->drawLine(opt->rect.bottomLeft(), opt->rect.bottomRight());
       p->drawLine(opt->rect.topRight(), opt->rect.bottomRight());
@@ -199,7 +199,7 @@ private:
     QColor pen = focus ? m_theme.fieldFocusBorder : m_theme.fieldBorder;
     QRectF box = rect.adjusted(bw / 2, bw / 2, -bw / 2, -bw / 2);
     p->setPen(QPen(pen, bw));
-    p->setBrush(enabled ? m_theme.fieldFill : erpColor(0xFFF8FAFC));
+    p->setBrush(enabled ? m_theme.fieldFill : erpColor(ErpColor::fillSubtle));
     p->drawRoundedRect(box, m_theme.fieldRadius, m_theme.fieldRadius);
     p->restore();
   }
@@ -292,7 +292,7 @@ QPalette buildPalette() {
   set(QPalette::Window, ErpColor::page);
   set(QPalette::WindowText, ErpColor::text);
   set(QPalette::Base, ErpColor::white);
-  set(QPalette::AlternateBase, 0xFFF8FAFC);
+  set(QPalette::AlternateBase, ErpColor::fillSubtle);
   set(QPalette::Text, ErpColor::text);
   set(QPalette::Button, ErpColor::white);
   set(QPalette::ButtonText, ErpColor::text);

@@ -57,8 +57,8 @@ void WebBlueCard::paintInside(QPainter &p, const QRectF &box) {
   QRectF bar(box.left(), box.top(), box.width(), m_bar->geometry().bottom() + 1 - box.top());
   if (m_gradient) {
     QLinearGradient g(bar.topLeft(), bar.topRight());
-    g.setColorAt(0, erpColor(0xFF0B63CE));
-    g.setColorAt(1, erpColor(0xFF0950A7));
+    g.setColorAt(0, erpColor(ErpHue::cardBlueTop));
+    g.setColorAt(1, erpColor(ErpHue::cardBlueBottom));
     p.fillRect(bar, g);
   } else {
     p.fillRect(bar, erpColor(ErpColor::primary));

@@ -27,7 +27,7 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(erpColor(0xFFE0F2FE));
+    p.setBrush(erpColor(ErpHue::sky100));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
   }
 };

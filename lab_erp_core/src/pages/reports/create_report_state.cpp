@@ -110,18 +110,19 @@ double CreateReportState::gross() const {
 
 double CreateReportState::discount() const { return amountOf(discountText); }
 
-double CreateReportState::net() const { return std::max(0.0, gross() - discount()); }
+ReportMoney CreateReportState::bill() const { return ReportMoney::of(gross(), discount(), 0, 0, paid()); }
+
+double CreateReportState::net() const { return bill().net; }
 
 double CreateReportState::paid() const { return amountOf(paidText); }
 
-double CreateReportState::due() const { return std::max(0.0, net() - paid()); }
+double CreateReportState::due() const { return bill().due; }
 
 QString CreateReportState::statusText() const {
-  const double n = net();
-  if (n == 0) return QStringLiteral("N/A");
-  const double p = paid();
-  if (p >= n) return QStringLiteral("Paid in Full");
-  if (p > 0) return QStringLiteral("Partial (Due ") + money(due()) + QStringLiteral(")");
+  const ReportMoney m = bill();
+  if (m.net == 0) return QStringLiteral("N/A");
+  if (m.fullyPaid()) return QStringLiteral("Paid in Full");
+  if (m.paid > 0) return QStringLiteral("Partial (Due ") + money(m.due) + QStringLiteral(")");
   return QStringLiteral("Payment Due");
 }
 

@@ -11,6 +11,7 @@
 #include "models/doctor_records.h"
 #include "models/patient_records.h"
 #include "models/record_list.h"
+#include "models/report_money.h"
 
 #include <QList>
 #include <QString>
@@ -71,10 +72,13 @@ public:
   QList<TestCatalogItem> selectedTests() const;
   bool isChosen(qint64 testId) const { return chosenTestIds.contains(testId); }
   double gross() const;
+  // The discount and paid amount as typed (they go to the create call so);
+  // net, due and the status come from the report money rule.
   double discount() const;
   double net() const;
   double paid() const;
   double due() const;
+  ReportMoney bill() const;
   QString statusText() const;
   // The first 12 tests whose code, name or category holds the trimmed,
   // lower-cased search; none while it is empty.

@@ -1,6 +1,7 @@
 #include "pages/test_entry/entry_billing.h"
 
 #include "models/number_text.h"
+#include "models/report_money.h"
 
 #include <QSet>
 #include <algorithm>
@@ -8,14 +9,6 @@
 
 namespace {
 double roundHalfAway(double v) { return std::round(v); } // std::round ties away from zero
-
-// Sums and differences of decimal prices carry binary noise (0.1 + 0.2 is
-// 0.30000000000000004); a value within a hair of a whole cent is that cent,
-// so the boxes read "695", not "695.00", and bodies carry no noise.
-double snapToCent(double v) {
-  const double cents = std::round(v * 100.0);
-  return std::fabs(v * 100.0 - cents) < 1e-6 ? cents / 100.0 : v;
-}
 } // namespace
 
 double TestEntryBilling::readAmount(const QString &text) {
@@ -28,7 +21,7 @@ QString TestEntryBilling::autoRoundOff(double subtotal, double discount, double 
   double b = std::max(0.0, subtotal - discount + surcharge);
   // Take the sum to the cent first: 4.6 - 1.1 is 3.4999999999999996 in
   // binary and must round as the 3.50 it stands for.
-  b = snapToCent(b);
+  b = ReportMoney::snapToCent(b);
   const double r = roundHalfAway(b) - b;
   if (std::fabs(r) < 0.001) return QStringLiteral("0");
   return NumberText::fixed(r, 2);
@@ -47,15 +40,25 @@ TestEntryBilling TestEntryBilling::compute(const QList<TestCatalogItem> &catalog
         if (ids.contains(t.id)) b.subtotal += t.price;
     }
   }
+  // The boxes as the page reads them: a percent within 0..100, a discount
+  // within 0..gross, no negative surcharge, Paid within 0..net; the money
+  // rule does the rest.
   const double v = readAmount(in.discount);
-  const double rawDiscount = in.isPercentDiscount ? b.subtotal * std::clamp(v, 0.0, 100.0) / 100.0 : v;
-  b.subtotal = snapToCent(b.subtotal);
-  b.discount = snapToCent(std::clamp(rawDiscount, 0.0, std::max(0.0, b.subtotal)));
-  b.surcharge = std::max(0.0, readAmount(in.surcharge));
-  b.roundOff = readAmount(in.roundOff);
-  b.netPayable = snapToCent(std::max(0.0, b.subtotal - b.discount + b.surcharge + b.roundOff));
-  b.paidAmount = in.paidEdited ? std::clamp(readAmount(in.paid), 0.0, b.netPayable) : b.netPayable;
-  b.due = snapToCent(std::max(0.0, b.netPayable - b.paidAmount));
+  const double discount = in.isPercentDiscount ? b.subtotal * std::clamp(v, 0.0, 100.0) / 100.0 : v;
+  const double gross = ReportMoney::snapToCent(b.subtotal);
+  const double cutDiscount = std::clamp(discount, 0.0, std::max(0.0, gross));
+  const double surcharge = std::max(0.0, readAmount(in.surcharge));
+  const double roundOff = readAmount(in.roundOff);
+  ReportMoney money = ReportMoney::of(gross, cutDiscount, surcharge, roundOff, std::nullopt);
+  if (in.paidEdited)
+    money = ReportMoney::of(gross, cutDiscount, surcharge, roundOff, std::clamp(readAmount(in.paid), 0.0, money.net));
+  b.subtotal = money.gross;
+  b.discount = money.discount;
+  b.surcharge = money.surcharge;
+  b.roundOff = money.roundOff;
+  b.netPayable = money.net;
+  b.paidAmount = money.paid;
+  b.due = money.due;
   return b;
 }
 

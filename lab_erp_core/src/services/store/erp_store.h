@@ -7,6 +7,9 @@
 //   erp_store.cpp          fields, notification, alerts, dispose, the failure test
 //   erp_store_localdb.cpp  local database snapshot, bootstrap, dashboard figures
 //   erp_store_queue.cpp    operation-pattern helpers, offline queue and replay
+//   erp_store_idmap.cpp    server ids of records made offline, for the replay
+//   store_operations.cpp   one row per change the queue can hold: its request,
+//                          the ids it names, what its create yields
 //   erp_store_<domain>.cpp the lab operations (patients, reports, samples, ...)
 //
 // Everything runs on the user-interface thread. Only the serialisation of a
@@ -21,7 +24,7 @@
 // A change operation, in the shape every domain file uses:
 //
 //   QCoro::Task<bool> ErpStore::deleteDoctor(qint64 id) {
-//     QCoro::Task<Json> call = m_api->del(QStringLiteral("/doctors/%1").arg(id));
+//     QCoro::Task<Json> call = sendOnline(QStringLiteral("delete_doctor"), Json{{"doctor_id", id}});
 //     const ServerOutcome r = co_await attempt(std::move(call));
 //     if (r.answered()) {
 //       setOnline();
@@ -66,8 +69,10 @@
 #include "services/async_util.h"
 #include "services/offline_queue_action.h"
 #include "services/store/erp_alert_event.h"
+#include "services/store/store_operations.h"
 #include "services/store/store_queries.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
@@ -490,7 +495,8 @@ private:
     Json queuePayload;
     OfflineWhen policy = OfflineWhen::clientNetworkError;
   };
-  QCoro::Task<bool> deleteCached(QCoro::Task<Json> request, CachedDelete what, std::function<void()> drop);
+  // The request is the queue type's, built from the queue payload.
+  QCoro::Task<bool> deleteCached(CachedDelete what, std::function<void()> drop);
   // The end of a change the server took that a fetch brings into the cache:
   // the success alert, then `refetch` (which notifies) and the local
   // database, both awaited. Gives true.
@@ -521,8 +527,11 @@ private:
   // listeners are notified, and false comes back. The operation then changes
   // none of its cached lists (it applies its local change only after this)
   // and returns its failure, so the form that asked keeps what was typed.
+  // `madeAt`: when the change was made, for an operation that read the clock
+  // for its local change too (a payout's ledger row); else now.
   QCoro::Task<bool> queueOfflineAction(const ServerOutcome &cause, QString failureTitle, QString type, Json payload,
-                                       std::optional<qint64> localId = std::nullopt, Json localItemIds = nullptr);
+                                       std::optional<qint64> localId = std::nullopt, Json localItemIds = nullptr,
+                                       std::optional<QDateTime> madeAt = std::nullopt);
   // As above with the key given (empty: a new one).
   QCoro::Task<bool> queueOfflineActionKeyed(QString requestKey, QString failureTitle, QString type, Json payload,
                                             std::optional<qint64> localId = std::nullopt);
@@ -561,20 +570,40 @@ private:
   QCoro::Task<bool> createBranchOffline(Json form, QString requestKey = {});
   QCoro::Task<bool> updateLabSettingsOffline(Json settings, QString requestKey = {});
 
+  // The first attempt of a change the queue can hold: the request its
+  // operation's description (store_operations.cpp) builds from `payload`,
+  // the payload it queues when the server cannot be reached.
+  QCoro::Task<Json> sendOnline(QString type, Json payload);
+  // One request to the server under the given limit and change key.
+  QCoro::Task<Json> callServer(StoreOps::Request request, std::optional<std::chrono::milliseconds> limit,
+                               QString requestKey);
+
   // ---- Replay internals (erp_store_queue.cpp) ------------------------------------
   QCoro::Task<> runReplay();
+  // What one replay keeps track of while it walks the queue.
+  struct ReplayRun;
+  // The action of `token` as it is to be sent (ids mapped, looked up where
+  // the server did not say), or none when it waits or is gone.
+  enum class ReplayStep { send, skip, stop };
+  struct PreparedAction {
+    ReplayStep step = ReplayStep::skip;
+    OfflineQueueAction original; // as queued
+    OfflineQueueAction action;   // as sent
+  };
+  QCoro::Task<PreparedAction> prepareQueued(ReplayRun &run, qint64 token);
+  // Sends it and sorts the outcome; false when nothing more can go.
+  QCoro::Task<bool> sendQueued(ReplayRun &run, qint64 token, PreparedAction prepared);
+  // After the walk: the queue on disk, the alerts and the refresh.
+  QCoro::Task<> endReplay(ReplayRun &run);
   // The request a queued action becomes; `unusable` for a path id that is
   // not an integer (or a secret that cannot be revealed), `unknown` for a
   // type no operation queues.
   struct QueuedRequest {
     // lostSecret: a queued account whose password cannot be turned back.
     enum class Kind { send, unusable, unknown, lostSecret };
-    enum class Verb { post, put, del };
     Kind kind = Kind::send;
-    Verb verb = Verb::post;
-    QString path;
-    Json body = nullptr; // null: no body (DELETE)
-    QString requestKey;  // the action's Idempotency-Key
+    StoreOps::Request request;
+    QString requestKey; // the action's Idempotency-Key
   };
   QueuedRequest requestFor(const OfflineQueueAction &action) const;
   QCoro::Task<ServerOutcome> send(QueuedRequest request);

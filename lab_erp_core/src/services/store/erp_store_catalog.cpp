@@ -12,15 +12,6 @@ namespace {
 
 using StoreMerge::listOf;
 
-// `id` first, then the form's entries (a form's own "id" would contradict it).
-Json withIdFirst(qint64 id, const Json &form) {
-  Json payload = Json::object();
-  payload["id"] = id;
-  for (const auto &[key, value] : form.items())
-    if (key != "id") payload[key] = value;
-  return payload;
-}
-
 // A test as the server would make it from the form, under a local id.
 TestCatalogItem newLocalTest(const Json &form, qint64 localId) {
   TestCatalogItem t;
@@ -133,8 +124,8 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
   if (!form.is_object()) form = Json::object();
 
   const bool editing = testId.has_value();
-  QCoro::Task<Json> request = editing ? m_api->put(QStringLiteral("/tests/%1").arg(*testId), form)
-                                      : m_api->post(QStringLiteral("/tests"), form);
+  const Json payload = editing ? StoreOps::withIdFirst(*testId, form) : form;
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_test"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
 
   if (r.answered()) {
@@ -163,8 +154,7 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
       kept = co_await std::move(queue);
       if (kept) m_tests.prepend(t);
     } else {
-      QCoro::Task<bool> queue =
-          queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test"), withIdFirst(*testId, form));
+      QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test"), payload);
       kept = co_await std::move(queue);
       if (kept) {
         for (TestCatalogItem &cached : m_tests) {
@@ -190,7 +180,8 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
 }
 
 QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
-  QCoro::Task<Json> request = m_api->put(QStringLiteral("/tests/%1").arg(testId), Json{{"toggle_active", true}});
+  const Json toggle{{"id", testId}, {"toggle_active", true}};
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_test"), toggle);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     setOnline();
@@ -203,8 +194,7 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
 
   setOffline();
-  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("save_test"),
-                                               Json{{"id", testId}, {"toggle_active", true}});
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("save_test"), toggle);
   if (!co_await std::move(queue)) co_return false;
   for (TestCatalogItem &cached : m_tests) {
     if (cached.id != testId) continue;
@@ -220,9 +210,7 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
 }
 
 QCoro::Task<bool> ErpStore::deleteTest(qint64 testId) {
-  QCoro::Task<Json> request = m_api->del(QStringLiteral("/tests/%1").arg(testId));
   QCoro::Task<bool> deleted = deleteCached(
-      std::move(request),
       {QStringLiteral("Test Deleted"), QStringLiteral("Test deleted."), QStringLiteral("delete_test"), Json{{"test_id", testId}}},
       [this, testId] { m_tests.removeIf([testId](const TestCatalogItem &t) { return t.id == testId; }); });
   co_return co_await std::move(deleted);
@@ -234,8 +222,8 @@ QCoro::Task<bool> ErpStore::deleteTest(qint64 testId) {
 QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> categoryId) {
   if (!form.is_object()) form = Json::object();
   const bool editing = categoryId.has_value();
-  QCoro::Task<Json> request = editing ? m_api->put(QStringLiteral("/test-master/%1").arg(*categoryId), form)
-                                      : m_api->post(QStringLiteral("/test-master"), form);
+  const Json payload = editing ? StoreOps::withIdFirst(*categoryId, form) : form;
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_test_master"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -261,8 +249,8 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
     if (!co_await std::move(queue)) co_return false;
     m_testMasterCategories.prepend(c);
   } else {
-    QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test_master"),
-                                                 withIdFirst(*categoryId, form));
+    QCoro::Task<bool> queue =
+        queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test_master"), payload);
     if (!co_await std::move(queue)) co_return false;
     for (TestMasterCategoryModel &cached : m_testMasterCategories) {
       if (cached.id != *categoryId) continue;
@@ -280,9 +268,7 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
 }
 
 QCoro::Task<bool> ErpStore::deleteTestMaster(qint64 categoryId) {
-  QCoro::Task<Json> request = m_api->del(QStringLiteral("/test-master/%1").arg(categoryId));
-  QCoro::Task<bool> deleted = deleteCached(std::move(request),
-                                           {QStringLiteral("Category Deleted"), QStringLiteral("Category deleted."),
+  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Category Deleted"), QStringLiteral("Category deleted."),
                                             QStringLiteral("delete_test_master"), Json{{"category_id", categoryId}}},
                                            [this, categoryId] {
                                              m_testMasterCategories.removeIf([categoryId](const TestMasterCategoryModel &c) {

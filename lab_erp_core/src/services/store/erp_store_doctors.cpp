@@ -16,20 +16,12 @@
 
 namespace {
 
-// A payout queued offline: its id and time stamp come from the same clock
-// reading as the ledger row, so the offline history pairs the two.
-OfflineQueueAction payoutQueueAction(QString type, const char *idKey, qint64 id, const Json &body,
-                                     const QDateTime &paidAt, QString requestKey) {
+// A payout's payload: whom it pays, then the payout's keys.
+Json payoutPayload(const char *idKey, qint64 id, const Json &body) {
   Json payload = Json::object();
   payload[idKey] = id;
   for (const auto &[k, v] : body.items()) payload[k] = v;
-  OfflineQueueAction action;
-  action.id = QStringLiteral("Q-") + QString::number(paidAt.toMSecsSinceEpoch());
-  action.type = std::move(type);
-  action.payload = std::move(payload);
-  action.requestId = std::move(requestKey);
-  action.createdAt = Clock::isoStamp(paidAt);
-  return action;
+  return payload;
 }
 
 using StoreMerge::listOf;
@@ -212,8 +204,8 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
 
 QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId) {
   if (!form.is_object()) form = Json::object();
-  QCoro::Task<Json> request = doctorId ? m_api->put(QStringLiteral("/doctors/%1").arg(*doctorId), form)
-                                       : m_api->post(QStringLiteral("/doctors"), form);
+  Json payload = doctorId ? StoreOps::withIdFirst(*doctorId, form) : form;
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_doctor"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -228,7 +220,6 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
   // doctor is active, an edit keeps the cached flag), so a doctor saved
   // inactive leaves the referral choices at once.
   const Json &activeFlag = jsonAt(form, "is_active");
-  Json payload;
   std::optional<ReferralDoctorModel> added;
   if (!doctorId) {
     ReferralDoctorModel d;
@@ -244,12 +235,6 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
     d.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"));
     d.isActive = asBool(activeFlag, true);
     added = d;
-    payload = form;
-  } else {
-    payload = Json::object();
-    payload["id"] = *doctorId;
-    for (const auto &[k, v] : form.items())
-      if (k != "id") payload[k] = v;
   }
   // Queued first: a doctor the queue file cannot take is not shown.
   QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_doctor"),
@@ -287,9 +272,7 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
 }
 
 QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
-  QCoro::Task<Json> request = m_api->del(QStringLiteral("/doctors/%1").arg(doctorId));
-  QCoro::Task<bool> deleted = deleteCached(std::move(request),
-                                           {QStringLiteral("Doctor Deleted"), QStringLiteral("Referral doctor deleted."),
+  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Doctor Deleted"), QStringLiteral("Referral doctor deleted."),
                                             QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}}},
                                            [this, doctorId] {
                                              m_doctors.removeIf([doctorId](const ReferralDoctorModel &d) { return d.id == doctorId; });
@@ -298,7 +281,8 @@ QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
 }
 
 QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/%1/toggle-status").arg(doctorId));
+  const Json payload{{"doctor_id", doctorId}};
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("toggle_doctor_status"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -308,8 +292,8 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
   }
   if (endedByRejection(r, QStringLiteral("Status Update Failed"))) co_return false;
   setOffline();
-  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Status Update Failed"),
-                                               QStringLiteral("toggle_doctor_status"), Json{{"doctor_id", doctorId}});
+  QCoro::Task<bool> queue =
+      queueOfflineAction(r, QStringLiteral("Status Update Failed"), QStringLiteral("toggle_doctor_status"), payload);
   if (!co_await std::move(queue)) co_return false;
   for (ReferralDoctorModel &d : m_doctors) {
     if (d.id != doctorId) continue;
@@ -333,8 +317,8 @@ QString ErpStore::recorderName() const {
 
 QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amount, QString paymentMode,
                                                      QString paymentReference, QString notes) {
-  const Json body = payoutBody(amount, paymentMode, paymentReference, notes);
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/%1/disburse").arg(doctorId), body);
+  const Json payload = payoutPayload("doctor_id", doctorId, payoutBody(amount, paymentMode, paymentReference, notes));
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("disburse_doctor"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -348,10 +332,9 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   // One clock reading for the ledger row and the queued action, so the
   // offline history matches the two (their minutes) as one payment.
   const QDateTime paidAt = Clock::now();
-  OfflineQueueAction action =
-      payoutQueueAction(QStringLiteral("disburse_doctor"), "doctor_id", doctorId, body, paidAt, r.requestKey);
   // Queued first: a payout the queue file cannot take changes no balance.
-  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Save Failed"));
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("disburse_doctor"),
+                                               payload, std::nullopt, nullptr, paidAt);
   if (!co_await std::move(queue)) co_return false;
 
   QString doctorName = QStringLiteral("Referral Doctor");
@@ -396,8 +379,9 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
 
 QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double amount, QString paymentMode,
                                                      QString paymentReference, QString notes) {
-  const Json body = payoutBody(amount, paymentMode, paymentReference, notes);
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/doctors/commissions/%1/disburse").arg(commissionId), body);
+  const Json payload =
+      payoutPayload("commission_id", commissionId, payoutBody(amount, paymentMode, paymentReference, notes));
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("disburse_single_commission"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -411,10 +395,10 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   // One clock reading for the ledger row and the queued action, so the
   // offline history matches the two (their minutes) as one payment.
   const QDateTime paidAt = Clock::now();
-  OfflineQueueAction action = payoutQueueAction(QStringLiteral("disburse_single_commission"), "commission_id",
-                                                commissionId, body, paidAt, r.requestKey);
   // Queued first: a payment the queue file cannot take changes no balance.
-  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Payment Failed"));
+  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Payment Failed"),
+                                               QStringLiteral("disburse_single_commission"), payload, std::nullopt,
+                                               nullptr, paidAt);
   if (!co_await std::move(queue)) co_return false;
 
   DoctorTransactionModel row;

@@ -70,7 +70,7 @@ QCoro::Task<> ErpStore::fetchExpenses() {
 // Expenses
 
 QCoro::Task<bool> ErpStore::createExpense(Json form) {
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/expenses"), form);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_expense"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     // The list comes from the fetch; the answer's record is not read.
@@ -106,7 +106,7 @@ QCoro::Task<bool> ErpStore::createExpense(Json form) {
 }
 
 QCoro::Task<bool> ErpStore::deleteExpense(qint64 expenseId) {
-  QCoro::Task<Json> request = m_api->del(QStringLiteral("/expenses/%1").arg(expenseId));
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("delete_expense"), Json{{"expense_id", expenseId}});
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(QStringLiteral("Expense Deleted"),
@@ -131,7 +131,7 @@ QCoro::Task<bool> ErpStore::deleteExpense(qint64 expenseId) {
 // Other income
 
 QCoro::Task<bool> ErpStore::createIncome(Json form) {
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/incomes"), form);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_income"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(QStringLiteral("Income Recorded"),
@@ -161,7 +161,7 @@ QCoro::Task<bool> ErpStore::createIncome(Json form) {
 }
 
 QCoro::Task<bool> ErpStore::deleteIncome(qint64 incomeId) {
-  QCoro::Task<Json> request = m_api->del(QStringLiteral("/incomes/%1").arg(incomeId));
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("delete_income"), Json{{"income_id", incomeId}});
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(QStringLiteral("Income Deleted"),

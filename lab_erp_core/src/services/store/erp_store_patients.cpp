@@ -7,6 +7,7 @@
 #include "services/store/store_merge.h"
 
 #include "models/clock.h"
+#include "models/report_money.h"
 #include "services/async_util.h"
 
 #include <QSet>
@@ -178,8 +179,14 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
   if (!form.is_object()) form = Json::object();
 
   const bool editing = patientId.has_value();
-  QCoro::Task<Json> call = editing ? m_api->put(QStringLiteral("/patients/%1").arg(*patientId), form, m_limits.request)
-                                   : m_api->post(QStringLiteral("/patients"), form, m_limits.request);
+  // An edit names its patient first; a form's own "id" would overwrite it.
+  Json payload = form;
+  if (editing) {
+    payload = Json::object();
+    payload["id"] = *patientId;
+    for (const auto &[key, value] : form.items()) payload[key] = value;
+  }
+  QCoro::Task<Json> call = sendOnline(QStringLiteral("save_patient"), payload);
   const ServerOutcome r = co_await attempt(std::move(call));
 
   if (r.answered()) {
@@ -227,9 +234,6 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
       if (kept) m_patients.prepend(p);
     } else {
       const qint64 id = *patientId;
-      Json payload = Json::object();
-      payload["id"] = id;
-      for (const auto &[key, value] : form.items()) payload[key] = value;
       QCoro::Task<bool> queue =
           queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_patient"), std::move(payload));
       kept = co_await std::move(queue);
@@ -266,9 +270,7 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
 }
 
 QCoro::Task<bool> ErpStore::deletePatient(qint64 patientId) {
-  QCoro::Task<Json> call = m_api->del(QStringLiteral("/patients/%1").arg(patientId), m_limits.request);
-  QCoro::Task<bool> deleted = deleteCached(std::move(call),
-                                           {QStringLiteral("Patient Deleted"), QStringLiteral("Patient deleted."),
+  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Patient Deleted"), QStringLiteral("Patient deleted."),
                                             QStringLiteral("delete_patient"), Json{{"patient_id", patientId}}},
                                            [this, patientId] {
                                              m_patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });
@@ -282,7 +284,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
   notify();
   if (!entry.is_object()) entry = Json::object();
 
-  QCoro::Task<Json> call = m_api->post(QStringLiteral("/test-entry"), entry, m_limits.request);
+  QCoro::Task<Json> call = sendOnline(QStringLiteral("test_entry"), entry);
   const ServerOutcome r = co_await attempt(std::move(call));
 
   if (r.answered()) {
@@ -327,12 +329,13 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
 
     double subtotal = 0.0;
     for (const TestCatalogItem &t : selected) subtotal += t.price;
-    const double discount = asDouble(jsonAt(entry, "discount_amount"));
-    const double surcharge = asDouble(jsonAt(entry, "surcharge_amount"));
-    const double roundOff = asDouble(jsonAt(entry, "round_off_amount"));
-    double net = subtotal - discount + surcharge + roundOff;
-    if (net < 0.0) net = 0.0;
-    const double paid = jsonHas(entry, "paid_amount") ? asDouble(jsonAt(entry, "paid_amount")) : net;
+    // The bill by the same rule the billing page and the record use, so the
+    // local copy shows the due amount the server's copy will.
+    const std::optional<double> paid =
+        jsonHas(entry, "paid_amount") ? std::optional(asDouble(jsonAt(entry, "paid_amount"))) : std::nullopt;
+    const ReportMoney money =
+        ReportMoney::of(subtotal, asDouble(jsonAt(entry, "discount_amount")),
+                        asDouble(jsonAt(entry, "surcharge_amount")), asDouble(jsonAt(entry, "round_off_amount")), paid);
 
     const QString labCode = labCodeOf(m_session);
     const QString reportNumber = labCode + QStringLiteral("-OFF-") + stamp.fiveDigits;
@@ -355,12 +358,12 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     report.patientId = patient.id;
     report.patient = patient;
     report.status = QStringLiteral("sample_collected");
-    report.paymentStatus = net <= paid ? QStringLiteral("paid") : paid > 0.0 ? QStringLiteral("partial") : QStringLiteral("due");
-    report.totalAmount = subtotal;
-    report.paidAmount = paid;
-    report.discountAmount = discount;
-    report.surchargeAmount = surcharge;
-    report.roundOffAmount = roundOff;
+    report.paymentStatus = money.paymentStatus();
+    report.totalAmount = money.gross;
+    report.paidAmount = money.paid;
+    report.discountAmount = money.discount;
+    report.surchargeAmount = money.surcharge;
+    report.roundOffAmount = money.roundOff;
     report.discountGivenBy = textOf(entry, "discount_given_by");
     report.paymentMode = asStr(jsonAt(entry, "payment_mode"), QStringLiteral("Cash"));
     report.referredBy = textOf(entry, "referred_by");

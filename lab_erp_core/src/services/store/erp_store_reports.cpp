@@ -216,9 +216,7 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
 }
 
 QCoro::Task<bool> ErpStore::deleteReport(qint64 reportId) {
-  QCoro::Task<Json> call = m_api->del(QStringLiteral("/reports/%1").arg(reportId), m_limits.request);
-  QCoro::Task<bool> deleted = deleteCached(std::move(call),
-                                           {QStringLiteral("Report Deleted"), QStringLiteral("Report deleted."),
+  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Report Deleted"), QStringLiteral("Report deleted."),
                                             QStringLiteral("delete_report"), Json{{"report_id", reportId}}},
                                            [this, reportId] {
                                              m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
@@ -248,9 +246,7 @@ ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, st
   const bool straightToLocal = reportId < 0 || m_isOffline;
   ServerOutcome r;
   if (!straightToLocal) {
-    Json body = payload;
-    body.erase("report_id");
-    QCoro::Task<Json> call = m_api->put(QStringLiteral("/reports/%1/results").arg(reportId), body, m_limits.shortRequest);
+    QCoro::Task<Json> call = sendOnline(QStringLiteral("update_findings"), payload);
     r = co_await attempt(std::move(call), OfflineWhen::networkLike);
     if (r.answered()) {
       setOnline();
@@ -329,11 +325,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
   // Also for a report made on this workstation: the replay sends the
   // findings to the server's report once the test entry has created it.
   // Queued first: findings the queue file cannot take are not shown.
-  OfflineQueueAction action;
-  action.type = QStringLiteral("update_findings");
-  action.payload = std::move(payload);
-  action.requestId = requestKey;
-  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Save Failed"));
+  QCoro::Task<bool> queue = queueOfflineActionKeyed(std::move(requestKey), QStringLiteral("Save Failed"),
+                                                    QStringLiteral("update_findings"), std::move(payload));
   if (!co_await std::move(queue)) co_return std::nullopt;
   const int now = indexOfReport(m_reports, reportId);
   if (now >= 0) m_reports.replace(now, updated);
@@ -350,8 +343,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qint64 reportId, QList<qint64> testIds) {
   Json ids = Json::array();
   for (const qint64 id : testIds) ids.push_back(id);
-  QCoro::Task<Json> call =
-      m_api->post(QStringLiteral("/reports/%1/add-tests").arg(reportId), Json{{"test_ids", ids}}, m_limits.request);
+  const Json payload{{"report_id", reportId}, {"test_ids", ids}};
+  QCoro::Task<Json> call = sendOnline(QStringLiteral("add_tests"), payload);
   const ServerOutcome r = co_await attempt(std::move(call));
   if (r.answered()) {
     setOnline();
@@ -406,8 +399,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
       const DiagnosticReportModel updated = cached.copyWith(changes);
 
       QCoro::Task<bool> queue =
-          queueOfflineAction(r, QStringLiteral("Add Tests Failed"), QStringLiteral("add_tests"),
-                             Json{{"report_id", reportId}, {"test_ids", ids}}, std::nullopt, std::move(localLines));
+          queueOfflineAction(r, QStringLiteral("Add Tests Failed"), QStringLiteral("add_tests"), payload, std::nullopt,
+                             std::move(localLines));
       if (!co_await std::move(queue)) co_return std::nullopt;
       replaceInPlace(m_reports, updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Tests Added (Offline)"),
@@ -425,7 +418,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(ReportLineId line, ReportId report) {
   const qint64 itemId = line.value;
   const qint64 reportId = report.value;
-  QCoro::Task<Json> call = m_api->del(QStringLiteral("/reports/%1/items/%2").arg(reportId).arg(itemId), m_limits.request);
+  const Json payload{{"report_id", reportId}, {"item_id", itemId}};
+  QCoro::Task<Json> call = sendOnline(QStringLiteral("remove_test"), payload);
   const ServerOutcome r = co_await attempt(std::move(call));
   if (r.answered()) {
     setOnline();
@@ -463,8 +457,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
       changes.totalAmount = total;
       const DiagnosticReportModel updated = cached.copyWith(changes);
 
-      QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Remove Item Failed"), QStringLiteral("remove_test"),
-                                                   Json{{"report_id", reportId}, {"item_id", itemId}});
+      QCoro::Task<bool> queue =
+          queueOfflineAction(r, QStringLiteral("Remove Item Failed"), QStringLiteral("remove_test"), payload);
       if (!co_await std::move(queue)) co_return std::nullopt;
       replaceInPlace(m_reports, updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Item Removed (Offline)"),
@@ -480,8 +474,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(qint64 reportId, double amount,
                                                                                QString paymentMode) {
-  QCoro::Task<Json> call = m_api->put(QStringLiteral("/reports/%1/payment").arg(reportId),
-                                      Json{{"amount", amount}, {"payment_mode", paymentMode.toStdString()}}, m_limits.request);
+  const Json payload{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}};
+  QCoro::Task<Json> call = sendOnline(QStringLiteral("record_payment"), payload);
   const ServerOutcome r = co_await attempt(std::move(call));
   if (r.answered()) {
     setOnline();
@@ -509,9 +503,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
       changes.paymentMode = paymentMode;
       const DiagnosticReportModel updated = cached.copyWith(changes);
 
-      QCoro::Task<bool> queue = queueOfflineAction(
-          r, QStringLiteral("Payment Failed"), QStringLiteral("record_payment"),
-          Json{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}});
+      QCoro::Task<bool> queue =
+          queueOfflineAction(r, QStringLiteral("Payment Failed"), QStringLiteral("record_payment"), payload);
       if (!co_await std::move(queue)) co_return std::nullopt;
       replaceInPlace(m_reports, updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Payment Recorded (Offline)"),
@@ -561,7 +554,7 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
     co_return queued;
   }
 
-  QCoro::Task<Json> call = m_api->put(QStringLiteral("/settings/print-preferences"), body, m_limits.shortRequest);
+  QCoro::Task<Json> call = sendOnline(kPrintPreferences, body);
   const ServerOutcome r = co_await attempt(std::move(call), OfflineWhen::anyNonRejection);
   if (r.answered()) {
     setOnline();
@@ -639,11 +632,8 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey)
   }
   payload["report_id"] = reportId;
 
-  OfflineQueueAction action;
-  action.type = kPrintPreferences;
-  action.payload = std::move(payload);
-  action.requestId = requestKey;
-  QCoro::Task<bool> queue = keepQueued(std::move(action), QStringLiteral("Update Failed"));
+  QCoro::Task<bool> queue =
+      queueOfflineActionKeyed(std::move(requestKey), QStringLiteral("Update Failed"), kPrintPreferences, std::move(payload));
   const bool queued = co_await std::move(queue);
   if (queued) {
     for (const auto &[token, replacement] : std::as_const(older)) {

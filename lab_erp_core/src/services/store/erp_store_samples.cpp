@@ -41,7 +41,7 @@ QCoro::Task<> ErpStore::fetchSamples() {
 
 QCoro::Task<bool> ErpStore::createSample(Json form) {
   if (!form.is_object()) form = Json::object();
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/samples"), form);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("create_sample"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     setOnline();
@@ -80,9 +80,12 @@ QCoro::Task<bool> ErpStore::createSample(Json form) {
 }
 
 QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) {
-  Json body = Json::object();
-  body["status"] = jsonText(status);
-  QCoro::Task<Json> request = m_api->put(QStringLiteral("/samples/%1/status").arg(sampleId), body);
+  // A sample made offline is named by its local id; the replay maps it to
+  // the server's id once its create has gone.
+  Json payload = Json::object();
+  payload["sample_id"] = sampleId;
+  payload["status"] = jsonText(status);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("update_sample_status"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     setOnline();
@@ -98,11 +101,6 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
   }
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
   setOffline();
-  // A sample made offline is named by its local id; the replay maps it to
-  // the server's id once its create has gone.
-  Json payload = Json::object();
-  payload["sample_id"] = sampleId;
-  payload["status"] = jsonText(status);
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("update_sample_status"), std::move(payload));
   if (!co_await std::move(queue)) co_return false;
@@ -140,7 +138,7 @@ QCoro::Task<> ErpStore::fetchInventory() {
 
 QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
   if (!form.is_object()) form = Json::object();
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/inventory/items"), form);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("create_inventory_item"), form);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -176,8 +174,12 @@ QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
 
 QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   if (!form.is_object()) form = Json::object();
-  QCoro::Task<Json> request =
-      m_api->post(stockIn ? QStringLiteral("/inventory/stock-in") : QStringLiteral("/inventory/stock-out"), form);
+  // The direction is queued beside the form's entries.
+  Json payload = Json::object();
+  payload["is_stock_in"] = stockIn;
+  for (const auto &[key, value] : form.items())
+    if (key != "is_stock_in") payload[key] = value;
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("stock_movement"), payload);
   const ServerOutcome r = co_await attempt(std::move(request));
   if (r.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -187,10 +189,6 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   }
   if (endedByRejection(r, QStringLiteral("Update Failed"))) co_return false;
   setOffline();
-  Json payload = Json::object();
-  payload["is_stock_in"] = stockIn;
-  for (const auto &[key, value] : form.items())
-    if (key != "is_stock_in") payload[key] = value;
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("stock_movement"), std::move(payload));
   if (!co_await std::move(queue)) co_return false;

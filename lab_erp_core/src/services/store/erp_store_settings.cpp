@@ -85,7 +85,7 @@ void ErpStore::applyLocalStaffFilter(const QString &role, const QString &search)
 }
 
 QCoro::Task<bool> ErpStore::createStaff(Json form) {
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/staff"), form, m_limits.shortRequest);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("create_staff"), form);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -133,8 +133,7 @@ QCoro::Task<bool> ErpStore::createStaffOffline(Json form, QString requestKey) {
 }
 
 QCoro::Task<bool> ErpStore::toggleStaffStatus(qint64 staffId) {
-  QCoro::Task<Json> request =
-      m_api->put(QStringLiteral("/staff/%1/toggle-status").arg(staffId), std::nullopt, m_limits.shortRequest);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -162,9 +161,7 @@ QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId, QString req
 }
 
 QCoro::Task<bool> ErpStore::deleteStaff(qint64 staffId) {
-  QCoro::Task<Json> request = m_api->del(QStringLiteral("/staff/%1").arg(staffId), m_limits.shortRequest);
-  QCoro::Task<bool> deleted = deleteCached(std::move(request),
-                                           {QStringLiteral("Staff Deleted"), QStringLiteral("Staff deleted."),
+  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Staff Deleted"), QStringLiteral("Staff deleted."),
                                             QStringLiteral("delete_staff"), Json{{"staff_id", staffId}},
                                             OfflineWhen::anyNonRejection},
                                            [this, staffId] {
@@ -179,7 +176,7 @@ QCoro::Task<bool> ErpStore::deleteStaff(qint64 staffId) {
 // Branches
 
 QCoro::Task<bool> ErpStore::createBranch(Json form) {
-  QCoro::Task<Json> request = m_api->post(QStringLiteral("/branches"), form, m_limits.shortRequest);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("create_branch"), form);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
     QCoro::Task<bool> done = endAnswered(
@@ -271,7 +268,7 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
 }
 
 QCoro::Task<bool> ErpStore::updateLabSettings(Json settings) {
-  QCoro::Task<Json> request = m_api->put(QStringLiteral("/settings"), settings, m_limits.shortRequest);
+  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_settings"), settings);
   const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (out.answered()) {
     QCoro::Task<bool> done = endAnswered(

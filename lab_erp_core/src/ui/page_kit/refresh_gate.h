@@ -26,6 +26,8 @@ public:
   bool isPending() const { return m_timer.isActive(); }
   // Runs a pending refresh now.
   void flush();
+  // Drops a pending refresh: the page has just refreshed by itself.
+  void cancel() { m_timer.stop(); }
   // How many refreshes ran.
   int refreshCount() const { return m_count; }
 

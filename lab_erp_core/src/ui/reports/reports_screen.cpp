@@ -8,6 +8,7 @@
 #include "ui/page_kit/await_dialog.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/confirm_dialog.h"
+#include "ui/page_kit/refresh_gate.h"
 #include "ui/reports/collect_payment_dialog.h"
 #include "ui/reports/create_report_dialog.h"
 #include "ui/reports/findings_editor_view.h"
@@ -18,7 +19,6 @@
 
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QTimer>
 #include <memory>
 
 
@@ -71,13 +71,10 @@ ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportMode
   m_editor = buildFindingsEditor();
   m_faces->addWidget(m_editor);
 
-  // One refresh per event-loop turn, whatever asked for it.
-  m_gate = new QTimer(this);
-  m_gate->setSingleShot(true);
-  m_gate->setInterval(0);
-  connect(m_gate, &QTimer::timeout, this, [this] { refresh(); });
-  connect(&m_store, &ErpStore::changed, this, [this] { scheduleRefresh(); });
-  connect(m_state, &ReportsScreenState::changed, this, [this] { scheduleRefresh(); });
+  // One refresh per event-loop turn, whatever asked for it: the store or the
+  // page's own state.
+  m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
+  connect(m_state, &ReportsScreenState::changed, m_gate, &RefreshGate::schedule);
 
   // The shell's report opens as the store holds it, when the store has it.
   if (m_initialReport) openFindingsEditor(currentCopy(m_initialReport->id).value_or(*m_initialReport), false);
@@ -107,12 +104,8 @@ QPushButton *ReportsScreen::newPatientButton() const {
   return m_directory->findChild<QPushButton *>(QStringLiteral("reportsNewPatient"));
 }
 
-void ReportsScreen::scheduleRefresh() {
-  if (!m_gate->isActive()) m_gate->start();
-}
-
 void ReportsScreen::refresh() {
-  m_gate->stop();
+  m_gate->cancel(); // a refresh asked for meanwhile would redraw the same
   if (m_state->openReport && m_state->openReport->id < 0 && !cachedReport(m_state->openReport->id)) {
     // The local report went out with the replay and the sync put the
     // server's in its place: the editor goes on with that one, so what is

@@ -21,7 +21,7 @@ class ErpStore;
 class FindingsEditorView;
 class QPushButton;
 class QStackedLayout;
-class QTimer;
+class RefreshGate;
 class ReportsDirectoryView;
 
 class ReportsScreen : public QWidget {
@@ -72,7 +72,6 @@ public:
   void closeEditor() { m_state->closeFindingsEditor(); }
 
 private:
-  void scheduleRefresh();
   void refresh();
   // The report with `id` in the store's list as it is now.
   std::optional<DiagnosticReportModel> cachedReport(qint64 id) const;
@@ -91,6 +90,6 @@ private:
   ReportsDirectoryView *m_directory;
   FindingsEditorState m_findings;
   FindingsEditorView *m_editor;
-  QTimer *m_gate;
+  RefreshGate *m_gate;
   bool m_exporting = false;
 };

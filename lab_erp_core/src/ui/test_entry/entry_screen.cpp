@@ -21,6 +21,7 @@
 #include "ui/doctors/doctor_form_dialog.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
+#include "ui/page_kit/refresh_gate.h"
 #include "ui/page_kit/single_run.h"
 #include "ui/test_entry/patient_picker_dialog.h"
 #include "ui/test_entry/entry_billing_panel.h"
@@ -112,20 +113,13 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
   m_scroll->setWidget(content);
   new ErpResizeWatch(m_scroll->viewport(), [this](int width) { arrange(width); });
 
-  m_refreshGate.setSingleShot(true);
-  m_refreshGate.setInterval(0);
-  connect(&m_refreshGate, &QTimer::timeout, this, &TestEntryScreen::refresh);
-  connect(&m_store, &ErpStore::changed, this, &TestEntryScreen::scheduleRefresh);
+  m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
 
   refresh();
   Async::startDetached(m_store.fetchDoctors());
 }
 
 TestEntryScreen::~TestEntryScreen() = default;
-
-void TestEntryScreen::scheduleRefresh() {
-  if (!m_refreshGate.isActive()) m_refreshGate.start();
-}
 
 void TestEntryScreen::arrange(int width) {
   const int inner = width - 40;

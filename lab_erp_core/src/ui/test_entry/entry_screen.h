@@ -11,12 +11,12 @@
 #include "pages/test_entry/entry_screen_state.h"
 
 #include <QList>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <qcorotask.h>
 
+class RefreshGate;
 class SingleRun;
 class ErpStore;
 class ErpCardFrame;
@@ -74,7 +74,6 @@ private:
                                  std::function<std::optional<QString>()> value,
                                  std::function<void(const QString &)> choose);
   void arrange(int width);
-  void scheduleRefresh();
   // Asks whether the numeric approver was meant as the discount: true to apply.
   QCoro::Task<bool> askDiscountPrompt(QString value);
   // Writes and opens the bill or the case sheet; gives the error text of a
@@ -85,7 +84,7 @@ private:
   std::optional<PatientModel> m_formPatient;
   SavedCallback m_onSaved;
   TestEntryScreenState m_state;
-  QTimer m_refreshGate;
+  RefreshGate *m_gate = nullptr;
 
   QScrollArea *m_scroll = nullptr;
   QBoxLayout *m_columns = nullptr;

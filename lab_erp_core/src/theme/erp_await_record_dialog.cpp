@@ -1,7 +1,7 @@
-#include "ui/page_kit/await_record_dialog.h"
+#include "theme/erp_await_record_dialog.h"
 
 #include "theme/erp_record_dialog.h"
-#include "ui/page_kit/await_dialog.h"
+#include "theme/erp_await_dialog.h"
 
 #include <QPointer>
 

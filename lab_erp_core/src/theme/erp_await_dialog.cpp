@@ -1,4 +1,4 @@
-#include "ui/page_kit/await_dialog.h"
+#include "theme/erp_await_dialog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -33,7 +33,9 @@ public:
     dialog->open();
   }
 
-  int await_resume() const noexcept { return m_dialog.isNull() && !m_state->finished ? kDialogDestroyed : m_state->code; }
+  int await_resume() const noexcept {
+    return m_dialog.isNull() && !m_state->finished ? kDialogDestroyed : m_state->code;
+  }
 
 private:
   struct State {
