@@ -2,6 +2,7 @@
 #include "config/windows_profile.h"
 #include "services/local_storage_service.h"
 #include "single_instance_lock.h"
+#include "window_placement.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,7 +18,6 @@ int main(int argc, char **argv) {
     return 0;
   }
   const std::unique_ptr<QWidget> root = orvanta::createApplicationRoot();
-  root->resize(1366, 768);
-  root->show();
+  orvanta::showPlaced(*root);
   return app.exec();
 }

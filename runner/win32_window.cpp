@@ -6,6 +6,8 @@
 
 #include <dwmapi.h>
 
+#include <algorithm>
+
 namespace orvanta {
 
 namespace {
@@ -24,6 +26,15 @@ void enableNonClientDpiScaling(HWND window) {
 
 int scaled(int logical, double scale) { return static_cast<int>(logical * scale); }
 
+RECT systemMonitorWorkArea(HMONITOR monitor) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) return info.rcWork;
+  RECT area{};
+  if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return area;
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 } // namespace
 
 int Win32Window::s_liveCount = 0;
@@ -31,6 +42,7 @@ bool Win32Window::s_classRegistered = false;
 
 Win32Window::Win32Window(MonitorDpiQuery monitorDpi, ThemeSystem *theme)
     : m_monitorDpi(monitorDpi ? std::move(monitorDpi) : MonitorDpiQuery(systemMonitorDpi)),
+      m_monitorWorkArea(systemMonitorWorkArea),
       m_theme(theme != nullptr ? theme : &systemTheme()) {
   ++s_liveCount;
 }
@@ -68,10 +80,30 @@ bool Win32Window::open(const std::wstring &title, Point origin, Size size) {
 
   const HMONITOR monitor = MonitorFromPoint(POINT{origin.x, origin.y}, MONITOR_DEFAULTTONEAREST);
   const double scale = m_monitorDpi(monitor) / 96.0;
+  m_scale = scale;
+  m_workArea = m_monitorWorkArea(monitor);
 
-  const HWND window = CreateWindowExW(0, className, title.c_str(), WS_OVERLAPPEDWINDOW, scaled(origin.x, scale),
-                                      scaled(origin.y, scale), scaled(size.width, scale),
-                                      scaled(size.height, scale), nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  int x = scaled(origin.x, scale);
+  int y = scaled(origin.y, scale);
+  int width = scaled(size.width, scale);
+  int height = scaled(size.height, scale);
+  const RECT &work = m_workArea;
+  const int workWidth = work.right - work.left;
+  const int workHeight = work.bottom - work.top;
+  // A 1360 x 840 window is larger than a 1366 x 768 monitor, or than a
+  // 1920 x 1080 one at 125 or 150 %: it opens inside the work area and
+  // maximised, so nothing of it lies off screen or under the task bar.
+  m_openMaximised = workWidth > 0 && workHeight > 0 &&
+                    (x < work.left || y < work.top || x + width > work.right || y + height > work.bottom);
+  if (m_openMaximised) {
+    width = std::min(width, workWidth);
+    height = std::min(height, workHeight);
+    x = std::clamp(x, static_cast<int>(work.left), static_cast<int>(work.right) - width);
+    y = std::clamp(y, static_cast<int>(work.top), static_cast<int>(work.bottom) - height);
+  }
+
+  const HWND window = CreateWindowExW(0, className, title.c_str(), WS_OVERLAPPEDWINDOW, x, y, width, height, nullptr,
+                                      nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) return false;
   applySystemTheme(window, *m_theme);
   return onCreated();
@@ -86,7 +118,11 @@ void Win32Window::close() {
   unregisterClassIfUnused();
 }
 
-bool Win32Window::show() { return ShowWindow(m_window, SW_SHOWNORMAL) != 0; }
+void Win32Window::setMonitorWorkArea(MonitorWorkAreaQuery workArea) {
+  m_monitorWorkArea = workArea ? std::move(workArea) : MonitorWorkAreaQuery(systemMonitorWorkArea);
+}
+
+bool Win32Window::show() { return ShowWindow(m_window, m_openMaximised ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) != 0; }
 
 RECT Win32Window::clientArea() const {
   RECT rect{};
@@ -134,7 +170,20 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
     unregisterClassIfUnused();
     if (m_exitOnClose) PostQuitMessage(0);
     return 0;
+  case WM_GETMINMAXINFO: {
+    // Small enough for every screen the program runs on, never larger than
+    // the work area it opened in.
+    auto *limits = reinterpret_cast<MINMAXINFO *>(lparam);
+    long minWidth = scaled(minimumWidth, m_scale);
+    long minHeight = scaled(minimumHeight, m_scale);
+    if (m_workArea.right > m_workArea.left) minWidth = std::min(minWidth, m_workArea.right - m_workArea.left);
+    if (m_workArea.bottom > m_workArea.top) minHeight = std::min(minHeight, m_workArea.bottom - m_workArea.top);
+    limits->ptMinTrackSize.x = minWidth;
+    limits->ptMinTrackSize.y = minHeight;
+    return 0;
+  }
   case WM_DPICHANGED: {
+    m_scale = LOWORD(wparam) / 96.0;
     const auto *suggested = reinterpret_cast<const RECT *>(lparam);
     SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);

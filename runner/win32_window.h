@@ -1,7 +1,8 @@
 #pragma once
 // The host's top-level window: registers its class on first use, opens at the
-// scale of the monitor it appears on, keeps one content child window over
-// its whole client area and follows DPI and colour-mode changes.
+// scale of the monitor it appears on and inside that monitor's work area
+// (maximised where its size does not fit), keeps one content child window
+// over its whole client area and follows DPI and colour-mode changes.
 #include <windows.h>
 
 #include <functional>
@@ -22,6 +23,13 @@ public:
     int height = 0;
   };
   using MonitorDpiQuery = std::function<UINT(HMONITOR)>;
+  // The monitor's area less the task bar, in physical pixels.
+  using MonitorWorkAreaQuery = std::function<RECT(HMONITOR)>;
+
+  // The smallest the window can be made, in logical pixels (never more than
+  // the work area).
+  static constexpr int minimumWidth = 800;
+  static constexpr int minimumHeight = 600;
 
   static constexpr const wchar_t *className = L"QOR_LAB_ERP_WINDOW";
 
@@ -35,8 +43,12 @@ public:
 
   // Creates the window hidden, origin and size in logical (96 DPI) pixels,
   // the size being the outer window's. A window this object had is
-  // destroyed first.
+  // destroyed first. A window that would reach past the monitor's work area
+  // is kept inside it and shows maximised.
   bool open(const std::wstring &title, Point origin, Size size);
+  // Where open() reads the work area (the system's unless a test sets it).
+  void setMonitorWorkArea(MonitorWorkAreaQuery workArea);
+  bool opensMaximised() const { return m_openMaximised; }
   void close();
   bool show();
   RECT clientArea() const;
@@ -61,9 +73,13 @@ private:
   static void unregisterClassIfUnused();
 
   bool m_exitOnClose = false;
+  bool m_openMaximised = false;
+  double m_scale = 1.0;
+  RECT m_workArea{};
   HWND m_window = nullptr;
   HWND m_contentWindow = nullptr;
   MonitorDpiQuery m_monitorDpi;
+  MonitorWorkAreaQuery m_monitorWorkArea;
   ThemeSystem *m_theme;
 
   static int s_liveCount;

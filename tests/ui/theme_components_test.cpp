@@ -14,6 +14,7 @@
 #include "theme/web_page_header.h"
 #include "theme/web_responsive_grid.h"
 #include "theme/web_square_action_button.h"
+#include "theme/erp_data_table_scroll.h"
 #include "theme/web_tab_strip.h"
 
 #include <QAbstractButton>
@@ -252,6 +253,45 @@ TEST(WebTabStrip, ReportsEveryTapAndLeavesTheSelectionToItsOwner) {
   // Keys compare exactly.
   strip.setSelectedKey(QStringLiteral("Done"));
   EXPECT_FALSE(strip.tab(QStringLiteral("done"))->isSelected());
+}
+
+TEST(WebTabStrip, TabsWiderThanTheStripScrollWithArrowsAndTheChosenOneComesIntoView) {
+  themetest::ensureTheme();
+  QList<WebTabItem> items;
+  for (const char *label : {"1. Lab Identity & Contact", "2. Regional & Compliance", "3. Report Signatories",
+                            "4. Letterhead & Branding", "5. Report Signatures & Seals",
+                            "6. Branches & Workstation Sync"})
+    items.append({QString::fromUtf8(label).left(1), QString::fromUtf8(label), QIcon(), std::nullopt});
+  WebTabStrip strip(items, QStringLiteral("1"), [](const QString &) {});
+  themetest::render(strip, QSize(700, 60));
+  QScrollArea *area = strip.findChild<QScrollArea *>();
+  const auto wholeInView = [&](const QString &key) {
+    const QRect tab(strip.tab(key)->mapTo(area->viewport(), QPoint(0, 0)), strip.tab(key)->size());
+    return area->viewport()->rect().contains(tab);
+  };
+  ASSERT_TRUE(strip.overflows());
+  EXPECT_TRUE(strip.leftArrow()->isVisible() && strip.rightArrow()->isVisible());
+  EXPECT_FALSE(strip.leftArrow()->isEnabled());
+  EXPECT_TRUE(strip.rightArrow()->isEnabled());
+  EXPECT_FALSE(wholeInView(QStringLiteral("6")));
+
+  // The mouse reaches every tab: the right arrow moves the strip.
+  strip.rightArrow()->click();
+  EXPECT_GT(area->horizontalScrollBar()->value(), 0);
+  EXPECT_TRUE(strip.leftArrow()->isEnabled());
+
+  // The chosen tab is brought wholly into view, at either end.
+  strip.setSelectedKey(QStringLiteral("6"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(wholeInView(QStringLiteral("6")));
+  strip.setSelectedKey(QStringLiteral("1"));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(wholeInView(QStringLiteral("1")));
+
+  // Wide enough for all, no arrows.
+  themetest::render(strip, QSize(1600, 60));
+  EXPECT_FALSE(strip.overflows());
+  EXPECT_FALSE(strip.leftArrow()->isVisible() || strip.rightArrow()->isVisible());
 }
 
 TEST(ErpDropdown, ShowsTheOwnersValueAndReportsChoices) {

@@ -1,7 +1,9 @@
 // Renders each shared component into build/screenshots/ for a visual check,
-// and checks each shot for what a user would notice at once: a control cut
-// off by the window's edge, two controls of one layout drawn over each
-// other, or a caption cut short although the shot leaves room for it.
+// and checks each shot for what a user would notice at once (the layout
+// checks of the test support): a control cut off by the window's edge or its
+// parent's, two controls of one layout drawn over each other, a caption cut
+// short although the shot leaves room for it, a needless scroll bar.
+#include "support/layout_checks.h"
 #include "support/test_env.h"
 #include "ui/theme_fixture.h"
 
@@ -46,107 +48,10 @@ QString shotDir() {
   return dir;
 }
 
-QString describe(const QWidget *w) {
-  QString text;
-  if (const auto *label = qobject_cast<const QLabel *>(w)) text = label->text();
-  if (const auto *button = qobject_cast<const QAbstractButton *>(w)) text = button->text();
-  return QString::fromLatin1(w->metaObject()->className()) + (text.isEmpty() ? QString() : " \"" + text + "\"");
-}
-
-// The widgets a layout places, nested layouts included (not the layouts of
-// the widgets themselves).
-void placedWidgets(QLayout *layout, QList<QWidget *> &out) {
-  for (int i = 0; i < layout->count(); ++i) {
-    QLayoutItem *item = layout->itemAt(i);
-    if (QWidget *w = item->widget()) out << w;
-    else if (QLayout *inner = item->layout()) placedWidgets(inner, out);
-  }
-}
-
-// True inside a scroll area, where running past the visible part is the
-// point and the user scrolls to the rest.
-bool insideScrollArea(const QWidget *w, const QWidget *root) {
-  for (const QWidget *p = w->parentWidget(); p && p != root; p = p->parentWidget()) {
-    if (qobject_cast<const QAbstractScrollArea *>(p)) return true;
-  }
-  return false;
-}
-
-// The width a line edit gives its text: its contents less the text margins,
-// the edit's own 2 px on each side and the action icons drawn inside it.
-int lineEditTextWidth(const QLineEdit *edit) {
-  QStyleOptionFrame opt;
-  opt.initFrom(edit);
-  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
-  QRect area = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
-  area = area.marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
-  for (const QWidget *side : edit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-    if (!side->isVisible()) continue;
-    const QRect g = side->geometry();
-    if (g.center().x() < edit->width() / 2) area.setLeft(std::max(area.left(), g.right() + 1));
-    else area.setRight(std::min(area.right(), g.left() - 1));
-  }
-  return area.width();
-}
-
-QStringList visibleFaults(QWidget &root) {
-  QStringList faults;
-  const QList<QWidget *> all = root.findChildren<QWidget *>();
-  for (QWidget *w : all) {
-    if (w->isWindow() || !w->isVisibleTo(&root) || insideScrollArea(w, &root)) continue;
-    const QRect onRoot(w->mapTo(&root, QPoint(0, 0)), w->size());
-    if (!root.rect().contains(onRoot)) faults << describe(w) + " reaches past the window";
-
-    if (const auto *label = qobject_cast<const QLabel *>(w);
-        label && !label->text().isEmpty() && !Qt::mightBeRichText(label->text())) {
-      const QFontMetrics fm = label->fontMetrics();
-      const QRect box = label->contentsRect();
-      if (!label->wordWrap() && fm.horizontalAdvance(label->text()) > box.width()) {
-        faults << describe(w) + QStringLiteral(" is cut: needs %1 px, has %2")
-                                    .arg(fm.horizontalAdvance(label->text()))
-                                    .arg(box.width());
-      }
-      if (fm.height() > box.height()) faults << describe(w) + " is cut at the bottom";
-    }
-    if (const auto *edit = qobject_cast<const QLineEdit *>(w); edit && !edit->text().isEmpty()) {
-      const int need = edit->fontMetrics().horizontalAdvance(edit->text());
-      if (need > lineEditTextWidth(edit)) {
-        faults << QStringLiteral("QLineEdit \"%1\" shows part of its text: needs %2 px, has %3")
-                      .arg(edit->text())
-                      .arg(need)
-                      .arg(lineEditTextWidth(edit));
-      }
-    }
-    if (const auto *button = qobject_cast<const QAbstractButton *>(w); button && !button->text().isEmpty()) {
-      const QSize need = button->sizeHint();
-      if (need.width() > button->width() || need.height() > button->height()) {
-        faults << describe(w) + QStringLiteral(" is squeezed to %1x%2 (needs %3x%4)")
-                                    .arg(button->width())
-                                    .arg(button->height())
-                                    .arg(need.width())
-                                    .arg(need.height());
-      }
-    }
-    if (QLayout *layout = w->layout(); layout && !qobject_cast<QStackedLayout *>(layout)) {
-      QList<QWidget *> placed;
-      placedWidgets(layout, placed);
-      for (int i = 0; i < placed.size(); ++i) {
-        for (int j = i + 1; j < placed.size(); ++j) {
-          if (placed[i]->isVisibleTo(&root) && placed[j]->isVisibleTo(&root) &&
-              placed[i]->geometry().intersects(placed[j]->geometry())) {
-            faults << describe(placed[i]) + " overlaps " + describe(placed[j]);
-          }
-        }
-      }
-    }
-  }
-  return faults;
-}
-
 void save(QWidget &w, const QString &name, QSize size) {
   QImage img = themetest::render(w, size);
   ASSERT_TRUE(img.save(shotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
-  EXPECT_EQ(visibleFaults(w), QStringList()) << name.toStdString();
+  EXPECT_EQ(testenv::layoutFaults(w), QStringList()) << name.toStdString();
 }
 
 QPushButton *button(const QString &text, ErpButtonKind kind, ErpGlyph glyph) {

@@ -105,8 +105,9 @@ TEST(ErpDataTableScroll, NarrowTableSpansTheWidthWithoutHintOrWheel) {
   EXPECT_FALSE(f.scroll.hintVisible());
   f.wheel(QPoint(0, -120), Qt::ShiftModifier);
   EXPECT_EQ(f.bar()->value(), 0);
-  // The bar is there even without overflow.
-  EXPECT_TRUE(f.bar()->isVisible());
+  // No bar either: with nothing to scroll it would read as content out of
+  // sight.
+  EXPECT_FALSE(f.bar()->isVisible());
 }
 
 TEST(ErpDataTableScroll, HintRowNeedsMoreThanOnePixelOfOverflow) {
@@ -122,6 +123,9 @@ TEST(ErpDataTableScroll, HintRowNeedsMoreThanOnePixelOfOverflow) {
   EXPECT_EQ(two.bar()->maximum(), 2);
   EXPECT_TRUE(two.scroll.hintVisible());
   EXPECT_EQ(two.scroll.findChild<QWidget *>(QStringLiteral("tableScrollHint"))->isVisible(), true);
+  // A table wider than the space has its bar, below the whole table.
+  EXPECT_TRUE(two.bar()->isVisible());
+  EXPECT_EQ(two.scroll.findChild<QScrollArea *>()->height(), two.table->height() + two.bar()->height());
 }
 
 TEST(ErpDataTableScroll, ArrowsFollowTheOffsetAndAnimateToTheClampedTarget) {

@@ -73,11 +73,14 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
   m_area->setFrameShape(QFrame::NoFrame);
   m_area->setAccessibleName(QStringLiteral("Table"));
   m_area->setWidgetResizable(false);
-  m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_area->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_area->viewport()->setAutoFillBackground(false);
-  if (m_child) m_area->setWidget(m_child);
+  if (m_child) {
+    m_area->setWidget(m_child);
+    m_child->installEventFilter(this);
+  }
   m_area->viewport()->installEventFilter(this);
   watchForDrags(m_area->viewport());
   column->addWidget(m_area);
@@ -100,6 +103,9 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
   row->addWidget(m_right);
   m_hintRow->setVisible(false);
   column->addWidget(m_hintRow);
+  // Made taller than the table (a page of a stack whose other page is
+  // higher), the table stays at the top rather than floating mid-way.
+  column->addStretch(1);
 
   m_animation = new QVariantAnimation(this);
   QEasingCurve easeOut(QEasingCurve::BezierSpline);
@@ -134,7 +140,11 @@ void ErpDataTableScroll::layoutChild() {
   int h = m_child->hasHeightForWidth() ? m_child->heightForWidth(w) : hint.height();
   h = qMax(h, m_child->minimumHeight());
   if (m_child->size() != QSize(w, h)) m_child->resize(w, h);
-  int barHeight = horizontalBar()->sizeHint().height();
+  // The bar shows only while the table is wider than the space: a bar with
+  // nothing to scroll reads as content out of sight.
+  const bool overflows = w > available;
+  m_area->setHorizontalScrollBarPolicy(overflows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  int barHeight = overflows ? horizontalBar()->sizeHint().height() : 0;
   m_area->setFixedHeight(h + barHeight);
   m_inLayout = false;
 }
@@ -224,6 +234,13 @@ bool ErpDataTableScroll::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::Wheel: return handleWheel(static_cast<QWheelEvent *>(event));
     default: break;
     }
+  }
+  // Rows set after the table was placed change what it needs: it is placed
+  // again, or its new cells would be squeezed into the old width.
+  if (watched == m_child && event->type() == QEvent::LayoutRequest) {
+    const bool handled = QWidget::eventFilter(watched, event);
+    QMetaObject::invokeMethod(this, [this] { layoutChild(); }, Qt::QueuedConnection);
+    return handled;
   }
   return QWidget::eventFilter(watched, event);
 }

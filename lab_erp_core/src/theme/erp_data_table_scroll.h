@@ -1,7 +1,7 @@
 #pragma once
-// Horizontal scrolling for tables wider than the page: an always-visible
-// scroll bar, Shift+wheel (or a horizontal wheel), and two arrow buttons next
-// to a hint line shown only while the table overflows.
+// Horizontal scrolling for tables wider than the page: a scroll bar,
+// Shift+wheel (or a horizontal wheel), and two arrow buttons next to a hint
+// line, the bar and the hint shown only while the table overflows.
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTableView>

@@ -74,6 +74,11 @@ ErpRecordDialog::ErpRecordDialog(QWidget *from, const QString &title, const QIco
   titleRow->addWidget(m_titleIcon, 0, Qt::AlignVCenter);
   m_title = new ErpTextLabel(title, 16, 800, titleColor, m_titleBar);
   m_title->setObjectName(QStringLiteral("recordDialogTitle"));
+  // The body sets the dialog's width: a long title (a stock move names its
+  // item) goes on over a second line instead of widening the dialog past
+  // its fields.
+  m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_title->setWordWrap(true);
   m_subtitle = new ErpTextLabel(QString(), 12, 500,
                                 blue ? withAlphaFraction(titleColor, 0.8) : erpColor(ErpColor::textMuted),
                                 m_titleBar);

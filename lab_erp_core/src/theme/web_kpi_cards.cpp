@@ -248,6 +248,9 @@ WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const
   if (caption) column->addWidget(new ErpTextLabel(*caption, 11, 400, erpColor(ErpColor::textMuted), this));
   for (int i = 0; i < column->count(); ++i)
     if (QWidget *w = column->itemAt(i)->widget()) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // A long label ("PATIENT DIAGNOSTIC REVENUE" on a narrow tile) takes a
+  // second line rather than an ellipsis.
+  m_label->setWordWrap(true);
   row->addLayout(column, 1);
 }
 
@@ -282,6 +285,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   top->setSpacing(6);
   auto *labelText = new ErpTextLabel(label.toUpper(), 10.5, 700, erpColor(ErpColor::textMuted), this);
   labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  labelText->setWordWrap(true);
   top->addWidget(labelText, 1);
   m_tag = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6, QMarginsF(7, 2, 7, 2),
                            this);
@@ -302,6 +306,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   m_caption = new ErpTextLabel(caption, 11.5, 400, erpColor(ErpColor::textMuted), this);
   m_caption->setObjectName(QStringLiteral("kpiCaption"));
   m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  m_caption->setWordWrap(true);
   column->addWidget(m_caption);
 }
 

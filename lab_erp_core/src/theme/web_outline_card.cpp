@@ -42,6 +42,8 @@ WebOutlineCard::WebOutlineCard(const WindowsAppProfile &profile, const QIcon &ic
   m_subtitle->setObjectName(QStringLiteral("webOutlineCardSubtitle"));
   m_subtitle->setMinimumHeight(QFontMetrics(m_subtitle->font()).height());
   for (auto *l : {m_title, m_subtitle}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // A long subtitle takes a second line beside the card's actions.
+  m_subtitle->setWordWrap(true);
   texts->addWidget(m_title);
   texts->addWidget(m_subtitle);
   titleRow->addLayout(texts, 1);

@@ -79,12 +79,17 @@ WebPageHeader::WebPageHeader(const QIcon &icon, const QString &title, const QStr
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(l);
   }
+  // On a narrow screen the subtitle goes on over a second line.
+  m_subtitle->setWordWrap(true);
   m_line->addLayout(texts, 1);
   m_column->addLayout(m_line);
 
   m_trail = new QWidget(this);
   m_trail->setObjectName(QStringLiteral("pageHeaderTrail"));
   m_flow = new ErpFlowLayout(8, 8, m_trail);
+  // The actions end level with the cards' drawn edge below them (a card's
+  // shadow takes half its blur of 8 inside its box), not past it.
+  m_flow->setContentsMargins(0, 0, 4, 0);
   m_home = new HomeGlyph(bool(onHome), m_trail);
   if (onHome) {
     connect(m_home, &QAbstractButton::clicked, this, [onHome] { onHome(); });
@@ -113,7 +118,9 @@ void WebPageHeader::arrange(int width) {
     m_column->removeWidget(m_trail);
     m_line->addSpacing(12);
     m_line->addWidget(m_trail, 0, Qt::AlignVCenter);
-    m_flow->setSpacings(0, 8);
+    // The crumb and each action keep 8 apart: packed at the end of the row
+    // they used to touch one another.
+    m_flow->setSpacings(8, 8);
     m_flow->setAlignRight(true);
   } else {
     m_line->removeWidget(m_trail);

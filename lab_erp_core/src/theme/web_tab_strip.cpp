@@ -1,5 +1,6 @@
 #include "theme/web_tab_strip.h"
 
+#include "theme/erp_data_table_scroll.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_theme.h"
 
@@ -7,6 +8,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -113,8 +117,21 @@ WebTabStrip::WebTabStrip(const QList<WebTabItem> &tabs, const QString &selectedK
                          std::function<void(const QString &)> onChanged, QWidget *parent)
     : QWidget(parent), m_selectedKey(selectedKey), m_onChanged(std::move(onChanged)) {
   setObjectName(QStringLiteral("webTabStrip"));
-  auto *outer = new QVBoxLayout(this);
+  auto *outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 2); // the 1.5 px line along the bottom
+  outer->setSpacing(4);
+  m_left = new ErpTableScrollArrow(false, this);
+  m_left->setObjectName(QStringLiteral("tabStripLeft"));
+  m_left->setToolTip(QStringLiteral("Scroll tabs left"));
+  m_left->setAccessibleName(QStringLiteral("Scroll tabs left"));
+  m_left->setFocusPolicy(Qt::NoFocus);
+  m_right = new ErpTableScrollArrow(true, this);
+  m_right->setObjectName(QStringLiteral("tabStripRight"));
+  m_right->setToolTip(QStringLiteral("Scroll tabs right"));
+  m_right->setAccessibleName(QStringLiteral("Scroll tabs right"));
+  m_right->setFocusPolicy(Qt::NoFocus);
+  connect(m_left, &QAbstractButton::clicked, this, [this] { scrollBy(-m_scroll->viewport()->width() / 2); });
+  connect(m_right, &QAbstractButton::clicked, this, [this] { scrollBy(m_scroll->viewport()->width() / 2); });
   m_scroll = new QScrollArea(this);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -127,9 +144,64 @@ WebTabStrip::WebTabStrip(const QList<WebTabItem> &tabs, const QString &selectedK
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   m_scroll->setWidget(m_row);
-  outer->addWidget(m_scroll);
+  m_scroll->viewport()->installEventFilter(this);
+  outer->addWidget(m_left, 0, Qt::AlignVCenter);
+  outer->addWidget(m_scroll, 1);
+  outer->addWidget(m_right, 0, Qt::AlignVCenter);
+  QScrollBar *bar = m_scroll->horizontalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this] { syncArrows(); });
+  connect(bar, &QScrollBar::valueChanged, this, [this] { syncArrows(); });
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   rebuild(tabs);
+  syncArrows();
+}
+
+bool WebTabStrip::overflows() const { return m_scroll->horizontalScrollBar()->maximum() > 0; }
+
+void WebTabStrip::scrollBy(int delta) {
+  QScrollBar *bar = m_scroll->horizontalScrollBar();
+  bar->setValue(std::clamp(bar->value() + delta, 0, bar->maximum()));
+}
+
+void WebTabStrip::syncArrows() {
+  const QScrollBar *bar = m_scroll->horizontalScrollBar();
+  const bool scrolls = bar->maximum() > 0;
+  m_left->setVisible(scrolls);
+  m_right->setVisible(scrolls);
+  m_left->setEnabled(bar->value() > 0);
+  m_right->setEnabled(bar->value() < bar->maximum());
+  m_left->setCursor(m_left->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  m_right->setCursor(m_right->isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void WebTabStrip::revealSelected() {
+  // After the pending layouts, so the tab's place and the range are final.
+  QTimer::singleShot(0, this, [this] {
+    if (WebTab *t = tab(m_selectedKey)) m_scroll->ensureWidgetVisible(t, 0, 0);
+  });
+}
+
+void WebTabStrip::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  revealSelected();
+}
+
+void WebTabStrip::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  revealSelected();
+}
+
+bool WebTabStrip::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel && overflows()) {
+    auto *wheel = static_cast<QWheelEvent *>(event);
+    const QPoint d = wheel->angleDelta();
+    const int step = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
+    if (step != 0) {
+      scrollBy(-step);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void WebTabStrip::rebuild(const QList<WebTabItem> &tabs) {
@@ -153,6 +225,7 @@ void WebTabStrip::rebuild(const QList<WebTabItem> &tabs) {
   }
   row->addStretch(1);
   m_scroll->setFixedHeight(height);
+  revealSelected();
 }
 
 void WebTabStrip::setTabs(const QList<WebTabItem> &tabs) { rebuild(tabs); }
@@ -160,6 +233,7 @@ void WebTabStrip::setTabs(const QList<WebTabItem> &tabs) { rebuild(tabs); }
 void WebTabStrip::setSelectedKey(const QString &key) {
   m_selectedKey = key;
   for (WebTab *tab : m_tabs) tab->setSelected(tab->item().key == key);
+  revealSelected();
 }
 
 WebTab *WebTabStrip::tab(const QString &key) const {

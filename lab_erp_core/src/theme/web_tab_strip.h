@@ -1,5 +1,7 @@
 #pragma once
-// A white band of tabs that scrolls sideways when wider than its space.
+// A white band of tabs that scrolls sideways when wider than its space: then
+// an arrow at each end (and the mouse wheel over the strip) moves it, and the
+// selected tab is always brought wholly into view.
 // The strip never changes its own selection: a tap (also on the selected tab)
 // reports the key, and the owner passes a new selectedKey.
 #include <QAbstractButton>
@@ -17,6 +19,7 @@ struct WebTabItem {
 };
 
 class QScrollArea;
+class ErpTableScrollArrow;
 
 class WebTab : public QAbstractButton {
   Q_OBJECT
@@ -58,14 +61,27 @@ public:
   void setTabs(const QList<WebTabItem> &tabs);
   QList<WebTab *> tabs() const { return m_tabs; }
   WebTab *tab(const QString &key) const;
+  // True while the tabs are wider than the strip (the arrows show).
+  bool overflows() const;
+  ErpTableScrollArrow *leftArrow() const { return m_left; }
+  ErpTableScrollArrow *rightArrow() const { return m_right; }
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void rebuild(const QList<WebTabItem> &tabs);
+  void scrollBy(int delta);
+  void syncArrows();
+  // Scrolls the selected tab wholly into view once the layout has settled.
+  void revealSelected();
 
   QScrollArea *m_scroll;
+  ErpTableScrollArrow *m_left;
+  ErpTableScrollArrow *m_right;
   QWidget *m_row;
   QList<WebTab *> m_tabs;
   QString m_selectedKey;

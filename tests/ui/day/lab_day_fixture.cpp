@@ -82,22 +82,39 @@ bool LabDayFixture::startServer() {
 
 void LabDayFixture::stopServer() { server.stop(); }
 
-Json LabDayFixture::serverGet(const QString &path) {
-  httplib::Client client("127.0.0.1", server.port());
+namespace {
+
+// Signs in past the program once (the token is kept) and sends one request.
+Json askServer(int port, QString &token, const std::function<httplib::Result(httplib::Client &, const httplib::Headers &)> &send) {
+  httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(2);
   client.set_read_timeout(5);
-  if (m_serverToken.isEmpty()) {
+  if (token.isEmpty()) {
     const Json body{{"email", DevLabServerProcess::kEmail}, {"password", DevLabServerProcess::kPassword},
                     {"workstation_name", "TEST-CHECK"}};
     auto res = client.Post("/api/v1/desktop/login", dumpJson(body).toStdString(), "application/json");
     if (!res || res->status != 200) return nullptr;
-    m_serverToken = asStr(jsonAt(parseJson(QByteArray::fromStdString(res->body)), "token"));
+    token = asStr(jsonAt(parseJson(QByteArray::fromStdString(res->body)), "token"));
   }
-  const httplib::Headers headers{{"Authorization", "Bearer " + m_serverToken.toStdString()}, {"X-Lab-Id", "1"},
+  const httplib::Headers headers{{"Authorization", "Bearer " + token.toStdString()}, {"X-Lab-Id", "1"},
                                  {"Accept", "application/json"}};
-  auto res = client.Get(("/api/v1" + path).toStdString(), headers);
-  if (!res || res->status != 200) return nullptr;
+  auto res = send(client, headers);
+  if (!res || res->status < 200 || res->status > 299) return nullptr;
   return parseJson(QByteArray::fromStdString(res->body));
+}
+
+} // namespace
+
+Json LabDayFixture::serverGet(const QString &path) {
+  return askServer(server.port(), m_serverToken, [&](httplib::Client &client, const httplib::Headers &headers) {
+    return client.Get(("/api/v1" + path).toStdString(), headers);
+  });
+}
+
+Json LabDayFixture::serverPost(const QString &path, const Json &body) {
+  return askServer(server.port(), m_serverToken, [&](httplib::Client &client, const httplib::Headers &headers) {
+    return client.Post(("/api/v1" + path).toStdString(), headers, dumpJson(body).toStdString(), "application/json");
+  });
 }
 
 // ---- The program -----------------------------------------------------------------

@@ -59,6 +59,9 @@ protected:
   // The server's answer to a GET under /api/v1 (`path` like "/reports?page=1"),
   // asked with its own sign-in, past the program. Null when it does not answer.
   Json serverGet(const QString &path);
+  // The server's answer to a POST of `body` under /api/v1, asked the same
+  // way; null when it does not answer with a success.
+  Json serverPost(const QString &path, const Json &body);
 
   // ---- The program -------------------------------------------------------------
   // Builds the root with a fresh store on the data folder, shows it and waits

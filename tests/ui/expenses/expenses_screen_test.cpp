@@ -201,6 +201,22 @@ TEST_F(ExpensesScreenTest, DeletesGoAtOnceWithoutAConfirmation) {
   ASSERT_TRUE(testenv::waitUntil([&] { return server.requests("DELETE", "/api/v1/incomes/9").size() == 1; }));
 }
 
+TEST_F(ExpensesScreenTest, ACategoryIsABluePillBesideTheRedAmountAndAnIncomeHeadAGreenOne) {
+  ExpensesScreen &page = open();
+  const auto colours = [&](const char *table) {
+    QWidget *row = find<EntryTable>(QString::fromUtf8(table))->findChild<QWidget *>("entryRow");
+    EXPECT_NE(row, nullptr) << table;
+    auto *pill = row ? row->findChild<StatusPill *>() : nullptr;
+    auto *amount = row ? qobject_cast<ErpTextLabel *>(row->findChild<QWidget *>(table == std::string("expensesTable") ? "entryCell5" : "entryCell4")) : nullptr;
+    EXPECT_TRUE(pill && amount) << table;
+    return std::pair(pill ? pill->pillColor().rgba() : 0u, amount ? amount->color().rgba() : 0u);
+  };
+  EXPECT_EQ(colours("expensesTable"), std::pair(ErpColor::primary, ErpColor::error));
+  page.setTab(QStringLiteral("incomes"));
+  settle();
+  EXPECT_EQ(colours("incomesTable"), std::pair(ErpColor::success, ErpColor::success));
+}
+
 TEST_F(ExpensesScreenTest, TilesAndStatementShowALossWithTheMinusAfterTheSymbol) {
   server.on("GET", "/api/v1/expenses", TestServer::json(200, financeAnswer(-1200)));
   ExpensesScreen &page = open();

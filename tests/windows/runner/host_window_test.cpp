@@ -103,6 +103,56 @@ WIN_TEST(opensAtTheMonitorScaleHiddenUntilTheFirstFrame) {
   }
 }
 
+WIN_TEST(staysInsideASmallerWorkAreaAndOpensMaximised) {
+  // The work areas of a 1366 x 768 monitor, and of a 1920 x 1080 one at 125
+  // and at 150 %, each with a 40-pixel task bar (in physical pixels): the
+  // 1360 x 840 window fits none of them.
+  struct Case {
+    UINT dpi;
+    RECT work;
+  };
+  const Case cases[] = {
+      {96, {0, 0, 1366, 728}},
+      {120, {0, 0, 1920, 1030}},
+      {144, {0, 0, 1920, 1020}},
+  };
+  for (const Case &c : cases) {
+    std::printf("  dpi %u, work area %ldx%ld\n", c.dpi, c.work.right, c.work.bottom);
+    FakeEngine engine;
+    engine.dpi = c.dpi;
+    RecordingTheme theme;
+    EngineWindow window(ProjectDescription(L"data"), engine, &theme);
+    window.setMonitorWorkArea([&](HMONITOR) { return c.work; });
+    WIN_CHECK(openMainWindow(window));
+    const HWND hwnd = window.windowHandle();
+    WIN_CHECK(window.opensMaximised());
+    const RECT outer = windowRect(hwnd);
+    WIN_CHECK(outer.left >= c.work.left && outer.top >= c.work.top);
+    WIN_CHECK(outer.right <= c.work.right && outer.bottom <= c.work.bottom);
+    WIN_CHECK(fake::pumpUntil([&] { return engine.framesShown == 1; }));
+    WIN_CHECK(IsWindowVisible(hwnd) && IsZoomed(hwnd));
+    // Restored, it keeps the size that fits.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    WIN_CHECK(GetWindowPlacement(hwnd, &placement));
+    WIN_CHECK(placement.rcNormalPosition.right - placement.rcNormalPosition.left <= c.work.right - c.work.left);
+    WIN_CHECK(placement.rcNormalPosition.bottom - placement.rcNormalPosition.top <= c.work.bottom - c.work.top);
+    // It can be made smaller, down to a minimum that fits the work area.
+    MINMAXINFO limits{};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    WIN_CHECK(limits.ptMinTrackSize.x > 0 && limits.ptMinTrackSize.x <= c.work.right - c.work.left);
+    WIN_CHECK(limits.ptMinTrackSize.y > 0 && limits.ptMinTrackSize.y <= c.work.bottom - c.work.top);
+  }
+  // Where it fits (a 1920 x 1080 monitor at 100 %), it opens at its own size.
+  FakeEngine engine;
+  RecordingTheme theme;
+  EngineWindow window(ProjectDescription(L"data"), engine, &theme);
+  window.setMonitorWorkArea([](HMONITOR) { return RECT{0, 0, 1920, 1040}; });
+  WIN_CHECK(openMainWindow(window));
+  WIN_CHECK(!window.opensMaximised());
+  WIN_CHECK(sameRect(windowRect(window.windowHandle()), RECT{10, 10, 10 + 1360, 10 + 840}));
+}
+
 WIN_TEST(followsSizeActivationDpiAndFontMessages) {
   FakeEngine engine;
   RecordingTheme theme;

@@ -28,9 +28,9 @@ protected:
 };
 } // namespace
 
-EntryTable::EntryTable(QList<EntryTableColumn> columns, QColor accent, QString deleteTip,
+EntryTable::EntryTable(QList<EntryTableColumn> columns, QColor accent, QColor pill, QString deleteTip,
                        std::function<void(qint64)> onDelete, QWidget *parent)
-    : QWidget(parent), m_columns(std::move(columns)), m_accent(accent), m_deleteTip(std::move(deleteTip)),
+    : QWidget(parent), m_columns(std::move(columns)), m_accent(accent), m_pill(pill), m_deleteTip(std::move(deleteTip)),
       m_onDelete(std::move(onDelete)) {
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 8);
@@ -44,6 +44,7 @@ EntryTable::EntryTable(QList<EntryTableColumn> columns, QColor accent, QString d
   for (const EntryTableColumn &c : m_columns) {
     auto *label = new ErpTextLabel(c.heading.toUpper(), 11.5, 800, erpColor(ErpColor::textMuted));
     label->setFixedWidth(c.width);
+    label->setWordWrap(true);
     label->setAlignment((c.kind == EntryTableColumn::Kind::amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     headingRow->addWidget(label);
     width += c.width + kGap;
@@ -86,7 +87,7 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
     QWidget *view = nullptr;
     switch (c.kind) {
     case EntryTableColumn::Kind::pill: {
-      auto *pill = new StatusPill(text, m_accent);
+      auto *pill = new StatusPill(text, m_pill);
       auto *box = new QWidget;
       auto *boxRow = new QHBoxLayout(box);
       boxRow->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +108,7 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
       auto *label = new ErpTextLabel(text, 13, strong ? 700 : 500,
                                      erpColor(strong ? ErpColor::text : ErpColor::textSecondary));
       label->setToolTip(text);
+      label->setWordWrap(true);
       view = label;
       break;
     }

@@ -27,9 +27,10 @@ class QVBoxLayout;
 class EntryTable : public QWidget {
   Q_OBJECT
 public:
-  // `accent` colours the pills and the amounts; `deleteTip` names the
-  // delete button ("Delete Expense").
-  EntryTable(QList<EntryTableColumn> columns, QColor accent, QString deleteTip,
+  // `accent` colours the amounts, `pill` the pills (an expense's category
+  // is blue, its amount red); `deleteTip` names the delete button ("Delete
+  // Expense").
+  EntryTable(QList<EntryTableColumn> columns, QColor accent, QColor pill, QString deleteTip,
              std::function<void(qint64 id)> onDelete, QWidget *parent = nullptr);
 
   bool setRows(const QList<EntryTableRow> &rows);
@@ -41,6 +42,7 @@ private:
 
   QList<EntryTableColumn> m_columns;
   QColor m_accent;
+  QColor m_pill;
   QString m_deleteTip;
   std::function<void(qint64)> m_onDelete;
   QList<EntryTableRow> m_rows;

@@ -161,21 +161,25 @@ QWidget *ExpensesScreen::buildCard() {
   column->addWidget(m_searchRow);
 
   m_pages = new QStackedWidget;
-  m_expensesTable = new EntryTable({{QStringLiteral("Date"), 110},
-                                    {QStringLiteral("Expense Title"), 220, EntryTableColumn::Kind::strong},
-                                    {QStringLiteral("Category"), 210, EntryTableColumn::Kind::pill},
-                                    {QStringLiteral("Payee / Vendor"), 170},
-                                    {QStringLiteral("Mode"), 110},
-                                    {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
-                                   erpColor(ErpColor::error), QStringLiteral("Delete Expense"),
+  // Narrow enough for a 1366 px screen with the delete button in view;
+  // titles and payees wrap.
+  m_expensesTable = new EntryTable({{QStringLiteral("Date"), 100},
+                                    {QStringLiteral("Expense Title"), 190, EntryTableColumn::Kind::strong},
+                                    {QStringLiteral("Category"), 200, EntryTableColumn::Kind::pill},
+                                    {QStringLiteral("Payee / Vendor"), 140},
+                                    {QStringLiteral("Mode"), 100},
+                                    {QStringLiteral("Amount"), 120, EntryTableColumn::Kind::amount}},
+                                   erpColor(ErpColor::error), erpColor(ErpColor::primary),
+                                   QStringLiteral("Delete Expense"),
                                    SingleRun::perRecord([this](qint64 id) { return m_store.deleteExpense(id); }));
   m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
-  m_incomesTable = new EntryTable({{QStringLiteral("Date"), 110},
-                                   {QStringLiteral("Revenue Title"), 240, EntryTableColumn::Kind::strong},
-                                   {QStringLiteral("Income Head"), 220, EntryTableColumn::Kind::pill},
-                                   {QStringLiteral("Mode"), 120},
-                                   {QStringLiteral("Amount"), 140, EntryTableColumn::Kind::amount}},
-                                  erpColor(ErpColor::success), QStringLiteral("Delete Income"),
+  m_incomesTable = new EntryTable({{QStringLiteral("Date"), 100},
+                                   {QStringLiteral("Revenue Title"), 230, EntryTableColumn::Kind::strong},
+                                   {QStringLiteral("Income Head"), 210, EntryTableColumn::Kind::pill},
+                                   {QStringLiteral("Mode"), 110},
+                                   {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
+                                  erpColor(ErpColor::success), erpColor(ErpColor::success),
+                                  QStringLiteral("Delete Income"),
                                   SingleRun::perRecord([this](qint64 id) { return m_store.deleteIncome(id); }));
   m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
   m_expensesBody = new QStackedWidget;

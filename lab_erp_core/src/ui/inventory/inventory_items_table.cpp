@@ -14,13 +14,15 @@ namespace {
 
 const QList<ErpFixedColumn> &columns() {
   static const QList<ErpFixedColumn> list{
-      {QStringLiteral("Code"), 110, Qt::AlignLeft},
-      {QStringLiteral("Reagent / Supply Name"), 230, Qt::AlignLeft},
-      {QStringLiteral("Category"), 130, Qt::AlignLeft},
-      {QStringLiteral("Current Stock"), 130, Qt::AlignLeft},
+      // The category pill is one line and gets the room of a long one
+      // ("Blood Collection Consumables"); code and name wrap instead.
+      {QStringLiteral("Code"), 114, Qt::AlignLeft},
+      {QStringLiteral("Reagent / Supply Name"), 200, Qt::AlignLeft},
+      {QStringLiteral("Category"), 196, Qt::AlignLeft},
+      {QStringLiteral("Current Stock"), 110, Qt::AlignLeft},
       {QStringLiteral("Temp"), 90, Qt::AlignLeft},
       {QStringLiteral("Status"), 100, Qt::AlignLeft},
-      {QStringLiteral("Quick Movement"), 140, Qt::AlignLeft},
+      {QStringLiteral("Quick Movement"), 116, Qt::AlignLeft},
   };
   return list;
 }
@@ -51,11 +53,13 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   code->setFont(monospaced(code->font()));
   code->setObjectName(QStringLiteral("inventoryCode"));
   code->setToolTip(r.code);
+  code->setWordWrap(true);
   line->addWidget(ErpFixedColumns::cell(cols[colCode], code));
 
   auto *name = new ErpTextLabel(r.name, ErpText::cellStrong);
   name->setObjectName(QStringLiteral("inventoryName"));
   name->setToolTip(r.name);
+  name->setWordWrap(true);
   line->addWidget(ErpFixedColumns::cell(cols[colName], name));
 
   auto *category = new StatusPill(r.category, erpColor(ErpHue::indigo600));
@@ -71,6 +75,8 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   auto *temperature = new ErpTextLabel(r.temperature, ErpText::cellSecondary);
   temperature->setObjectName(QStringLiteral("inventoryTemp"));
   temperature->setToolTip(r.temperature);
+  // "Room temperature (15-25 °C)" takes two lines in its narrow column.
+  temperature->setWordWrap(true);
   line->addWidget(ErpFixedColumns::cell(cols[colTemp], temperature));
 
   auto *status = new StatusPill(r.status, erpColor(r.low ? ErpColor::error : ErpColor::success));

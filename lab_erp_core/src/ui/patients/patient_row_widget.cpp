@@ -41,12 +41,16 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
   m_uhid->setObjectName(QStringLiteral("patientUhid"));
   cell(0, m_uhid);
 
+  // Long names, ages and referrers take a second line of the row rather
+  // than an ellipsis.
   m_name = shrinking(new ErpTextLabel(QString(), ErpText::cellStrong));
   m_name->setObjectName(QStringLiteral("patientName"));
+  m_name->setWordWrap(true);
   line->addWidget(m_name, kShares[1]);
 
   m_ageGender = shrinking(new ErpTextLabel(QString(), ErpText::cellSecondary));
   m_ageGender->setObjectName(QStringLiteral("patientAgeGender"));
+  m_ageGender->setWordWrap(true);
   line->addWidget(m_ageGender, kShares[2]);
 
   m_phoneCell = new QWidget;
@@ -67,6 +71,7 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
 
   m_referredBy = shrinking(new ErpTextLabel(QString(), ErpText::cell));
   m_referredBy->setObjectName(QStringLiteral("patientReferredBy"));
+  m_referredBy->setWordWrap(true);
   line->addWidget(m_referredBy, kShares[4]);
 
   m_reports = new StatusPill(QString(), erpColor(ErpColor::primary));

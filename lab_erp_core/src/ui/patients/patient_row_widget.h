@@ -25,7 +25,7 @@ public:
   static constexpr int kHeight = 54;
   static constexpr int kMinimumWidth = 1040;
   // Column shares of the row and the header.
-  static constexpr int kShares[7] = {15, 17, 13, 15, 14, 11, 18};
+  static constexpr int kShares[7] = {13, 21, 10, 12, 13, 10, 21};
 
   explicit PatientRowWidget(PatientRowActions actions, QWidget *parent = nullptr);
 

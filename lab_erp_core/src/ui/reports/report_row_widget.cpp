@@ -187,6 +187,8 @@ QWidget *ReportRowWidget::buildPatient() {
   v->setSpacing(4);
   m_name = new ErpTextLabel(QString(), 13.5, 700, erpColor(ErpColor::text), box);
   m_name->setObjectName(QStringLiteral("reportPatient"));
+  // A long name, and the age with the gender, go on over more lines.
+  m_name->setWordWrap(true);
   v->addWidget(m_name);
   auto *idLine = new QHBoxLayout;
   idLine->setSpacing(6);
@@ -196,6 +198,7 @@ QWidget *ReportRowWidget::buildPatient() {
   idLine->addWidget(m_uhid, 0);
   m_ageGender = new ErpTextLabel(QString(), 11.5, 500, erpColor(ErpColor::textMuted), box);
   m_ageGender->setObjectName(QStringLiteral("reportAgeGender"));
+  m_ageGender->setWordWrap(true);
   idLine->addWidget(m_ageGender, 1);
   v->addLayout(idLine);
   m_referrer = new ReportsIconText(ErpIcons::glyph(ErpGlyph::medicalCase), QString(), ErpTheme::font(11.5, 500),

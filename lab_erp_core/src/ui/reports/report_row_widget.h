@@ -27,7 +27,7 @@ class ReportRowWidget : public QWidget {
   Q_OBJECT
 public:
   // The six columns' shares of the row width, left to right.
-  static constexpr int kColumnShares[6] = {15, 20, 18, 12, 13, 22};
+  static constexpr int kColumnShares[6] = {15, 18, 15, 11, 13, 28};
 
   ReportRowWidget(const ReportRow &row, const ReportRowActions &actions, QWidget *parent = nullptr);
 

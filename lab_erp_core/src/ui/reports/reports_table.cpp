@@ -23,6 +23,7 @@ public:
       auto *title = new ErpTextLabel(QString::fromLatin1(titles[i]), 10.5, 800,
                                      erpColor(ErpColor::textMuted), this, 0.5);
       title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+      title->setWordWrap(true); // "PROCESSING STAGE" over two lines on a narrow screen
       if (i == 3) title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
       if (i == 5) title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
       line->addWidget(title, ReportRowWidget::kColumnShares[i]);

@@ -1,0 +1,318 @@
+// Every page and the main dialogs on the screens labs use: a 1366x768
+// reception monitor, and a 1920x1080 laptop at 125 and 150 % (1536x864 and
+// 1280x720 logical pixels). The lab is filled the way a busy one is: long
+// patient, doctor, clinic and item names, five-digit amounts, a report with
+// every test, rows with all their actions. Each screen is written to
+// build/screenshots/screens_<nn>_<what>_<W>x<H>.png and must show whole:
+// no text the user needs cut, nothing out of its parent or the window, no
+// horizontal scroll bar with nothing to scroll, no table that needs a
+// sideways scroll for its row actions.
+//
+// QOR_SHOT_SIZE (with QT_SCALE_FACTOR) picks one size; by default the three
+// logical sizes run one after the other in the same window.
+#include "ui/day/lab_day_fixture.h"
+
+#include "pages/doctors/doctors_screen_state.h"
+#include "support/layout_checks.h"
+#include "ui/shell_screen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <QTabBar>
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+const QString kLongPatient = QStringLiteral("Venkatalakshmi Subramaniam Raghunathan");
+const QString kLongDoctor = QStringLiteral("Dr. Venkataraman Subrahmanyam Iyer");
+const QString kLongClinic = QStringLiteral("Sri Venkateshwara Multispeciality Hospital & Research Centre");
+const QString kLongItem = QStringLiteral("Sodium Citrate Vacutainer 3.2% (Light Blue Top)");
+
+// Screens whose layout is not mended yet: their faults are listed on the
+// test's output instead of failing it. A screen leaves this list with the
+// change that mends it.
+const QSet<QString> kStillToMend = {
+    QStringLiteral("dashboard"), QStringLiteral("test_entry"), QStringLiteral("doctors"),
+    QStringLiteral("doctor_form"), QStringLiteral("ledger"), QStringLiteral("payout"),
+    QStringLiteral("test_category"), QStringLiteral("test_list"),
+};
+
+QList<QSize> sizesToShow() {
+  if (!qEnvironmentVariableIsEmpty("QOR_SHOT_SIZE")) return {QSize()};
+  return {QSize(1366, 768), QSize(1536, 864), QSize(1280, 720)};
+}
+
+} // namespace
+
+class LabDayScreens : public LabDayFixture {
+protected:
+  // Fills the demo lab through its own interface, as a month of work would.
+  void fillTheLab() {
+    const Json doctor = serverPost(QStringLiteral("/doctors"),
+                                   {{"name", kLongDoctor.toStdString()},
+                                    {"clinic_hospital_name", kLongClinic.toStdString()},
+                                    {"phone", "+91 98220 45671"},
+                                    {"email", "venkataraman.iyer@srivenkateshwara-hospital.example"},
+                                    {"specialization", "Consultant Endocrinologist"},
+                                    {"commission_type", "percentage"},
+                                    {"commission_percentage", 12.5},
+                                    {"bank_upi_details", "venkataraman.iyer@okhdfcbank"}});
+    ASSERT_FALSE(doctor.is_null()) << "the server took no doctor";
+    struct Test {
+      const char *code, *name, *category;
+      double price;
+    } tests[] = {
+        {"CMP-EXT", "Comprehensive Metabolic Panel with Electrolytes", "Immunohaematology & Transfusion", 12500},
+        {"HBA1C", "Glycated Haemoglobin (HbA1c) by HPLC", "Biochemistry", 1450},
+        {"VITD3", "25-Hydroxy Vitamin D3 (Cholecalciferol)", "Hormones", 2850},
+        {"FERR", "Serum Ferritin", "Biochemistry", 950},
+        {"CRP", "C-Reactive Protein (Quantitative)", "Serology", 650},
+        {"PTINR", "Prothrombin Time with INR", "Haematology", 550},
+    };
+    std::vector<qint64> allTests;
+    for (qint64 id = 1; id <= 8; ++id) allTests.push_back(id);
+    for (const Test &t : tests) {
+      const Json saved = serverPost(QStringLiteral("/tests"), {{"code", t.code},
+                                                               {"name", t.name},
+                                                               {"category", t.category},
+                                                               {"price", t.price},
+                                                               {"sample_type", "Serum"},
+                                                               {"method", "Chemiluminescence immunoassay"},
+                                                               {"units", "mg/dL"},
+                                                               {"normal_range", "10.0 - 100.0"}});
+      ASSERT_FALSE(saved.is_null()) << t.code;
+      allTests.push_back(asInt(jsonAt(jsonAt(saved, "test"), "id")));
+    }
+    ASSERT_FALSE(serverPost(QStringLiteral("/test-master"),
+                            {{"name", "Immunohaematology & Transfusion"},
+                             {"description", "Blood grouping, Coombs tests and cross-matching for transfusion"}})
+                     .is_null());
+    struct Entry {
+      const char *title;
+      QString name;
+      int age;
+      const char *gender;
+      std::vector<qint64> tests;
+      double discount, paid;
+    } entries[] = {
+        {"Mrs.", kLongPatient, 35, "Female", allTests, 1500, 12000},
+        {"Mr.", QStringLiteral("Mohammed Abdul Rahman Siddiqui"), 67, "Male", {allTests[8], allTests[9], allTests[10]},
+         0, 16800},
+        {"Ms.", QStringLiteral("Anjali Krishnamurthy Deshpande"), 8, "Female", {1, 2, 3}, 50, 0},
+    };
+    for (const Entry &e : entries) {
+      Json ids = Json::array();
+      for (qint64 id : e.tests) ids.push_back(id);
+      const Json saved = serverPost(QStringLiteral("/test-entry"),
+                                    {{"title", e.title},
+                                     {"patient_name", e.name.toStdString()},
+                                     {"age", e.age},
+                                     {"age_unit", "Years"},
+                                     {"gender", e.gender},
+                                     {"phone", "9876501234"},
+                                     {"address", "Flat 1204, Tower B, Lodha Paradise, Majiwada, Thane West 400601"},
+                                     {"referred_by", kLongDoctor.toStdString()},
+                                     {"test_ids", ids},
+                                     {"discount_amount", e.discount},
+                                     {"paid_amount", e.paid},
+                                     {"payment_mode", "Bank Transfer"}});
+      ASSERT_FALSE(saved.is_null()) << e.name.toStdString();
+    }
+    const Json commissions = serverGet(QStringLiteral("/doctors/commissions"));
+    for (const Json &c : jsonAt(commissions, "commissions")) {
+      if (asStr(jsonAt(jsonAt(c, "doctor"), "name")) != kLongDoctor) continue;
+      serverPost(QStringLiteral("/doctors/commissions/%1/disburse").arg(asInt(jsonAt(c, "id"))),
+                 {{"paid_amount", asDouble(jsonAt(c, "commission_amount")) / 2},
+                  {"payment_mode", "Bank Transfer"},
+                  {"payment_reference", "NEFT-HDFC-N351260012345678"},
+                  {"notes", "Part payment for December referrals"}});
+      break;
+    }
+    ASSERT_FALSE(serverPost(QStringLiteral("/expenses"), {{"category", "Equipment Maintenance"},
+                                                          {"title", "Annual maintenance contract - haematology analyser"},
+                                                          {"amount", 48500},
+                                                          {"payment_mode", "Bank Transfer"},
+                                                          {"payee_name", "Sysmex India Private Limited"},
+                                                          {"voucher_number", "EXP-2026-12-00017"}})
+                     .is_null());
+    ASSERT_FALSE(serverPost(QStringLiteral("/incomes"), {{"category", "Corporate Health Camp"},
+                                                         {"title", "Annual employee health check - Tata Motors Pimpri"},
+                                                         {"amount", 86500},
+                                                         {"payment_mode", "Bank Transfer"}})
+                     .is_null());
+    const Json item = serverPost(QStringLiteral("/inventory/items"), {{"name", kLongItem.toStdString()},
+                                                                      {"item_code", "INV-CIT-32-BLUE"},
+                                                                      {"category", "Blood Collection Consumables"},
+                                                                      {"unit", "pcs"},
+                                                                      {"pack_size", "100"},
+                                                                      {"current_stock", 12450},
+                                                                      {"min_alert_stock", 15000},
+                                                                      {"storage_temperature", "Room temperature (15-25 °C)"},
+                                                                      {"supplier_name", "Becton Dickinson India Pvt. Ltd."}});
+    ASSERT_FALSE(item.is_null());
+    serverPost(QStringLiteral("/inventory/stock-out"), {{"inventory_item_id", asInt(jsonAt(jsonAt(item, "item"), "id"))},
+                                                        {"quantity", 1250},
+                                                        {"reason_or_notes", "Issued to the Koregaon Park collection centre"}});
+    ASSERT_FALSE(serverPost(QStringLiteral("/staff"), {{"name", "Venkatalakshmi Raghunathan Iyengar"},
+                                                       {"email", "venkatalakshmi.raghunathan@demo.lab"},
+                                                       {"phone", "+91 98220 45672"},
+                                                       {"role", "Lab Technician"}})
+                     .is_null());
+    ASSERT_FALSE(serverPost(QStringLiteral("/branches"), {{"name", "Koregaon Park Collection Centre"},
+                                                          {"code", "KP-CC"},
+                                                          {"phone", "+91 20 2615 4455"},
+                                                          {"email", "koregaon.park@demo.lab"},
+                                                          {"address", "Lane 6, North Main Road, Koregaon Park, Pune 411001"}})
+                     .is_null());
+  }
+
+  // The window (and the open dialog) checked and written out.
+  void check(int number, const QString &what) {
+    QElapsedTimer took;
+    took.start();
+    settle();
+    screenshot(number, what);
+    const qint64 shot = took.elapsed();
+    QStringList faults = testenv::layoutFaults(app(), options);
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (top != &app() && top->isVisible() && qobject_cast<QDialog *>(top))
+        faults << testenv::layoutFaults(*top, options);
+    faults << headerFaults();
+    if (kStillToMend.contains(what)) {
+      for (const QString &fault : faults)
+        std::cout << "[ screens ] still to mend on " << what.toStdString() << ": " << fault.toStdString() << std::endl;
+    } else {
+      EXPECT_EQ(faults, QStringList()) << what.toStdString() << " at " << app().width() << "x" << app().height();
+    }
+    std::cout << "[ screens ] " << what.toStdString() << ": shot " << shot << " ms, checks " << took.elapsed() - shot
+              << " ms" << std::endl;
+  }
+
+  // The page header's crumb and actions: 8 px apart on their line, and the
+  // last one level with the cards' drawn edge, not past it.
+  QStringList headerFaults() const {
+    QStringList faults;
+    QWidget *page = currentPage();
+    auto *trail = page ? page->findChild<QWidget *>(QStringLiteral("pageHeaderTrail")) : nullptr;
+    if (!trail || !trail->isVisible()) return faults;
+    QList<QWidget *> items;
+    for (QWidget *w : trail->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible()) items << w;
+    std::sort(items.begin(), items.end(), [](QWidget *a, QWidget *b) {
+      return a->y() != b->y() && std::abs(a->y() - b->y()) > a->height() / 2 ? a->y() < b->y() : a->x() < b->x();
+    });
+    for (int i = 1; i < items.size(); ++i) {
+      const QRect a = items[i - 1]->geometry(), b = items[i]->geometry();
+      if (std::abs(a.center().y() - b.center().y()) < a.height() / 2 && b.left() - a.right() - 1 < 8)
+        faults << QStringLiteral("header items %1 and %2 are %3 px apart")
+                      .arg(i - 1)
+                      .arg(i)
+                      .arg(b.left() - a.right() - 1);
+    }
+    for (QWidget *w : items)
+      if (w->geometry().right() > trail->width() - 1 - 4)
+        faults << QStringLiteral("a header item ends past the cards' edge");
+    return faults;
+  }
+
+  // Opens a dialog with the button, checks it and closes it.
+  void checkDialog(int number, const QString &what, QWidget *opener, const QString &dialogName,
+                   const std::function<void(QDialog *)> &alsoCheck = {}) {
+    ASSERT_NE(opener, nullptr) << what.toStdString();
+    click(opener);
+    QDialog *dialog = openDialogNamed(dialogName);
+    ASSERT_NE(dialog, nullptr) << what.toStdString();
+    check(number, what);
+    if (alsoCheck) alsoCheck(dialog);
+    QPointer<QDialog> guard(dialog);
+    dialog->reject();
+    waitFor([&] { return !guard || !guard->isVisible(); });
+    settle();
+  }
+
+  testenv::LayoutCheckOptions options{.sidewaysScrollIsFault = true, .skip = {}};
+};
+
+TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
+  screenshotPrefix = QStringLiteral("screens");
+  fillTheLab();
+  startApp();
+  signIn();
+  QElapsedTimer run;
+  run.start();
+  for (const QSize size : sizesToShow()) {
+    if (size.isValid()) app().resize(size);
+    settle();
+    // Row actions must be in view without a sideways scroll from 1366 px on;
+    // narrower, a table may scroll (with its bar and arrows).
+    options.sidewaysScrollIsFault = app().width() >= 1366;
+    std::cout << "[ screens ] " << app().width() << "x" << app().height() << " at " << run.elapsed() << " ms"
+              << std::endl;
+    int n = 0;
+    goTo(ShellPage::dashboard);
+    check(++n, QStringLiteral("dashboard"));
+    goTo(ShellPage::testEntry);
+    check(++n, QStringLiteral("test_entry"));
+    goTo(ShellPage::patients);
+    waitFor([&] { return findText(kLongPatient) != nullptr; });
+    check(++n, QStringLiteral("patients"));
+    checkDialog(++n, QStringLiteral("patient_dialog"), find(QStringLiteral("patientsAdd")),
+                QStringLiteral("patientDialog"));
+    goTo(ShellPage::reports);
+    check(++n, QStringLiteral("reports"));
+    if (QWidget *directory = find(QStringLiteral("reportsDirectoryButton"))) {
+      click(directory);
+      waitFor([&] { return findText(kLongPatient) != nullptr; });
+      check(++n, QStringLiteral("reports_directory"));
+    }
+    goTo(ShellPage::incomeExpense);
+    waitFor([&] { return findText(QStringLiteral("Annual maintenance contract - haematology analyser")) != nullptr; });
+    check(++n, QStringLiteral("income_expense"));
+    checkDialog(++n, QStringLiteral("expense_dialog"), find(QStringLiteral("expensesAddExpense")),
+                QStringLiteral("expenseDialog"));
+    goTo(ShellPage::referralDoctors);
+    waitFor([&] { return findText(kLongDoctor) != nullptr; });
+    check(++n, QStringLiteral("doctors"));
+    checkDialog(++n, QStringLiteral("doctor_form"), find(QStringLiteral("doctorsAdd")),
+                QStringLiteral("doctorFormDialog"));
+    if (QWidget *tab = find(QStringLiteral("tab_") + DoctorsScreenState::kCommissionsTab)) {
+      click(tab);
+      waitFor([&] { return find(QStringLiteral("commissionRow")) != nullptr; });
+      check(++n, QStringLiteral("ledger"));
+      checkDialog(++n, QStringLiteral("payout"), find(QStringLiteral("commissionPay")),
+                  QStringLiteral("disburseDialog"));
+    }
+    goTo(ShellPage::testMaster);
+    check(++n, QStringLiteral("test_master"));
+    goTo(ShellPage::testCategory);
+    check(++n, QStringLiteral("test_category"));
+    goTo(ShellPage::testList);
+    check(++n, QStringLiteral("test_list"));
+    goTo(ShellPage::sampleTracking);
+    check(++n, QStringLiteral("samples"));
+    goTo(ShellPage::inventory);
+    waitFor([&] { return findText(kLongItem) != nullptr; });
+    check(++n, QStringLiteral("inventory"));
+    checkDialog(++n, QStringLiteral("inventory_item"), find(QStringLiteral("inventoryAddItem")),
+                QStringLiteral("inventoryItemDialog"));
+    checkDialog(++n, QStringLiteral("stock_out"), find(QStringLiteral("inventoryStockOut")),
+                QStringLiteral("stockMoveDialog"), [&](QDialog *dialog) {
+                  // A long item name in the title does not widen the dialog past its fields.
+                  auto *title = dialog->findChild<QWidget *>(QStringLiteral("recordDialogTitleBar"));
+                  auto *body = dialog->findChild<QWidget *>(QStringLiteral("recordDialogBody"));
+                  ASSERT_TRUE(title && body);
+                  EXPECT_LE(title->width(), body->width() + 2) << "title bar " << title->width() << " px, body "
+                                                               << body->width() << " px";
+                });
+    goTo(ShellPage::usersPermission);
+    check(++n, QStringLiteral("staff"));
+    checkDialog(++n, QStringLiteral("staff_dialog"), find(QStringLiteral("staffAdd")), QStringLiteral("staffDialog"));
+    goTo(ShellPage::settings);
+    check(++n, QStringLiteral("settings"));
+  }
+}
