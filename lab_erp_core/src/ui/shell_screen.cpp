@@ -280,6 +280,9 @@ QWidget *ErpShellScreen::buildSidebar() {
 
 void ErpShellScreen::rebuildSidebarEntries() {
   for (QPushButton *entry : m_entries) {
+    // The entries are built again: the focus on one moves to its successor,
+    // not on along the chain.
+    if (entry->hasFocus()) setFocus(Qt::OtherFocusReason);
     entry->setObjectName(QString());
     entry->hide();
     entry->deleteLater();
@@ -308,7 +311,8 @@ void ErpShellScreen::rebuildSidebarEntries() {
     entry->setChecked(selected);
     entry->setAccessibleDescription(selected ? QStringLiteral("Current page, ") + shortcut : shortcut);
     entry->setCursor(Qt::PointingHandCursor);
-    entry->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab from the frame (a click leaves the focus where it was).
+    entry->setFocusPolicy(Qt::TabFocus);
     entry->setMinimumHeight(40);
     entry->setProperty("selected", selected);
     auto *row = new QHBoxLayout(entry);
@@ -344,6 +348,12 @@ void ErpShellScreen::rebuildSidebarEntries() {
     });
     m_entryColumn->insertWidget(i, entry);
     m_entries.append(entry);
+  }
+  // Tab goes from the frame down the page table, then on to the top bar.
+  QWidget *previous = this;
+  for (QPushButton *entry : std::as_const(m_entries)) {
+    QWidget::setTabOrder(previous, entry);
+    previous = entry;
   }
 }
 
@@ -616,9 +626,16 @@ void ErpShellScreen::navigateTo(ShellPage page) {
   }
   m_openReport.reset();
   m_selectedPage = page;
+  // A switch made from a focused sidebar entry keeps the keyboard there, on
+  // the new page's entry; the frame (whose keys are the shortcuts) gets it
+  // otherwise.
+  const bool fromSidebar = m_entries.contains(qobject_cast<QPushButton *>(QApplication::focusWidget()));
   rebuildSidebarEntries();
   buildCurrentScreen();
-  focusShell();
+  if (const int index = shellPageIndex(page); fromSidebar && index >= 0 && index < m_entries.size())
+    m_entries[index]->setFocus(Qt::TabFocusReason);
+  else
+    focusShell();
 }
 
 void ErpShellScreen::submitSearch(const QString &text) {

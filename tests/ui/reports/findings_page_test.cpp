@@ -16,7 +16,7 @@
 
 namespace {
 
-Json reportsAnswer(const QList<DiagnosticReportModel> &reports) {
+Json findingsReportsAnswer(const QList<DiagnosticReportModel> &reports) {
   Json list = Json::array();
   for (const DiagnosticReportModel &r : reports) list.push_back(r.toJson());
   return Json{{"reports", list}};
@@ -44,7 +44,7 @@ TEST_F(FindingsPageTest, TheEditorFaceOpensFromTheStoresCopyAndLeavesWithOrWitho
   listed.totalAmount = 500;
   listed.paidAmount = 250.5;
   listed.items[0].resultValue = QStringLiteral("13.1");
-  server.on("GET", "/api/v1/reports", TestServer::json(200, reportsAnswer({listed})));
+  server.on("GET", "/api/v1/reports", TestServer::json(200, findingsReportsAnswer({listed})));
   server.on("GET", "/api/v1/reports/5", TestServer::json(200, {{"report", listed.toJson()}}));
   // The shell hands over an older copy; the page opens the one the store holds.
   auto handed = listed;

@@ -105,6 +105,7 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
   m_columns = new QBoxLayout(QBoxLayout::LeftToRight);
   m_columns->setSpacing(16);
   m_billing = new TestEntryBillingPanel(m_store, m_state, [this] { refresh(); });
+  m_billing->setOnEnterInLastField([this] { saveFromKeyboard(); });
   m_columns->addWidget(buildLeftColumn(), 7, Qt::AlignTop);
   m_columns->addWidget(m_billing, 5, Qt::AlignTop);
   column->addLayout(m_columns);
@@ -180,6 +181,7 @@ ErpDropdown<QString> *TestEntryScreen::selector(const QString &objectName,
 
 QWidget *TestEntryScreen::buildLeftColumn() {
   auto *left = new QWidget;
+  m_leftColumn = left;
   left->setObjectName(QStringLiteral("testEntryLeftColumn"));
   auto *column = new QVBoxLayout(left);
   column->setContentsMargins(0, 0, 0, 0);
@@ -187,7 +189,8 @@ QWidget *TestEntryScreen::buildLeftColumn() {
   column->addWidget(buildPatientCard());
   column->addWidget(buildSampleCard());
   column->addWidget(buildNotesCard());
-  column->addWidget(buildActionBar());
+  m_actionBar = buildActionBar();
+  column->addWidget(m_actionBar);
   return left;
 }
 
@@ -287,6 +290,8 @@ QWidget *TestEntryScreen::buildPatientCard() {
       },
       [](const ErpDropdownItem<QString> &item) { return ReferralChoices::closedText(item.value); });
   m_referral->setObjectName(QStringLiteral("entryReferredBy"));
+  // Its label sits over the row that also holds "Add".
+  m_referral->setAccessibleName(QStringLiteral("Referred By"));
   auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd), QStringLiteral("Add"));
   add->setObjectName(QStringLiteral("entryAddReferral"));
   add->setToolTip(QStringLiteral("Add New Referral Doctor (Alt+6)"));
@@ -355,6 +360,7 @@ QWidget *TestEntryScreen::buildPatientCard() {
 
   auto *select = new QPushButton(ErpIcons::glyph(ErpGlyph::search), QStringLiteral("Select Existing Patient"));
   select->setObjectName(QStringLiteral("entrySelectExisting"));
+  select->setAccessibleName(QStringLiteral("Select Existing Patient"));
   select->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(select, ErpButtonKind::outlined);
   connect(select, &QPushButton::clicked, this, [this] { Async::startDetached(openPatientPicker()); });
@@ -509,6 +515,29 @@ void TestEntryScreen::refresh() {
   m_saveRun->setAllowed(!busy);
   m_clear->setEnabled(!busy);
   m_billing->refresh(currencySymbolOf(m_store));
+  if (m_billing->takeChainChanged()) orderTabChain();
+}
+
+void TestEntryScreen::orderTabChain() {
+  // The left column's own stops in the order they were laid out, less the
+  // save bar, which comes after the bill.
+  QList<QWidget *> chain;
+  // A selector's list is a popup window of its own: not a stop of the page.
+  const auto tabStop = [this](QWidget *w) {
+    return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == window();
+  };
+  for (QWidget *w : m_leftColumn->findChildren<QWidget *>())
+    if (tabStop(w) && !m_actionBar->isAncestorOf(w)) chain.append(w);
+  chain += m_billing->billingChain();
+  for (QPushButton *b : std::as_const(m_actions)) chain.append(b);
+  chain += m_billing->refiningStops();
+  for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TestEntryScreen::saveFromKeyboard() {
+  // Only a form that can go: a stray Enter never raises the save's checks.
+  if (m_state.patientName.trimmed().isEmpty() || m_state.selectedTestIds.isEmpty()) return;
+  if (QPushButton *save = m_actions.value(0); save && save->isEnabled()) save->click();
 }
 
 // ---- Waits: picker, doctor form, save -------------------------------------------------
