@@ -287,16 +287,22 @@ QCoro::Task<> ReportsScreen::exportCsv(QList<DiagnosticReportModel> reports) {
   m_exporting = true;
   m_directory->setExporting(true);
   std::optional<QString> path;
+  QString failure;
   try {
     QCoro::Task<QString> written = DesktopPrintService::exportReportsCsv(reports);
     path = co_await std::move(written);
-  } catch (const std::exception &) {
-    // A failed export shows no notice; the button comes back.
+  } catch (const std::exception &e) {
+    failure = QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   m_exporting = false;
   m_directory->setExporting(false);
-  if (!path || !m_state->isShown()) co_return;
+  // A failed export is said, not left to look as if nothing was pressed.
+  if (!path) {
+    m_store.triggerAlert(QStringLiteral("Export Failed"), QStringLiteral("The reports could not be exported: ") + failure);
+    co_return;
+  }
+  if (!m_state->isShown()) co_return;
   ErpNotice notice{QStringLiteral("Exported %1 report(s) to ").arg(reports.size()) + *path};
   notice.duration = std::nullopt;
   notice.actionText = QStringLiteral("Open");

@@ -11,6 +11,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_labeled_field.h"
 #include "theme/erp_multiline_field.h"
+#include "theme/erp_notice_host.h"
 #include "theme/erp_record_dialog.h"
 #include "theme/erp_resize_watch.h"
 #include "theme/erp_text_label.h"
@@ -25,6 +26,7 @@
 #include "ui/test_entry/patient_picker_dialog.h"
 #include "ui/test_entry/entry_billing_panel.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -603,11 +605,11 @@ QCoro::Task<std::optional<QString>> TestEntryScreen::printSaved(DiagnosticReport
       }
       QCoro::Task<QString> print =
           DesktopPrintService::generateAndOpenBillHtml(barcode, base, m_store.doctors(), session.lab, report);
-      co_await std::move(print);
+      m_lastPrintout = co_await std::move(print);
     } else {
       QCoro::Task<QString> print = DesktopPrintService::generateAndOpenReportHtml(base, m_store.tests(), m_store.doctors(),
                                                                                  session.lab, report);
-      co_await std::move(print);
+      m_lastPrintout = co_await std::move(print);
     }
   } catch (const std::exception &e) {
     error = QString::fromUtf8(e.what());
@@ -646,9 +648,17 @@ QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
     if (!page) co_return;
     // The entry is saved: say the printout failed, but do not leave the form
     // filled as if nothing happened, which invites a second, duplicate save.
-    if (printError)
+    if (printError) {
       m_store.triggerAlert(QStringLiteral("Print Failed"),
                            QStringLiteral("The entry was saved, but its printout could not be written: ") + *printError);
+    } else {
+      // Where the printout went, should the browser not come to the front.
+      ErpNotice notice{(openBill ? QStringLiteral("Bill opened for printing: ")
+                                 : QStringLiteral("Case sheet opened for printing: ")) +
+                       QDir::toNativeSeparators(m_lastPrintout)};
+      notice.duration = std::chrono::milliseconds(6000);
+      ErpNoticeHost::show(this, std::move(notice));
+    }
   }
   m_state.resetForm(m_store);
   refresh();

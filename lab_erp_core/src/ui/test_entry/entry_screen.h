@@ -114,6 +114,7 @@ private:
   SingleRun *m_saveRun = nullptr;
   QPushButton *m_clear = nullptr;
   QWidget *m_leftColumn = nullptr;
+  QString m_lastPrintout; // the file the last printout went to
   QWidget *m_actionBar = nullptr;
   TestEntryBillingPanel *m_billing = nullptr;
 };
