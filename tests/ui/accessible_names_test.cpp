@@ -1,7 +1,8 @@
 // What a screen reader finds on every page of the shell and in the main
 // dialogs: every interactive control has an accessible name, selectors are
 // combo boxes, the sidebar's entries switch the page through their press
-// action and are reached by Tab, and the focus comes back after an alert.
+// action and are reached by Tab, the focus comes back after an alert, and a
+// manual sync shows on its pill while it runs.
 #include "accessible_names.h"
 #include "shell_fixture.h"
 #include "support/findings_builders.h"
@@ -16,6 +17,8 @@
 #include <QTest>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class AccessibleNamesTest : public ShellFixture {
 protected:
@@ -188,6 +191,24 @@ TEST_F(AccessibleNamesTest, AfterAnAlertTheFocusIsBackInTheFieldItWasIn) {
   QTest::keyClick(ok, Qt::Key_Return);
   ASSERT_TRUE(testenv::waitUntil([&] { return QApplication::focusWidget() == mobile; }))
       << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string("none"));
+}
+
+TEST_F(AccessibleNamesTest, TheSyncPillSaysItIsSyncingUntilTheSyncEnds) {
+  ErpStoreTestAccess::setOffline(*store, true);
+  server.on("GET", "/api/v1/sync/bootstrap", TestServer::json(503, {{"message", "Later"}}).delayed(400ms));
+  ErpShellScreen &s = openShell();
+  auto *pill = s.findChild<QPushButton *>(QStringLiteral("syncPill"));
+  ASSERT_NE(pill, nullptr);
+  ASSERT_TRUE(pill->isVisible());
+  QTest::mouseClick(pill, Qt::LeftButton);
+  ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("GET", "/api/v1/sync/bootstrap").empty(); }));
+  EXPECT_TRUE(s.isSyncing());
+  EXPECT_EQ(pill->text(), QStringLiteral("Syncing..."));
+  EXPECT_FALSE(pill->isEnabled()) << "a second press starts no second sync";
+  ASSERT_TRUE(testenv::waitUntil([&] { return !s.isSyncing(); }, 5000));
+  EXPECT_TRUE(pill->isEnabled());
+  EXPECT_NE(pill->text(), QStringLiteral("Syncing..."));
+  EXPECT_EQ(server.requests("GET", "/api/v1/sync/bootstrap").size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/shell_screen.h"
 
+#include "ui/page_kit/single_run.h"
+
 #include "config/build_settings.h"
 #include "models/clock.h"
 #include "pages/shell/shell_texts.h"
@@ -414,7 +416,7 @@ QWidget *ErpShellScreen::buildTopBar() {
                           &m_syncPillText);
   m_syncPill->setObjectName(QStringLiteral("syncPill"));
   m_syncPill->setFixedHeight(30);
-  connect(m_syncPill, &QPushButton::clicked, this, &ErpShellScreen::tapSyncPill);
+  SingleRun::attach(m_syncPill, [this] { return runManualSync(); });
   row->addWidget(m_syncPill);
   row->addSpacing(10);
 
@@ -539,12 +541,17 @@ void ErpShellScreen::chooseUserMenu(const QString &value) {
   }
 }
 
-void ErpShellScreen::tapSyncPill() {
-  if (m_store.pendingQueueCount() == 0) {
-    Async::startDetached(m_store.syncBootstrap());
-  } else {
-    Async::startDetached(m_store.syncPendingQueue());
-  }
+void ErpShellScreen::tapSyncPill() { Async::startDetached(runManualSync()); }
+
+QCoro::Task<> ErpShellScreen::runManualSync() {
+  QPointer<ErpShellScreen> self(this);
+  m_syncing = true;
+  refreshFrame();
+  QCoro::Task<> syncing = m_store.pendingQueueCount() == 0 ? m_store.syncBootstrap() : m_store.syncPendingQueue();
+  co_await std::move(syncing);
+  if (!self) co_return;
+  m_syncing = false;
+  refreshFrame();
 }
 
 QString ErpShellScreen::syncPillText() const {
@@ -593,7 +600,7 @@ void ErpShellScreen::refreshFrame() {
   m_date->setText(dateText());
   // A date is never cut: the top bar's minimum width counts all of it.
   m_date->setMinimumWidth(m_date->sizeHint().width());
-  const QString pill = syncPillText();
+  const QString pill = m_syncing ? QStringLiteral("Syncing...") : syncPillText();
   m_syncPill->setText(pill);
   m_syncPillText->setText(pill);
   m_syncPillText->setMinimumWidth(m_syncPillText->sizeHint().width());
