@@ -193,10 +193,10 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     page.layout->addWidget(new ErpLabeledField("Patient Name", true, edit));
     page.layout->addWidget(new ErpLabeledField("Focused", false, focused));
     auto *named = new ErpTextField("Full Name *", "As on the ID card");
-    named->edit()->addAction(ErpIcons::glyph(ErpGlyph::person, QColor::fromRgba(ErpColor::mutedText)), QLineEdit::LeadingPosition);
+    named->edit()->addAction(ErpIcons::glyph(ErpGlyph::person, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
     auto *filledIn = new ErpTextField("Email Address", "name@lab.com");
     filledIn->setText("reception@qorlab.in");
-    filledIn->edit()->addAction(ErpIcons::glyph(ErpGlyph::mail, QColor::fromRgba(ErpColor::mutedText)), QLineEdit::LeadingPosition);
+    filledIn->edit()->addAction(ErpIcons::glyph(ErpGlyph::mail, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
     auto *row2 = new QHBoxLayout;
     auto *date = new QDateEdit(QDate(2026, 12, 15));
     date->setCalendarPopup(true);

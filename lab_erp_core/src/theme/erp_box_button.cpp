@@ -97,7 +97,7 @@ void ErpBoxButton::paintEvent(QPaintEvent *) {
   p.drawRoundedRect(box, radius, radius);
   if (hasFocus() && focusPolicy() != Qt::NoFocus) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(erpColor(ErpColor::brandBlue), 2));
+    p.setPen(QPen(erpColor(ErpColor::primary), 2));
     p.drawRoundedRect(box.adjusted(1, 1, -1, -1), qMax(0.0, radius - 1), qMax(0.0, radius - 1));
   }
 }

@@ -11,7 +11,7 @@ class ErpBusySpinner : public QWidget {
   Q_OBJECT
 public:
   // `diameter` in logical pixels; the stroke is about a ninth of it.
-  explicit ErpBusySpinner(int diameter = 36, const QColor &color = QColor::fromRgba(0xFF0066FF),
+  explicit ErpBusySpinner(int diameter = 36, const QColor &color = erpColor(0xFF0066FF),
                           QWidget *parent = nullptr);
 
   void setColor(const QColor &color);

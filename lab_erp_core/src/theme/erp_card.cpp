@@ -8,7 +8,7 @@ ErpCard::ErpCard(QWidget *child, const WindowsAppProfile &profile, const QMargin
     : ErpCardFrame(parent), m_child(child) {
   setRadius(profile.cardRadius);
   setFill(Qt::white);
-  setBorder(QColor::fromRgba(ErpColor::border));
+  setBorder(erpColor(ErpColor::border));
   setShadow({withAlphaFraction(Qt::black, 0.03), 3, 10});
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(padding);

@@ -11,7 +11,7 @@ ErpCardHeader::ErpCardHeader(ErpGlyph glyph, int glyphSize, int gap, const QStri
   auto *layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(gap);
-  layout->addWidget(new ErpIconView(ErpIcons::glyph(glyph), glyphSize, erpColor(ErpColor::brandBlue)));
+  layout->addWidget(new ErpIconView(ErpIcons::glyph(glyph), glyphSize, erpColor(ErpColor::primary)));
   m_title = new ErpTextLabel(title, ErpText::cardTitle);
   layout->addWidget(m_title, 1);
   if (trailing) layout->addWidget(trailing);

@@ -14,7 +14,7 @@ constexpr int kIconGap = 5;
 
 ErpChoiceChip::ErpChoiceChip(const QString &label, bool selected, std::function<void()> onTap, const QIcon &icon,
                              QWidget *parent)
-    : QAbstractButton(parent), m_onTap(std::move(onTap)), m_accent(QColor::fromRgba(ErpColor::brandBlue)) {
+    : QAbstractButton(parent), m_onTap(std::move(onTap)), m_accent(erpColor(ErpColor::primary)) {
   setCheckable(true);
   setChecked(selected);
   setText(label);
@@ -78,17 +78,17 @@ void ErpChoiceChip::paintEvent(QPaintEvent *) {
   const bool selected = isChecked();
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = box.height() / 2;
-  QColor fill = selected ? withAlphaFraction(m_accent, 0.12) : QColor::fromRgba(ErpColor::white);
-  if (m_hover && !selected) fill = QColor::fromRgba(ErpColor::lightFill);
+  QColor fill = selected ? withAlphaFraction(m_accent, 0.12) : erpColor(ErpColor::white);
+  if (m_hover && !selected) fill = erpColor(ErpColor::fill);
   p.setBrush(fill);
-  p.setPen(QPen(selected ? m_accent : QColor::fromRgba(ErpColor::border), selected ? 1.2 : 1));
+  p.setPen(QPen(selected ? m_accent : erpColor(ErpColor::border), selected ? 1.2 : 1));
   p.drawRoundedRect(box, radius, radius);
   if (hasFocus()) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(withAlphaFraction(m_accent, 0.5), 2));
     p.drawRoundedRect(box.adjusted(1.5, 1.5, -1.5, -1.5), radius - 1.5, radius - 1.5);
   }
-  const QColor fg = selected ? m_accent : QColor::fromRgba(ErpColor::secondaryText);
+  const QColor fg = selected ? m_accent : erpColor(ErpColor::textSecondary);
   const QFont f = labelFont();
   const QFontMetrics fm(f);
   const int iconW = icon().isNull() ? 0 : kIcon + kIconGap;
@@ -99,7 +99,7 @@ void ErpChoiceChip::paintEvent(QPaintEvent *) {
     x += iconW;
   }
   p.setFont(f);
-  p.setPen(isEnabled() ? fg : QColor::fromRgba(ErpColor::hint));
+  p.setPen(isEnabled() ? fg : erpColor(ErpColor::hint));
   p.drawText(QRect(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft,
              fm.elidedText(text(), Qt::ElideRight, textW + 1));
 }

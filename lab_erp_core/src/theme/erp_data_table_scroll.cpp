@@ -53,11 +53,11 @@ void ErpTableScrollArrow::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   bool on = isEnabled();
-  p.setPen(QPen(QColor::fromRgba(ErpColor::border), 1));
-  p.setBrush(on ? QColor::fromRgba(isDown() ? ErpColor::border : ErpColor::lightFill) : QColor(Qt::transparent));
+  p.setPen(QPen(erpColor(ErpColor::border), 1));
+  p.setBrush(on ? erpColor(isDown() ? ErpColor::border : ErpColor::fill) : QColor(Qt::transparent));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
   QRect glyph(6, 2, 16, 16);
-  QColor c = QColor::fromRgba(on ? ErpColor::secondaryText : ErpColor::hint);
+  QColor c = erpColor(on ? ErpColor::textSecondary : ErpColor::hint);
   p.drawPixmap(glyph, ErpIcons::tinted(ErpIcons::glyph(m_right ? ErpGlyph::chevronRight : ErpGlyph::chevronLeft),
                                        glyph.size(), c, devicePixelRatioF()));
 }
@@ -88,7 +88,7 @@ ErpDataTableScroll::ErpDataTableScroll(QWidget *child, QWidget *parent, ErpTable
   row->setContentsMargins(0, 4, 0, 0);
   row->setSpacing(0);
   auto *hint = new ErpTextLabel(QStringLiteral("Drag table, Shift+Wheel, or use arrows to scroll"), 10.5, 400,
-                                QColor::fromRgba(ErpColor::mutedText), m_hintRow);
+                                erpColor(ErpColor::textMuted), m_hintRow);
   hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   row->addWidget(hint, 1);

@@ -24,7 +24,7 @@ ErpDateField::ErpDateField(const QString &label, std::optional<QDate> date, QDat
   m_field->edit()->setObjectName(QStringLiteral("dateFieldEdit"));
   m_field->edit()->setCursor(Qt::PointingHandCursor);
   m_field->edit()->installEventFilter(this);
-  QAction *open = m_field->edit()->addAction(ErpIcons::glyph(ErpGlyph::calendar, QColor::fromRgba(ErpColor::mutedText)),
+  QAction *open = m_field->edit()->addAction(ErpIcons::glyph(ErpGlyph::calendar, erpColor(ErpColor::textMuted)),
                                              QLineEdit::TrailingPosition);
   open->setToolTip(QStringLiteral("Choose a date"));
   QPointer<ErpDateField> self(this);

@@ -20,7 +20,7 @@ ErpDateRangePicker::ErpDateRangePicker(QWidget *from, const ErpDateRange &initia
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 4, 0, 0);
   column->setSpacing(10);
-  m_summary = new ErpTextLabel(QString(), 13, 700, QColor::fromRgba(ErpColor::darkText));
+  m_summary = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::text));
   m_summary->setObjectName(QStringLiteral("dateRangeSummary"));
   column->addWidget(m_summary);
   m_calendar = new QCalendarWidget;
@@ -68,10 +68,10 @@ void ErpDateRangePicker::refresh() {
     for (QDate d = m_painted.start; d <= to; d = d.addDays(1)) m_calendar->setDateTextFormat(d, QTextCharFormat());
   }
   QTextCharFormat inside;
-  inside.setBackground(withAlphaFraction(QColor::fromRgba(ErpColor::brandBlue), 0.15));
+  inside.setBackground(withAlphaFraction(erpColor(ErpColor::primary), 0.15));
   QTextCharFormat end = inside;
-  end.setBackground(QColor::fromRgba(ErpColor::brandBlue));
-  end.setForeground(QColor::fromRgba(ErpColor::white));
+  end.setBackground(erpColor(ErpColor::primary));
+  end.setForeground(erpColor(ErpColor::white));
   if (m_start.isValid()) {
     const QDate to = m_end.isValid() ? m_end : m_start;
     for (QDate d = m_start; d <= to; d = d.addDays(1)) m_calendar->setDateTextFormat(d, inside);

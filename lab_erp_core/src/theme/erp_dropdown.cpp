@@ -57,12 +57,12 @@ protected:
         x += s.width() + 6;
       }
       QFontMetrics fm(font());
-      p.setPen(isEnabled() ? QColor::fromRgba(ErpColor::darkText) : QColor::fromRgba(ErpColor::hint));
+      p.setPen(isEnabled() ? erpColor(ErpColor::text) : erpColor(ErpColor::hint));
       p.drawText(QRect(x, 0, textRect.right() - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
                  fm.elidedText(closedText, Qt::ElideRight, textRect.right() - x));
     }
     QRect ar(width() - arrow, (height() - arrow) / 2, arrow, arrow);
-    QColor glyph = QColor::fromRgba(isEnabled() ? ErpColor::mutedText : ErpColor::hint);
+    QColor glyph = erpColor(isEnabled() ? ErpColor::textMuted : ErpColor::hint);
     p.drawPixmap(ar, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::chevronDown), ar.size(), glyph, devicePixelRatioF()));
   }
 
@@ -186,8 +186,8 @@ void ErpDropdownBase::paintEvent(QPaintEvent *) {
   p.setRenderHint(QPainter::Antialiasing);
   // The resting outline, also with focus or an open list.
   QRectF box = QRectF(0, labelBand() / 2, width(), height() - labelBand() / 2).adjusted(0.5, 0.5, -0.5, -0.5);
-  p.setPen(QPen(QColor::fromRgba(ErpColor::border), 1));
-  p.setBrush(isEnabled() ? Qt::white : QColor::fromRgba(0xFFF8FAFC));
+  p.setPen(QPen(erpColor(ErpColor::border), 1));
+  p.setBrush(isEnabled() ? Qt::white : erpColor(0xFFF8FAFC));
   p.drawRoundedRect(box, 8, 8);
   if (!m_label.isEmpty()) {
     QFont f = ErpTheme::font(12, 700);
@@ -199,7 +199,7 @@ void ErpDropdownBase::paintEvent(QPaintEvent *) {
     p.setBrush(Qt::white);
     p.drawRect(gap.adjusted(0, labelBand() / 2.0 - 1, 0, -labelBand() / 2.0 + 2));
     p.setFont(f);
-    p.setPen(QColor::fromRgba(ErpColor::brandBlue));
+    p.setPen(erpColor(ErpColor::primary));
     p.drawText(QRectF(12, 0, w, labelBand()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(m_label, Qt::ElideRight, w));
   }

@@ -15,7 +15,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(ErpColor::lightFill));
+    p.fillRect(QRect(0, height() - 1, width(), 1), erpColor(ErpColor::fill));
   }
 };
 } // namespace
@@ -27,7 +27,7 @@ QWidget *headingRow(const QList<ErpFixedColumn> &columns, const QString &objectN
   QWidget *heading = row(objectName, 40, &line);
   heading->setAutoFillBackground(true);
   QPalette palette = heading->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgba(ErpColor::subtleFill));
+  palette.setColor(QPalette::Window, erpColor(ErpColor::fillSubtle));
   heading->setPalette(palette);
   for (const ErpFixedColumn &c : columns) {
     auto *label = new ErpTextLabel(c.title.toUpper(), ErpText::columnHeading.withWeight(800));

@@ -13,12 +13,12 @@ ErpLabeledField::ErpLabeledField(const QString &label, bool required, QWidget *c
   column->setSpacing(5);
   auto *line = new QHBoxLayout;
   line->setSpacing(0);
-  m_label = new ErpTextLabel(label, 12, 700, QColor::fromRgba(ErpColor::secondaryText), this);
+  m_label = new ErpTextLabel(label, 12, 700, erpColor(ErpColor::textSecondary), this);
   m_label->setObjectName(QStringLiteral("fieldLabel"));
   m_label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   line->addWidget(m_label, 0);
   if (required) {
-    m_mark = new ErpTextLabel(QStringLiteral(" *"), 12, 800, QColor::fromRgba(ErpColor::errorRed), this);
+    m_mark = new ErpTextLabel(QStringLiteral(" *"), 12, 800, erpColor(ErpColor::error), this);
     m_mark->setObjectName(QStringLiteral("requiredMark"));
     m_mark->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     line->addWidget(m_mark, 0);

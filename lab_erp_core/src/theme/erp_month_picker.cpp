@@ -34,7 +34,7 @@ ErpMonthPicker::ErpMonthPicker(QWidget *from, const QDate &initial, const QStrin
   auto arrow = [this](ErpGlyph glyph, const QString &name, const QString &tip, int step) {
     auto *button = new QToolButton;
     button->setObjectName(name);
-    button->setIcon(ErpIcons::glyph(glyph, QColor::fromRgba(ErpColor::darkText)));
+    button->setIcon(ErpIcons::glyph(glyph, erpColor(ErpColor::text)));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
@@ -43,7 +43,7 @@ ErpMonthPicker::ErpMonthPicker(QWidget *from, const QDate &initial, const QStrin
     return button;
   };
   yearRow->addWidget(arrow(ErpGlyph::chevronLeft, QStringLiteral("monthPickerPrevious"), QStringLiteral("Previous year"), -1));
-  m_yearLabel = new ErpTextLabel(QString(), 16, 800, QColor::fromRgba(ErpColor::darkText));
+  m_yearLabel = new ErpTextLabel(QString(), 16, 800, erpColor(ErpColor::text));
   m_yearLabel->setObjectName(QStringLiteral("monthPickerYear"));
   m_yearLabel->setAlignment(Qt::AlignCenter);
   yearRow->addWidget(m_yearLabel, 1);

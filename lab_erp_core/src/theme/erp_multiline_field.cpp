@@ -32,10 +32,10 @@ protected:
     const QFontMetrics fm(f);
     const int w = qMin(int(std::ceil(QFontMetricsF(f).horizontalAdvance(label))) + 1, width() - 32);
     const QRect box = m_field->edit()->geometry();
-    p.fillRect(QRectF(8, box.top() - 2, w + 8, 4), QColor::fromRgba(ErpColor::white));
+    p.fillRect(QRectF(8, box.top() - 2, w + 8, 4), erpColor(ErpColor::white));
     p.setFont(f);
-    p.setPen(m_field->edit()->hasFocus() ? QColor::fromRgba(ErpColor::brandBlue)
-                                         : QColor::fromRgba(ErpColor::secondaryText));
+    p.setPen(m_field->edit()->hasFocus() ? erpColor(ErpColor::primary)
+                                         : erpColor(ErpColor::textSecondary));
     p.drawText(QRectF(12, box.top() + 0.5 - fm.height() / 2.0, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(label, Qt::ElideRight, w));
   }

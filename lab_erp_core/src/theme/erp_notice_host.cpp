@@ -35,7 +35,7 @@ ErpNoticeHost::ErpNoticeHost(QWidget *window) : QWidget(window), m_window(window
   m_text->setWordWrap(true);
   m_text->setFont(ErpTheme::font(13, 600));
   QPalette textPalette = m_text->palette();
-  textPalette.setColor(QPalette::WindowText, QColor::fromRgba(ErpColor::white));
+  textPalette.setColor(QPalette::WindowText, erpColor(ErpColor::white));
   m_text->setPalette(textPalette);
   m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   row->addWidget(m_text, 1);
@@ -45,7 +45,7 @@ ErpNoticeHost::ErpNoticeHost(QWidget *window) : QWidget(window), m_window(window
   m_action->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(m_action, ErpButtonKind::text);
   QPalette actionPalette = m_action->palette();
-  actionPalette.setColor(QPalette::ButtonText, QColor::fromRgba(kActionBlue));
+  actionPalette.setColor(QPalette::ButtonText, erpColor(kActionBlue));
   m_action->setPalette(actionPalette);
   m_action->setFont(ErpTheme::font(13, 800));
   row->addWidget(m_action, 0, Qt::AlignVCenter);
@@ -131,6 +131,6 @@ void ErpNoticeHost::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(m_notice ? m_notice->color : QColor::fromRgba(ErpColor::darkText));
+  p.setBrush(m_notice ? m_notice->color : erpColor(ErpColor::text));
   p.drawRoundedRect(QRectF(rect()), 10, 10);
 }

@@ -36,7 +36,7 @@ struct ErpNotice {
   std::optional<std::chrono::milliseconds> duration = std::chrono::milliseconds(4000);
   QIcon icon = {};
   // The notice's fill; dark slate unless set (green for a success, red for a failure).
-  QColor color = QColor::fromRgba(ErpColor::darkText);
+  QColor color = erpColor(ErpColor::text);
   std::optional<QString> actionText = std::nullopt;
   // The action's text colour; the light blue of the dark notice unless set
   // (white reads better on a green or red fill).

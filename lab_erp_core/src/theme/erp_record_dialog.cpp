@@ -49,7 +49,7 @@ protected:
 
 private:
   bool m_blue;
-  QColor m_color = QColor::fromRgba(ErpColor::brandBlue);
+  QColor m_color = erpColor(ErpColor::primary);
 };
 } // namespace
 
@@ -68,14 +68,14 @@ ErpRecordDialog::ErpRecordDialog(QWidget *from, const QString &title, const QIco
   auto *titleRow = m_titleRow = new QHBoxLayout(m_titleBar);
   titleRow->setContentsMargins(kPad, blue ? 14 : kPad, kPad, blue ? 14 : 6);
   titleRow->setSpacing(10);
-  const QColor titleColor = blue ? QColor::fromRgba(ErpColor::white) : QColor::fromRgba(ErpColor::darkText);
-  m_titleIcon = new ErpIconView(icon, 20, blue ? titleColor : QColor::fromRgba(ErpColor::brandBlue), m_titleBar);
+  const QColor titleColor = blue ? erpColor(ErpColor::white) : erpColor(ErpColor::text);
+  m_titleIcon = new ErpIconView(icon, 20, blue ? titleColor : erpColor(ErpColor::primary), m_titleBar);
   m_titleIcon->setVisible(!icon.isNull());
   titleRow->addWidget(m_titleIcon, 0, Qt::AlignVCenter);
   m_title = new ErpTextLabel(title, 16, 800, titleColor, m_titleBar);
   m_title->setObjectName(QStringLiteral("recordDialogTitle"));
   m_subtitle = new ErpTextLabel(QString(), 12, 500,
-                                blue ? withAlphaFraction(titleColor, 0.8) : QColor::fromRgba(ErpColor::mutedText),
+                                blue ? withAlphaFraction(titleColor, 0.8) : erpColor(ErpColor::textMuted),
                                 m_titleBar);
   m_subtitle->setObjectName(QStringLiteral("recordDialogSubtitle"));
   m_subtitle->setVisible(false);
@@ -95,7 +95,7 @@ ErpRecordDialog::ErpRecordDialog(QWidget *from, const QString &title, const QIco
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The body sits on the card's white, not the window's page colour.
   QPalette white = m_scroll->palette();
-  white.setColor(QPalette::Window, QColor::fromRgba(ErpColor::white));
+  white.setColor(QPalette::Window, erpColor(ErpColor::white));
   m_scroll->setPalette(white);
   m_scroll->viewport()->setPalette(white);
   column->addWidget(m_scroll, 1);
@@ -170,7 +170,7 @@ QPushButton *ErpRecordDialog::addCancelButton(const QString &text) {
 QToolButton *ErpRecordDialog::addTitleCloseButton(CloseAnswer answer) {
   auto *close = new QToolButton(m_titleBar);
   close->setObjectName(QStringLiteral("recordDialogClose"));
-  const QColor ink = m_look == TitleLook::blueBar ? erpColor(ErpColor::white) : erpColor(ErpColor::mutedText);
+  const QColor ink = m_look == TitleLook::blueBar ? erpColor(ErpColor::white) : erpColor(ErpColor::textMuted);
   close->setIcon(ErpIcons::glyph(ErpGlyph::close, ink));
   close->setIconSize(QSize(18, 18));
   close->setAutoRaise(true);

@@ -14,7 +14,7 @@
 //   auto *dialog = new ErpRecordDialog(this, QStringLiteral("Record Operational Expense"));
 //   dialog->setBody(form, 420);
 //   dialog->addCancelButton();
-//   dialog->addSaveButton(QStringLiteral("Save Expense"), {}, erpColor(ErpColor::errorRed));
+//   dialog->addSaveButton(QStringLiteral("Save Expense"), {}, erpColor(ErpColor::error));
 //   QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
 //   const std::optional<bool> saved = co_await std::move(shown);
 #include "theme/erp_barrier_dialog.h"
@@ -59,7 +59,7 @@ public:
   QPushButton *addCancelButton(const QString &text = QStringLiteral("Cancel"));
   // A filled button that accepts (true).
   QPushButton *addSaveButton(const QString &text, const QIcon &icon = {},
-                             const QColor &color = QColor::fromRgba(ErpColor::brandBlue));
+                             const QColor &color = erpColor(ErpColor::primary));
   // What the close mark at the end of the title bar answers: "Cancel"'s
   // false, or none as Escape does (for dialogs where every way out is no
   // answer).

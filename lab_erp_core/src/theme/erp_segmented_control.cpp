@@ -51,7 +51,7 @@ protected:
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(box.adjusted(-1, -1, 1, 1), 7, 7);
     }
-    const QColor fg = selected ? QColor::fromRgba(ErpColor::white) : QColor::fromRgba(ErpColor::secondaryText);
+    const QColor fg = selected ? erpColor(ErpColor::white) : erpColor(ErpColor::textSecondary);
     const QFont f = ErpTheme::font(12, 700);
     const QFontMetrics fm(f);
     const int iconW = m_segment.icon.isNull() ? 0 : 16 + 6;
@@ -73,7 +73,7 @@ private:
 ErpSegmentedControl::ErpSegmentedControl(const QList<ErpSegment> &segments, const QString &selectedKey,
                                          std::function<void(const QString &)> onChanged, int height, QWidget *parent)
     : QWidget(parent), m_selectedKey(selectedKey), m_onChanged(std::move(onChanged)),
-      m_accent(QColor::fromRgba(ErpColor::brandBlue)) {
+      m_accent(erpColor(ErpColor::primary)) {
   setFixedHeight(height);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   auto *row = new QHBoxLayout(this);
@@ -113,7 +113,7 @@ void ErpSegmentedControl::tapped(const QString &key) {
 void ErpSegmentedControl::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(QColor::fromRgba(ErpColor::border), 1));
-  p.setBrush(QColor::fromRgba(ErpColor::lightFill));
+  p.setPen(QPen(erpColor(ErpColor::border), 1));
+  p.setBrush(erpColor(ErpColor::fill));
   p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }

@@ -23,5 +23,5 @@ ErpTableHeaderBand::ErpTableHeaderBand(const QStringList &titles, const QList<in
 
 void ErpTableHeaderBand::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(ErpColor::subtleFill));
+  p.fillRect(rect(), erpColor(ErpColor::fillSubtle));
 }

@@ -36,7 +36,7 @@ protected:
       // A white gap in the outline behind the label.
       p.fillRect(QRectF(8, borderY - 2, w + 8, 4), Qt::white);
       p.setFont(f);
-      p.setPen(QColor::fromRgba(ErpColor::brandBlue));
+      p.setPen(erpColor(ErpColor::primary));
       p.drawText(QRectF(12, borderY - fm.height() / 2.0, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                  fm.elidedText(label, Qt::ElideRight, w));
     } else {
@@ -46,7 +46,7 @@ protected:
               editRect.height());
       QFont f = ErpTheme::font(13, 500);
       p.setFont(f);
-      p.setPen(QColor::fromRgba(ErpColor::secondaryText));
+      p.setPen(erpColor(ErpColor::textSecondary));
       p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QFontMetrics(f).elidedText(label, Qt::ElideRight, r.width()));
     }
   }

@@ -162,7 +162,7 @@ public:
         QRect arrow = subControlRect(CC_ComboBox, opt, SC_ComboBoxArrow, w);
         QSize glyph(16, 16);
         QRect g(QPoint(arrow.center().x() - 7, arrow.center().y() - 7), glyph);
-        QColor c = QColor::fromRgba((opt->state & State_Enabled) ? ErpColor::mutedText : ErpColor::hint);
+        QColor c = erpColor((opt->state & State_Enabled) ? ErpColor::textMuted : ErpColor::hint);
         p->drawPixmap(g, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::chevronDown), glyph, c,
                                           p->device()->devicePixelRatioF()));
         return;
@@ -244,8 +244,8 @@ private:
     if (!enabled && kind == ErpButtonKind::filled && disabledFill.isValid()) {
       fill = disabledFill.value<QColor>();
     } else if (!enabled) {
-      if (kind == ErpButtonKind::filled) fill = withAlphaFraction(erpColor(ErpColor::darkText), 0.12);
-      text = withAlphaFraction(erpColor(ErpColor::darkText), 0.38);
+      if (kind == ErpButtonKind::filled) fill = withAlphaFraction(erpColor(ErpColor::text), 0.12);
+      text = withAlphaFraction(erpColor(ErpColor::text), 0.38);
     }
 
     p->save();
@@ -298,25 +298,25 @@ private:
 QPalette buildPalette() {
   QPalette p;
   auto set = [&p](QPalette::ColorRole role, QRgb v) { p.setColor(role, erpColor(v)); };
-  set(QPalette::Window, ErpColor::pageBackground);
-  set(QPalette::WindowText, ErpColor::darkText);
+  set(QPalette::Window, ErpColor::page);
+  set(QPalette::WindowText, ErpColor::text);
   set(QPalette::Base, ErpColor::white);
   set(QPalette::AlternateBase, 0xFFF8FAFC);
-  set(QPalette::Text, ErpColor::darkText);
+  set(QPalette::Text, ErpColor::text);
   set(QPalette::Button, ErpColor::white);
-  set(QPalette::ButtonText, ErpColor::darkText);
+  set(QPalette::ButtonText, ErpColor::text);
   set(QPalette::BrightText, ErpColor::white);
-  set(QPalette::Highlight, ErpColor::brandBlue);
+  set(QPalette::Highlight, ErpColor::primary);
   set(QPalette::HighlightedText, ErpColor::white);
   set(QPalette::PlaceholderText, ErpColor::hint);
   set(QPalette::Light, ErpColor::white);
-  set(QPalette::Midlight, ErpColor::lightFill);
+  set(QPalette::Midlight, ErpColor::fill);
   set(QPalette::Mid, ErpColor::border);
   set(QPalette::Dark, ErpColor::hint);
-  set(QPalette::Shadow, ErpColor::mutedText);
-  set(QPalette::Link, ErpColor::brandBlue);
+  set(QPalette::Shadow, ErpColor::textMuted);
+  set(QPalette::Link, ErpColor::primary);
   set(QPalette::LinkVisited, 0xFF0A58CA);
-  set(QPalette::ToolTipBase, ErpColor::secondaryText);
+  set(QPalette::ToolTipBase, ErpColor::textSecondary);
   set(QPalette::ToolTipText, ErpColor::white);
   for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     p.setColor(QPalette::Disabled, role, erpColor(ErpColor::hint));

@@ -28,38 +28,38 @@ struct ErpThemeData {
   // Deliberately narrow; the proxy style does the drawing.
   QString styleSheet;
 
-  QColor seed = QColor::fromRgba(ErpColor::brandBlue);
-  QColor primary = QColor::fromRgba(ErpColor::brandBlue);
-  QColor secondary = QColor::fromRgba(ErpColor::secondary);
-  QColor surface = QColor::fromRgba(ErpColor::white);
-  QColor error = QColor::fromRgba(ErpColor::errorRed);
-  QColor pageBackground = QColor::fromRgba(ErpColor::pageBackground);
-  QColor divider = QColor::fromRgba(ErpColor::border);
+  QColor seed = erpColor(ErpColor::primary);
+  QColor primary = erpColor(ErpColor::primary);
+  QColor secondary = erpColor(ErpColor::secondary);
+  QColor surface = erpColor(ErpColor::white);
+  QColor error = erpColor(ErpColor::error);
+  QColor pageBackground = erpColor(ErpColor::page);
+  QColor divider = erpColor(ErpColor::border);
 
   // Text fields.
-  QColor fieldFill = QColor::fromRgba(ErpColor::white);
+  QColor fieldFill = erpColor(ErpColor::white);
   QMarginsF fieldPadding{12, 13, 12, 13};
   double fieldRadius = 8;
   double fieldBorderWidth = 1;
-  QColor fieldBorder = QColor::fromRgba(ErpColor::border);
+  QColor fieldBorder = erpColor(ErpColor::border);
   double fieldFocusBorderWidth = 1.6;
-  QColor fieldFocusBorder = QColor::fromRgba(ErpColor::brandBlue);
-  QColor fieldLabel = QColor::fromRgba(ErpColor::secondaryText); // 13, weight 500
-  QColor fieldFloatingLabel = QColor::fromRgba(ErpColor::brandBlue); // 12, weight 700
-  QColor fieldHint = QColor::fromRgba(ErpColor::hint); // 13
+  QColor fieldFocusBorder = erpColor(ErpColor::primary);
+  QColor fieldLabel = erpColor(ErpColor::textSecondary); // 13, weight 500
+  QColor fieldFloatingLabel = erpColor(ErpColor::primary); // 12, weight 700
+  QColor fieldHint = erpColor(ErpColor::hint); // 13
 
   // Buttons.
-  QColor filledFill = QColor::fromRgba(ErpColor::brandBlue);
-  QColor filledText = QColor::fromRgba(ErpColor::white);
+  QColor filledFill = erpColor(ErpColor::primary);
+  QColor filledText = erpColor(ErpColor::white);
   QMarginsF filledPadding{18, 12, 18, 12};
-  QColor outlinedText = QColor::fromRgba(ErpColor::darkText);
-  QColor outlinedBorder = QColor::fromRgba(ErpColor::border);
+  QColor outlinedText = erpColor(ErpColor::text);
+  QColor outlinedBorder = erpColor(ErpColor::border);
   QMarginsF outlinedPadding{14, 11, 14, 11};
   double buttonRadius = 8;
 
   // Data tables.
-  QColor tableHeadingText = QColor::fromRgba(ErpColor::secondaryText); // 12, weight 800
-  QColor tableCellText = QColor::fromRgba(ErpColor::darkText); // 13
+  QColor tableHeadingText = erpColor(ErpColor::textSecondary); // 12, weight 800
+  QColor tableCellText = erpColor(ErpColor::text); // 13
 
   // A new proxy style on Fusion drawing with these values (the caller owns it).
   QStyle *createStyle() const;

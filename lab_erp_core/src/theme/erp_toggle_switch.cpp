@@ -12,7 +12,7 @@ constexpr double kThumbInset = 3;
 
 ErpToggleSwitch::ErpToggleSwitch(bool on, std::function<void(bool)> onChanged, Size size, QWidget *parent)
     : QAbstractButton(parent), m_onChanged(std::move(onChanged)), m_size(size),
-      m_accent(QColor::fromRgba(ErpColor::brandBlue)) {
+      m_accent(erpColor(ErpColor::primary)) {
   setCheckable(true);
   setChecked(on);
   setCursor(Qt::PointingHandCursor);
@@ -63,7 +63,7 @@ void ErpToggleSwitch::paintEvent(QPaintEvent *) {
   const QRectF track(QPointF((width() - kTrackWidth * s) / 2.0, (height() - kTrackHeight * s) / 2.0),
                      QSizeF(kTrackWidth * s, kTrackHeight * s));
   const bool on = isChecked();
-  QColor fill = on ? m_accent : QColor::fromRgba(ErpColor::border);
+  QColor fill = on ? m_accent : erpColor(ErpColor::border);
   if (!isEnabled()) fill = withAlphaFraction(fill, 0.45);
   else if (m_hover) fill = fill.darker(108);
   if (hasFocus()) {
@@ -76,6 +76,6 @@ void ErpToggleSwitch::paintEvent(QPaintEvent *) {
   p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
   const double d = track.height() - 2 * kThumbInset * s;
   const double x = on ? track.right() - kThumbInset * s - d : track.left() + kThumbInset * s;
-  p.setBrush(QColor::fromRgba(ErpColor::white));
+  p.setBrush(erpColor(ErpColor::white));
   p.drawEllipse(QRectF(x, track.top() + kThumbInset * s, d, d));
 }

@@ -160,9 +160,9 @@ void ErpVirtualRows::resizeEvent(QResizeEvent *event) {
 
 void ErpVirtualRows::paintEvent(QPaintEvent *event) {
   QPainter p(this);
-  p.fillRect(event->rect(), QColor::fromRgba(ErpColor::white));
+  p.fillRect(event->rect(), erpColor(ErpColor::white));
   // A 1 px divider under each row in view.
-  const QColor divider = QColor::fromRgba(ErpColor::border);
+  const QColor divider = erpColor(ErpColor::border);
   const int top = headerHeight();
   if (top > 0) p.fillRect(QRect(0, top - 1, width(), 1), divider);
   for (const Slot &s : m_pool)

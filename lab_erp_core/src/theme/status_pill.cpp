@@ -19,11 +19,11 @@ void StatusPill::setStatus(const QString &label, const QColor &color) {
 StatusPill::Look StatusPill::reportStatusLook(const QString &status) {
   const QString s = status.toLower();
   if (s == QLatin1String("verified") || s == QLatin1String("approved"))
-    return {QStringLiteral("VERIFIED"), QColor::fromRgba(0xFF059669)};
-  if (s == QLatin1String("completed")) return {QStringLiteral("COMPLETED"), QColor::fromRgba(0xFF0D9488)};
+    return {QStringLiteral("VERIFIED"), erpColor(0xFF059669)};
+  if (s == QLatin1String("completed")) return {QStringLiteral("COMPLETED"), erpColor(0xFF0D9488)};
   if (s == QLatin1String("in_progress") || s == QLatin1String("processing"))
-    return {QStringLiteral("IN PROGRESS"), QColor::fromRgba(0xFF0284C7)};
-  return {status.toUpper().replace(QLatin1Char('_'), QLatin1Char(' ')), QColor::fromRgba(0xFFD97706)};
+    return {QStringLiteral("IN PROGRESS"), erpColor(0xFF0284C7)};
+  return {status.toUpper().replace(QLatin1Char('_'), QLatin1Char(' ')), erpColor(0xFFD97706)};
 }
 
 StatusPill *StatusPill::forReportStatus(const QString &status, QWidget *parent) {

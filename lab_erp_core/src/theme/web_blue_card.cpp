@@ -15,7 +15,7 @@ WebBlueCard::WebBlueCard(const WindowsAppProfile &profile, const QIcon &icon, co
                          QWidget *parent)
     : ErpCardFrame(parent), m_body(body), m_gradient(gradient) {
   setRadius(profile.cardRadius);
-  setBorder(QColor::fromRgba(ErpColor::border));
+  setBorder(erpColor(ErpColor::border));
   setShadow({withAlphaFraction(Qt::black, 0.04), 2, 8});
 
   auto *column = new QVBoxLayout(this);
@@ -57,10 +57,10 @@ void WebBlueCard::paintInside(QPainter &p, const QRectF &box) {
   QRectF bar(box.left(), box.top(), box.width(), m_bar->geometry().bottom() + 1 - box.top());
   if (m_gradient) {
     QLinearGradient g(bar.topLeft(), bar.topRight());
-    g.setColorAt(0, QColor::fromRgba(0xFF0B63CE));
-    g.setColorAt(1, QColor::fromRgba(0xFF0950A7));
+    g.setColorAt(0, erpColor(0xFF0B63CE));
+    g.setColorAt(1, erpColor(0xFF0950A7));
     p.fillRect(bar, g);
   } else {
-    p.fillRect(bar, QColor::fromRgba(ErpColor::brandBlue));
+    p.fillRect(bar, erpColor(ErpColor::primary));
   }
 }

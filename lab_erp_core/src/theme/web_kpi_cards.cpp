@@ -123,7 +123,7 @@ WebGradientKpiCard::WebGradientKpiCard(const QString &title, const QString &valu
     return true;
   }();
   Q_UNUSED(accessibleInstalled);
-  QColor first = colors.isEmpty() ? erpColor(ErpColor::brandBlue) : colors.first();
+  QColor first = colors.isEmpty() ? erpColor(ErpColor::primary) : colors.first();
   setRadius(14);
   setDiagonalGradient(colors.isEmpty() ? QList<QColor>{first} : colors);
   setShadow({withAlphaFraction(first, 0.28), 4, 12});
@@ -237,15 +237,15 @@ WebIconKpiCard::WebIconKpiCard(const QString &label, const QString &value, const
   auto *column = new QVBoxLayout;
   column->setSpacing(0);
   // Slate icons would make a washed-out figure; those take the dark text colour.
-  QColor valueColor = iconColor.rgba() == ErpColor::secondaryText ? erpColor(ErpColor::darkText) : iconColor;
+  QColor valueColor = iconColor.rgba() == ErpColor::textSecondary ? erpColor(ErpColor::text) : iconColor;
   m_value = new ErpTextLabel(value, 20, 800, valueColor, this);
   m_value->setObjectName(QStringLiteral("kpiValue"));
   column->addWidget(m_value);
   column->addSpacing(2);
-  m_label = new ErpTextLabel(label.toUpper(), 10.5, 700, erpColor(ErpColor::mutedText), this, 0.4);
+  m_label = new ErpTextLabel(label.toUpper(), 10.5, 700, erpColor(ErpColor::textMuted), this, 0.4);
   m_label->setObjectName(QStringLiteral("kpiLabel"));
   column->addWidget(m_label);
-  if (caption) column->addWidget(new ErpTextLabel(*caption, 11, 400, erpColor(ErpColor::mutedText), this));
+  if (caption) column->addWidget(new ErpTextLabel(*caption, 11, 400, erpColor(ErpColor::textMuted), this));
   for (int i = 0; i < column->count(); ++i)
     if (QWidget *w = column->itemAt(i)->widget()) w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   row->addLayout(column, 1);
@@ -261,7 +261,7 @@ QString WebIconKpiCard::label() const { return m_label->text(); }
 
 void WebIconKpiCard::setIconColors(const QColor &iconColor, const QColor &iconBackgroundColor) {
   static_cast<IconBadge *>(m_badge)->setColors(iconBackgroundColor, iconColor);
-  m_value->setColor(iconColor.rgba() == ErpColor::secondaryText ? erpColor(ErpColor::darkText) : iconColor);
+  m_value->setColor(iconColor.rgba() == ErpColor::textSecondary ? erpColor(ErpColor::text) : iconColor);
 }
 
 QColor WebIconKpiCard::valueColor() const { return m_value->color(); }
@@ -280,7 +280,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   column->setSpacing(0);
   auto *top = new QHBoxLayout;
   top->setSpacing(6);
-  auto *labelText = new ErpTextLabel(label.toUpper(), 10.5, 700, erpColor(ErpColor::mutedText), this);
+  auto *labelText = new ErpTextLabel(label.toUpper(), 10.5, 700, erpColor(ErpColor::textMuted), this);
   labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   top->addWidget(labelText, 1);
   m_tag = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6, QMarginsF(7, 2, 7, 2),
@@ -289,7 +289,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   top->addWidget(m_tag, 0);
   column->addLayout(top);
   column->addSpacing(6);
-  m_value = new ErpTextLabel(value, 18, 800, erpColor(ErpColor::darkText), this);
+  m_value = new ErpTextLabel(value, 18, 800, erpColor(ErpColor::text), this);
   m_value->setObjectName(QStringLiteral("kpiValue"));
   m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   column->addWidget(m_value);
@@ -299,7 +299,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
     column->addWidget(m_track);
   }
   column->addSpacing(6);
-  m_caption = new ErpTextLabel(caption, 11.5, 400, erpColor(ErpColor::mutedText), this);
+  m_caption = new ErpTextLabel(caption, 11.5, 400, erpColor(ErpColor::textMuted), this);
   m_caption->setObjectName(QStringLiteral("kpiCaption"));
   m_caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   column->addWidget(m_caption);

@@ -14,7 +14,7 @@ WebOutlineCard::WebOutlineCard(const WindowsAppProfile &profile, const QIcon &ic
                                const QMargins &bodyPadding, const QColor &accentColor, QWidget *parent)
     : ErpCardFrame(parent), m_accent(accentColor), m_body(body) {
   setRadius(profile.cardRadius);
-  setBorder(QColor::fromRgba(ErpColor::border));
+  setBorder(erpColor(ErpColor::border));
   setShadow({withAlphaFraction(Qt::black, 0.03), 2, 8});
 
   auto *column = new QVBoxLayout(this);
@@ -35,10 +35,10 @@ WebOutlineCard::WebOutlineCard(const WindowsAppProfile &profile, const QIcon &ic
   titleRow->addWidget(new ErpIconView(icon, 18, m_accent, m_titleBlock), 0, Qt::AlignVCenter);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(0);
-  m_title = new ErpTextLabel(title, 15, 800, QColor::fromRgba(ErpColor::darkText), m_titleBlock);
+  m_title = new ErpTextLabel(title, 15, 800, erpColor(ErpColor::text), m_titleBlock);
   m_title->setObjectName(QStringLiteral("webOutlineCardTitle"));
   // The subtitle line keeps its height also when empty.
-  m_subtitle = new ErpTextLabel(subtitle, 12, 400, QColor::fromRgba(ErpColor::mutedText), m_titleBlock);
+  m_subtitle = new ErpTextLabel(subtitle, 12, 400, erpColor(ErpColor::textMuted), m_titleBlock);
   m_subtitle->setObjectName(QStringLiteral("webOutlineCardSubtitle"));
   m_subtitle->setMinimumHeight(QFontMetrics(m_subtitle->font()).height());
   for (auto *l : {m_title, m_subtitle}) l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -82,5 +82,5 @@ void WebOutlineCard::setSubtitle(const QString &subtitle) { m_subtitle->setText(
 void WebOutlineCard::paintInside(QPainter &p, const QRectF &box) {
   p.fillRect(QRectF(box.left(), box.top() + 1, box.width(), 3), m_accent);
   QRect h = m_header->geometry();
-  p.fillRect(QRectF(box.left(), h.bottom() + 1, box.width(), 1), QColor::fromRgba(ErpColor::border));
+  p.fillRect(QRectF(box.left(), h.bottom() + 1, box.width(), 1), erpColor(ErpColor::border));
 }

@@ -21,7 +21,7 @@ public:
   WebOutlineCard(const WindowsAppProfile &profile, const QIcon &icon, const QString &title,
                  const QString &subtitle, const QList<QWidget *> &actions, QWidget *body,
                  const QMargins &bodyPadding = QMargins(16, 14, 16, 16),
-                 const QColor &accentColor = QColor::fromRgba(0xFF0066FF), QWidget *parent = nullptr);
+                 const QColor &accentColor = erpColor(0xFF0066FF), QWidget *parent = nullptr);
 
   void setTitle(const QString &title);
   void setSubtitle(const QString &subtitle);

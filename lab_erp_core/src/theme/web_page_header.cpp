@@ -18,7 +18,7 @@ class IconBox : public QWidget {
 public:
   IconBox(const QIcon &icon, QWidget *parent) : QWidget(parent) {
     setFixedSize(44, 44);
-    auto *view = new ErpIconView(icon, 22, erpColor(ErpColor::brandBlue), this);
+    auto *view = new ErpIconView(icon, 22, erpColor(ErpColor::primary), this);
     view->move(11, 11);
   }
 
@@ -48,8 +48,8 @@ protected:
     QPainter p(this);
     p.drawPixmap(rect(), ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::home), size(),
                                           erpColor(underMouse() && cursor().shape() == Qt::PointingHandCursor
-                                                   ? ErpColor::brandBlue
-                                                   : ErpColor::mutedText),
+                                                   ? ErpColor::primary
+                                                   : ErpColor::textMuted),
                                           devicePixelRatioF()));
   }
 };
@@ -71,9 +71,9 @@ WebPageHeader::WebPageHeader(const QIcon &icon, const QString &title, const QStr
   m_line->addSpacing(12);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(2);
-  m_title = new ErpTextLabel(title, 19, 800, erpColor(ErpColor::darkText), this, -0.2);
+  m_title = new ErpTextLabel(title, 19, 800, erpColor(ErpColor::text), this, -0.2);
   m_title->setObjectName(QStringLiteral("pageHeaderTitle"));
-  m_subtitle = new ErpTextLabel(subtitle, 12.5, 400, erpColor(ErpColor::mutedText), this);
+  m_subtitle = new ErpTextLabel(subtitle, 12.5, 400, erpColor(ErpColor::textMuted), this);
   m_subtitle->setObjectName(QStringLiteral("pageHeaderSubtitle"));
   for (auto *l : {m_title, m_subtitle}) {
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -90,10 +90,10 @@ WebPageHeader::WebPageHeader(const QIcon &icon, const QString &title, const QStr
     connect(m_home, &QAbstractButton::clicked, this, [onHome] { onHome(); });
   }
   m_flow->addWidget(m_home);
-  auto *slash = new ErpTextLabel(QStringLiteral("/"), 12, 400, erpColor(ErpColor::mutedText), m_trail);
+  auto *slash = new ErpTextLabel(QStringLiteral("/"), 12, 400, erpColor(ErpColor::textMuted), m_trail);
   slash->setContentsMargins(6, 0, 6, 0);
   m_flow->addWidget(slash);
-  auto *page = new ErpTextLabel(pageLabel, 12.5, 700, erpColor(ErpColor::brandBlue), m_trail);
+  auto *page = new ErpTextLabel(pageLabel, 12.5, 700, erpColor(ErpColor::primary), m_trail);
   page->setObjectName(QStringLiteral("pageHeaderPageLabel"));
   m_flow->addWidget(page);
   if (!actions.isEmpty()) {

@@ -72,8 +72,8 @@ void WebTab::leaveEvent(QEvent *event) {
 void WebTab::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor fg = m_selected ? erpColor(ErpColor::brandBlue) : erpColor(ErpColor::mutedText);
-  if (m_hover || isDown()) p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::brandBlue), isDown() ? 0.08 : 0.04));
+  const QColor fg = m_selected ? erpColor(ErpColor::primary) : erpColor(ErpColor::textMuted);
+  if (m_hover || isDown()) p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::primary), isDown() ? 0.08 : 0.04));
   const double contentBottom = height() - kLine;
   const double midY = contentBottom / 2;
   int x = kPadH;
@@ -98,12 +98,12 @@ void WebTab::paintEvent(QPaintEvent *) {
     p.setBrush(m_selected ? erpColor(0xFFCFE2FF) : erpColor(0xFFE9ECEF));
     p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.setFont(countFont());
-    p.setPen(m_selected ? erpColor(0xFF0A58CA) : erpColor(ErpColor::secondaryText));
+    p.setPen(m_selected ? erpColor(0xFF0A58CA) : erpColor(ErpColor::textSecondary));
     p.drawText(pill, Qt::AlignCenter, countText());
   }
-  if (m_selected) p.fillRect(QRectF(0, height() - kLine, width(), kLine), erpColor(ErpColor::brandBlue));
+  if (m_selected) p.fillRect(QRectF(0, height() - kLine, width(), kLine), erpColor(ErpColor::primary));
   if (hasFocus()) {
-    p.setPen(QPen(withAlphaFraction(erpColor(ErpColor::brandBlue), 0.5), 1.5));
+    p.setPen(QPen(withAlphaFraction(erpColor(ErpColor::primary), 0.5), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -kLine - 1), 4, 4);
   }

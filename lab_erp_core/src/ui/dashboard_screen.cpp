@@ -173,7 +173,7 @@ QWidget *DashboardScreen::buildContent() {
   content->setObjectName(QStringLiteral("dashboardContent"));
   content->setAutoFillBackground(true);
   QPalette palette = content->palette();
-  palette.setColor(QPalette::Window, erpColor(ErpColor::lightFill));
+  palette.setColor(QPalette::Window, erpColor(ErpColor::fill));
   content->setPalette(palette);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
@@ -183,11 +183,11 @@ QWidget *DashboardScreen::buildContent() {
   m_announcement->setObjectName(QStringLiteral("announcementBanner"));
   m_announcement->setRadius(10);
   m_announcement->setBorder(erpColor(ErpColor::border));
-  m_announcement->setLeftAccent(erpColor(ErpColor::brandBlue), 4);
+  m_announcement->setLeftAccent(erpColor(ErpColor::primary), 4);
   auto *bannerRow = new QHBoxLayout(m_announcement);
   bannerRow->setContentsMargins(14, 10, 14, 10);
   bannerRow->setSpacing(10);
-  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::megaphone), 20, erpColor(ErpColor::brandBlue)));
+  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::megaphone), 20, erpColor(ErpColor::primary)));
   m_announcementText = new ErpWrappedLabel(QString(), ErpText::note, 2);
   m_announcementText->setObjectName(QStringLiteral("announcementText"));
   bannerRow->addWidget(m_announcementText, 1);
@@ -209,18 +209,18 @@ QWidget *DashboardScreen::buildContent() {
     ShellPage page;
   };
   const QList<TileLook> looks = {
-      {"Total Patients", ErpIcons::glyph(ErpGlyph::people), {erpColor(ErpColor::blueDeep), erpColor(ErpColor::blueBright)},
+      {"Total Patients", ErpIcons::glyph(ErpGlyph::people), {erpColor(ErpHue::brandDeep), erpColor(ErpHue::brandBright)},
        ShellPage::patients},
-      {"Tests Performed", ErpIcons::glyph(ErpGlyph::microscope), {erpColor(ErpColor::green), erpColor(ErpColor::greenDark)},
+      {"Tests Performed", ErpIcons::glyph(ErpGlyph::microscope), {erpColor(ErpHue::emerald500), erpColor(ErpColor::success)},
        ShellPage::reports},
-      {"Reports Ready", ErpIcons::glyph(ErpGlyph::checkCircle), {erpColor(ErpColor::violet), erpColor(ErpColor::violetBright)},
+      {"Reports Ready", ErpIcons::glyph(ErpGlyph::checkCircle), {erpColor(ErpHue::violet700), erpColor(ErpHue::violet600)},
        ShellPage::reports},
       {"Today's Revenue",
        ErpIcons::fromSvg(QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
                                            "stroke='black' stroke-width='2' stroke-linecap='round' "
                                            "stroke-linejoin='round'><path d='M6 3h12M6 8h12M6 13l8.5 8M6 13h3a5 5 0 0 "
                                            "0 0-10'/></svg>")),
-       {erpColor(ErpColor::orangeDark), erpColor(ErpColor::orange)}, ShellPage::incomeExpense},
+       {erpColor(ErpHue::orange600), erpColor(ErpHue::orangeBright)}, ShellPage::incomeExpense},
   };
   QList<QWidget *> tiles;
   for (const TileLook &look : looks) {
@@ -252,13 +252,13 @@ QWidget *DashboardScreen::buildWelcomeCard() {
   auto *welcome = new ErpCardFrame;
   welcome->setObjectName(QStringLiteral("welcomeCard"));
   welcome->setRadius(16);
-  welcome->setBorder(erpColor(ErpColor::skyBorder));
-  welcome->setDiagonalGradient({erpColor(ErpColor::skyTint), erpColor(ErpColor::skyFaint)});
+  welcome->setBorder(erpColor(ErpHue::sky200));
+  welcome->setDiagonalGradient({erpColor(ErpHue::sky100), erpColor(ErpHue::sky50)});
   auto *welcomeTexts = new QWidget;
   auto *texts = new QVBoxLayout(welcomeTexts);
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(4);
-  m_greeting = new ErpTextLabel(QString(), ErpText::greeting.withColor(ErpColor::navy));
+  m_greeting = new ErpTextLabel(QString(), ErpText::greeting.withColor(ErpHue::navy));
   m_greeting->setFont(ErpTheme::font(ErpText::greeting.px, ErpText::greeting.weight, -0.3));
   m_greeting->setObjectName(QStringLiteral("welcomeTitle"));
   texts->addWidget(m_greeting);
@@ -298,7 +298,7 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
 
   QPushButton *viewAll = labelThenGlyphButton(QStringLiteral("View All"), ErpText::linkButton, ErpGlyph::arrowForward,
                                               15, QMargins(10, 6, 10, 6),
-                                              {Qt::transparent, erpColor(ErpColor::blueFaint), {}, Qt::transparent, 8});
+                                              {Qt::transparent, erpColor(ErpColor::primaryTint), {}, Qt::transparent, 8});
   viewAll->setObjectName(QStringLiteral("recentViewAll"));
   connect(viewAll, &QPushButton::clicked, this, [this] { navigate(ShellPage::patients); });
   auto *header = new QWidget;
@@ -383,14 +383,14 @@ void DashboardScreen::addRecentPatientRow(int row, const DashboardRecentRow &val
   if (values.report) {
     const DiagnosticReportModel opened = *values.report;
     m_recentGrid->addWidget(StatusPill::forReportStatus(opened.status), row, 4, cellAlign);
-    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), erpColor(ErpColor::brandBlue),
+    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), erpColor(ErpColor::primary),
                                                       QStringLiteral("Open Report"),
                                                       [this, opened] { m_onOpenReport(opened); }),
                             row, 5, cellAlign);
   } else {
-    m_recentGrid->addWidget(new StatusPill(QStringLiteral("REGISTERED"), erpColor(ErpColor::brandBlue)), row, 4,
+    m_recentGrid->addWidget(new StatusPill(QStringLiteral("REGISTERED"), erpColor(ErpColor::primary)), row, 4,
                             cellAlign);
-    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), erpColor(ErpColor::brandBlue),
+    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), erpColor(ErpColor::primary),
                                                       QStringLiteral("New Test Entry"),
                                                       [this] { navigate(ShellPage::testEntry); }),
                             row, 5, cellAlign);
@@ -415,15 +415,15 @@ QWidget *DashboardScreen::buildTestStatisticsCard() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto *pill = new ErpPillLabel(QStringLiteral("Last 7 Days"), 11, 700, erpColor(ErpColor::secondaryText),
-                                erpColor(ErpColor::lightFill), 999, QMarginsF(10, 4, 10, 4));
+  auto *pill = new ErpPillLabel(QStringLiteral("Last 7 Days"), 11, 700, erpColor(ErpColor::textSecondary),
+                                erpColor(ErpColor::fill), 999, QMarginsF(10, 4, 10, 4));
   pill->setBorder(erpColor(ErpColor::border));
   column->addWidget(new ErpCardHeader(ErpGlyph::chart, 19, 8, QStringLiteral("Test Statistics"), pill));
   column->addSpacing(10);
   auto *legend = new QHBoxLayout;
   legend->setSpacing(16);
-  legend->addWidget(legendKey(erpColor(ErpColor::brandBlue), QStringLiteral("Tests")));
-  legend->addWidget(legendKey(erpColor(ErpColor::green), QStringLiteral("Reports")));
+  legend->addWidget(legendKey(erpColor(ErpColor::primary), QStringLiteral("Tests")));
+  legend->addWidget(legendKey(erpColor(ErpHue::emerald500), QStringLiteral("Reports")));
   legend->addStretch(1);
   column->addLayout(legend);
   column->addSpacing(16);
@@ -466,7 +466,7 @@ void DashboardBarChart::paintEvent(QPaintEvent *) {
     const double centre = x0 + columnWidth / 2;
     double y = height();
     p.setFont(labelFont);
-    p.setPen(erpColor(ErpColor::mutedText));
+    p.setPen(erpColor(ErpColor::textMuted));
     const QRectF labelBox(x0, y - labelHeight, columnWidth, labelHeight);
     p.drawText(labelBox, Qt::AlignCenter,
                QFontMetricsF(labelFont).elidedText(c.label, Qt::ElideRight, columnWidth - 2));
@@ -474,13 +474,13 @@ void DashboardBarChart::paintEvent(QPaintEvent *) {
     const double testsHeight = dashboardBarHeight(c.tests, m_scale);
     const double reportsHeight = dashboardBarHeight(c.reports, m_scale);
     p.setPen(Qt::NoPen);
-    p.setBrush(erpColor(ErpColor::brandBlue));
+    p.setBrush(erpColor(ErpColor::primary));
     p.drawRoundedRect(QRectF(centre - 2 - 11, y - testsHeight, 11, testsHeight), 4, 4);
-    p.setBrush(erpColor(ErpColor::green));
+    p.setBrush(erpColor(ErpHue::emerald500));
     p.drawRoundedRect(QRectF(centre + 2, y - reportsHeight, 11, reportsHeight), 4, 4);
     y -= qMax(testsHeight, reportsHeight) + 4;
     p.setFont(valueFont);
-    p.setPen(erpColor(ErpColor::brandBlue));
+    p.setPen(erpColor(ErpColor::primary));
     p.drawText(QRectF(x0, y - valueHeight, columnWidth, valueHeight), Qt::AlignCenter, QString::number(qRound64(c.tests)));
   }
 }
@@ -495,17 +495,17 @@ QWidget *DashboardScreen::buildQuickActionsCard() {
   column->addWidget(new ErpCardHeader(ErpGlyph::bolt, 18, 6, QStringLiteral("Quick Actions")));
   auto *grid = new QGridLayout;
   grid->setSpacing(10);
-  grid->addWidget(quickActionTile(ErpGlyph::personAdd, QStringLiteral("Add Patient"), ErpColor::blueFaint,
-                                  ErpColor::brandBlue, [this] { navigate(ShellPage::patients); }),
+  grid->addWidget(quickActionTile(ErpGlyph::personAdd, QStringLiteral("Add Patient"), ErpColor::primaryTint,
+                                  ErpColor::primary, [this] { navigate(ShellPage::patients); }),
                   0, 0);
-  grid->addWidget(quickActionTile(ErpGlyph::addBox, QStringLiteral("New Test"), ErpColor::greenTint, ErpColor::greenDark,
+  grid->addWidget(quickActionTile(ErpGlyph::addBox, QStringLiteral("New Test"), ErpColor::successTint, ErpColor::success,
                                   [this] { navigate(ShellPage::testEntry); }),
                   0, 1);
-  grid->addWidget(quickActionTile(ErpGlyph::report, QStringLiteral("View Reports"), ErpColor::violetTint,
-                                  ErpColor::violet, [this] { navigate(ShellPage::reports); }),
+  grid->addWidget(quickActionTile(ErpGlyph::report, QStringLiteral("View Reports"), ErpHue::violet50,
+                                  ErpHue::violet700, [this] { navigate(ShellPage::reports); }),
                   1, 0);
-  grid->addWidget(quickActionTile(ErpGlyph::wallet, QStringLiteral("Income & Expense"), ErpColor::orangeTint,
-                                  ErpColor::orangeDark, [this] { navigate(ShellPage::incomeExpense); }),
+  grid->addWidget(quickActionTile(ErpGlyph::wallet, QStringLiteral("Income & Expense"), ErpHue::orange50,
+                                  ErpHue::orange600, [this] { navigate(ShellPage::incomeExpense); }),
                   1, 1);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
@@ -521,7 +521,7 @@ QWidget *DashboardScreen::buildLabOverviewCard() {
   column->addWidget(new ErpCardHeader(ErpGlyph::pieChart, 18, 6, QStringLiteral("Lab Overview")));
   column->addSpacing(14);
   m_overviewEmpty = new ErpWrappedLabel(QStringLiteral("Test distribution will display after reports are logged."),
-                                        {12, 400, ErpColor::mutedText});
+                                        {12, 400, ErpColor::textMuted});
   m_overviewEmpty->setObjectName(QStringLiteral("overviewEmpty"));
   m_overviewEmpty->setAlignment(Qt::AlignCenter);
   m_overviewEmpty->setContentsMargins(0, 28, 0, 28);
@@ -555,10 +555,10 @@ void DashboardScreen::setOverview(const DashboardFigures &f) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
     row->addWidget(new ErpSwatch(erpColor(s.color), 9, 4));
-    auto *label = new ErpTextLabel(s.label, {12, 400, ErpColor::secondaryText});
+    auto *label = new ErpTextLabel(s.label, {12, 400, ErpColor::textSecondary});
     label->setObjectName(QStringLiteral("overviewLabel"));
     row->addWidget(label, 1);
-    row->addWidget(new ErpTextLabel(QString::number(s.pct) + QStringLiteral("%"), {12, 700, ErpColor::darkText}));
+    row->addWidget(new ErpTextLabel(QString::number(s.pct) + QStringLiteral("%"), {12, 700, ErpColor::text}));
     m_overviewLegendColumn->addWidget(rowWidget);
   }
 }
@@ -593,7 +593,7 @@ void DashboardDonutChart::paintEvent(QPaintEvent *) {
     const int spanAngle = qRound(-qRadiansToDegrees(drawn[i].sweep) * 16);
     p.drawArc(ring, startAngle, spanAngle);
   }
-  p.setPen(erpColor(ErpColor::darkText));
+  p.setPen(erpColor(ErpColor::text));
   p.setFont(ErpTheme::font(11.5, 800));
   p.drawText(rect(), Qt::AlignCenter, m_centre);
 }
@@ -602,24 +602,24 @@ QWidget *DashboardScreen::buildPromoCard() {
   auto *promo = new ErpCardFrame;
   promo->setObjectName(QStringLiteral("servicesCard"));
   promo->setRadius(14);
-  promo->setBorder(erpColor(ErpColor::skyBorder));
-  promo->setDiagonalGradient({erpColor(ErpColor::skyTint), erpColor(ErpColor::blueSoft)});
+  promo->setBorder(erpColor(ErpHue::sky200));
+  promo->setDiagonalGradient({erpColor(ErpHue::sky100), erpColor(ErpColor::primarySoft)});
   auto *column = new QVBoxLayout(promo);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
-  column->addWidget(new ErpPillLabel(QStringLiteral("NABL QUALITY SUITE"), 10.5, 800, erpColor(ErpColor::brandBlue),
+  column->addWidget(new ErpPillLabel(QStringLiteral("NABL QUALITY SUITE"), 10.5, 800, erpColor(ErpColor::primary),
                                      Qt::white, 999, QMarginsF(10, 4, 10, 4)),
                     0, Qt::AlignLeft);
   column->addSpacing(12);
-  column->addWidget(new ErpWrappedLabel(QStringLiteral("Accurate Reports\nBetter Care"), {19, 800, ErpColor::darkText}));
+  column->addWidget(new ErpWrappedLabel(QStringLiteral("Accurate Reports\nBetter Care"), {19, 800, ErpColor::text}));
   column->addSpacing(8);
   column->addWidget(new ErpWrappedLabel(QStringLiteral("Standardize test parameters, automate thermal barcoding, and "
                                                        "print NABL-ready patient reports effortlessly."),
-                                        {12.5, 400, ErpColor::secondaryText}));
+                                        {12.5, 400, ErpColor::textSecondary}));
   column->addSpacing(16);
   QPushButton *services = labelThenGlyphButton(
       QStringLiteral("Our Services"), ErpText::linkButton.withColor(ErpColor::white), ErpGlyph::arrowForward, 16,
-      QMargins(20, 10, 18, 10), {erpColor(ErpColor::darkText), erpColor(ErpColor::darkHover), {}, Qt::transparent, 0, true});
+      QMargins(20, 10, 18, 10), {erpColor(ErpColor::text), erpColor(ErpHue::slate800), {}, Qt::transparent, 0, true});
   services->setObjectName(QStringLiteral("ourServices"));
   connect(services, &QPushButton::clicked, this, [this] { navigate(ShellPage::testList); });
   column->addWidget(services, 0, Qt::AlignLeft);

@@ -31,18 +31,18 @@
 
 namespace {
 
-constexpr QRgb kGrey = ErpColor::mutedText;
-constexpr QRgb kDark = ErpColor::darkText;
-constexpr QRgb kLightGreen = ErpColor::greenTint;
+constexpr QRgb kGrey = ErpColor::textMuted;
+constexpr QRgb kDark = ErpColor::text;
+constexpr QRgb kLightGreen = ErpColor::successTint;
 constexpr QRgb kErrorFill = ErpColor::errorTint;
-constexpr QRgb kErrorText = ErpColor::errorRed;
+constexpr QRgb kErrorText = ErpColor::error;
 
 QLabel *plainLabel(const QString &text, double px, int weight, QRgb color, QWidget *parent, bool wrap = false) {
   auto *l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
   l->setFont(ErpTheme::font(px, weight));
   QPalette pal = l->palette();
-  pal.setColor(QPalette::WindowText, QColor::fromRgba(color));
+  pal.setColor(QPalette::WindowText, erpColor(color));
   l->setPalette(pal);
   l->setWordWrap(wrap);
   return l;
@@ -53,11 +53,11 @@ QLabel *plainLabel(const QString &text, double px, int weight, QRgb color, QWidg
 QWidget *noticeBox(ErpGlyph glyph, QLabel *text, QRgb fill, QRgb iconColor, QWidget *parent) {
   auto *box = new ErpCardFrame(parent);
   box->setRadius(10);
-  box->setFill(QColor::fromRgba(fill));
+  box->setFill(erpColor(fill));
   auto *row = new QHBoxLayout(box);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(10);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 18, QColor::fromRgba(iconColor), box), 0, Qt::AlignTop);
+  row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 18, erpColor(iconColor), box), 0, Qt::AlignTop);
   text->setParent(box);
   row->addWidget(text, 1);
   return box;
@@ -68,7 +68,7 @@ QLineEdit *textField(const QString &hint, ErpGlyph glyph, const QString &accessi
   edit->setPlaceholderText(hint);
   edit->setAccessibleName(accessibleName);
   edit->setMinimumHeight(44);
-  QAction *icon = edit->addAction(ErpIcons::glyph(glyph, QColor::fromRgba(kGrey)), QLineEdit::LeadingPosition);
+  QAction *icon = edit->addAction(ErpIcons::glyph(glyph, erpColor(kGrey)), QLineEdit::LeadingPosition);
   // The icon only marks the field: named for screen readers, never focused.
   icon->setText(accessibleName);
   for (QToolButton *button : edit->findChildren<QToolButton *>()) {
@@ -95,7 +95,7 @@ LoginScreen::LoginScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_
   scroll->viewport()->setAutoFillBackground(false);
   auto *body = new ErpCardFrame(scroll);
   body->setRadius(0);
-  body->setDiagonalGradient({QColor::fromRgba(ErpColor::greenFaint), QColor::fromRgba(ErpColor::lightFill)});
+  body->setDiagonalGradient({erpColor(ErpColor::successFaint), erpColor(ErpColor::fill)});
   m_body = body;
   m_body->setObjectName(QStringLiteral("loginBody"));
   auto *bodyLayout = new QVBoxLayout(m_body);
@@ -160,20 +160,20 @@ QWidget *LoginScreen::buildTopBar() {
   auto *tile = new ErpCardFrame(bar);
   tile->setFixedSize(34, 34);
   tile->setRadius(9);
-  tile->setFill(QColor::fromRgba(kAccent));
+  tile->setFill(erpColor(kAccent));
   auto *tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
   tileLayout->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::science), 20, Qt::white, tile), 0, Qt::AlignCenter);
   row->addWidget(tile);
   row->addSpacing(10);
-  row->addWidget(new ErpTextLabel(QStringLiteral("QOR"), 18, 900, QColor::fromRgba(kDark), bar));
+  row->addWidget(new ErpTextLabel(QStringLiteral("QOR"), 18, 900, erpColor(kDark), bar));
   row->addSpacing(8);
-  auto *portal = new ErpTextLabel(QStringLiteral("Diagnostic Portal"), 13, 400, QColor::fromRgba(kGrey), bar);
+  auto *portal = new ErpTextLabel(QStringLiteral("Diagnostic Portal"), 13, 400, erpColor(kGrey), bar);
   row->addWidget(portal, 1);
   const auto &profile = WindowsAppProfile::instance();
-  auto *badge = new ErpPillLabel(profile.displayLabel, 11.5, 700, QColor::fromRgba(kAccent), Qt::white, 999,
+  auto *badge = new ErpPillLabel(profile.displayLabel, 11.5, 700, erpColor(kAccent), Qt::white, 999,
                                  QMarginsF(10, 5, 10, 5), bar);
-  badge->setBorder(QColor::fromRgba(kAccent));
+  badge->setBorder(erpColor(kAccent));
   badge->setObjectName(QStringLiteral("workstationBadge"));
   row->addWidget(badge);
   return bar;
@@ -184,7 +184,7 @@ QWidget *LoginScreen::buildLoginCard() {
   card->setObjectName(QStringLiteral("loginCard"));
   card->setRadius(24);
   card->setFill(Qt::white);
-  card->setBorder(QColor::fromRgba(ErpColor::border));
+  card->setBorder(erpColor(ErpColor::border));
   card->setShadow({withAlphaFraction(Qt::black, 0.08), 14, 32});
   auto *outer = new QVBoxLayout(card);
   const QMargins shadow = ErpBoxShadow{withAlphaFraction(Qt::black, 0.08), 14, 32}.margins();
@@ -196,10 +196,10 @@ QWidget *LoginScreen::buildLoginCard() {
   auto *tile = new ErpCardFrame(card);
   tile->setFixedSize(44, 44);
   tile->setRadius(12);
-  tile->setFill(QColor::fromRgba(kLightGreen));
+  tile->setFill(erpColor(kLightGreen));
   auto *tileLayout = new QHBoxLayout(tile);
   tileLayout->setContentsMargins(0, 0, 0, 0);
-  tileLayout->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::lock), 22, QColor::fromRgba(kAccent), tile), 0,
+  tileLayout->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::lock), 22, erpColor(kAccent), tile), 0,
                         Qt::AlignCenter);
   header->addWidget(tile);
   auto *titles = new QVBoxLayout;
@@ -210,7 +210,7 @@ QWidget *LoginScreen::buildLoginCard() {
   outer->addLayout(header);
   outer->addSpacing(14);
 
-  auto *notice = plainLabel(BuildSettings::offlineNotice(), 12, 500, ErpColor::greenText, card, true);
+  auto *notice = plainLabel(BuildSettings::offlineNotice(), 12, 500, ErpColor::successText, card, true);
   outer->addWidget(noticeBox(ErpGlyph::cloudOff, notice, kLightGreen, kAccent, card));
   outer->addSpacing(14);
 
@@ -224,7 +224,7 @@ QWidget *LoginScreen::buildLoginCard() {
   errorGap->setObjectName(QStringLiteral("loginErrorGap"));
   outer->addWidget(errorGap);
 
-  auto *emailLabel = plainLabel(QStringLiteral("Email Address"), 13, 600, ErpColor::secondaryText, card);
+  auto *emailLabel = plainLabel(QStringLiteral("Email Address"), 13, 600, ErpColor::textSecondary, card);
   outer->addWidget(emailLabel);
   outer->addSpacing(6);
   m_email = textField(QStringLiteral("reception@yourlab.in"), ErpGlyph::mail, QStringLiteral("Email Address"), card);
@@ -238,14 +238,14 @@ QWidget *LoginScreen::buildLoginCard() {
   outer->addWidget(m_emailError);
   outer->addSpacing(15);
 
-  auto *passwordLabel = plainLabel(QStringLiteral("Password"), 13, 600, ErpColor::secondaryText, card);
+  auto *passwordLabel = plainLabel(QStringLiteral("Password"), 13, 600, ErpColor::textSecondary, card);
   outer->addWidget(passwordLabel);
   outer->addSpacing(6);
   m_password = textField(QStringLiteral("Enter your password"), ErpGlyph::lock, QStringLiteral("Password"), card);
   m_password->setObjectName(QStringLiteral("loginPassword"));
   m_password->setEchoMode(QLineEdit::Password);
   passwordLabel->setBuddy(m_password);
-  m_eye = m_password->addAction(ErpIcons::glyph(ErpGlyph::eyeOff, QColor::fromRgba(kGrey)), QLineEdit::TrailingPosition);
+  m_eye = m_password->addAction(ErpIcons::glyph(ErpGlyph::eyeOff, erpColor(kGrey)), QLineEdit::TrailingPosition);
   m_eye->setObjectName(QStringLiteral("loginPasswordEye"));
   // The eye button is a control: it is named after what it does next.
   const auto nameEye = [this] {
@@ -260,7 +260,7 @@ QWidget *LoginScreen::buildLoginCard() {
   connect(m_eye, &QAction::triggered, this, [this, nameEye] {
     m_obscurePassword = !m_obscurePassword;
     m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-    m_eye->setIcon(ErpIcons::glyph(m_obscurePassword ? ErpGlyph::eyeOff : ErpGlyph::eye, QColor::fromRgba(kGrey)));
+    m_eye->setIcon(ErpIcons::glyph(m_obscurePassword ? ErpGlyph::eyeOff : ErpGlyph::eye, erpColor(kGrey)));
     nameEye();
   });
   outer->addWidget(m_password);
@@ -281,7 +281,7 @@ QWidget *LoginScreen::buildLoginCard() {
   m_signIn->setFixedHeight(46);
   m_signIn->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(m_signIn, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(m_signIn, QColor::fromRgba(kAccent), Qt::white, QColor::fromRgba(ErpColor::greenMint));
+  ErpTheme::setButtonColors(m_signIn, erpColor(kAccent), Qt::white, erpColor(ErpHue::emerald300));
   ErpTheme::setButtonRadius(m_signIn, 10);
   m_signIn->setFont(ErpTheme::font(14, 700));
   m_signIn->setIconSize(QSize(18, 18));
@@ -291,9 +291,9 @@ QWidget *LoginScreen::buildLoginCard() {
 
   const QString support = QStringLiteral("Support: ") + BuildSettings::supportPhone() + QStringLiteral(" · ") +
                           BuildSettings::supportEmail();
-  auto *supportText = plainLabel(support, 12, 500, ErpColor::slateText, card);
+  auto *supportText = plainLabel(support, 12, 500, ErpHue::slate600, card);
   supportText->setObjectName(QStringLiteral("loginSupport"));
-  outer->addWidget(noticeBox(ErpGlyph::phone, supportText, ErpColor::lightFill, kGrey, card));
+  outer->addWidget(noticeBox(ErpGlyph::phone, supportText, ErpColor::fill, kGrey, card));
 
   connect(m_email, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
   connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::submit);
@@ -305,8 +305,8 @@ QWidget *LoginScreen::buildHeroShowcase() {
   auto *panel = new ErpCardFrame(this);
   panel->setObjectName(QStringLiteral("loginShowcase"));
   panel->setRadius(24);
-  panel->setDiagonalGradient({QColor::fromRgba(ErpColor::darkText), QColor::fromRgba(ErpColor::greenDeep)});
-  const ErpBoxShadow shadow{withAlphaFraction(QColor::fromRgba(ErpColor::greenDeep), 0.25), 16, 36};
+  panel->setDiagonalGradient({erpColor(ErpColor::text), erpColor(ErpHue::emerald900)});
+  const ErpBoxShadow shadow{withAlphaFraction(erpColor(ErpHue::emerald900), 0.25), 16, 36};
   panel->setShadow(shadow);
   const QMargins m = shadow.margins();
   auto *col = new QVBoxLayout(panel);
@@ -314,8 +314,8 @@ QWidget *LoginScreen::buildHeroShowcase() {
   col->setSpacing(0);
   const auto &profile = WindowsAppProfile::instance();
   auto *pill = new ErpPillLabel(QStringLiteral("QOR PATHOLOGY MANAGEMENT · ") + profile.displayLabel, 11, 700,
-                                QColor::fromRgba(ErpColor::greenMint),
-                                withAlphaFraction(QColor::fromRgba(ErpColor::green), 0.15), 999,
+                                erpColor(ErpHue::emerald300),
+                                withAlphaFraction(erpColor(ErpHue::emerald500), 0.15), 999,
                                 QMarginsF(10, 5, 10, 5), panel);
   col->addWidget(pill, 0, Qt::AlignLeft);
   col->addSpacing(20);
@@ -342,7 +342,7 @@ QWidget *LoginScreen::buildHeroShowcase() {
     first = false;
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 17, QColor::fromRgba(ErpColor::greenMint), panel));
+    row->addWidget(new ErpIconView(ErpIcons::glyph(glyph), 17, erpColor(ErpHue::emerald300), panel));
     row->addWidget(plainLabel(QString::fromUtf8(text), 12.5, 500, ErpColor::border, panel, true), 1);
     col->addLayout(row);
   }
@@ -356,10 +356,10 @@ QWidget *LoginScreen::buildFooterBar() {
   bar->setFill(Qt::white);
   auto *row = new QHBoxLayout(bar);
   row->setContentsMargins(24, 10, 24, 10);
-  row->addWidget(new ErpTextLabel(BuildSettings::productNotice(), 11.5, 400, QColor::fromRgba(kGrey), bar), 1);
+  row->addWidget(new ErpTextLabel(BuildSettings::productNotice(), 11.5, 400, erpColor(kGrey), bar), 1);
   const QString host = QStringLiteral("Host OS: ") + QSysInfo::prettyProductName() + QStringLiteral(" (") +
                        WindowsAppProfile::instance().shortLabel + QStringLiteral(")");
-  auto *hostLabel = new ErpTextLabel(host, 11.5, 500, QColor::fromRgba(kGrey), bar);
+  auto *hostLabel = new ErpTextLabel(host, 11.5, 500, erpColor(kGrey), bar);
   hostLabel->setObjectName(QStringLiteral("loginHostOs"));
   row->addWidget(hostLabel);
   return bar;

@@ -22,7 +22,7 @@ public:
 
   static constexpr int kWideBreakpoint = 900;
   static constexpr int kNarrowCardMaxWidth = 460;
-  static constexpr QRgb kAccent = ErpColor::greenDark;
+  static constexpr QRgb kAccent = ErpColor::success;
 
   // For tests and the screenshot tool.
   QLineEdit *emailField() const { return m_email; }

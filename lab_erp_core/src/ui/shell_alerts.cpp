@@ -39,9 +39,9 @@ struct AlertLook {
 };
 
 AlertLook alertLook(const ErpAlertEvent &alert) {
-  if (alert.isError) return {erpColor(ErpColor::errorRed), erpColor(ErpColor::errorSoft), ErpGlyph::error};
-  if (alert.isWarning) return {erpColor(ErpColor::amber), erpColor(ErpColor::amberSoft), ErpGlyph::warning};
-  return {erpColor(ErpColor::greenDark), erpColor(ErpColor::greenSoft), ErpGlyph::checkCircle};
+  if (alert.isError) return {erpColor(ErpColor::error), erpColor(ErpColor::errorSoft), ErpGlyph::error};
+  if (alert.isWarning) return {erpColor(ErpColor::warning), erpColor(ErpColor::warningSoft), ErpGlyph::warning};
+  return {erpColor(ErpColor::success), erpColor(ErpColor::successSoft), ErpGlyph::checkCircle};
 }
 
 QLabel *selectableText(const QString &text) {
@@ -197,7 +197,7 @@ void ErpShellScreen::showNotificationsMenu() {
   column->addWidget(new ErpTextLabel(QStringLiteral("Active Lab Alerts"), ErpText::dialogTitle));
 
   auto addLink = [&](ErpGlyph glyph, QRgb tint, const QString &text, ShellPage page) {
-    auto *link = new ErpBoxButton({Qt::transparent, erpColor(ErpColor::lightFill), {}, Qt::transparent, 6});
+    auto *link = new ErpBoxButton({Qt::transparent, erpColor(ErpColor::fill), {}, Qt::transparent, 6});
     link->setObjectName(QStringLiteral("notificationLink"));
     link->setText(text);
     link->setAccessibleName(text);
@@ -214,16 +214,16 @@ void ErpShellScreen::showNotificationsMenu() {
     column->addWidget(link);
   };
   if (pending > 0) {
-    addLink(ErpGlyph::report, ErpColor::brandBlue,
+    addLink(ErpGlyph::report, ErpColor::primary,
             QString::number(pending) + QStringLiteral(" Diagnostic report(s) pending results"), ShellPage::reports);
   }
   if (lowStock > 0) {
-    addLink(ErpGlyph::warning, ErpColor::amber, QString::number(lowStock) + QStringLiteral(" Low reagent stock alert(s)"),
+    addLink(ErpGlyph::warning, ErpColor::warning, QString::number(lowStock) + QStringLiteral(" Low reagent stock alert(s)"),
             ShellPage::inventory);
   }
   if (pending <= 0 && lowStock <= 0) {
     auto *row = new QHBoxLayout;
-    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, erpColor(ErpColor::greenDark)));
+    row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, erpColor(ErpColor::success)));
     auto *text = new ErpTextLabel(QStringLiteral("All lab operations are up to date"), ErpText::bodyStrong);
     text->setObjectName(QStringLiteral("notificationsClear"));
     row->addWidget(text, 1);
@@ -247,7 +247,7 @@ void ErpShellScreen::showHelpDialog() {
 
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::headset), 22, erpColor(ErpColor::violet)));
+  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::headset), 22, erpColor(ErpHue::violet700)));
   titleRow->addWidget(new ErpTextLabel(QStringLiteral("QOR Diagnostic Support & Shortcuts"), ErpText::dialogTitle), 1);
   column->addLayout(titleRow);
   column->addSpacing(14);
@@ -263,7 +263,7 @@ void ErpShellScreen::showHelpDialog() {
   body->addSpacing(12);
   auto *phoneRow = new QHBoxLayout;
   phoneRow->setSpacing(6);
-  phoneRow->addWidget(new ErpWhatsAppIcon(15, erpColor(ErpColor::whatsappGreen)));
+  phoneRow->addWidget(new ErpWhatsAppIcon(15, erpColor(ErpColor::whatsapp)));
   QLabel *phone = selectableText(QStringLiteral("WhatsApp Desk: ") + BuildSettings::supportPhone());
   phone->setObjectName(QStringLiteral("helpPhone"));
   phoneRow->addWidget(phone, 1);
@@ -281,7 +281,7 @@ void ErpShellScreen::showHelpDialog() {
   body->addSpacing(12);
   auto *keysRow = new QHBoxLayout;
   keysRow->setSpacing(6);
-  keysRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::keyboard), 16, erpColor(ErpColor::brandBlue)));
+  keysRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::keyboard), 16, erpColor(ErpColor::primary)));
   keysRow->addWidget(new ErpTextLabel(QStringLiteral("Page Navigation Shortcuts (Alt or Shift / F1 - F12)"),
                                       ErpText::sectionTitle), 1);
   body->addLayout(keysRow);
@@ -290,7 +290,7 @@ void ErpShellScreen::showHelpDialog() {
   auto *box = new ErpCardFrame;
   box->setObjectName(QStringLiteral("helpShortcuts"));
   box->setRadius(8);
-  box->setFill(erpColor(ErpColor::lightFill));
+  box->setFill(erpColor(ErpColor::fill));
   auto *flow = new ErpFlowLayout(12, 6, box);
   flow->setContentsMargins(10, 10, 10, 10);
   for (int i = 0; i < kShellPageCount; ++i) {
@@ -301,14 +301,14 @@ void ErpShellScreen::showHelpDialog() {
     auto *cellRow = new QHBoxLayout(cell);
     cellRow->setContentsMargins(0, 0, 0, 0);
     cellRow->setSpacing(6);
-    auto *chip = new ErpPillLabel(shellPageShortcutLabel(page), 10, 700, erpColor(ErpColor::brandBlue), Qt::white, 4,
+    auto *chip = new ErpPillLabel(shellPageShortcutLabel(page), 10, 700, erpColor(ErpColor::primary), Qt::white, 4,
                                   QMarginsF(5, 1, 5, 1));
     QFont mono = chip->font();
     mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});
     chip->setFont(mono);
     chip->setObjectName(QStringLiteral("helpShortcutKey"));
     cellRow->addWidget(chip);
-    auto *label = new ErpTextLabel(shellPageLabel(page), {11.5, 600, ErpColor::secondaryText});
+    auto *label = new ErpTextLabel(shellPageLabel(page), {11.5, 600, ErpColor::textSecondary});
     label->setObjectName(QStringLiteral("helpShortcutLabel"));
     cellRow->addWidget(label, 1);
     flow->addWidget(cell);

@@ -132,7 +132,7 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
   QPalette background = palette();
-  background.setColor(QPalette::Window, erpColor(ErpColor::lightFill));
+  background.setColor(QPalette::Window, erpColor(ErpColor::fill));
   setPalette(background);
   m_focusFrame = this;
   // Below this height the sidebar and the page would only show a strip; the
@@ -154,7 +154,7 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   m_banner->setObjectName(QStringLiteral("errorBanner"));
   auto *bannerRow = new QHBoxLayout(m_banner);
   bannerRow->setContentsMargins(20, 8, 12, 8);
-  m_bannerText = new ErpTextLabel(QString(), {13, 600, ErpColor::errorRed});
+  m_bannerText = new ErpTextLabel(QString(), {13, 600, ErpColor::error});
   m_bannerText->setObjectName(QStringLiteral("errorBannerText"));
   m_bannerText->setWordWrap(true); // a server's message is shown whole
   auto *dismiss = new QPushButton(QStringLiteral("Dismiss"));
@@ -204,7 +204,7 @@ void ErpShellScreen::showEvent(QShowEvent *event) {
 // ---- Sidebar ------------------------------------------------------------------
 
 QWidget *ErpShellScreen::buildSidebar() {
-  m_sidebar = new Band(ErpColor::navy);
+  m_sidebar = new Band(ErpHue::navy);
   m_sidebar->setObjectName(QStringLiteral("sidebar"));
   m_sidebar->setFixedWidth(kExpandedWidth);
   auto *column = new QVBoxLayout(m_sidebar);
@@ -220,7 +220,7 @@ QWidget *ErpShellScreen::buildSidebar() {
   auto *headerRow = new QHBoxLayout(header);
   headerRow->setContentsMargins(16, 0, 16, 0);
   headerRow->setSpacing(10);
-  headerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::science), 26, erpColor(ErpColor::skyAccent)));
+  headerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::science), 26, erpColor(ErpColor::sidebarAccent)));
   m_sidebarHeaderText = new QWidget;
   auto *texts = new QVBoxLayout(m_sidebarHeaderText);
   texts->setContentsMargins(0, 0, 0, 0);
@@ -229,7 +229,7 @@ QWidget *ErpShellScreen::buildSidebar() {
   m_labName->setObjectName(QStringLiteral("sidebarLabName"));
   texts->addWidget(m_labName);
   texts->addWidget(new ErpTextLabel(QStringLiteral("Pathology Management System"),
-                                    ErpText::smallCaption.withColor(ErpColor::blueMuted)));
+                                    ErpText::smallCaption.withColor(ErpColor::sidebarMuted)));
   headerRow->addWidget(m_sidebarHeaderText, 1);
   connect(header, &QPushButton::clicked, this, [this] { navigateTo(ShellPage::dashboard); });
   column->addWidget(header);
@@ -242,7 +242,7 @@ QWidget *ErpShellScreen::buildSidebar() {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
-  auto *list = new Band(ErpColor::navy);
+  auto *list = new Band(ErpHue::navy);
   list->setObjectName(QStringLiteral("sidebarList"));
   m_entryColumn = new QVBoxLayout(list);
   m_entryColumn->setContentsMargins(10, 12, 10, 12);
@@ -262,7 +262,7 @@ QWidget *ErpShellScreen::buildSidebar() {
                        1);
   auto *signOut = new QToolButton;
   signOut->setObjectName(QStringLiteral("sidebarSignOut"));
-  signOut->setIcon(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpColor::redSoft)));
+  signOut->setIcon(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpHue::red400)));
   signOut->setToolTip(QStringLiteral("Sign out"));
   signOut->setAccessibleName(QStringLiteral("Sign out"));
   signOut->setAutoRaise(true);
@@ -297,8 +297,8 @@ void ErpShellScreen::rebuildSidebarEntries() {
     const bool selected = page == m_selectedPage;
     ErpBoxLook look;
     if (selected) {
-      look.gradient = {erpColor(ErpColor::brandBlue), erpColor(ErpColor::secondary)};
-      look.border = erpColor(ErpColor::skyAccent);
+      look.gradient = {erpColor(ErpColor::primary), erpColor(ErpColor::secondary)};
+      look.border = erpColor(ErpColor::sidebarAccent);
     } else {
       look.fill = erpColor(ErpColor::sidebarEntryFill);
       look.border = erpColor(ErpColor::sidebarEntryBorder);
@@ -320,7 +320,7 @@ void ErpShellScreen::rebuildSidebarEntries() {
     auto *row = new QHBoxLayout(entry);
     row->setContentsMargins(m_sidebarCollapsed ? 0 : 12, 9, m_sidebarCollapsed ? 0 : 12, 9);
     row->setSpacing(11);
-    const QColor iconColor = selected ? QColor(Qt::white) : erpColor(ErpColor::blueMuted);
+    const QColor iconColor = selected ? QColor(Qt::white) : erpColor(ErpColor::sidebarMuted);
     auto *icon = new ErpIconView(ErpIcons::glyph(pageGlyph(page)), m_sidebarCollapsed ? 19 : 18, iconColor);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_sidebarCollapsed) {
@@ -334,7 +334,7 @@ void ErpShellScreen::rebuildSidebarEntries() {
                                      selected ? QColor(Qt::white) : erpColor(ErpColor::border));
       text->setAttribute(Qt::WA_TransparentForMouseEvents);
       row->addWidget(text, 1);
-      auto *chip = new ErpPillLabel(shortcut, 9.5, 700, selected ? QColor(Qt::white) : erpColor(ErpColor::blueMuted),
+      auto *chip = new ErpPillLabel(shortcut, 9.5, 700, selected ? QColor(Qt::white) : erpColor(ErpColor::sidebarMuted),
                                     withAlphaFraction(Qt::white, selected ? 0.18 : 0.07), 4, QMarginsF(5, 1, 5, 1));
       QFont mono = chip->font();
       mono.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});
@@ -386,7 +386,7 @@ QWidget *ErpShellScreen::buildTopBar() {
 
   auto *toggle = new QToolButton;
   toggle->setObjectName(QStringLiteral("toggleSidebar"));
-  toggle->setIcon(ErpIcons::glyph(ErpGlyph::chevronLeft, erpColor(ErpColor::secondaryText)));
+  toggle->setIcon(ErpIcons::glyph(ErpGlyph::chevronLeft, erpColor(ErpColor::textSecondary)));
   toggle->setToolTip(QStringLiteral("Toggle Sidebar"));
   toggle->setAccessibleName(QStringLiteral("Toggle Sidebar"));
   toggle->setAutoRaise(true);
@@ -399,7 +399,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   m_search->setObjectName(QStringLiteral("topSearch"));
   m_search->setAccessibleName(QStringLiteral("Search"));
   m_search->setPlaceholderText(QStringLiteral("Search Patient, Test, Report, Invoice..."));
-  QAction *searchIcon = m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::mutedText)),
+  QAction *searchIcon = m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::textMuted)),
                                             QLineEdit::LeadingPosition);
   searchIcon->setText(QStringLiteral("Search"));
   // The magnifier only marks the field; it takes no focus and does nothing.
@@ -412,7 +412,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   row->addSpacing(12);
   row->addStretch(0);
 
-  m_syncPill = chipButton(ErpGlyph::cloudOff, ErpColor::amberDark, ErpColor::amberSoft, ErpColor::amberEdge, 14,
+  m_syncPill = chipButton(ErpGlyph::cloudOff, ErpColor::offline, ErpColor::offlineFill, ErpColor::offlineBorder, 14,
                           &m_syncPillText);
   m_syncPill->setObjectName(QStringLiteral("syncPill"));
   m_syncPill->setFixedHeight(30);
@@ -422,13 +422,13 @@ QWidget *ErpShellScreen::buildTopBar() {
 
   m_bell = new QToolButton;
   m_bell->setObjectName(QStringLiteral("notificationsBell"));
-  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::bell, erpColor(ErpColor::secondaryText)));
+  m_bell->setIcon(ErpIcons::glyph(ErpGlyph::bell, erpColor(ErpColor::textSecondary)));
   m_bell->setIconSize(QSize(24, 24));
   m_bell->setToolTip(QStringLiteral("Notifications"));
   m_bell->setAccessibleName(QStringLiteral("Notifications"));
   m_bell->setAutoRaise(true);
   m_bell->setFixedSize(36, 36);
-  m_badge = new ErpPillLabel(QString(), 10, 800, Qt::white, erpColor(ErpColor::redBright), 8, QMarginsF(4, 0, 4, 0), m_bell);
+  m_badge = new ErpPillLabel(QString(), 10, 800, Qt::white, erpColor(ErpColor::countBadge), 8, QMarginsF(4, 0, 4, 0), m_bell);
   m_badge->setObjectName(QStringLiteral("notificationsBadge"));
   m_badge->setAlignment(Qt::AlignCenter);
   m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -440,12 +440,12 @@ QWidget *ErpShellScreen::buildTopBar() {
   auto *dateChip = new ErpCardFrame;
   dateChip->setObjectName(QStringLiteral("dateChip"));
   dateChip->setRadius(8);
-  dateChip->setFill(erpColor(ErpColor::subtleFill));
+  dateChip->setFill(erpColor(ErpColor::fillSubtle));
   dateChip->setBorder(erpColor(ErpColor::border));
   auto *dateRow = new QHBoxLayout(dateChip);
   dateRow->setContentsMargins(10, 6, 10, 6);
   dateRow->setSpacing(6);
-  dateRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::calendar), 15, erpColor(ErpColor::brandBlue)));
+  dateRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::calendar), 15, erpColor(ErpColor::primary)));
   m_date = new ErpTextLabel(QString(), ErpText::chip);
   m_date->setObjectName(QStringLiteral("dateText"));
   dateRow->addWidget(m_date);
@@ -455,7 +455,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   row->addSpacing(10);
 
   ErpTextLabel *helpText = nullptr;
-  auto *help = chipButton(ErpGlyph::help, ErpColor::violet, ErpColor::violetTint, ErpColor::violetBorder, 8, &helpText);
+  auto *help = chipButton(ErpGlyph::help, ErpHue::violet700, ErpHue::violet50, ErpHue::violet200, 8, &helpText);
   helpText->setText(QStringLiteral("Help"));
   helpText->setMinimumWidth(helpText->sizeHint().width());
   help->setText(QStringLiteral("Help"));
@@ -474,7 +474,7 @@ QWidget *ErpShellScreen::buildTopBar() {
   auto *userRow = new QHBoxLayout(m_userButton);
   userRow->setContentsMargins(4, 0, 4, 0);
   userRow->setSpacing(8);
-  m_avatar = new ErpPillLabel(QString(), 14, 800, erpColor(ErpColor::navy), erpColor(ErpColor::blueLight), 17,
+  m_avatar = new ErpPillLabel(QString(), 14, 800, erpColor(ErpHue::navy), erpColor(ErpColor::primaryBorder), 17,
                               QMarginsF(0, 0, 0, 0));
   m_avatar->setObjectName(QStringLiteral("avatar"));
   m_avatar->setAlignment(Qt::AlignCenter);
@@ -486,14 +486,14 @@ QWidget *ErpShellScreen::buildTopBar() {
   auto *nameColumn = new QVBoxLayout(names);
   nameColumn->setContentsMargins(0, 0, 0, 0);
   nameColumn->setSpacing(0);
-  m_userName = new ErpTextLabel(QString(), {12.5, 700, ErpColor::darkText});
+  m_userName = new ErpTextLabel(QString(), {12.5, 700, ErpColor::text});
   m_userName->setObjectName(QStringLiteral("userName"));
   m_userRole = new ErpTextLabel(QString(), ErpText::smallCaption);
   m_userRole->setObjectName(QStringLiteral("userRole"));
   nameColumn->addWidget(m_userName);
   nameColumn->addWidget(m_userRole);
   userRow->addWidget(names);
-  userRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chevronDown), 16, erpColor(ErpColor::mutedText)));
+  userRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chevronDown), 16, erpColor(ErpColor::textMuted)));
   for (QWidget *w : m_userButton->findChildren<QWidget *>()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   connect(m_userButton, &QToolButton::clicked, this, [this] {
@@ -505,8 +505,8 @@ QWidget *ErpShellScreen::buildTopBar() {
     auto *box = new QWidget;
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 8, 12, 8);
-    boxColumn->addWidget(new ErpTextLabel(user.name, {13, 800, ErpColor::darkText}));
-    boxColumn->addWidget(new ErpTextLabel(user.email, {12, 500, ErpColor::mutedText}));
+    boxColumn->addWidget(new ErpTextLabel(user.name, {13, 800, ErpColor::text}));
+    boxColumn->addWidget(new ErpTextLabel(user.email, {12, 500, ErpColor::textMuted}));
     header->setDefaultWidget(box);
     header->setEnabled(false);
     menu->addAction(header);
@@ -515,11 +515,11 @@ QWidget *ErpShellScreen::buildTopBar() {
         ->setData(QStringLiteral("refresh"));
     menu->addAction(ErpIcons::glyph(ErpGlyph::settings), QStringLiteral("Lab Settings"))
         ->setData(QStringLiteral("settings"));
-    QAction *signOut = menu->addAction(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpColor::errorRed)),
+    QAction *signOut = menu->addAction(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpColor::error)),
                                        QStringLiteral("Sign out"));
     signOut->setData(QStringLiteral("logout"));
     signOut->setObjectName(QStringLiteral("userMenuSignOut"));
-    ErpMenu::setActionColor(signOut, erpColor(ErpColor::errorRed));
+    ErpMenu::setActionColor(signOut, erpColor(ErpColor::error));
     connect(menu, &QMenu::triggered, this, [this](QAction *chosen) {
       const QString value = chosen->data().toString();
       // Dispatch after the menu has closed.

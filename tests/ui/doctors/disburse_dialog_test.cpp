@@ -103,7 +103,7 @@ TEST_F(DisburseDialogTest, TheAmountLimitSplitsAndRefusedAmounts) {
   click("disburseFull");
   EXPECT_EQ(amount()->text(), "100.00");
   EXPECT_EQ(find<QLabel>("disburseRemaining")->text(), "Unpaid after payment: ₹0.00");
-  EXPECT_EQ(find<ErpTextLabel>("disburseRemaining")->color(), QColor::fromRgba(ErpColor::greenDark));
+  EXPECT_EQ(find<ErpTextLabel>("disburseRemaining")->color(), erpColor(ErpColor::success));
 
   // Not a finite number, or nothing to pay: the button stays enabled and sends nothing.
   for (const char *typed : {"NaN", "inf", "1e999", "abc", "0", ""}) {

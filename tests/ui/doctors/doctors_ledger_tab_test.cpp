@@ -181,10 +181,10 @@ TEST_F(DoctorsLedgerTab_, RowsShowTheBadgeUnpaidAmountAndActions) {
   openLedger();
   struct Case { qint64 id; const char *badge; const char *unpaid; QRgb unpaidColor; const char *pay; bool voucher; };
   const Case cases[] = {
-      {70, "PARTIAL", "₹600.00", ErpColor::errorRed, "Pay Balance", true},
+      {70, "PARTIAL", "₹600.00", ErpColor::error, "Pay Balance", true},
       {71, "PAID", "₹0.00", ErpColor::hint, nullptr, true},
-      {72, "PENDING", "₹1000.00", ErpColor::errorRed, "Pay", false},
-      {73, "PAID", "₹300.00", ErpColor::errorRed, "Pay Balance", true},
+      {72, "PENDING", "₹1000.00", ErpColor::error, "Pay", false},
+      {73, "PAID", "₹300.00", ErpColor::error, "Pay Balance", true},
   };
   for (const Case &c : cases) {
     ASSERT_NE(row(c.id), nullptr) << c.id;

@@ -209,7 +209,7 @@ TEST_F(ExpensesScreenTest, TilesAndStatementShowALossWithTheMinusAfterTheSymbol)
   auto *net = find<WebIconKpiCard>("expensesTileNet");
   EXPECT_EQ(net->value(), "₹-1200");
   EXPECT_EQ(net->label(), "NET OPERATIONAL DEFICIT");
-  EXPECT_EQ(net->valueColor(), QColor::fromRgba(ErpColor::errorRed));
+  EXPECT_EQ(net->valueColor(), erpColor(ErpColor::error));
   page.setTab(QStringLiteral("pnl"));
   settle();
   const QStringList values{"₹14200.00", "₹12750.00", "₹26950.00", "- ₹22699.50", "₹-1200.00"};
@@ -223,7 +223,7 @@ TEST_F(ExpensesScreenTest, TilesAndStatementShowALossWithTheMinusAfterTheSymbol)
   settle();
   EXPECT_EQ(net->label(), "NET OPERATIONAL SURPLUS");
   EXPECT_EQ(find<PnlRowView>("pnlRow4")->label(), "Net Operational Profit (Surplus)");
-  EXPECT_EQ(find<PnlRowView>("pnlRow4")->valueColor(), QColor::fromRgba(ErpColor::greenDark));
+  EXPECT_EQ(find<PnlRowView>("pnlRow4")->valueColor(), erpColor(ErpColor::success));
 }
 
 class ExpensesScreenshots : public ShellFixture {};

@@ -92,7 +92,7 @@ TEST_F(InventoryScreenTest, TilesStockTextsFiltersAndTheAuditTrail) {
   EXPECT_EQ(tile("inventoryTileHealthy"), "2");
   EXPECT_EQ(tile("inventoryTileCategories"), "3"); // "Reagents" and "reagents" are two
   EXPECT_EQ(tile("inventoryTileMovements"), "2");
-  EXPECT_EQ(find<WebIconKpiCard>("inventoryTileLow")->valueColor(), QColor::fromRgba(ErpColor::errorRed));
+  EXPECT_EQ(find<WebIconKpiCard>("inventoryTileLow")->valueColor(), erpColor(ErpColor::error));
 
   EXPECT_EQ(rowOf(11)->findChild<QLabel *>("inventoryStock")->text(), "5.0 Kits");
   EXPECT_EQ(rowOf(11)->findChild<QLabel *>("inventoryStatus")->text(), "LOW STOCK");

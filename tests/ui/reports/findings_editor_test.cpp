@@ -187,7 +187,7 @@ TEST_F(FindingsEditorTest, FlagsAndColoursFollowTheValue) {
   } steps[] = {
       {"17.6", FindingsValueLook::abnormal, ErpColor::abnormalFill, ErpColor::abnormalText},
       {"15", FindingsValueLook::normal, ErpColor::resultFill, ErpColor::resultText},
-      {"", FindingsValueLook::empty, ErpColor::white, ErpColor::darkText},
+      {"", FindingsValueLook::empty, ErpColor::white, ErpColor::text},
   };
   for (const auto &step : steps) {
     type("Hemoglobin (Hb)", step.text);

@@ -152,8 +152,8 @@ TEST_F(ReportPreviewTest, PreviewShowsTheReportAndSendsOneFlagPerSwitch) {
   const QList<QLabel *> results = preview->findChildren<QLabel *>(QStringLiteral("previewResult"));
   ASSERT_EQ(results.size(), 3);
   EXPECT_EQ(results[2]->text(), QStringLiteral("Pending"));
-  EXPECT_EQ(static_cast<ErpTextLabel *>(results[2])->color(), erpColor(ErpColor::abnormalRed));
-  EXPECT_EQ(static_cast<ErpTextLabel *>(results[1])->color(), erpColor(ErpColor::darkText));
+  EXPECT_EQ(static_cast<ErpTextLabel *>(results[2])->color(), erpColor(ErpColor::abnormal));
+  EXPECT_EQ(static_cast<ErpTextLabel *>(results[1])->color(), erpColor(ErpColor::text));
   EXPECT_EQ(preview->findChildren<QLabel *>(QStringLiteral("previewBadge")).size(), 2);
 
   // Comments on (the report's own flag): the note blocks show.

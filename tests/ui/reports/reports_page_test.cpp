@@ -237,9 +237,9 @@ TEST_F(ReportsPageTest, RowBadgesChipsAndActions) {
     bool collect, remove;
   };
   const Row expected[] = {
-      {0, "Sample In", ErpColor::mutedText, "Due ₹1000", ErpColor::errorRed, false, false},
-      {1, "Verified", ErpColor::successGreen, "Paid", ErpColor::successGreen, false, true},
-      {2, "Testing...", ErpColor::amberBright, "Partial (Due ₹250)", ErpColor::amberBright, true, true},
+      {0, "Sample In", ErpColor::textMuted, "Due ₹1000", ErpColor::error, false, false},
+      {1, "Verified", ErpColor::verified, "Paid", ErpColor::verified, false, true},
+      {2, "Testing...", ErpColor::pending, "Partial (Due ₹250)", ErpColor::pending, true, true},
   };
   for (const Row &row : expected) {
     SCOPED_TRACE(row.index);
@@ -254,11 +254,11 @@ TEST_F(ReportsPageTest, RowBadgesChipsAndActions) {
     EXPECT_EQ(inRow(row.index, "reportDelete") != nullptr, row.remove);
     EXPECT_NE(inRow(row.index, "reportWhatsApp"), nullptr);
   }
-  EXPECT_EQ(inRow<ReportsIconText>(2, "reportStage")->color(), QColor::fromRgba(ErpColor::slateInk));
+  EXPECT_EQ(inRow<ReportsIconText>(2, "reportStage")->color(), erpColor(ErpHue::slate800));
   // The verified row: white Findings button, short reported time, chips.
   auto *findings = inRow<ReportsStripButton>(1, "reportFindings");
-  EXPECT_EQ(findings->fill(), QColor::fromRgba(ErpColor::white));
-  EXPECT_EQ(inRow<ReportsStripButton>(2, "reportFindings")->fill(), QColor::fromRgba(ErpColor::brandBlue));
+  EXPECT_EQ(findings->fill(), erpColor(ErpColor::white));
+  EXPECT_EQ(inRow<ReportsStripButton>(2, "reportFindings")->fill(), erpColor(ErpColor::primary));
   EXPECT_EQ(inRow<ErpTextLabel>(1, "reportVerifiedTime")->text(), "15 Dec, 05:20 PM");
   EXPECT_EQ(rows()[1]->findChildren<ReportsIconText *>("reportTestChip").size(), 3);
   EXPECT_EQ(inRow<ReportsIconText>(1, "reportMoreTests")->toolTip(), "TSH");
@@ -290,7 +290,7 @@ TEST_F(ReportsPageTest, RowBadgesChipsAndActions) {
     EXPECT_EQ(inRow<ReportsIconText>(0, "reportStage")->text(), rows()[0]->row().stageText);
     EXPECT_EQ(inRow<ReportsIconText>(0, "reportPayment")->text(), rows()[0]->row().paymentText);
     EXPECT_EQ(inRow<ReportsStripButton>(0, "reportFindings")->fill(),
-              QColor::fromRgba(shown == 1 ? ErpColor::white : ErpColor::brandBlue));
+              QColor::fromRgba(shown == 1 ? ErpColor::white : ErpColor::primary));
     // Each found part is one the row shows.
     for (QWidget *part : rows()[0]->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^report"))))
       EXPECT_FALSE(part->isHidden()) << part->objectName().toStdString();

@@ -126,7 +126,7 @@ TEST_F(SamplesScreenTest, EachPipelineStepSendsItsPutAndTheCellsShowTheStage) {
   }
   EXPECT_EQ(rowOf(4)->findChild<StatusPill *>("sampleStage")->text(), "COMPLETED");
   EXPECT_EQ(rowOf(5)->findChild<StatusPill *>("sampleStage")->text(), "REJECTED");
-  EXPECT_EQ(rowOf(5)->findChild<StatusPill *>("sampleStage")->pillColor(), QColor::fromRgba(ErpColor::amber));
+  EXPECT_EQ(rowOf(5)->findChild<StatusPill *>("sampleStage")->pillColor(), erpColor(ErpColor::warning));
 }
 
 // Pressed twice before the server answers, a stage is sent once: the second

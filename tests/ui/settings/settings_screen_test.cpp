@@ -183,7 +183,7 @@ TEST_F(SettingsScreenTest, TilesTabLabelAndGridBreakpoints) {
   EXPECT_EQ(tile("settingsTileIdentity", "tag"), "#QOR");
   EXPECT_EQ(tile("settingsTileIdentity", "caption"), "Pune, Maharashtra • 020-5550101");
   EXPECT_EQ(tile("settingsTileBranding", "tag"), "34% Complete");
-  EXPECT_EQ(find<WebLeftBorderKpiCard>("settingsTileBranding")->tagColor(), QColor::fromRgba(ErpColor::amber));
+  EXPECT_EQ(find<WebLeftBorderKpiCard>("settingsTileBranding")->tagColor(), erpColor(ErpColor::warning));
   EXPECT_EQ(tile("settingsTileBranding", "value"), "Full A4 Banner");
   EXPECT_EQ(tile("settingsTileBranding", "caption"), "Logo: ✗ • Header: ✓ • Footer: ✗");
   EXPECT_DOUBLE_EQ(*find<WebLeftBorderKpiCard>("settingsTileBranding")->progressFraction(), 0.34);

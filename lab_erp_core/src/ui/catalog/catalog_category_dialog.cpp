@@ -23,13 +23,13 @@ CatalogCategoryDialog::CatalogCategoryDialog(CatalogCategoryDialogState state, Q
   setBody(buildBody(), kBodyWidth);
   QPushButton *cancel = addCancelButton();
   cancel->setObjectName(QStringLiteral("catalogCategoryCancel"));
-  cancel->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::darkText)));
+  cancel->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::text)));
   ErpTheme::setButtonKind(cancel, ErpButtonKind::outlined);
   moveToFooterStart(cancel);
   QPushButton *saveButton = addActionButton(
       m_state.saveText(),
       ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::check : ErpGlyph::download, erpColor(ErpColor::white)),
-      erpColor(ErpColor::brandBlue), [this] { save(); });
+      erpColor(ErpColor::primary), [this] { save(); });
   saveButton->setObjectName(QStringLiteral("catalogCategorySave"));
   refresh();
 }

@@ -6,20 +6,20 @@ namespace CatalogColors {
 
 QColor forTone(CatalogCategoryTone tone) {
   switch (tone) {
-  case CatalogCategoryTone::hematology: return erpColor(ErpColor::errorRed);
+  case CatalogCategoryTone::hematology: return erpColor(ErpColor::error);
   case CatalogCategoryTone::chemistry: return erpColor(ErpColor::secondary);
-  case CatalogCategoryTone::serology: return erpColor(ErpColor::violetBright);
-  case CatalogCategoryTone::microbiology: return erpColor(ErpColor::successGreen);
-  case CatalogCategoryTone::endocrinology: return erpColor(ErpColor::categoryPink);
-  case CatalogCategoryTone::histopathology: return erpColor(ErpColor::orangeDark);
+  case CatalogCategoryTone::serology: return erpColor(ErpHue::violet600);
+  case CatalogCategoryTone::microbiology: return erpColor(ErpColor::verified);
+  case CatalogCategoryTone::endocrinology: return erpColor(ErpHue::pink600);
+  case CatalogCategoryTone::histopathology: return erpColor(ErpHue::orange600);
   case CatalogCategoryTone::other: break;
   }
-  return erpColor(ErpColor::brandBlue);
+  return erpColor(ErpColor::primary);
 }
 
 QColor forCategory(const QString &category) { return forTone(catalogCategoryTone(category)); }
 
-QColor status(bool active) { return erpColor(active ? ErpColor::greenDark : ErpColor::mutedText); }
+QColor status(bool active) { return erpColor(active ? ErpColor::success : ErpColor::textMuted); }
 
 QString statusText(bool active) { return active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE"); }
 

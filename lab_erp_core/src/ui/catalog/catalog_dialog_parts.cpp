@@ -30,9 +30,9 @@ QWidget *errorBanner(const QString &objectName) {
   auto *row = new QHBoxLayout(banner);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(8);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::error), 18, erpColor(ErpColor::errorRed)), 0,
+  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::error), 18, erpColor(ErpColor::error)), 0,
                  Qt::AlignVCenter);
-  auto *text = new ErpTextLabel(QString(), 12.5, 600, erpColor(ErpColor::errorRed));
+  auto *text = new ErpTextLabel(QString(), 12.5, 600, erpColor(ErpColor::error));
   text->setObjectName(objectName + QStringLiteral("Text"));
   text->setWordWrap(true);
   row->addWidget(text, 1);
@@ -60,8 +60,8 @@ StatusSwitch statusSwitch(bool on, std::function<void(bool)> onChanged, const QS
   auto *toggle = new ErpToggleSwitch(on, std::move(onChanged));
   toggle->setObjectName(objectName);
   toggle->setAccessibleName(QStringLiteral("Status"));
-  toggle->setAccent(erpColor(ErpColor::green));
-  auto *text = new ErpTextLabel(QString(), 13, 600, erpColor(ErpColor::darkText));
+  toggle->setAccent(erpColor(ErpHue::emerald500));
+  auto *text = new ErpTextLabel(QString(), 13, 600, erpColor(ErpColor::text));
   text->setObjectName(objectName + QStringLiteral("Text"));
   row->addWidget(toggle, 0, Qt::AlignVCenter);
   row->addWidget(text, 0, Qt::AlignVCenter);
@@ -74,7 +74,7 @@ StatusSwitch statusSwitch(bool on, std::function<void(bool)> onChanged, const QS
 void showStatus(const StatusSwitch &status, bool on) {
   status.toggle->setOn(on);
   status.text->setText(on ? QStringLiteral("Active") : QStringLiteral("Inactive"));
-  status.text->setColor(erpColor(on ? ErpColor::darkText : ErpColor::hint));
+  status.text->setColor(erpColor(on ? ErpColor::text : ErpColor::hint));
 }
 
 void refitBody(ErpRecordDialog *dialog) {

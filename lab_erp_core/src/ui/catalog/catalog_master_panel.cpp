@@ -63,7 +63,7 @@ CatalogMasterPanel::CatalogMasterPanel(const WindowsAppProfile &profile, Catalog
   m_empty->hide();
   bodyColumn->addWidget(m_empty);
 
-  QPushButton *add = CatalogPanelParts::addButton(QStringLiteral("Add New Category"), erpColor(ErpColor::greenDark),
+  QPushButton *add = CatalogPanelParts::addButton(QStringLiteral("Add New Category"), erpColor(ErpColor::success),
                                                   QStringLiteral("catalogAddCategory"));
   connect(add, &QPushButton::clicked, this, [this] {
     if (m_actions.add) m_actions.add();

@@ -36,7 +36,7 @@ class CategorySquare : public QWidget {
 public:
   CategorySquare() {
     setFixedSize(30, 30);
-    m_icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::flask), 16, erpColor(ErpColor::brandBlue), this);
+    m_icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::flask), 16, erpColor(ErpColor::primary), this);
     m_icon->setGeometry(7, 7, 16, 16);
   }
   void setColor(const QColor &color) {
@@ -58,7 +58,7 @@ protected:
 
 private:
   ErpIconView *m_icon;
-  QColor m_color = erpColor(ErpColor::brandBlue);
+  QColor m_color = erpColor(ErpColor::primary);
 };
 } // namespace
 
@@ -75,7 +75,7 @@ public:
       if (c == colName) box->setMinimumWidth(kNameMinimum);
       line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
     };
-    m_number = new ErpTextLabel(QString(), ErpText::cellSecondary.withColor(ErpColor::mutedText));
+    m_number = new ErpTextLabel(QString(), ErpText::cellSecondary.withColor(ErpColor::textMuted));
     m_number->setObjectName(QStringLiteral("catalogMasterNumber"));
     add(colNumber, m_number);
 
@@ -102,7 +102,7 @@ public:
     m_tests->setObjectName(QStringLiteral("catalogMasterTests"));
     m_tests->setAlignment(Qt::AlignCenter);
     add(colTests, m_tests);
-    m_status = new StatusPill(QString(), erpColor(ErpColor::greenDark));
+    m_status = new StatusPill(QString(), erpColor(ErpColor::success));
     m_status->setObjectName(QStringLiteral("catalogMasterStatus"));
     add(colStatus, m_status);
 
@@ -113,12 +113,12 @@ public:
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(6);
     buttonRow->addStretch(1);
-    m_edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::brandBlue),
+    m_edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::primary),
                                        QStringLiteral("Edit Category"), [this, onEdit = actions.edit] {
                                          if (onEdit) onEdit(m_id);
                                        });
     m_edit->setObjectName(QStringLiteral("catalogMasterEdit"));
-    m_delete = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::errorRed),
+    m_delete = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),
                                          QStringLiteral("Delete Category"), [this, onRemove = actions.remove] {
                                            if (onRemove) onRemove(m_id);
                                          });

@@ -37,7 +37,7 @@ CatalogPaginationFooter::CatalogPaginationFooter(std::function<void()> onPreviou
   m_grid->setContentsMargins(16, 12, 16, 14);
   m_grid->setHorizontalSpacing(12);
   m_grid->setVerticalSpacing(10);
-  m_text = new ErpTextLabel(QString(), ErpText::captionStrong.withColor(ErpColor::mutedText), this);
+  m_text = new ErpTextLabel(QString(), ErpText::captionStrong.withColor(ErpColor::textMuted), this);
   m_text->setObjectName(QStringLiteral("catalogFooterText"));
 
   m_controls = new QWidget(this);
@@ -46,7 +46,7 @@ CatalogPaginationFooter::CatalogPaginationFooter(std::function<void()> onPreviou
   row->setSpacing(8);
   m_previous = pageButton(QStringLiteral("Previous"), QStringLiteral("catalogPrevious"), std::move(onPrevious),
                           m_controls);
-  m_page = new ErpPillLabel(QString(), 12.5, 700, erpColor(ErpColor::white), erpColor(ErpColor::brandBlue), 8,
+  m_page = new ErpPillLabel(QString(), 12.5, 700, erpColor(ErpColor::white), erpColor(ErpColor::primary), 8,
                             QMarginsF(12, 7, 12, 7), m_controls);
   m_page->setObjectName(QStringLiteral("catalogPageLabel"));
   m_next = pageButton(QStringLiteral("Next"), QStringLiteral("catalogNext"), std::move(onNext), m_controls);

@@ -8,7 +8,7 @@
 CatalogPillButton::CatalogPillButton(QWidget *parent) : QAbstractButton(parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  m_pill = new StatusPill(QString(), erpColor(ErpColor::mutedText), this);
+  m_pill = new StatusPill(QString(), erpColor(ErpColor::textMuted), this);
   // Clicks go to the button, not the label inside it.
   m_pill->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -33,7 +33,7 @@ void CatalogPillButton::paintEvent(QPaintEvent *) {
   if (!hasFocus()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(erpColor(ErpColor::brandBlue), 1.5));
+  p.setPen(QPen(erpColor(ErpColor::primary), 1.5));
   p.setBrush(Qt::NoBrush);
   p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
 }

@@ -32,6 +32,6 @@ CatalogTableRow::CatalogTableRow(QWidget *parent, bool headingRow) : QWidget(par
 
 void CatalogTableRow::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  p.fillRect(rect(), erpColor(m_heading ? ErpColor::subtleFill : ErpColor::white));
+  p.fillRect(rect(), erpColor(m_heading ? ErpColor::fillSubtle : ErpColor::white));
   p.fillRect(QRect(0, height() - 1, width(), 1), erpColor(ErpColor::border));
 }

@@ -61,14 +61,14 @@ CatalogTestDialog::CatalogTestDialog(CatalogTestEditorState state, QWidget *from
   setBody(buildBody(), m_state.shortLayout ? kShortBodyWidth : kFullBodyWidth);
   QPushButton *cancel = addCancelButton();
   cancel->setObjectName(QStringLiteral("catalogTestCancel"));
-  cancel->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::darkText)));
+  cancel->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::text)));
   ErpTheme::setButtonKind(cancel, ErpButtonKind::outlined);
   moveToFooterStart(cancel);
   QPushButton *saveButton =
       addActionButton(m_state.saveText(),
                       ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::check : ErpGlyph::download,
                                       erpColor(ErpColor::white)),
-                      erpColor(ErpColor::brandBlue), [this] { save(); });
+                      erpColor(ErpColor::primary), [this] { save(); });
   saveButton->setObjectName(QStringLiteral("catalogTestSave"));
   refresh();
 }

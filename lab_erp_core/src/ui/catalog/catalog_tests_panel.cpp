@@ -91,7 +91,7 @@ CatalogTestsPanel::CatalogTestsPanel(const WindowsAppProfile &profile, bool test
   m_empty->hide();
   bodyColumn->addWidget(m_empty);
 
-  QPushButton *add = CatalogPanelParts::addButton(QStringLiteral("Add New Test"), erpColor(ErpColor::brandBlue),
+  QPushButton *add = CatalogPanelParts::addButton(QStringLiteral("Add New Test"), erpColor(ErpColor::primary),
                                                   QStringLiteral("catalogAddTest"));
   connect(add, &QPushButton::clicked, this, [this] {
     if (m_actions.add) m_actions.add();

@@ -46,7 +46,7 @@ public:
       if (c == colName) box->setMinimumWidth(kNameMinimum);
       line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
     };
-    m_number = new ErpTextLabel(QString(), ErpText::cellSecondary.withColor(ErpColor::mutedText));
+    m_number = new ErpTextLabel(QString(), ErpText::cellSecondary.withColor(ErpColor::textMuted));
     m_number->setObjectName(QStringLiteral("catalogTestNumber"));
     add(colNumber, m_number);
     m_code = new ErpTextLabel(QString(), ErpText::cell.withWeight(800));
@@ -55,7 +55,7 @@ public:
     m_name = new ErpTextLabel(QString(), ErpText::cell.withWeight(600));
     m_name->setObjectName(QStringLiteral("catalogTestName"));
     add(colName, m_name);
-    m_category = new StatusPill(QString(), erpColor(ErpColor::brandBlue));
+    m_category = new StatusPill(QString(), erpColor(ErpColor::primary));
     m_category->setObjectName(QStringLiteral("catalogTestCategory"));
     add(colCategory, m_category);
     if (!testCategoryView) {
@@ -81,12 +81,12 @@ public:
     auto *buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->setSpacing(6);
-    auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::brandBlue),
+    auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::primary),
                                            QStringLiteral("Edit Test"), [this, onEdit = actions.edit] {
                                              if (onEdit) onEdit(m_id);
                                            });
     edit->setObjectName(QStringLiteral("catalogTestEdit"));
-    auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::errorRed),
+    auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),
                                              QStringLiteral("Delete Test"), [this, onRemove = actions.remove] {
                                                if (onRemove) onRemove(m_id);
                                              });

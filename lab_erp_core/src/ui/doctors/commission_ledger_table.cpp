@@ -26,7 +26,7 @@ ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QStrin
 }
 
 QWidget *monoText(const QString &value, const QString &objectName) {
-  ErpTextLabel *label = text(value, ErpText::cellStrong.withColor(ErpColor::slateText), objectName);
+  ErpTextLabel *label = text(value, ErpText::cellStrong.withColor(ErpHue::slate600), objectName);
   QFont f = label->font();
   f.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Consolas"), QStringLiteral("monospace")});
   label->setFont(f);
@@ -43,9 +43,9 @@ void clearRows(QVBoxLayout *column) {
 // The settlement badge: its text, colours and glyph.
 QWidget *badgeView(SettlementBadge badge) {
   struct Look { const char *text; QRgb fg; QRgb fill; ErpGlyph glyph; };
-  const Look look = badge == SettlementBadge::paid      ? Look{"PAID", ErpColor::greenDark, ErpColor::greenSoft, ErpGlyph::check}
-                    : badge == SettlementBadge::partial ? Look{"PARTIAL", ErpColor::brandBlue, ErpColor::blueSoft, ErpGlyph::halfCircle}
-                                                        : Look{"PENDING", ErpColor::amberDark, ErpColor::amberSoft, ErpGlyph::clock};
+  const Look look = badge == SettlementBadge::paid      ? Look{"PAID", ErpColor::success, ErpColor::successSoft, ErpGlyph::check}
+                    : badge == SettlementBadge::partial ? Look{"PARTIAL", ErpColor::primary, ErpColor::primarySoft, ErpGlyph::halfCircle}
+                                                        : Look{"PENDING", ErpColor::warningStrong, ErpColor::warningSoft, ErpGlyph::clock};
   auto *pill = new ErpPillLabel(QString::fromUtf8(look.text), 11.5, 800, erpColor(look.fg), erpColor(look.fill), 11,
                                 QMarginsF(24, 4, 10, 4));
   pill->setObjectName(QStringLiteral("commissionBadge"));
@@ -135,7 +135,7 @@ QWidget *CommissionLedgerTable::buildRow(const CommissionRow &r) {
   line->addWidget(cell(w[cPatient], lines(patientLines), Qt::AlignLeft));
 
   QWidget *report = r.reportNumber
-                        ? static_cast<QWidget *>(chip(*r.reportNumber, ErpColor::brandBlue, ErpColor::blueFaint,
+                        ? static_cast<QWidget *>(chip(*r.reportNumber, ErpColor::primary, ErpColor::primaryTint,
                                                       QStringLiteral("commissionReport")))
                         : text(QStringLiteral("—"), ErpText::cellSecondary, QStringLiteral("commissionReport"));
   line->addWidget(cell(w[cReport], report, Qt::AlignLeft));
@@ -143,8 +143,8 @@ QWidget *CommissionLedgerTable::buildRow(const CommissionRow &r) {
   line->addWidget(cell(w[cBill], text(r.totalBillText, ErpText::cell, QStringLiteral("commissionBill"), Qt::AlignRight),
                        Qt::AlignRight));
   line->addWidget(cell(w[cRate],
-                       chip(r.rateLabel, r.fixedRate ? ErpColor::greenDark : ErpColor::brandBlue,
-                            r.fixedRate ? ErpColor::greenSoft : ErpColor::blueSoft, QStringLiteral("commissionRate"), true),
+                       chip(r.rateLabel, r.fixedRate ? ErpColor::success : ErpColor::primary,
+                            r.fixedRate ? ErpColor::successSoft : ErpColor::primarySoft, QStringLiteral("commissionRate"), true),
                        Qt::AlignHCenter));
   line->addWidget(cell(w[cComm],
                        text(r.commissionText, ErpText::cellStrong, QStringLiteral("commissionAmount"), Qt::AlignRight),
@@ -164,7 +164,7 @@ QWidget *CommissionLedgerTable::buildRow(const CommissionRow &r) {
   line->addWidget(cell(w[cPaid], paidBox, Qt::AlignRight));
 
   line->addWidget(cell(w[cUnpaid],
-                       text(r.unpaidText, ErpText::cellStrong.withColor(r.unpaidDue ? ErpColor::errorRed : ErpColor::hint),
+                       text(r.unpaidText, ErpText::cellStrong.withColor(r.unpaidDue ? ErpColor::error : ErpColor::hint),
                             QStringLiteral("commissionUnpaid"), Qt::AlignRight),
                        Qt::AlignRight));
   line->addWidget(cell(w[cStatus], badgeView(r.badge), Qt::AlignHCenter));
@@ -173,7 +173,7 @@ QWidget *CommissionLedgerTable::buildRow(const CommissionRow &r) {
   if (r.settledAt) {
     QList<QWidget *> settledLines{text(*r.settledAt, ErpText::cellStrong, QStringLiteral("commissionPaidAt"))};
     if (r.settledReference)
-      settledLines << DoctorCells::iconLine(ErpGlyph::receipt, *r.settledReference, 11.5, ErpColor::mutedText,
+      settledLines << DoctorCells::iconLine(ErpGlyph::receipt, *r.settledReference, 11.5, ErpColor::textMuted,
                                             QStringLiteral("commissionReference"));
     settled = lines(settledLines);
   } else {
@@ -186,7 +186,7 @@ QWidget *CommissionLedgerTable::buildRow(const CommissionRow &r) {
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->setSpacing(6);
   if (r.payText) {
-    QPushButton *pay = DoctorCells::smallButton(*r.payText, ErpGlyph::check, true, ErpColor::greenDark,
+    QPushButton *pay = DoctorCells::smallButton(*r.payText, ErpGlyph::check, true, ErpColor::success,
                                                 QStringLiteral("commissionPay"));
     connect(pay, &QPushButton::clicked, this, [this, id] {
       if (m_actions.pay) m_actions.pay(id);
@@ -195,7 +195,7 @@ QWidget *CommissionLedgerTable::buildRow(const CommissionRow &r) {
   }
   if (r.canPrintVoucher) {
     QPushButton *voucher = DoctorCells::smallButton(QStringLiteral("Voucher"), ErpGlyph::print, false,
-                                                    ErpColor::secondaryText, QStringLiteral("commissionVoucher"));
+                                                    ErpColor::textSecondary, QStringLiteral("commissionVoucher"));
     connect(voucher, &QPushButton::clicked, this, [this, id] {
       if (m_actions.voucher) m_actions.voucher(id);
     });
@@ -247,19 +247,19 @@ QWidget *ReferredCasesTable::buildRow(const ReferredCaseRow &r) {
   row->setParent(this);
   auto *line = static_cast<QHBoxLayout *>(row->layout());
   const QList<int> &w = columnWidths();
-  line->addWidget(cell(w[0], text(r.dateText, ErpText::cellSecondary.withColor(ErpColor::mutedText),
+  line->addWidget(cell(w[0], text(r.dateText, ErpText::cellSecondary.withColor(ErpColor::textMuted),
                                   QStringLiteral("referredDate")),
                        Qt::AlignLeft));
   line->addWidget(cell(w[1], text(r.doctorName, ErpText::cellStrong, QStringLiteral("referredDoctor")), Qt::AlignLeft));
   line->addWidget(cell(w[2], text(r.patientName, ErpText::cell, QStringLiteral("referredPatient")), Qt::AlignLeft));
-  line->addWidget(cell(w[3], text(r.reportNumber, ErpText::cellStrong.withColor(ErpColor::brandBlue),
+  line->addWidget(cell(w[3], text(r.reportNumber, ErpText::cellStrong.withColor(ErpColor::primary),
                                   QStringLiteral("referredReport")),
                        Qt::AlignLeft));
   line->addWidget(cell(w[4], text(r.netBillText, ErpText::cell, QStringLiteral("referredBill"), Qt::AlignRight),
                        Qt::AlignRight));
   line->addWidget(cell(w[5], text(r.rateText, ErpText::cell, QStringLiteral("referredRate"), Qt::AlignHCenter),
                        Qt::AlignHCenter));
-  line->addWidget(cell(w[6], chip(r.statusText, ErpColor::secondaryText, ErpColor::lightFill, QStringLiteral("referredStatus")),
+  line->addWidget(cell(w[6], chip(r.statusText, ErpColor::textSecondary, ErpColor::fill, QStringLiteral("referredStatus")),
                        Qt::AlignHCenter));
   line->addStretch(1);
   return row;

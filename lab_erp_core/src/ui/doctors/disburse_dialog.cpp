@@ -25,7 +25,7 @@ constexpr int kBodyWidth = 440;
 
 
 bool isSingle(const DisburseDialogState &s) { return s.kind == DisburseDialogState::Kind::singleCommission; }
-QRgb accent(const DisburseDialogState &s) { return isSingle(s) ? ErpColor::greenDark : ErpColor::brandBlue; }
+QRgb accent(const DisburseDialogState &s) { return isSingle(s) ? ErpColor::success : ErpColor::primary; }
 
 QString currencyOf(const ErpStore &store) {
   return store.session() ? store.session()->lab.currencySymbol() : QStringLiteral("₹");
@@ -64,12 +64,12 @@ QWidget *DisburseDialog::buildSummary() {
   auto *box = new ErpCardFrame;
   box->setObjectName(QStringLiteral("disburseSummary"));
   box->setRadius(10);
-  box->setFill(erpColor(isSingle(m_state) ? ErpColor::greenFaint : ErpColor::blueFaint));
-  box->setBorder(erpColor(isSingle(m_state) ? ErpColor::greenBorder : ErpColor::blueBorder));
+  box->setFill(erpColor(isSingle(m_state) ? ErpColor::successFaint : ErpColor::primaryTint));
+  box->setBorder(erpColor(isSingle(m_state) ? ErpColor::successBorder : ErpColor::primaryBorder));
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(14, 12, 14, 12);
   column->setSpacing(6);
-  auto *first = new ErpTextLabel(m_state.firstLine, 12.5, 800, erpColor(ErpColor::darkText), nullptr, 0.3);
+  auto *first = new ErpTextLabel(m_state.firstLine, 12.5, 800, erpColor(ErpColor::text), nullptr, 0.3);
   first->setObjectName(QStringLiteral("disburseFirstLine"));
   first->setToolTip(m_state.firstLine);
   column->addWidget(first);
@@ -81,7 +81,7 @@ QWidget *DisburseDialog::buildSummary() {
   }
   auto *figures = new QHBoxLayout;
   figures->setSpacing(12);
-  const QRgb figureColors[] = {ErpColor::darkText, ErpColor::greenDark, ErpColor::errorRed};
+  const QRgb figureColors[] = {ErpColor::text, ErpColor::success, ErpColor::error};
   for (int i = 0; i < m_state.figures.size(); ++i) {
     auto *cellBox = new QVBoxLayout;
     cellBox->setSpacing(2);
@@ -109,7 +109,7 @@ QWidget *DisburseDialog::buildSummary() {
       auto *when = new ErpTextLabel(p.when, ErpText::caption);
       when->setObjectName(QStringLiteral("disbursePreviousWhen"));
       line->addWidget(when, 1);
-      auto *amount = new ErpTextLabel(p.amount, 11.5, 700, erpColor(ErpColor::greenDark));
+      auto *amount = new ErpTextLabel(p.amount, 11.5, 700, erpColor(ErpColor::success));
       amount->setObjectName(QStringLiteral("disbursePreviousAmount"));
       line->addWidget(amount);
       lines->addLayout(line);
@@ -118,7 +118,7 @@ QWidget *DisburseDialog::buildSummary() {
     column->addWidget(history);
   }
   if (m_state.savedPayoutInfo) {
-    auto *info = new ErpTextLabel(*m_state.savedPayoutInfo, ErpText::caption.withColor(ErpColor::secondaryText));
+    auto *info = new ErpTextLabel(*m_state.savedPayoutInfo, ErpText::caption.withColor(ErpColor::textSecondary));
     info->setObjectName(QStringLiteral("disburseSavedInfo"));
     info->setToolTip(*m_state.savedPayoutInfo);
     column->addSpacing(2);
@@ -156,11 +156,11 @@ QWidget *DisburseDialog::buildBody() {
   auto *amountBlock = new QVBoxLayout;
   amountBlock->setSpacing(4);
   amountBlock->addLayout(amountRow);
-  m_limitError = new ErpTextLabel(QString(), 11.5, 600, erpColor(ErpColor::errorRed));
+  m_limitError = new ErpTextLabel(QString(), 11.5, 600, erpColor(ErpColor::error));
   m_limitError->setObjectName(QStringLiteral("disburseLimitError"));
   m_limitError->setWordWrap(true);
   amountBlock->addWidget(m_limitError);
-  m_remaining = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::amberDark));
+  m_remaining = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::warningStrong));
   m_remaining->setObjectName(QStringLiteral("disburseRemaining"));
   amountBlock->addWidget(m_remaining);
   column->addLayout(amountBlock);
@@ -195,7 +195,7 @@ void DisburseDialog::refresh() {
   m_limitError->setVisible(error.has_value());
   const std::optional<QString> remaining = m_state.remainingText();
   m_remaining->setText(remaining.value_or(QString()));
-  m_remaining->setColor(erpColor(m_state.settles() ? ErpColor::greenDark : ErpColor::amberDark));
+  m_remaining->setColor(erpColor(m_state.settles() ? ErpColor::success : ErpColor::warningStrong));
   m_remaining->setVisible(remaining.has_value());
   m_mode->setValue(m_state.paymentMode);
   m_cancel->setEnabled(m_state.cancelEnabled());

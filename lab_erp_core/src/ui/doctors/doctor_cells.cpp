@@ -31,7 +31,7 @@ QWidget *headingRow(const QList<Heading> &headings, const QList<int> &widths, in
   row->setContentsMargins(sidePad, 0, sidePad, 0);
   row->setSpacing(gap);
   for (int c = 0; c < headings.size(); ++c) {
-    auto *label = new ErpTextLabel(QString::fromUtf8(headings[c].text), 11.5, 800, erpColor(ErpColor::mutedText));
+    auto *label = new ErpTextLabel(QString::fromUtf8(headings[c].text), 11.5, 800, erpColor(ErpColor::textMuted));
     label->setAlignment(headings[c].align | Qt::AlignVCenter);
     row->addWidget(cell(widths[c], label, headings[c].align));
   }
@@ -107,7 +107,7 @@ QSize PaidLink::sizeHint() const {
 void PaidLink::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor green = erpColor(ErpColor::greenDark);
+  const QColor green = erpColor(ErpColor::success);
   const QFontMetrics fm(font());
   const int textW = fm.horizontalAdvance(text());
   const int x = width() - textW - 18;

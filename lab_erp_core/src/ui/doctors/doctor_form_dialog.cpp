@@ -30,7 +30,7 @@ constexpr int kFormBodyWidth = 540;
 class FieldAffixes : public QObject {
 public:
   FieldAffixes(QLineEdit *edit, const QString &prefix, const QString &suffix) : QObject(edit), m_edit(edit) {
-    const QColor muted = QColor::fromRgba(ErpColor::mutedText);
+    const QColor muted = erpColor(ErpColor::textMuted);
     if (!prefix.isEmpty()) m_prefix = new ErpTextLabel(prefix, 13, 600, muted, edit);
     if (!suffix.isEmpty()) m_suffix = new ErpTextLabel(suffix, 13, 600, muted, edit);
     edit->setProperty("erpKeepTextMargins", true);
@@ -86,7 +86,7 @@ DoctorFormDialog::DoctorFormDialog(ErpStore &store, std::optional<ReferralDoctor
   m_cancel = addCancelButton();
   m_cancel->setObjectName(QStringLiteral("doctorCancel"));
   m_save = addActionButton(m_state.saveText(), ErpIcons::glyph(ErpGlyph::check, Qt::white),
-                           QColor::fromRgba(ErpColor::brandBlue), {});
+                           erpColor(ErpColor::primary), {});
   m_save->setObjectName(QStringLiteral("doctorSave"));
   m_saveRun = SingleRun::attach(m_save, [this] { return submit(); });
   m_save->setIconSize(QSize(16, 16));

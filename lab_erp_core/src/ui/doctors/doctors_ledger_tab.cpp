@@ -110,7 +110,7 @@ QWidget *DoctorsLedgerTab::buildFilters() {
   });
   filter->setFixedHeight(m_search->height());
   filterRow->addWidget(filter, 0, Qt::AlignBottom);
-  auto *reset = new QPushButton(ErpIcons::glyph(ErpGlyph::undo, erpColor(ErpColor::secondaryText)), QString());
+  auto *reset = new QPushButton(ErpIcons::glyph(ErpGlyph::undo, erpColor(ErpColor::textSecondary)), QString());
   reset->setObjectName(QStringLiteral("ledgerReset"));
   reset->setToolTip(QStringLiteral("Reset filters"));
   reset->setAccessibleName(QStringLiteral("Reset filters"));
@@ -134,7 +134,7 @@ QWidget *DoctorsLedgerTab::buildBreakdown() {
   column->setSpacing(10);
   auto *titleRow = new QHBoxLayout;
   titleRow->setSpacing(8);
-  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chart), 16, erpColor(ErpColor::brandBlue)));
+  titleRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::chart), 16, erpColor(ErpColor::primary)));
   m_breakdownTitle = new ErpTextLabel(QString(), ErpText::sectionTitle);
   m_breakdownTitle->setObjectName(QStringLiteral("ledgerBreakdownTitle"));
   titleRow->addWidget(m_breakdownTitle, 1);
@@ -179,7 +179,7 @@ QWidget *DoctorsLedgerTab::buildRecords() {
   emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::receipt), 52, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
   auto *title = new ErpTextLabel(QStringLiteral("No Commission or Referral Records Found"), 15, 800,
-                                 erpColor(ErpColor::darkText));
+                                 erpColor(ErpColor::text));
   title->setObjectName(QStringLiteral("ledgerEmptyTitle"));
   emptyColumn->addWidget(title, 0, Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("No referral entries match the selected doctor or period."),

@@ -33,7 +33,7 @@
 namespace {
 
 QPushButton *headerButton(const QString &text, ErpGlyph glyph, bool filled, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(ErpColor::darkText)),
+  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(ErpColor::text)),
                                  text);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
@@ -104,15 +104,15 @@ QWidget *DoctorsScreen::buildTiles() {
     card->setObjectName(objectName);
     return card;
   };
-  m_registered = tile(QStringLiteral("Registered Doctors"), ErpGlyph::people, ErpColor::brandBlue, ErpColor::blueSoft,
+  m_registered = tile(QStringLiteral("Registered Doctors"), ErpGlyph::people, ErpColor::primary, ErpColor::primarySoft,
                       std::nullopt, QStringLiteral("doctorsTileRegistered"));
-  m_total = tile(QStringLiteral("Total Commission"), ErpGlyph::chart, ErpColor::violetBright, ErpColor::violetTint,
+  m_total = tile(QStringLiteral("Total Commission"), ErpGlyph::chart, ErpHue::violet600, ErpHue::violet50,
                  std::nullopt, QStringLiteral("doctorsTileTotal"));
-  m_paid = tile(QStringLiteral("Paid Commission"), ErpGlyph::checkCircle, ErpColor::greenDark, ErpColor::greenSoft,
+  m_paid = tile(QStringLiteral("Paid Commission"), ErpGlyph::checkCircle, ErpColor::success, ErpColor::successSoft,
                 QStringLiteral("Click to view payout history"), QStringLiteral("doctorsTilePaid"));
   m_paid->setCursor(Qt::PointingHandCursor);
   m_paid->installEventFilter(this);
-  m_unpaid = tile(QStringLiteral("Unpaid Commission"), ErpGlyph::wallet, ErpColor::errorRed, ErpColor::errorSoft,
+  m_unpaid = tile(QStringLiteral("Unpaid Commission"), ErpGlyph::wallet, ErpColor::error, ErpColor::errorSoft,
                   std::nullopt, QStringLiteral("doctorsTileUnpaid"));
   m_tilesGrid = new WebResponsiveGrid(4, 12, {m_registered, m_total, m_paid, m_unpaid});
   m_tilesGrid->setObjectName(QStringLiteral("doctorsTiles"));
@@ -179,12 +179,12 @@ QWidget *DoctorsScreen::buildDirectory() {
   emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::medicalCase), 56, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
   auto *emptyTitle = new ErpTextLabel(QStringLiteral("No Referral Doctors Registered Yet"), 15, 800,
-                                      erpColor(ErpColor::darkText));
+                                      erpColor(ErpColor::text));
   emptyTitle->setObjectName(QStringLiteral("doctorsEmptyTitle"));
   emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("Register referring physicians and hospitals to automatically "
                                                          "calculate referral shares upon patient billing."),
-                                          12.5, 400, erpColor(ErpColor::mutedText)),
+                                          12.5, 400, erpColor(ErpColor::textMuted)),
                          0, Qt::AlignHCenter);
   QPushButton *emptyAdd = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
                                        QStringLiteral("doctorsEmptyAdd"));

@@ -97,44 +97,44 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
   const qint64 id = r.id;
 
   // Name, and the payout details under it.
-  auto *nameLabel = new ErpTextLabel(r.name, 13.5, 700, erpColor(ErpColor::darkText));
+  auto *nameLabel = new ErpTextLabel(r.name, 13.5, 700, erpColor(ErpColor::text));
   nameLabel->setObjectName(QStringLiteral("doctorName"));
   nameLabel->setToolTip(r.name);
   QList<QWidget *> nameLines{nameLabel};
-  if (r.upiText) nameLines << iconLine(ErpGlyph::wallet, *r.upiText, 11.5, ErpColor::mutedText, QStringLiteral("doctorUpi"));
+  if (r.upiText) nameLines << iconLine(ErpGlyph::wallet, *r.upiText, 11.5, ErpColor::textMuted, QStringLiteral("doctorUpi"));
   line->addWidget(cell(colName, lines(nameLines), Qt::AlignLeft));
 
-  line->addWidget(cell(colClinic, chip(r.clinicText, ErpColor::secondaryText, ErpColor::lightFill,
+  line->addWidget(cell(colClinic, chip(r.clinicText, ErpColor::textSecondary, ErpColor::fill,
                                     QStringLiteral("doctorClinic")),
                        Qt::AlignLeft));
 
   QList<QWidget *> contactLines;
-  if (r.phone) contactLines << iconLine(ErpGlyph::phone, *r.phone, 12.5, ErpColor::secondaryText, QStringLiteral("doctorPhone"));
+  if (r.phone) contactLines << iconLine(ErpGlyph::phone, *r.phone, 12.5, ErpColor::textSecondary, QStringLiteral("doctorPhone"));
   if (r.email) {
-    auto *email = new ErpTextLabel(*r.email, 12, 500, erpColor(ErpColor::mutedText));
+    auto *email = new ErpTextLabel(*r.email, 12, 500, erpColor(ErpColor::textMuted));
     email->setObjectName(QStringLiteral("doctorEmail"));
     email->setToolTip(*r.email);
     contactLines << email;
   }
   line->addWidget(cell(colContact, lines(contactLines), Qt::AlignLeft));
 
-  auto *specialization = new ErpTextLabel(r.specializationText, 13, 500, erpColor(ErpColor::secondaryText));
+  auto *specialization = new ErpTextLabel(r.specializationText, 13, 500, erpColor(ErpColor::textSecondary));
   specialization->setObjectName(QStringLiteral("doctorSpecialization"));
   line->addWidget(cell(colSpecialization, specialization, Qt::AlignLeft));
 
   line->addWidget(cell(colRate,
-                       chip(r.commissionLabel, r.fixedRate ? ErpColor::greenDark : ErpColor::brandBlue,
-                            r.fixedRate ? ErpColor::greenSoft : ErpColor::blueSoft, QStringLiteral("doctorRate"), true),
+                       chip(r.commissionLabel, r.fixedRate ? ErpColor::success : ErpColor::primary,
+                            r.fixedRate ? ErpColor::successSoft : ErpColor::primarySoft, QStringLiteral("doctorRate"), true),
                        Qt::AlignHCenter));
 
-  auto *countBox = new ErpPillLabel(r.referredCount, 12, 700, erpColor(ErpColor::secondaryText),
-                                    erpColor(ErpColor::lightFill), 6, QMarginsF(22, 3, 8, 3));
+  auto *countBox = new ErpPillLabel(r.referredCount, 12, 700, erpColor(ErpColor::textSecondary),
+                                    erpColor(ErpColor::fill), 6, QMarginsF(22, 3, 8, 3));
   countBox->setObjectName(QStringLiteral("doctorReferred"));
-  auto *personIcon = new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 13, erpColor(ErpColor::mutedText), countBox);
+  auto *personIcon = new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 13, erpColor(ErpColor::textMuted), countBox);
   personIcon->move(7, 4);
   line->addWidget(cell(colReferred, countBox, Qt::AlignHCenter));
 
-  auto *totalLabel = new ErpTextLabel(r.totalText, 13, 700, erpColor(ErpColor::darkText));
+  auto *totalLabel = new ErpTextLabel(r.totalText, 13, 700, erpColor(ErpColor::text));
   totalLabel->setObjectName(QStringLiteral("doctorTotal"));
   totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   line->addWidget(cell(colTotal, totalLabel, Qt::AlignRight));
@@ -148,10 +148,10 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
 
   QWidget *unpaidView = nullptr;
   if (r.unpaidLook == DoctorUnpaidLook::settled) {
-    unpaidView = chip(r.unpaidText, ErpColor::greenDark, ErpColor::greenSoft, QStringLiteral("doctorUnpaid"));
+    unpaidView = chip(r.unpaidText, ErpColor::success, ErpColor::successSoft, QStringLiteral("doctorUnpaid"));
   } else {
     auto *label = new ErpTextLabel(r.unpaidText, 13, 700,
-                                   erpColor(r.unpaidLook == DoctorUnpaidLook::due ? ErpColor::errorRed : ErpColor::hint));
+                                   erpColor(r.unpaidLook == DoctorUnpaidLook::due ? ErpColor::error : ErpColor::hint));
     label->setObjectName(QStringLiteral("doctorUnpaid"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     unpaidView = label;
@@ -166,7 +166,7 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
       ErpToggleSwitch::Size::small);
   toggle->setObjectName(QStringLiteral("doctorActive"));
   toggle->setAccessibleName(QStringLiteral("Active"));
-  toggle->setAccent(erpColor(ErpColor::green));
+  toggle->setAccent(erpColor(ErpHue::emerald500));
   line->addWidget(cell(colStatus, toggle, Qt::AlignHCenter));
 
   auto *buttons = new QWidget;
@@ -174,26 +174,26 @@ QWidget *DoctorsTable::buildRow(const DoctorRow &r) {
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->setSpacing(6);
   if (r.canPay) {
-    QPushButton *pay = smallButton(QStringLiteral("Pay"), ErpGlyph::money, true, ErpColor::greenDark,
+    QPushButton *pay = smallButton(QStringLiteral("Pay"), ErpGlyph::money, true, ErpColor::success,
                                    QStringLiteral("doctorPay"));
     connect(pay, &QPushButton::clicked, this, [this, id] {
       if (m_actions.pay) m_actions.pay(id);
     });
     buttonRow->addWidget(pay);
   }
-  QPushButton *ledgerButton = smallButton(QStringLiteral("Ledger"), ErpGlyph::receipt, false, ErpColor::brandBlue,
+  QPushButton *ledgerButton = smallButton(QStringLiteral("Ledger"), ErpGlyph::receipt, false, ErpColor::primary,
                                           QStringLiteral("doctorLedger"));
   connect(ledgerButton, &QPushButton::clicked, this, [this, id] {
     if (m_actions.ledger) m_actions.ledger(id);
   });
   buttonRow->addWidget(ledgerButton);
-  auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::brandBlue),
+  auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::primary),
                                          QStringLiteral("Edit Doctor"), [this, id] {
                                            if (m_actions.edit) m_actions.edit(id);
                                          });
   edit->setObjectName(QStringLiteral("doctorEdit"));
   buttonRow->addWidget(edit);
-  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::errorRed),
+  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),
                                            QStringLiteral("Delete Doctor"), [this, id] {
                                              if (m_actions.remove) m_actions.remove(id);
                                            });

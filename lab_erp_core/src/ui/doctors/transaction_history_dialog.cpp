@@ -39,13 +39,13 @@ ErpTextLabel *historyText(const QString &value, const ErpTextStyle &style, const
 }
 
 QPushButton *scopeButton(const QString &label, ErpGlyph glyph, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, erpColor(ErpColor::brandBlue)), label);
+  auto *button = new QPushButton(ErpIcons::glyph(glyph, erpColor(ErpColor::primary)), label);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
   button->setAutoDefault(false);
   button->setFont(ErpTheme::font(12.5, 700));
   ErpTheme::setButtonKind(button, ErpButtonKind::outlined);
-  button->setProperty("erpText", erpColor(ErpColor::brandBlue));
+  button->setProperty("erpText", erpColor(ErpColor::primary));
   return button;
 }
 
@@ -66,14 +66,14 @@ TransactionHistoryDialog::TransactionHistoryDialog(ErpStore &store, QString scop
                       TitleLook::blueBar),
       m_store(store) {
   setObjectName(QStringLiteral("transactionHistoryDialog"));
-  setTitleBarColor(erpColor(ErpColor::slateInk));
+  setTitleBarColor(erpColor(ErpHue::slate800));
   m_state.openingScope = std::move(scopeName);
   m_state.doctorId = doctorId;
   m_state.commissionId = commissionId;
   setBody(buildBody(), kHistoryBodyWidth);
   QPointer<TransactionHistoryDialog> self(this);
   m_print = addActionButton(QStringLiteral("Print Transaction Statement"),
-                            ErpIcons::glyph(ErpGlyph::print, Qt::white), erpColor(ErpColor::slateInk), [self] {
+                            ErpIcons::glyph(ErpGlyph::print, Qt::white), erpColor(ErpHue::slate800), [self] {
                               if (self) Async::startDetached(self->printStatement());
                             });
   m_print->setObjectName(QStringLiteral("historyPrint"));
@@ -98,7 +98,7 @@ QWidget *TransactionHistoryDialog::buildBody() {
   loading->setObjectName(QStringLiteral("historyLoading"));
   auto *loadingColumn = new QVBoxLayout(loading);
   loadingColumn->addStretch(1);
-  loadingColumn->addWidget(new ErpBusySpinner(36, erpColor(ErpColor::brandBlue)), 0, Qt::AlignHCenter);
+  loadingColumn->addWidget(new ErpBusySpinner(36, erpColor(ErpColor::primary)), 0, Qt::AlignHCenter);
   loadingColumn->addSpacing(10);
   loadingColumn->addWidget(new ErpTextLabel(QStringLiteral("Loading transaction history..."), ErpText::emptyState), 0,
                            Qt::AlignHCenter);
@@ -114,16 +114,16 @@ QWidget *TransactionHistoryDialog::buildBody() {
   auto *strip = new ErpCardFrame;
   strip->setObjectName(QStringLiteral("historySummary"));
   strip->setRadius(10);
-  strip->setFill(erpColor(ErpColor::subtleFill));
+  strip->setFill(erpColor(ErpColor::fillSubtle));
   strip->setBorder(erpColor(ErpColor::border));
   auto *stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(16, 12, 16, 12);
   stripRow->setSpacing(16);
   struct Figure { const char *label; QRgb rgba; };
-  const Figure figures[] = {{"TOTAL COMMISSION", ErpColor::darkText},
-                            {"PAID COMMISSION", ErpColor::greenDark},
-                            {"UNPAID COMMISSION", ErpColor::errorRed},
-                            {"TRANSACTIONS", ErpColor::brandBlue}};
+  const Figure figures[] = {{"TOTAL COMMISSION", ErpColor::text},
+                            {"PAID COMMISSION", ErpColor::success},
+                            {"UNPAID COMMISSION", ErpColor::error},
+                            {"TRANSACTIONS", ErpColor::primary}};
   for (int i = 0; i < 4; ++i) {
     if (i > 0) stripRow->addWidget(verticalRule());
     auto *cellBox = new QVBoxLayout;
@@ -162,7 +162,7 @@ QWidget *TransactionHistoryDialog::buildBody() {
                          Qt::AlignHCenter);
   emptyColumn->addSpacing(6);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("No Commission Payout Transactions Yet"), 14, 800,
-                                          erpColor(ErpColor::darkText)),
+                                          erpColor(ErpColor::text)),
                          0, Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("Recorded full or partial commission payouts will appear "
                                                          "here chronologically."),
@@ -235,16 +235,16 @@ void TransactionHistoryDialog::setRows(const QList<TransactionRow> &rows) {
     QList<QWidget *> doctor{historyText(r.doctorName, ErpText::cellStrong, QStringLiteral("historyDoctor"))};
     if (r.clinic) doctor << historyText(*r.clinic, ErpText::cellCaption, QStringLiteral("historyClinic"));
     line->addWidget(cell(kWidths[2], lines(doctor), Qt::AlignLeft));
-    auto *report = new ErpPillLabel(r.reportChip, 11, 700, erpColor(ErpColor::brandBlue), erpColor(ErpColor::blueFaint), 5,
+    auto *report = new ErpPillLabel(r.reportChip, 11, 700, erpColor(ErpColor::primary), erpColor(ErpColor::primaryTint), 5,
                                     QMarginsF(6, 2, 6, 2));
     report->setObjectName(QStringLiteral("historyReport"));
     QWidget *reportBox = lines({report, historyText(r.patientName, ErpText::cellCaption, QStringLiteral("historyPatient"))});
     reportBox->layout()->setAlignment(report, Qt::AlignLeft);
     line->addWidget(cell(kWidths[3], reportBox, Qt::AlignLeft));
-    line->addWidget(cell(kWidths[4], DoctorCells::chip(r.paymentMode, ErpColor::secondaryText, ErpColor::lightFill,
+    line->addWidget(cell(kWidths[4], DoctorCells::chip(r.paymentMode, ErpColor::textSecondary, ErpColor::fill,
                                                        QStringLiteral("historyMode")),
                          Qt::AlignLeft));
-    line->addWidget(cell(kWidths[5], historyText(r.amountText, ErpText::cellStrong.withColor(ErpColor::greenDark),
+    line->addWidget(cell(kWidths[5], historyText(r.amountText, ErpText::cellStrong.withColor(ErpColor::success),
                                           QStringLiteral("historyAmount"), Qt::AlignRight),
                          Qt::AlignRight));
     QList<QWidget *> reference{historyText(r.reference, ErpText::cellStrong, QStringLiteral("historyReference"))};

@@ -23,7 +23,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(ErpColor::lightFill));
+    p.fillRect(QRect(0, height() - 1, width(), 1), erpColor(ErpColor::fill));
   }
 };
 } // namespace
@@ -42,13 +42,13 @@ EntryTable::EntryTable(QList<EntryTableColumn> columns, QColor accent, QString d
   headingRow->setSpacing(kGap);
   int width = 2 * kSidePad;
   for (const EntryTableColumn &c : m_columns) {
-    auto *label = new ErpTextLabel(c.heading.toUpper(), 11.5, 800, QColor::fromRgba(ErpColor::mutedText));
+    auto *label = new ErpTextLabel(c.heading.toUpper(), 11.5, 800, erpColor(ErpColor::textMuted));
     label->setFixedWidth(c.width);
     label->setAlignment((c.kind == EntryTableColumn::Kind::amount ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     headingRow->addWidget(label);
     width += c.width + kGap;
   }
-  auto *action = new ErpTextLabel(QStringLiteral("ACTION"), 11.5, 800, QColor::fromRgba(ErpColor::mutedText));
+  auto *action = new ErpTextLabel(QStringLiteral("ACTION"), 11.5, 800, erpColor(ErpColor::textMuted));
   action->setFixedWidth(kActionWidth);
   action->setAlignment(Qt::AlignCenter);
   headingRow->addWidget(action);
@@ -105,7 +105,7 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
     case EntryTableColumn::Kind::text: {
       const bool strong = c.kind == EntryTableColumn::Kind::strong;
       auto *label = new ErpTextLabel(text, 13, strong ? 700 : 500,
-                                     QColor::fromRgba(strong ? ErpColor::darkText : ErpColor::secondaryText));
+                                     erpColor(strong ? ErpColor::text : ErpColor::textSecondary));
       label->setToolTip(text);
       view = label;
       break;
@@ -116,7 +116,7 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
     line->addWidget(view);
   }
   const qint64 id = r.id;
-  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), QColor::fromRgba(ErpColor::errorRed),
+  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),
                                            m_deleteTip, [this, id] {
                                              if (m_onDelete) m_onDelete(id);
                                            });

@@ -44,7 +44,7 @@ ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today, ErpSto
   setBody(body, 420);
   addCancelButton()->setObjectName(QStringLiteral("expenseCancel"));
   QPointer<ExpenseEntryDialog> self(this);
-  m_save = addActionButton(QStringLiteral("Save Expense"), {}, QColor::fromRgba(ErpColor::errorRed), [self] {
+  m_save = addActionButton(QStringLiteral("Save Expense"), {}, erpColor(ErpColor::error), [self] {
     if (self) Async::startDetached(self->save());
   });
   m_save->setObjectName(QStringLiteral("expenseSave"));

@@ -27,26 +27,26 @@ namespace {
 
 QColor toneColor(MoneyTone tone) {
   switch (tone) {
-  case MoneyTone::revenue: return erpColor(ErpColor::greenDark);
-  case MoneyTone::otherIncome: return erpColor(ErpColor::brandBlue);
-  case MoneyTone::expense: return erpColor(ErpColor::errorRed);
-  case MoneyTone::surplus: return erpColor(ErpColor::violetBright);
-  case MoneyTone::deficit: return erpColor(ErpColor::errorRed);
+  case MoneyTone::revenue: return erpColor(ErpColor::success);
+  case MoneyTone::otherIncome: return erpColor(ErpColor::primary);
+  case MoneyTone::expense: return erpColor(ErpColor::error);
+  case MoneyTone::surplus: return erpColor(ErpHue::violet600);
+  case MoneyTone::deficit: return erpColor(ErpColor::error);
   case MoneyTone::neutral: break;
   }
-  return erpColor(ErpColor::darkText);
+  return erpColor(ErpColor::text);
 }
 
 QColor toneTint(MoneyTone tone) {
   switch (tone) {
-  case MoneyTone::revenue: return erpColor(ErpColor::greenSoft);
-  case MoneyTone::otherIncome: return erpColor(ErpColor::blueSoft);
+  case MoneyTone::revenue: return erpColor(ErpColor::successSoft);
+  case MoneyTone::otherIncome: return erpColor(ErpColor::primarySoft);
   case MoneyTone::expense:
   case MoneyTone::deficit: return erpColor(ErpColor::errorSoft);
-  case MoneyTone::surplus: return erpColor(ErpColor::violetTint);
+  case MoneyTone::surplus: return erpColor(ErpHue::violet50);
   case MoneyTone::neutral: break;
   }
-  return erpColor(ErpColor::lightFill);
+  return erpColor(ErpColor::fill);
 }
 
 // The tinted box of the statement's last line: green for a profit, red for a loss.
@@ -103,12 +103,12 @@ QWidget *ExpensesScreen::buildHeader() {
                                  QStringLiteral("Add Other Revenue"));
   income->setObjectName(QStringLiteral("expensesAddIncome"));
   ErpTheme::setButtonKind(income, ErpButtonKind::filled);
-  income->setProperty("erpFill", erpColor(ErpColor::brandBlue));
+  income->setProperty("erpFill", erpColor(ErpColor::primary));
   connect(income, &QPushButton::clicked, this, [this] { Async::startDetached(addIncomeDialog()); });
   auto *expense = new QPushButton(ErpIcons::glyph(ErpGlyph::add, erpColor(ErpColor::white)), QStringLiteral("Record Expense"));
   expense->setObjectName(QStringLiteral("expensesAddExpense"));
   ErpTheme::setButtonKind(expense, ErpButtonKind::filled);
-  expense->setProperty("erpFill", erpColor(ErpColor::errorRed));
+  expense->setProperty("erpFill", erpColor(ErpColor::error));
   connect(expense, &QPushButton::clicked, this, [this] { Async::startDetached(addExpenseDialog()); });
   for (QPushButton *b : {income, expense}) b->setCursor(Qt::PointingHandCursor);
   auto *header = new WebPageHeader(
@@ -167,7 +167,7 @@ QWidget *ExpensesScreen::buildCard() {
                                     {QStringLiteral("Payee / Vendor"), 170},
                                     {QStringLiteral("Mode"), 110},
                                     {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
-                                   erpColor(ErpColor::errorRed), QStringLiteral("Delete Expense"),
+                                   erpColor(ErpColor::error), QStringLiteral("Delete Expense"),
                                    SingleRun::perRecord([this](qint64 id) { return m_store.deleteExpense(id); }));
   m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
   m_incomesTable = new EntryTable({{QStringLiteral("Date"), 110},
@@ -175,7 +175,7 @@ QWidget *ExpensesScreen::buildCard() {
                                    {QStringLiteral("Income Head"), 220, EntryTableColumn::Kind::pill},
                                    {QStringLiteral("Mode"), 120},
                                    {QStringLiteral("Amount"), 140, EntryTableColumn::Kind::amount}},
-                                  erpColor(ErpColor::greenDark), QStringLiteral("Delete Income"),
+                                  erpColor(ErpColor::success), QStringLiteral("Delete Income"),
                                   SingleRun::perRecord([this](qint64 id) { return m_store.deleteIncome(id); }));
   m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
   m_expensesBody = new QStackedWidget;

@@ -34,6 +34,6 @@ IncomeEntryDialog::IncomeEntryDialog(QWidget *from, const QDate &today)
                                           QStringLiteral("incomeDate")));
   setBody(body, 400);
   addCancelButton()->setObjectName(QStringLiteral("incomeCancel"));
-  addSaveButton(QStringLiteral("Save Revenue"), {}, QColor::fromRgba(ErpColor::brandBlue))
+  addSaveButton(QStringLiteral("Save Revenue"), {}, erpColor(ErpColor::primary))
       ->setObjectName(QStringLiteral("incomeSave"));
 }

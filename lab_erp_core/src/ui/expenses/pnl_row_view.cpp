@@ -9,9 +9,9 @@ PnlRowView::PnlRowView(QWidget *parent) : QWidget(parent) {
   auto *row = new QHBoxLayout(this);
   row->setContentsMargins(4, 12, 4, 12);
   row->setSpacing(16);
-  m_label = new ErpTextLabel(QString(), 13.5, 600, QColor::fromRgba(ErpColor::darkText), this);
+  m_label = new ErpTextLabel(QString(), 13.5, 600, erpColor(ErpColor::text), this);
   m_label->setObjectName(QStringLiteral("pnlLabel"));
-  m_value = new ErpTextLabel(QString(), 14, 700, QColor::fromRgba(ErpColor::darkText), this);
+  m_value = new ErpTextLabel(QString(), 14, 700, erpColor(ErpColor::text), this);
   m_value->setObjectName(QStringLiteral("pnlValue"));
   m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(m_label, 1);

@@ -50,8 +50,8 @@ InventoryItemDialog::InventoryItemDialog(QWidget *from, ErpStore &store)
   setBody(body, 460);
   addCancelButton()->setObjectName(QStringLiteral("inventoryItemCancel"));
   QPushButton *saveButton =
-      addActionButton(QStringLiteral("Save Item"), ErpIcons::glyph(ErpGlyph::check, QColor::fromRgba(ErpColor::white)),
-                      QColor::fromRgba(ErpColor::brandBlue), {});
+      addActionButton(QStringLiteral("Save Item"), ErpIcons::glyph(ErpGlyph::check, erpColor(ErpColor::white)),
+                      erpColor(ErpColor::primary), {});
   saveButton->setObjectName(QStringLiteral("inventoryItemSave"));
   SingleRun::attach(saveButton, [this] { return save(); }); // one item per press
 

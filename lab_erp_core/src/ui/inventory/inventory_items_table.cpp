@@ -47,7 +47,7 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   row->setProperty("itemId", r.id);
   const QList<ErpFixedColumn> &cols = columns();
 
-  auto *code = new ErpTextLabel(r.code, ErpText::cellStrong.withColor(ErpColor::secondaryText));
+  auto *code = new ErpTextLabel(r.code, ErpText::cellStrong.withColor(ErpColor::textSecondary));
   code->setFont(monospaced(code->font()));
   code->setObjectName(QStringLiteral("inventoryCode"));
   code->setToolTip(r.code);
@@ -58,12 +58,12 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   name->setToolTip(r.name);
   line->addWidget(ErpFixedColumns::cell(cols[colName], name));
 
-  auto *category = new StatusPill(r.category, erpColor(ErpColor::indigo));
+  auto *category = new StatusPill(r.category, erpColor(ErpHue::indigo600));
   category->setObjectName(QStringLiteral("inventoryCategory"));
   category->setToolTip(r.category);
   line->addWidget(ErpFixedColumns::cell(cols[colCategory], category));
 
-  auto *stock = new ErpTextLabel(r.stock, ErpText::cellStrong.withColor(r.low ? ErpColor::errorRed : ErpColor::darkText));
+  auto *stock = new ErpTextLabel(r.stock, ErpText::cellStrong.withColor(r.low ? ErpColor::error : ErpColor::text));
   stock->setObjectName(QStringLiteral("inventoryStock"));
   stock->setToolTip(r.stock);
   line->addWidget(ErpFixedColumns::cell(cols[colStock], stock));
@@ -73,7 +73,7 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   temperature->setToolTip(r.temperature);
   line->addWidget(ErpFixedColumns::cell(cols[colTemp], temperature));
 
-  auto *status = new StatusPill(r.status, erpColor(r.low ? ErpColor::errorRed : ErpColor::greenDark));
+  auto *status = new StatusPill(r.status, erpColor(r.low ? ErpColor::error : ErpColor::success));
   status->setObjectName(QStringLiteral("inventoryStatus"));
   line->addWidget(ErpFixedColumns::cell(cols[colStatus], status));
 
@@ -82,12 +82,12 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
   auto *buttonRow = new QHBoxLayout(buttons);
   buttonRow->setContentsMargins(0, 0, 0, 0);
   buttonRow->setSpacing(6);
-  auto *in = new WebSquareActionButton(InventoryGlyphs::plus(), erpColor(ErpColor::greenDark), QStringLiteral("Stock In"),
+  auto *in = new WebSquareActionButton(InventoryGlyphs::plus(), erpColor(ErpColor::success), QStringLiteral("Stock In"),
                                        [this, id] {
                                          if (m_move) m_move(id, true);
                                        });
   in->setObjectName(QStringLiteral("inventoryRowStockIn"));
-  auto *out = new WebSquareActionButton(InventoryGlyphs::minus(), erpColor(ErpColor::amber), QStringLiteral("Stock Out"),
+  auto *out = new WebSquareActionButton(InventoryGlyphs::minus(), erpColor(ErpColor::warning), QStringLiteral("Stock Out"),
                                         [this, id] {
                                           if (m_move) m_move(id, false);
                                         });

@@ -26,13 +26,13 @@ namespace {
 
 QColor toneColor(InventoryTone tone) {
   switch (tone) {
-  case InventoryTone::catalog: return erpColor(ErpColor::brandBlue);
-  case InventoryTone::alert: return erpColor(ErpColor::errorRed);
-  case InventoryTone::healthy: return erpColor(ErpColor::greenDark);
-  case InventoryTone::categories: return erpColor(ErpColor::purple);
-  case InventoryTone::movements: return erpColor(ErpColor::slateText);
+  case InventoryTone::catalog: return erpColor(ErpColor::primary);
+  case InventoryTone::alert: return erpColor(ErpColor::error);
+  case InventoryTone::healthy: return erpColor(ErpColor::success);
+  case InventoryTone::categories: return erpColor(ErpHue::violet600);
+  case InventoryTone::movements: return erpColor(ErpHue::slate600);
   }
-  return erpColor(ErpColor::brandBlue);
+  return erpColor(ErpColor::primary);
 }
 
 QPushButton *headerButton(const QString &text, const QIcon &icon, QRgb fill, const QString &objectName) {
@@ -62,14 +62,14 @@ InventoryScreen::InventoryScreen(ErpStore &store, QWidget *parent) : QWidget(par
 
 QWidget *InventoryScreen::buildHeader() {
   const QColor white = erpColor(ErpColor::white);
-  m_headerStockIn = headerButton(QStringLiteral("Stock In"), InventoryGlyphs::plus(white), ErpColor::greenDark,
+  m_headerStockIn = headerButton(QStringLiteral("Stock In"), InventoryGlyphs::plus(white), ErpColor::success,
                                  QStringLiteral("inventoryStockIn"));
   connect(m_headerStockIn, &QPushButton::clicked, this, [this] { moveFirstItem(true); });
-  m_headerStockOut = headerButton(QStringLiteral("Stock Out"), InventoryGlyphs::minus(white), ErpColor::amber,
+  m_headerStockOut = headerButton(QStringLiteral("Stock Out"), InventoryGlyphs::minus(white), ErpColor::warning,
                                   QStringLiteral("inventoryStockOut"));
   connect(m_headerStockOut, &QPushButton::clicked, this, [this] { moveFirstItem(false); });
   QPushButton *add = headerButton(QStringLiteral("Add Reagent Item"), ErpIcons::glyph(ErpGlyph::add, white),
-                                  ErpColor::brandBlue, QStringLiteral("inventoryAddItem"));
+                                  ErpColor::primary, QStringLiteral("inventoryAddItem"));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(addItemDialog()); });
   auto *header = new WebPageHeader(
       ErpIcons::glyph(ErpGlyph::box), QStringLiteral("Reagents & Inventory Management"),
@@ -143,7 +143,7 @@ QWidget *InventoryScreen::buildItemsPage() {
                                 [this] { setLowStockOnly(!m_state.lowStockOnly); },
                                 ErpIcons::glyph(ErpGlyph::warning));
   m_lowChip->setObjectName(QStringLiteral("inventoryLowOnly"));
-  m_lowChip->setAccent(erpColor(ErpColor::errorRed));
+  m_lowChip->setAccent(erpColor(ErpColor::error));
   filterRow->addWidget(m_lowChip, 0);
   column->addWidget(filters);
 

@@ -44,7 +44,7 @@ QWidget *StockLogTable::buildRow(const StockLogRow &r) {
   const QList<ErpFixedColumn> &cols = logColumns();
   line->addWidget(ErpFixedColumns::cell(cols[colItem], text(r.item, ErpText::cellStrong, QStringLiteral("stockLogItem"))));
   auto *movement =
-      new StatusPill(r.movement, QColor::fromRgba(r.stockIn ? ErpColor::greenDark : ErpColor::amber));
+      new StatusPill(r.movement, erpColor(r.stockIn ? ErpColor::success : ErpColor::warning));
   movement->setObjectName(QStringLiteral("stockLogMovement"));
   line->addWidget(ErpFixedColumns::cell(cols[colMovement], movement));
   line->addWidget(

@@ -28,10 +28,10 @@ StockMoveDialog::StockMoveDialog(QWidget *from, ErpStore &store, const Inventory
                                               QStringLiteral("stockMoveReason")));
   setBody(body, 360);
   addCancelButton()->setObjectName(QStringLiteral("stockMoveCancel"));
-  const QColor white = QColor::fromRgba(ErpColor::white);
+  const QColor white = erpColor(ErpColor::white);
   QPushButton *recordButton =
       addActionButton(m_form.recordText(), stockIn ? InventoryGlyphs::plus(white) : InventoryGlyphs::minus(white),
-                      QColor::fromRgba(stockIn ? ErpColor::greenDark : ErpColor::amber), {});
+                      erpColor(stockIn ? ErpColor::success : ErpColor::warning), {});
   recordButton->setObjectName(QStringLiteral("stockMoveRecord"));
   // One movement per press: a double click or a held Enter records it once.
   SingleRun::attach(recordButton, [this] { return record(); });

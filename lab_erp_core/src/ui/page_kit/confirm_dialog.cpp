@@ -17,7 +17,7 @@ QCoro::Task<bool> showConfirmDialog(QWidget *from, QString title, QString messag
   text->setWordWrap(true);
   text->setFont(ErpTheme::font(13.5));
   QPalette palette = text->palette();
-  palette.setColor(QPalette::WindowText, QColor::fromRgba(ErpColor::secondaryText));
+  palette.setColor(QPalette::WindowText, erpColor(ErpColor::textSecondary));
   text->setPalette(palette);
   dialog->setBody(text, 380);
   dialog->addCancelButton(cancelText)->setObjectName(QStringLiteral("confirmCancel"));

@@ -13,4 +13,4 @@
 class QWidget;
 
 QCoro::Task<bool> showConfirmDialog(QWidget *from, QString title, QString message, QString cancelText,
-                                    QString confirmText, QColor confirmColor = QColor::fromRgba(ErpColor::errorRed));
+                                    QString confirmText, QColor confirmColor = erpColor(ErpColor::error));

@@ -76,7 +76,7 @@ void SingleRun::begin(QAbstractButton *pressed) {
   // The ring turns in place of the icon, unless the button turns one of its own.
   if (pressed->findChild<ErpButtonBusyRing *>(QString(), Qt::FindDirectChildrenOnly)) return;
   const QColor ink = ErpTheme::buttonKind(pressed) == ErpButtonKind::filled ? erpColor(ErpColor::white)
-                                                                            : erpColor(ErpColor::mutedText);
+                                                                            : erpColor(ErpColor::textMuted);
   m_idleIcon = pressed->icon();
   m_ring = new ErpButtonBusyRing(pressed, ink);
   m_ring->setBusy(true, m_idleIcon);

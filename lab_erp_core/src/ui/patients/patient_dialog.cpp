@@ -47,7 +47,7 @@ PatientDialog::PatientDialog(ErpStore &store, std::optional<PatientModel> patien
   setTitle(m_state.title());
   setBody(buildBody(), 480);
   addCancelButton()->setObjectName(QStringLiteral("patientCancel"));
-  addSaveButton(m_state.saveText(), {}, erpColor(ErpColor::greenDark))->setObjectName(QStringLiteral("patientSave"));
+  addSaveButton(m_state.saveText(), {}, erpColor(ErpColor::success))->setObjectName(QStringLiteral("patientSave"));
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
 }
@@ -91,13 +91,13 @@ QWidget *PatientDialog::buildBody() {
       [](const ErpDropdownItem<QString> &item) { return ReferralChoices::closedText(item.value); });
   m_referral->setObjectName(QStringLiteral("patientFormReferral"));
   referralRow->addWidget(m_referral, 1);
-  auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd, erpColor(ErpColor::brandBlue)), QStringLiteral("Add"));
+  auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd, erpColor(ErpColor::primary)), QStringLiteral("Add"));
   add->setObjectName(QStringLiteral("patientFormAddDoctor"));
   add->setToolTip(QStringLiteral("Add New Referral Doctor (Alt+6)"));
   add->setAccessibleName(add->toolTip());
   add->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(add, ErpButtonKind::outlined);
-  ErpTheme::setButtonColors(add, erpColor(ErpColor::blueFaint), erpColor(ErpColor::brandBlue));
+  ErpTheme::setButtonColors(add, erpColor(ErpColor::primaryTint), erpColor(ErpColor::primary));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(addReferralDoctor()); });
   referralRow->addWidget(add);
   column->addLayout(referralRow);
@@ -115,8 +115,8 @@ void PatientDialog::refresh() {
     for (const ReferralChoice &c : choices) {
       QString text = c.text;
       if (c.badge) text += QStringLiteral("   ") + *c.badge;
-      items.push_back({c.value, text, c.isSelf ? ErpIcons::glyph(ErpGlyph::person, erpColor(ErpColor::greenDark))
-                                                      : ErpIcons::glyph(ErpGlyph::medicalCase, erpColor(ErpColor::brandBlue))});
+      items.push_back({c.value, text, c.isSelf ? ErpIcons::glyph(ErpGlyph::person, erpColor(ErpColor::success))
+                                                      : ErpIcons::glyph(ErpGlyph::medicalCase, erpColor(ErpColor::primary))});
     }
     m_referral->setItems(std::move(items));
   }

@@ -35,9 +35,9 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
     return inner;
   };
 
-  m_uhid = new ErpPillLabel(QString(), 12, 800, erpColor(ErpColor::navy), erpColor(ErpColor::blueFaint), 6,
+  m_uhid = new ErpPillLabel(QString(), 12, 800, erpColor(ErpHue::navy), erpColor(ErpColor::primaryTint), 6,
                             QMarginsF(8, 3, 8, 3));
-  m_uhid->setBorder(erpColor(ErpColor::blueSoft));
+  m_uhid->setBorder(erpColor(ErpColor::primarySoft));
   m_uhid->setObjectName(QStringLiteral("patientUhid"));
   cell(0, m_uhid);
 
@@ -54,10 +54,10 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
   auto *phoneLine = new QHBoxLayout(m_phoneCell);
   phoneLine->setContentsMargins(0, 0, 0, 0);
   phoneLine->setSpacing(6);
-  m_logo = new ErpWhatsAppIcon(13, erpColor(ErpColor::whatsappGreen));
+  m_logo = new ErpWhatsAppIcon(13, erpColor(ErpColor::whatsapp));
   m_logo->setObjectName(QStringLiteral("patientPhoneLogo"));
   phoneLine->addWidget(m_logo);
-  m_phone = shrinking(new ErpTextLabel(QString(), 13, 600, erpColor(ErpColor::whatsappGreen)));
+  m_phone = shrinking(new ErpTextLabel(QString(), 13, 600, erpColor(ErpColor::whatsapp)));
   m_phone->setObjectName(QStringLiteral("patientPhone"));
   phoneLine->addWidget(m_phone, 1);
   m_noPhone = new ErpTextLabel(QStringLiteral("—"), ErpText::cellSecondary);
@@ -69,7 +69,7 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
   m_referredBy->setObjectName(QStringLiteral("patientReferredBy"));
   line->addWidget(m_referredBy, kShares[4]);
 
-  m_reports = new StatusPill(QString(), erpColor(ErpColor::brandBlue));
+  m_reports = new StatusPill(QString(), erpColor(ErpColor::primary));
   m_reports->setObjectName(QStringLiteral("patientReports"));
   cell(5, m_reports);
 
@@ -78,18 +78,18 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
   newReport->setObjectName(QStringLiteral("patientNewReport"));
   newReport->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(newReport, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(newReport, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
+  ErpTheme::setButtonColors(newReport, erpColor(ErpColor::success), erpColor(ErpColor::white));
   newReport->setFont(ErpTheme::font(12, 700));
   newReport->setFixedHeight(28); // level with the square buttons beside it
   connect(newReport, &QPushButton::clicked, this, [this] {
     if (m_actions.newReport) m_actions.newReport(m_row.id);
   });
-  auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::brandBlue),
+  auto *edit = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::edit), erpColor(ErpColor::primary),
                                          QStringLiteral("Edit Patient"), [this] {
                                            if (m_actions.edit) m_actions.edit(m_row.id);
                                          });
   edit->setObjectName(QStringLiteral("patientEdit"));
-  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::errorRed),
+  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),
                                            QStringLiteral("Delete Patient"), [this] {
                                              if (m_actions.remove) m_actions.remove(m_row.id);
                                            });

@@ -48,7 +48,7 @@ QWidget *PatientsScreen::buildHeader() {
   add->setObjectName(QStringLiteral("patientsAdd"));
   add->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(add, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(add, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
+  ErpTheme::setButtonColors(add, erpColor(ErpColor::success), erpColor(ErpColor::white));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openPatientDialog(std::nullopt)); });
   m_header = new WebPageHeader(ErpIcons::glyph(ErpGlyph::people), QStringLiteral("Patients"),
                                PatientsDirectory::headerSubtitle(0), QStringLiteral("Patients"), {add});

@@ -38,22 +38,22 @@ public:
     texts->setSpacing(3);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    auto *name = new ErpTextLabel(test.name, 13, 700, erpColor(ErpColor::darkText), this);
+    auto *name = new ErpTextLabel(test.name, 13, 700, erpColor(ErpColor::text), this);
     name->setObjectName(QStringLiteral("addTestName"));
     top->addWidget(name);
     if (inReport) {
-      auto *badge = new ErpPillLabel(QStringLiteral("Already in Report"), 10, 700, erpColor(ErpColor::greenDark),
+      auto *badge = new ErpPillLabel(QStringLiteral("Already in Report"), 10, 700, erpColor(ErpColor::success),
                                      erpColor(ErpColor::resultFill), 4, QMarginsF(6, 2, 6, 2), this);
       badge->setObjectName(QStringLiteral("alreadyInReport"));
       top->addWidget(badge);
     }
     top->addStretch(1);
     texts->addLayout(top);
-    auto *detail = new ErpTextLabel(AddTestDialogState::detailText(test), 11, 500, erpColor(ErpColor::mutedText), this);
+    auto *detail = new ErpTextLabel(AddTestDialogState::detailText(test), 11, 500, erpColor(ErpColor::textMuted), this);
     detail->setObjectName(QStringLiteral("addTestDetail"));
     texts->addWidget(detail);
     line->addLayout(texts, 1);
-    auto *price = new ErpTextLabel(AddTestDialogState::priceText(test), 13, 800, erpColor(ErpColor::darkText), this);
+    auto *price = new ErpTextLabel(AddTestDialogState::priceText(test), 13, 800, erpColor(ErpColor::text), this);
     price->setObjectName(QStringLiteral("addTestPrice"));
     line->addWidget(price);
   }
@@ -69,8 +69,8 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = m_chosen ? 1.5 : 1.0;
-    p.setPen(QPen(erpColor(m_chosen ? ErpColor::brandBlue : ErpColor::border), w));
-    p.setBrush(erpColor(isEnabled() ? ErpColor::white : ErpColor::lightFill));
+    p.setPen(QPen(erpColor(m_chosen ? ErpColor::primary : ErpColor::border), w));
+    p.setBrush(erpColor(isEnabled() ? ErpColor::white : ErpColor::fill));
     p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 8, 8);
   }
 
@@ -160,7 +160,7 @@ void AddTestDialog::rebuild() {
   }
   const QList<TestCatalogItem> visible = m_state.visibleTests();
   if (visible.isEmpty()) {
-    auto *none = new ErpTextLabel(QStringLiteral("No catalog tests match filter."), 13, 500, erpColor(ErpColor::mutedText));
+    auto *none = new ErpTextLabel(QStringLiteral("No catalog tests match filter."), 13, 500, erpColor(ErpColor::textMuted));
     none->setObjectName(QStringLiteral("addTestNone"));
     none->setAlignment(Qt::AlignCenter);
     m_list->addWidget(none, 1);

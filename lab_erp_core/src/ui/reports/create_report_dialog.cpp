@@ -27,7 +27,7 @@ constexpr int kEdge = 16; // room kept around the card inside the window
 
 
 ErpTextLabel *sectionTitle(const QString &text, QWidget *parent) {
-  return new ErpTextLabel(text, 12, 800, erpColor(ErpColor::secondaryText), parent, 0.4);
+  return new ErpTextLabel(text, 12, 800, erpColor(ErpColor::textSecondary), parent, 0.4);
 }
 
 // A flat box with a hairline border, for the billing summary and lists.
@@ -61,16 +61,16 @@ public:
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 7, 12, 7);
     row->setSpacing(10);
-    auto *code = new ErpPillLabel(test.code, 10, 700, erpColor(ErpColor::brandBlue), erpColor(ErpColor::blueFaint), 4,
+    auto *code = new ErpPillLabel(test.code, 10, 700, erpColor(ErpColor::primary), erpColor(ErpColor::primaryTint), 4,
                                   QMarginsF(6, 2, 6, 2), this);
     row->addWidget(code);
     auto *name = new ErpTextLabel(test.name + QStringLiteral(" (") + test.category + QStringLiteral(")"), 13, 600,
-                                  erpColor(ErpColor::darkText), this);
+                                  erpColor(ErpColor::text), this);
     name->setObjectName(QStringLiteral("createReportResultName"));
     row->addWidget(name, 1);
-    row->addWidget(new ErpTextLabel(price, 13, 700, erpColor(ErpColor::secondaryText), this));
+    row->addWidget(new ErpTextLabel(price, 13, 700, erpColor(ErpColor::textSecondary), this));
     auto *state = new ErpTextLabel(chosen ? QStringLiteral("Added") : QStringLiteral("+ Add"), 12, 800,
-                                   erpColor(chosen ? ErpColor::greenDark : ErpColor::brandBlue), this);
+                                   erpColor(chosen ? ErpColor::success : ErpColor::primary), this);
     state->setObjectName(QStringLiteral("createReportResultState"));
     row->addWidget(state);
   }
@@ -113,7 +113,7 @@ QWidget *figure(const QString &caption, ErpTextLabel *value, QWidget *parent) {
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  column->addWidget(new ErpTextLabel(caption, 11, 800, erpColor(ErpColor::mutedText), box, 0.4));
+  column->addWidget(new ErpTextLabel(caption, 11, 800, erpColor(ErpColor::textMuted), box, 0.4));
   column->addWidget(value);
   return box;
 }
@@ -162,20 +162,20 @@ QWidget *CreateReportDialog::buildHeader() {
   auto *row = new QHBoxLayout(header);
   row->setContentsMargins(kPad, 18, 14, 12);
   row->setSpacing(12);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::addBox), 26, erpColor(ErpColor::brandBlue), header),
+  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::addBox), 26, erpColor(ErpColor::primary), header),
                  0, Qt::AlignTop);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto *title = new ErpTextLabel(QStringLiteral("New Diagnostic Report Requisition"), 18, 800,
-                                 erpColor(ErpColor::darkText), header);
+                                 erpColor(ErpColor::text), header);
   title->setObjectName(QStringLiteral("createReportTitle"));
   texts->addWidget(title);
   texts->addWidget(new ErpTextLabel(QStringLiteral("Patient Test Order Accessioning & Automated Billing Settlement"),
-                                    12.5, 500, erpColor(ErpColor::mutedText), header));
+                                    12.5, 500, erpColor(ErpColor::textMuted), header));
   row->addLayout(texts, 1);
   auto *close = new QToolButton(header);
   close->setObjectName(QStringLiteral("createReportClose"));
-  close->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::mutedText)));
+  close->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::textMuted)));
   close->setToolTip(QStringLiteral("Close"));
   close->setAccessibleName(QStringLiteral("Close"));
   close->setAutoRaise(true);
@@ -202,7 +202,7 @@ QWidget *CreateReportDialog::buildBody() {
   m_message->setAutoFillBackground(true);
   QPalette red = m_message->palette();
   red.setColor(QPalette::Window, erpColor(ErpColor::errorTint));
-  red.setColor(QPalette::WindowText, erpColor(ErpColor::errorRed));
+  red.setColor(QPalette::WindowText, erpColor(ErpColor::error));
   m_message->setPalette(red);
   m_message->hide();
   column->addWidget(m_message);
@@ -252,7 +252,7 @@ QWidget *CreateReportDialog::buildBody() {
   auto *testsHead = new QHBoxLayout;
   testsHead->setSpacing(10);
   testsHead->addWidget(sectionTitle(QStringLiteral("SELECT DIAGNOSTIC TESTS & CLINICAL INVESTIGATIONS"), body));
-  m_badge = new ErpPillLabel(QString(), 11, 800, erpColor(ErpColor::mutedText), erpColor(ErpColor::lightFill), 10,
+  m_badge = new ErpPillLabel(QString(), 11, 800, erpColor(ErpColor::textMuted), erpColor(ErpColor::fill), 10,
                              QMarginsF(9, 3, 9, 3), body);
   m_badge->setObjectName(QStringLiteral("createReportBadge"));
   testsHead->addWidget(m_badge);
@@ -265,7 +265,7 @@ QWidget *CreateReportDialog::buildBody() {
     auto *flow = new ErpFlowLayout(8, 8, picks);
     flow->setContentsMargins(0, 0, 0, 0);
     auto *caption = new ErpTextLabel(QStringLiteral("QUICK ADD COMMON PROFILES:"), 11, 800,
-                                     erpColor(ErpColor::mutedText), picks, 0.3);
+                                     erpColor(ErpColor::textMuted), picks, 0.3);
     caption->setMinimumHeight(34);
     flow->addWidget(caption);
     for (const TestCatalogItem &test : m_state.quickPicks()) {
@@ -301,7 +301,7 @@ QWidget *CreateReportDialog::buildBody() {
   auto *searchColumn = new QVBoxLayout;
   searchColumn->setSpacing(5);
   searchColumn->addWidget(new ErpTextLabel(QStringLiteral("Search & Add From Complete Test Catalog"), 12, 700,
-                                           erpColor(ErpColor::secondaryText), body));
+                                           erpColor(ErpColor::textSecondary), body));
   m_search->setAccessibleName(QStringLiteral("Search & Add From Complete Test Catalog"));
   searchColumn->addWidget(m_search);
   column->addLayout(searchColumn);
@@ -323,7 +323,7 @@ QWidget *CreateReportDialog::buildBody() {
   m_resultsBox->hide();
   column->addWidget(resultsScroll);
 
-  auto *chosenBox = new OutlineBox(ErpColor::subtleFill, ErpColor::border, body);
+  auto *chosenBox = new OutlineBox(ErpColor::fillSubtle, ErpColor::border, body);
   chosenBox->setObjectName(QStringLiteral("createReportChosen"));
   m_chosen = new QVBoxLayout(chosenBox);
   m_chosen->setContentsMargins(12, 8, 12, 8);
@@ -336,14 +336,14 @@ QWidget *CreateReportDialog::buildBody() {
 }
 
 QWidget *CreateReportDialog::buildBilling(QWidget *parent) {
-  auto *box = new OutlineBox(ErpColor::blueFaint, ErpColor::blueBorder, parent);
+  auto *box = new OutlineBox(ErpColor::primaryTint, ErpColor::primaryBorder, parent);
   box->setObjectName(QStringLiteral("createReportBilling"));
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(12);
   auto *figures = new QHBoxLayout;
   figures->setSpacing(16);
-  m_gross = new ErpTextLabel(QString(), 18, 800, erpColor(ErpColor::darkText), box);
+  m_gross = new ErpTextLabel(QString(), 18, 800, erpColor(ErpColor::text), box);
   m_gross->setObjectName(QStringLiteral("createReportGross"));
   figures->addWidget(figure(QStringLiteral("GROSS TOTAL"), m_gross, box), 1);
   m_discount = amountField(QStringLiteral("createReportDiscount"), box);
@@ -356,7 +356,7 @@ QWidget *CreateReportDialog::buildBilling(QWidget *parent) {
       new ErpLabeledField(QStringLiteral("Discount (") + m_state.currencySymbol() + QStringLiteral(")"), false,
                           m_discount),
       1);
-  m_net = new ErpTextLabel(QString(), 18, 800, erpColor(ErpColor::brandBlue), box);
+  m_net = new ErpTextLabel(QString(), 18, 800, erpColor(ErpColor::primary), box);
   m_net->setObjectName(QStringLiteral("createReportNet"));
   figures->addWidget(figure(QStringLiteral("NET PAYABLE"), m_net, box), 1);
   m_paid = amountField(QStringLiteral("createReportPaid"), box);
@@ -371,7 +371,7 @@ QWidget *CreateReportDialog::buildBilling(QWidget *parent) {
   column->addLayout(figures);
 
   auto *statusRow = new QHBoxLayout;
-  m_status = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::secondaryText), box);
+  m_status = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::textSecondary), box);
   m_status->setObjectName(QStringLiteral("createReportStatus"));
   statusRow->addWidget(m_status, 1);
   std::vector<ErpDropdownItem<QString>> modes;
@@ -394,7 +394,7 @@ QWidget *CreateReportDialog::buildFooter() {
   auto *row = new QHBoxLayout(footer);
   row->setContentsMargins(kPad, 12, kPad, 16);
   row->setSpacing(10);
-  m_footerText = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::secondaryText), footer);
+  m_footerText = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::textSecondary), footer);
   m_footerText->setObjectName(QStringLiteral("createReportFooterText"));
   row->addWidget(m_footerText, 1);
   auto *cancel = new QPushButton(QStringLiteral("Cancel"), footer);
@@ -433,13 +433,13 @@ void CreateReportDialog::refresh() {
 
   const bool any = !m_state.chosenTestIds.isEmpty();
   m_badge->setText(m_state.badgeText());
-  m_badge->setColor(erpColor(any ? ErpColor::greenDark : ErpColor::mutedText));
-  m_badge->setFill(erpColor(any ? ErpColor::greenSoft : ErpColor::lightFill));
+  m_badge->setColor(erpColor(any ? ErpColor::success : ErpColor::textMuted));
+  m_badge->setFill(erpColor(any ? ErpColor::successSoft : ErpColor::fill));
   for (QPushButton *pick : std::as_const(m_quickPicks)) {
     const qint64 id = pick->property("testId").toLongLong();
     for (const TestCatalogItem &test : m_state.quickPicks())
       if (test.id == id && pick->text() != m_state.quickPickText(test)) pick->setText(m_state.quickPickText(test));
-    pick->setProperty("erpText", erpColor(m_state.isChosen(id) ? ErpColor::greenDark : ErpColor::brandBlue));
+    pick->setProperty("erpText", erpColor(m_state.isChosen(id) ? ErpColor::success : ErpColor::primary));
     pick->update();
   }
   if (m_search->text() != m_state.search) m_search->setText(m_state.search);
@@ -499,7 +499,7 @@ void CreateReportDialog::rebuildChosen() {
   const QList<TestCatalogItem> selected = m_state.selectedTests();
   if (selected.isEmpty()) {
     auto *none = new ErpTextLabel(QStringLiteral("No tests selected yet. Search above or click common test shortcuts."),
-                                  12.5, 500, erpColor(ErpColor::mutedText));
+                                  12.5, 500, erpColor(ErpColor::textMuted));
     none->setObjectName(QStringLiteral("createReportNoTests"));
     none->setMinimumHeight(34);
     m_chosen->addWidget(none);
@@ -514,15 +514,15 @@ void CreateReportDialog::rebuildChosen() {
     line->setContentsMargins(0, 2, 0, 2);
     line->setSpacing(10);
     line->addWidget(new ErpTextLabel(QString::number(++position) + QStringLiteral("."), 13, 700,
-                                     erpColor(ErpColor::mutedText), row));
+                                     erpColor(ErpColor::textMuted), row));
     auto *name = new ErpTextLabel(QStringLiteral("[") + test.code + QStringLiteral("] ") + test.name, 13, 700,
-                                  erpColor(ErpColor::darkText), row);
+                                  erpColor(ErpColor::text), row);
     name->setObjectName(QStringLiteral("createReportChosenName"));
     line->addWidget(name, 1);
-    line->addWidget(new ErpTextLabel(m_state.money(test.price), 13, 700, erpColor(ErpColor::secondaryText), row));
+    line->addWidget(new ErpTextLabel(m_state.money(test.price), 13, 700, erpColor(ErpColor::textSecondary), row));
     auto *remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("createReportRemoveTest"));
-    remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, erpColor(ErpColor::errorRed)));
+    remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, erpColor(ErpColor::error)));
     remove->setToolTip(QStringLiteral("Remove"));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);

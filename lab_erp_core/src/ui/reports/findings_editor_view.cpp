@@ -86,7 +86,7 @@ public:
     QPalette pal = m_edit->palette();
     const QRgb ink = look == FindingsValueLook::abnormal ? ErpColor::abnormalText
                      : look == FindingsValueLook::normal ? ErpColor::resultText
-                                                         : ErpColor::darkText;
+                                                         : ErpColor::text;
     pal.setColor(QPalette::Text, erpColor(ink));
     m_edit->setPalette(pal);
     m_edit->setFont(ErpTheme::font(13, look == FindingsValueLook::abnormal ? 800 : 600));
@@ -110,7 +110,7 @@ protected:
       border = ErpColor::resultBorder;
     }
     const bool focused = m_edit->hasFocus();
-    if (focused) border = ErpColor::brandBlue;
+    if (focused) border = ErpColor::primary;
     const double w = focused ? 1.6 : 1.0;
     p.setPen(QPen(erpColor(border), w));
     p.setBrush(erpColor(fill));
@@ -157,7 +157,7 @@ public:
     valueRow->addWidget(m_value, 1);
     m_bolt = new QToolButton(valueCell);
     m_bolt->setObjectName(QStringLiteral("fillNormal"));
-    m_bolt->setIcon(ErpIcons::glyph(ErpGlyph::bolt, erpColor(ErpColor::amberBolt)));
+    m_bolt->setIcon(ErpIcons::glyph(ErpGlyph::bolt, erpColor(ErpColor::derivedMark)));
     m_bolt->setAutoRaise(true);
     m_bolt->setCursor(Qt::PointingHandCursor);
     m_bolt->setFixedSize(30, 30);
@@ -166,7 +166,7 @@ public:
     auto *unitsCell = new QWidget(this);
     auto *unitsRow = new QHBoxLayout(unitsCell);
     unitsRow->setContentsMargins(0, 0, 0, 0);
-    m_units = tag(QString(), erpColor(ErpColor::secondaryText), erpColor(ErpColor::lightFill), unitsCell);
+    m_units = tag(QString(), erpColor(ErpColor::textSecondary), erpColor(ErpColor::fill), unitsCell);
     m_units->setObjectName(QStringLiteral("lineUnits"));
     m_units->setFont(monoFont(11));
     unitsRow->addWidget(m_units);
@@ -180,8 +180,8 @@ public:
     m_abnormal = new QCheckBox(QStringLiteral("Abnormal"), this);
     m_abnormal->setObjectName(QStringLiteral("abnormalBox"));
     QPalette red = m_abnormal->palette();
-    red.setColor(QPalette::Highlight, erpColor(ErpColor::errorRed));
-    red.setColor(QPalette::WindowText, erpColor(ErpColor::errorRed));
+    red.setColor(QPalette::Highlight, erpColor(ErpColor::error));
+    red.setColor(QPalette::WindowText, erpColor(ErpColor::error));
     m_abnormal->setPalette(red);
     m_abnormal->setFont(ErpTheme::font(12, 600));
 
@@ -192,7 +192,7 @@ public:
 
     m_remove = new QToolButton(this);
     m_remove->setObjectName(QStringLiteral("removeLine"));
-    m_remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, erpColor(ErpColor::errorRed)));
+    m_remove->setIcon(ErpIcons::glyph(ErpGlyph::trash, erpColor(ErpColor::error)));
     m_remove->setAutoRaise(true);
     m_remove->setCursor(Qt::PointingHandCursor);
 
@@ -226,18 +226,18 @@ public:
     }
     const auto blank = [](const std::optional<QString> &t) { return !t || t->trimmed().isEmpty(); };
     if (!blank(line.testCode)) {
-      auto *code = tag(*line.testCode, erpColor(ErpColor::secondaryText), erpColor(ErpColor::lightFill), m_tagsHost);
+      auto *code = tag(*line.testCode, erpColor(ErpColor::textSecondary), erpColor(ErpColor::fill), m_tagsHost);
       code->setFont(monoFont(10));
       m_tags->addWidget(code);
     }
     if (FindingsHelper::isAutoCalculatedName(line.testName)) {
-      auto *autoCalc = tag(QStringLiteral("Auto Calc"), erpColor(ErpColor::secondary), erpColor(ErpColor::autoCalcFill),
+      auto *autoCalc = tag(QStringLiteral("Auto Calc"), erpColor(ErpColor::secondary), erpColor(ErpColor::derivedFill),
                            m_tagsHost);
       autoCalc->setObjectName(QStringLiteral("autoCalcTag"));
       m_tags->addWidget(autoCalc);
     }
     if (!blank(line.method)) {
-      auto *method = new ErpTextLabel(QStringLiteral("• ") + *line.method, 11, 500, erpColor(ErpColor::mutedText),
+      auto *method = new ErpTextLabel(QStringLiteral("• ") + *line.method, 11, 500, erpColor(ErpColor::textMuted),
                                       m_tagsHost);
       QFont f = method->font();
       f.setItalic(true);
@@ -245,7 +245,7 @@ public:
       m_tags->addWidget(method);
     }
     if (!blank(line.sampleType))
-      m_tags->addWidget(tag(*line.sampleType, erpColor(ErpColor::white), erpColor(ErpColor::mutedText), m_tagsHost));
+      m_tags->addWidget(tag(*line.sampleType, erpColor(ErpColor::white), erpColor(ErpColor::textMuted), m_tagsHost));
     m_tagsHost->setVisible(m_tags->count() > 0);
 
     m_normal = FindingsHelper::resolveDefaultNormal(line);
@@ -332,7 +332,7 @@ void FindingsEditorView::buildFrame() {
   auto *page = new QWidget(scroll);
   page->setAutoFillBackground(true);
   QPalette bg = page->palette();
-  bg.setColor(QPalette::Window, erpColor(ErpColor::pageBackground));
+  bg.setColor(QPalette::Window, erpColor(ErpColor::page));
   page->setPalette(bg);
   scroll->setWidget(page);
   auto *column = new QVBoxLayout(page);
@@ -348,7 +348,7 @@ void FindingsEditorView::buildFrame() {
   m_collectDue = new QPushButton(ErpIcons::glyph(ErpGlyph::wallet), QString());
   m_collectDue->setObjectName(QStringLiteral("collectDueButton"));
   ErpTheme::setButtonKind(m_collectDue, ErpButtonKind::outlined);
-  m_collectDue->setProperty("erpText", erpColor(ErpColor::greenDark));
+  m_collectDue->setProperty("erpText", erpColor(ErpColor::success));
   connect(m_collectDue, &QPushButton::clicked, this, [this] {
     if (m_actions.collectDue && m_state.openReport) m_actions.collectDue(*m_state.openReport);
   });
@@ -369,7 +369,7 @@ void FindingsEditorView::buildFrame() {
   tableHead->setObjectName(QStringLiteral("findingsTableHead"));
   tableHead->setAutoFillBackground(true);
   QPalette headFill = tableHead->palette();
-  headFill.setColor(QPalette::Window, erpColor(ErpColor::lightFill));
+  headFill.setColor(QPalette::Window, erpColor(ErpColor::fill));
   tableHead->setPalette(headFill);
   auto *headRow = new QHBoxLayout(tableHead);
   headRow->setContentsMargins(12, 10, 12, 10);
@@ -401,7 +401,7 @@ void FindingsEditorView::buildFrame() {
   m_rowsLayout->setSpacing(0);
   tableColumn->addWidget(rowsHost);
   m_noMatch = new ErpTextLabel(QStringLiteral("No parameters match your search filter."), 13, 500,
-                               erpColor(ErpColor::mutedText), table);
+                               erpColor(ErpColor::textMuted), table);
   m_noMatch->setObjectName(QStringLiteral("noParameterMatch"));
   m_noMatch->setAlignment(Qt::AlignCenter);
   m_noMatch->setMinimumHeight(60);
@@ -492,19 +492,19 @@ QWidget *FindingsEditorView::buildToolbar() {
   auto *flow = new ErpFlowLayout(8, 8, trail);
   flow->setContentsMargins(0, 0, 0, 0);
   flow->setAlignRight(true);
-  m_analytes = new ErpPillLabel(QString(), 12, 700, erpColor(ErpColor::secondaryText), erpColor(ErpColor::lightFill), 6,
+  m_analytes = new ErpPillLabel(QString(), 12, 700, erpColor(ErpColor::textSecondary), erpColor(ErpColor::fill), 6,
                                 QMarginsF(10, 6, 10, 6), trail);
   m_analytes->setObjectName(QStringLiteral("analytesActive"));
   flow->addWidget(m_analytes);
-  m_fill = toolButton(QStringLiteral("Fill Normal Defaults"), ErpGlyph::bolt, ErpColor::greenDark,
+  m_fill = toolButton(QStringLiteral("Fill Normal Defaults"), ErpGlyph::bolt, ErpColor::success,
                       QStringLiteral("fillNormalDefaults"), trail);
   connect(m_fill, &QPushButton::clicked, this, &FindingsEditorView::fillAllNormalDefaults);
   flow->addWidget(m_fill);
-  auto *clear = toolButton(QStringLiteral("Clear Unsaved"), ErpGlyph::close, ErpColor::mutedText,
+  auto *clear = toolButton(QStringLiteral("Clear Unsaved"), ErpGlyph::close, ErpColor::textMuted,
                            QStringLiteral("clearUnsaved"), trail);
   connect(clear, &QPushButton::clicked, this, [this] { Async::startDetached(clearUnsavedValues()); });
   flow->addWidget(clear);
-  auto *add = toolButton(QStringLiteral("Add Test"), ErpGlyph::add, ErpColor::brandBlue, QStringLiteral("addTest"),
+  auto *add = toolButton(QStringLiteral("Add Test"), ErpGlyph::add, ErpColor::primary, QStringLiteral("addTest"),
                          trail);
   m_addTest = add;
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openAddTestDialog()); });
@@ -555,7 +555,7 @@ QWidget *FindingsEditorView::buildNotesRow() {
   m_save = new QPushButton(ErpIcons::glyph(ErpGlyph::check), QStringLiteral("Save Findings"), row);
   m_save->setObjectName(QStringLiteral("saveFindings"));
   ErpTheme::setButtonKind(m_save, ErpButtonKind::filled);
-  m_save->setProperty("erpFill", erpColor(ErpColor::greenDark));
+  m_save->setProperty("erpFill", erpColor(ErpColor::success));
   m_save->setMinimumHeight(42);
   SingleRun::attach(m_save, [this] { return saveResults(); }); // one save per press
   line->addWidget(m_save, 0, Qt::AlignBottom);
@@ -639,17 +639,17 @@ void FindingsEditorView::arrangeRows() {
       band->setObjectName(QStringLiteral("categoryBand"));
       band->setAutoFillBackground(true);
       QPalette fill = band->palette();
-      fill.setColor(QPalette::Window, erpColor(ErpColor::categoryBand));
+      fill.setColor(QPalette::Window, erpColor(ErpColor::primaryTint));
       band->setPalette(fill);
       auto *line = new QHBoxLayout(band);
       line->setContentsMargins(12, 7, 12, 7);
       line->setSpacing(8);
-      auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::hub), 15, erpColor(ErpColor::brandBlue), band);
+      auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::hub), 15, erpColor(ErpColor::primary), band);
       line->addWidget(icon);
-      auto *title = new ErpTextLabel(group.category.toUpper(), 12, 800, erpColor(ErpColor::brandBlue), band, 0.4);
+      auto *title = new ErpTextLabel(group.category.toUpper(), 12, 800, erpColor(ErpColor::primary), band, 0.4);
       title->setObjectName(QStringLiteral("categoryTitle"));
       line->addWidget(title);
-      auto *count = tag(QString(), erpColor(ErpColor::brandBlue), erpColor(ErpColor::white), band);
+      auto *count = tag(QString(), erpColor(ErpColor::primary), erpColor(ErpColor::white), band);
       count->setObjectName(QStringLiteral("categoryCount"));
       line->addWidget(count);
       line->addStretch(1);

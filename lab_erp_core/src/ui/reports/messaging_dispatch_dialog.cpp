@@ -34,7 +34,7 @@ QPushButton *smallButton(const QString &text, ErpGlyph glyph, QWidget *parent, c
   button->setFixedHeight(30);
   button->setFont(ErpTheme::font(12, 600));
   ErpTheme::setButtonKind(button, ErpButtonKind::outlined);
-  ErpTheme::setButtonColors(button, erpColor(ErpColor::white), erpColor(ErpColor::greenText));
+  ErpTheme::setButtonColors(button, erpColor(ErpColor::white), erpColor(ErpColor::successText));
   return button;
 }
 } // namespace
@@ -42,7 +42,7 @@ QPushButton *smallButton(const QString &text, ErpGlyph glyph, QWidget *parent, c
 MessagingDispatchDialog::MessagingDispatchDialog(QWidget *from, ErpStore &store, DiagnosticReportModel report,
                                                  MessagingDispatchSeams seams)
     : ErpRecordDialog(from, QStringLiteral("Send Report via WhatsApp"),
-                      ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsappGreen))) {
+                      ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsapp))) {
   setObjectName(QStringLiteral("messagingDispatchDialog"));
   m_state = new MessagingDispatchState(store, std::move(report), std::move(seams), this);
   // Steps that end after the dialog has gone change nothing.
@@ -53,14 +53,14 @@ MessagingDispatchDialog::MessagingDispatchDialog(QWidget *from, ErpStore &store,
 
   addCancelButton()->setObjectName(QStringLiteral("dispatchCancel"));
   QPushButton *app = addActionButton(QStringLiteral("Open in WhatsApp App"),
-                                     ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsappGreen)),
+                                     ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsapp)),
                                      erpColor(ErpColor::white), [this] { Async::startDetached(dispatch(false)); });
   app->setObjectName(QStringLiteral("dispatchApp"));
   ErpTheme::setButtonKind(app, ErpButtonKind::outlined);
-  ErpTheme::setButtonColors(app, erpColor(ErpColor::white), erpColor(ErpColor::whatsappGreen));
+  ErpTheme::setButtonColors(app, erpColor(ErpColor::white), erpColor(ErpColor::whatsapp));
   QPushButton *web = addActionButton(QStringLiteral("Send via WhatsApp Web"),
                                      ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::white)),
-                                     erpColor(ErpColor::whatsappGreen), [this] { Async::startDetached(dispatch(true)); });
+                                     erpColor(ErpColor::whatsapp), [this] { Async::startDetached(dispatch(true)); });
   web->setObjectName(QStringLiteral("dispatchWeb"));
   web->setFocus();
   setFocusProxy(web);
@@ -81,12 +81,12 @@ QWidget *MessagingDispatchDialog::buildBody() {
 
   auto *strip = new ErpCardFrame(body);
   strip->setRadius(8);
-  strip->setFill(erpColor(ErpColor::subtleFill));
+  strip->setFill(erpColor(ErpColor::fillSubtle));
   strip->setBorder(erpColor(ErpColor::border));
   auto *stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(12, 8, 12, 8);
   stripRow->setSpacing(8);
-  stripRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 16, erpColor(ErpColor::mutedText), strip));
+  stripRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 16, erpColor(ErpColor::textMuted), strip));
   auto *stripText = new ErpTextLabel(m_state->patientStrip(), ErpText::bodyStrong, strip);
   stripText->setObjectName(QStringLiteral("dispatchPatient"));
   stripRow->addWidget(stripText, 1);
@@ -105,8 +105,8 @@ QWidget *MessagingDispatchDialog::buildBody() {
   m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
   m_phone->setMinimumHeight(40);
   m_phone->setText(m_state->phoneText);
-  m_phone->addAction(ErpIcons::glyph(ErpGlyph::phone, erpColor(ErpColor::mutedText)), QLineEdit::LeadingPosition);
-  QAction *clear = m_phone->addAction(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::mutedText)),
+  m_phone->addAction(ErpIcons::glyph(ErpGlyph::phone, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
+  QAction *clear = m_phone->addAction(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::textMuted)),
                                       QLineEdit::TrailingPosition);
   clear->setObjectName(QStringLiteral("dispatchPhoneClear"));
   clear->setToolTip(QStringLiteral("Clear"));
@@ -117,7 +117,7 @@ QWidget *MessagingDispatchDialog::buildBody() {
   connect(m_phone, &QLineEdit::textEdited, this, [this](const QString &text) { m_state->editPhone(text); });
   auto *field = new ErpLabeledField(QStringLiteral("Mobile / WhatsApp Number"), true, m_phone, phoneColumn);
   phoneLines->addWidget(field);
-  m_phoneError = new ErpTextLabel(QString(), ErpText::caption.withColor(ErpColor::errorRed), phoneColumn);
+  m_phoneError = new ErpTextLabel(QString(), ErpText::caption.withColor(ErpColor::error), phoneColumn);
   m_phoneError->setObjectName(QStringLiteral("dispatchPhoneError"));
   m_phoneError->setWordWrap(true);
   phoneLines->addWidget(m_phoneError);
@@ -151,7 +151,7 @@ QWidget *MessagingDispatchDialog::buildPdfBox(QWidget *parent) {
   auto *row = new QHBoxLayout(m_pdfBox);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(10);
-  m_pdfIcon = new ErpIconView(ErpIcons::glyph(ErpGlyph::report), 20, erpColor(ErpColor::greenDark), m_pdfBox);
+  m_pdfIcon = new ErpIconView(ErpIcons::glyph(ErpGlyph::report), 20, erpColor(ErpColor::success), m_pdfBox);
   row->addWidget(m_pdfIcon, 0, Qt::AlignTop);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(3);
@@ -187,12 +187,12 @@ QWidget *MessagingDispatchDialog::buildPdfBox(QWidget *parent) {
 void MessagingDispatchDialog::refresh() {
   const MessagingDispatchState &s = *m_state;
   const bool failed = s.pdfError.has_value();
-  m_pdfBox->setFill(erpColor(failed ? ErpColor::redTint : ErpColor::greenTint));
-  m_pdfBox->setBorder(erpColor(failed ? ErpColor::redBorder : ErpColor::greenBorder));
+  m_pdfBox->setFill(erpColor(failed ? ErpColor::errorTint : ErpColor::successTint));
+  m_pdfBox->setBorder(erpColor(failed ? ErpColor::errorBorder : ErpColor::successBorder));
   m_pdfIcon->setIcon(ErpIcons::glyph(failed ? ErpGlyph::warning : ErpGlyph::report));
-  m_pdfIcon->setColor(erpColor(failed ? ErpColor::errorRed : ErpColor::greenDark));
+  m_pdfIcon->setColor(erpColor(failed ? ErpColor::error : ErpColor::success));
   m_pdfTitle->setText(s.pdfTitle());
-  m_pdfTitle->setColor(erpColor(failed ? ErpColor::errorRed : ErpColor::greenText));
+  m_pdfTitle->setColor(erpColor(failed ? ErpColor::error : ErpColor::successText));
   const std::optional<QString> subtitle = s.pdfSubtitle();
   m_pdfSubtitle->setText(subtitle.value_or(QString()));
   m_pdfSubtitle->setVisible(subtitle.has_value());
@@ -220,7 +220,7 @@ QCoro::Task<> MessagingDispatchDialog::dispatch(bool web) {
   ErpNotice notice{outcome->notice};
   notice.duration = std::chrono::milliseconds(6000);
   notice.icon = ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::white));
-  notice.color = erpColor(ErpColor::whatsappGreen);
+  notice.color = erpColor(ErpColor::whatsapp);
   if (outcome->file) {
     notice.duration = std::nullopt;
     notice.actionText = QStringLiteral("Open PDF");
@@ -234,7 +234,7 @@ void MessagingDispatchDialog::copyMessage() {
   QGuiApplication::clipboard()->setText(m_state->messageToSend());
   ErpNotice notice{QStringLiteral("Report message & link copied to clipboard!")};
   notice.duration = std::chrono::milliseconds(3000);
-  notice.color = erpColor(ErpColor::whatsappGreen);
+  notice.color = erpColor(ErpColor::whatsapp);
   ErpNoticeHost::show(this, std::move(notice));
 }
 

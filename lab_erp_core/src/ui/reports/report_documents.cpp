@@ -41,7 +41,7 @@ bool tellWhereItWent(QWidget *from, const QString &text) {
   for (QWidget *w = from; w; w = w->window()->parentWidget()) {
     ErpNotice notice{text};
     notice.duration = std::chrono::milliseconds(6000);
-    notice.color = erpColor(ErpColor::greenDark);
+    notice.color = erpColor(ErpColor::success);
     if (ErpNoticeHost::show(w, std::move(notice))) return true;
   }
   return false;

@@ -57,21 +57,21 @@ ErpCardFrame *noteBox(QWidget *parent, const QString &name) {
   auto *box = new ErpCardFrame(parent);
   box->setObjectName(name);
   box->setRadius(6);
-  box->setFill(erpColor(ErpColor::subtleFill));
+  box->setFill(erpColor(ErpColor::fillSubtle));
   box->setBorder(erpColor(ErpColor::border));
   return box;
 }
 
-constexpr ErpTextStyle kPatientName{15, 700, ErpColor::darkText};
-constexpr ErpTextStyle kPatientLine{13, 400, ErpColor::darkText};
-constexpr ErpTextStyle kGreyLabel{12, 600, ErpColor::mutedText};
-constexpr ErpTextStyle kHeading{12.5, 700, ErpColor::secondaryText};
-constexpr ErpTextStyle kInvestigation{13, 700, ErpColor::darkText};
-constexpr ErpTextStyle kMethod{11, 400, ErpColor::mutedText};
-constexpr ErpTextStyle kResult{13, 400, ErpColor::darkText};
-constexpr ErpTextStyle kAbnormalResult{14, 700, ErpColor::abnormalRed};
-constexpr ErpTextStyle kNoteText{12.5, 400, ErpColor::secondaryText};
-constexpr ErpTextStyle kSmallNote{11, 400, ErpColor::secondaryText};
+constexpr ErpTextStyle kPatientName{15, 700, ErpColor::text};
+constexpr ErpTextStyle kPatientLine{13, 400, ErpColor::text};
+constexpr ErpTextStyle kGreyLabel{12, 600, ErpColor::textMuted};
+constexpr ErpTextStyle kHeading{12.5, 700, ErpColor::textSecondary};
+constexpr ErpTextStyle kInvestigation{13, 700, ErpColor::text};
+constexpr ErpTextStyle kMethod{11, 400, ErpColor::textMuted};
+constexpr ErpTextStyle kResult{13, 400, ErpColor::text};
+constexpr ErpTextStyle kAbnormalResult{14, 700, ErpColor::abnormal};
+constexpr ErpTextStyle kNoteText{12.5, 400, ErpColor::textSecondary};
+constexpr ErpTextStyle kSmallNote{11, 400, ErpColor::textSecondary};
 
 // "Label: " in bold followed by plain text, wrapping as one paragraph.
 QWidget *boldLead(const QString &lead, const QString &text, const ErpTextStyle &style, QWidget *parent,
@@ -119,12 +119,12 @@ QWidget *ReportPreviewDialog::buildPrintModeBand(QWidget *parent) {
   auto *band = new ErpCardFrame(parent);
   band->setObjectName(QStringLiteral("previewPrintMode"));
   band->setRadius(8);
-  band->setFill(erpColor(ErpColor::blueFaint));
-  band->setBorder(erpColor(ErpColor::blueBorder));
+  band->setFill(erpColor(ErpColor::primaryTint));
+  band->setBorder(erpColor(ErpColor::primaryBorder));
   auto *row = new QHBoxLayout(band);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(8);
-  row->addWidget(new ErpTextLabel(QStringLiteral("PRINT MODE:"), ErpText::captionStrong.withColor(ErpColor::brandBlue),
+  row->addWidget(new ErpTextLabel(QStringLiteral("PRINT MODE:"), ErpText::captionStrong.withColor(ErpColor::primary),
                                   band));
   static const ReportPreviewState::Switch order[] = {ReportPreviewState::Switch::header,
                                                      ReportPreviewState::Switch::footer,
@@ -219,7 +219,7 @@ QWidget *ReportPreviewDialog::buildResults(QWidget *parent) {
     h->setContentsMargins(0, 6, 0, 6);
     grid->addWidget(h, 0, c);
   }
-  grid->addWidget(new ErpHairline(erpColor(ErpColor::darkText), Qt::Horizontal, table), 1, 0, 1, 4);
+  grid->addWidget(new ErpHairline(erpColor(ErpColor::text), Qt::Horizontal, table), 1, 0, 1, 4);
 
   int r = 2;
   for (const ReportPreviewRow &row : m_state.rows) {
@@ -247,7 +247,7 @@ QWidget *ReportPreviewDialog::buildResults(QWidget *parent) {
     refLine->setContentsMargins(0, 0, 0, 0);
     refLine->setSpacing(6);
     if (row.badge) {
-      auto *badge = new ErpPillLabel(*row.badge, 10, 700, erpColor(ErpColor::white), erpColor(ErpColor::abnormalRed), 4,
+      auto *badge = new ErpPillLabel(*row.badge, 10, 700, erpColor(ErpColor::white), erpColor(ErpColor::abnormal), 4,
                                     QMarginsF(6, 1, 6, 1), reference);
       badge->setObjectName(QStringLiteral("previewBadge"));
       refLine->addWidget(badge, 0, Qt::AlignVCenter);
@@ -307,13 +307,13 @@ void ReportPreviewDialog::addButtons() {
   QPushButton *close = addCancelButton(QStringLiteral("Close"));
   close->setObjectName(QStringLiteral("previewClose"));
 
-  QPushButton *whatsApp = addActionButton(QStringLiteral("WhatsApp"), ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsappGreen)),
+  QPushButton *whatsApp = addActionButton(QStringLiteral("WhatsApp"), ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsapp)),
                                           QColor(Qt::transparent), [this] {
                                             if (m_actions.openWhatsApp) m_actions.openWhatsApp();
                                           });
   whatsApp->setObjectName(QStringLiteral("previewWhatsApp"));
   ErpTheme::setButtonKind(whatsApp, ErpButtonKind::outlined);
-  ErpTheme::setButtonColors(whatsApp, erpColor(ErpColor::greenFaint), erpColor(ErpColor::whatsappGreen));
+  ErpTheme::setButtonColors(whatsApp, erpColor(ErpColor::successFaint), erpColor(ErpColor::whatsapp));
 
   // The three documents take a while (the PDF a browser print): each button
   // turns its busy ring from the press until its file is handed over.
@@ -323,7 +323,7 @@ void ReportPreviewDialog::addButtons() {
     QPushButton *button = addActionButton(text, ErpIcons::glyph(glyph), QColor(Qt::transparent), {});
     button->setObjectName(name);
     ErpTheme::setButtonKind(button, ErpButtonKind::outlined);
-    ErpTheme::setButtonColors(button, erpColor(ErpColor::white), erpColor(ErpColor::secondaryText));
+    ErpTheme::setButtonColors(button, erpColor(ErpColor::white), erpColor(ErpColor::textSecondary));
     documents->add(button, [act]() { return act ? act() : previewNothingToPrint(); });
   };
   outlined(QStringLiteral("Bill"), ErpGlyph::receipt, QStringLiteral("previewBill"), m_actions.printBill);

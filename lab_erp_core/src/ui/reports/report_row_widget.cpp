@@ -88,10 +88,10 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(withAlphaFraction(QColor::fromRgba(ErpColor::brandBlue), 0.1));
+    p.setBrush(withAlphaFraction(erpColor(ErpColor::primary), 0.1));
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     p.drawPixmap(QRect(8, 8, 18, 18), ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::person), QSize(18, 18),
-                                                       QColor::fromRgba(ErpColor::brandBlue), devicePixelRatioF()));
+                                                       erpColor(ErpColor::primary), devicePixelRatioF()));
   }
 };
 
@@ -159,18 +159,18 @@ void ReportRowWidget::setRow(const ReportRow &row) {
 QWidget *ReportRowWidget::buildAccession() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box);
-  m_number = new ReportsLinkButton(QString(), rowMonoFont(13, 800), erpColor(ErpColor::brandBlue), box);
+  m_number = new ReportsLinkButton(QString(), rowMonoFont(13, 800), erpColor(ErpColor::primary), box);
   m_number->setObjectName(QStringLiteral("reportNumber"));
   connect(m_number, &QAbstractButton::clicked, this, [this] {
     if (m_actions.openPreview) m_actions.openPreview(m_row.reportId);
   });
   v->addWidget(m_number, 0, Qt::AlignLeft);
-  m_date = new ReportsIconText(clockIcon(), QString(), ErpTheme::font(11.5, 500), erpColor(ErpColor::mutedText), box);
+  m_date = new ReportsIconText(clockIcon(), QString(), ErpTheme::font(11.5, 500), erpColor(ErpColor::textMuted), box);
   m_date->setObjectName(QStringLiteral("reportDate"));
   m_date->setWrapAtComma(true);
   v->addWidget(m_date);
-  m_branch = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10.5, 700), erpColor(ErpColor::mutedText), box);
-  m_branch->setPill(erpColor(ErpColor::lightFill), erpColor(ErpColor::border));
+  m_branch = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10.5, 700), erpColor(ErpColor::textMuted), box);
+  m_branch->setPill(erpColor(ErpColor::fill), erpColor(ErpColor::border));
   v->addWidget(m_branch, 0, Qt::AlignLeft);
   return box;
 }
@@ -185,21 +185,21 @@ QWidget *ReportRowWidget::buildPatient() {
   h->addWidget(avatar, 0, Qt::AlignTop);
   auto *v = new QVBoxLayout;
   v->setSpacing(4);
-  m_name = new ErpTextLabel(QString(), 13.5, 700, erpColor(ErpColor::darkText), box);
+  m_name = new ErpTextLabel(QString(), 13.5, 700, erpColor(ErpColor::text), box);
   m_name->setObjectName(QStringLiteral("reportPatient"));
   v->addWidget(m_name);
   auto *idLine = new QHBoxLayout;
   idLine->setSpacing(6);
-  m_uhid = new ReportsIconText(QIcon(), QString(), rowMonoFont(10.5, 700), erpColor(ErpColor::secondaryText), box);
+  m_uhid = new ReportsIconText(QIcon(), QString(), rowMonoFont(10.5, 700), erpColor(ErpColor::textSecondary), box);
   m_uhid->setObjectName(QStringLiteral("reportUhid"));
-  m_uhid->setPill(erpColor(ErpColor::lightFill), erpColor(ErpColor::border));
+  m_uhid->setPill(erpColor(ErpColor::fill), erpColor(ErpColor::border));
   idLine->addWidget(m_uhid, 0);
-  m_ageGender = new ErpTextLabel(QString(), 11.5, 500, erpColor(ErpColor::mutedText), box);
+  m_ageGender = new ErpTextLabel(QString(), 11.5, 500, erpColor(ErpColor::textMuted), box);
   m_ageGender->setObjectName(QStringLiteral("reportAgeGender"));
   idLine->addWidget(m_ageGender, 1);
   v->addLayout(idLine);
   m_referrer = new ReportsIconText(ErpIcons::glyph(ErpGlyph::medicalCase), QString(), ErpTheme::font(11.5, 500),
-                                   erpColor(ErpColor::secondaryText), box);
+                                   erpColor(ErpColor::textSecondary), box);
   v->addWidget(m_referrer);
   h->addLayout(v, 1);
   return box;
@@ -213,7 +213,7 @@ QWidget *ReportRowWidget::buildInvestigations() {
   auto *chips = new QGridLayout;
   chips->setSpacing(4);
   for (int k = 0; k < kChipSlots; ++k) {
-    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), erpColor(ErpColor::secondaryText), box);
+    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), erpColor(ErpColor::textSecondary), box);
     chips->addWidget(m_chips[k], k / 2, k % 2, Qt::AlignLeft);
   }
   chips->setColumnStretch(2, 1);
@@ -232,7 +232,7 @@ QWidget *ReportRowWidget::buildStage() {
   m_stage = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), erpColor(ErpColor::white), box);
   m_stage->setObjectName(QStringLiteral("reportStage"));
   v->addWidget(m_stage, 0, Qt::AlignHCenter);
-  m_verifiedTime = new ErpTextLabel(QString(), 10.5, 500, erpColor(ErpColor::mutedText), box);
+  m_verifiedTime = new ErpTextLabel(QString(), 10.5, 500, erpColor(ErpColor::textMuted), box);
   m_verifiedTime->setAlignment(Qt::AlignHCenter);
   v->addWidget(m_verifiedTime, 0, Qt::AlignHCenter);
   return box;
@@ -243,14 +243,14 @@ QWidget *ReportRowWidget::buildFinancial() {
   QVBoxLayout *v = column(box);
   auto *amounts = new QHBoxLayout;
   amounts->setSpacing(4);
-  m_net = new ReportsIconText(QIcon(), QString(), rowMonoFont(13, 800), erpColor(ErpColor::darkText), box);
+  m_net = new ReportsIconText(QIcon(), QString(), rowMonoFont(13, 800), erpColor(ErpColor::text), box);
   m_net->setObjectName(QStringLiteral("reportNet"));
   amounts->addWidget(m_net);
   QFont struck = rowMonoFont(10, 500);
   struck.setStrikeOut(true);
   m_struckTotal = new ReportsIconText(QIcon(), QString(), struck, erpColor(ErpColor::hint), box);
   amounts->addWidget(m_struckTotal);
-  m_discount = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10, 700), erpColor(ErpColor::errorRed), box);
+  m_discount = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10, 700), erpColor(ErpColor::error), box);
   amounts->addWidget(m_discount);
   amounts->addStretch(1);
   v->addLayout(amounts);
@@ -276,25 +276,25 @@ QWidget *ReportRowWidget::buildActions() {
     return button;
   };
   const QColor white = erpColor(ErpColor::white);
-  const QColor blue = erpColor(ErpColor::brandBlue);
+  const QColor blue = erpColor(ErpColor::primary);
   m_findings = add("reportFindings",
                    new ReportsStripButton(ErpIcons::glyph(ErpGlyph::edit), QStringLiteral("Findings"), blue, white, blue),
                    m_actions.openFindings);
   auto *print = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::print), QString(), white,
-                                       erpColor(ErpColor::secondaryText), erpColor(ErpColor::border));
+                                       erpColor(ErpColor::textSecondary), erpColor(ErpColor::border));
   print->setToolTip(QStringLiteral("Preview & Print Report"));
   add("reportPrint", print, m_actions.printReport);
   auto *bill = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("Bill"), white,
-                                      erpColor(ErpColor::secondaryText), erpColor(ErpColor::border));
+                                      erpColor(ErpColor::textSecondary), erpColor(ErpColor::border));
   bill->setToolTip(QStringLiteral("View & Print Bill Receipt"));
   add("reportBill", bill, m_actions.printBill);
-  m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, erpColor(ErpColor::greenDark), erpColor(ErpColor::border));
+  m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, erpColor(ErpColor::success), erpColor(ErpColor::border));
   m_collect->setToolTip(QStringLiteral("Collect Balance Due"));
   add("reportCollect", m_collect, m_actions.collectPayment);
-  m_whatsApp = new ReportsStripButton(QIcon(), QString(), white, erpColor(ErpColor::successGreen), erpColor(ErpColor::border));
+  m_whatsApp = new ReportsStripButton(QIcon(), QString(), white, erpColor(ErpColor::verified), erpColor(ErpColor::border));
   m_whatsApp->setWhatsAppLogo(true);
   add("reportWhatsApp", m_whatsApp, m_actions.openWhatsApp);
-  m_delete = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::trash), QString(), white, erpColor(ErpColor::errorRed),
+  m_delete = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::trash), QString(), white, erpColor(ErpColor::error),
                                     erpColor(ErpColor::border));
   m_delete->setToolTip(QStringLiteral("Delete Report"));
   add("reportDelete", m_delete, m_actions.deleteReport);
@@ -326,15 +326,15 @@ void ReportRowWidget::apply() {
     if (k < tests) {
       chip->setText(m_row.testChips[k]);
       chip->setFont(ErpTheme::font(11, 600));
-      chip->setColor(erpColor(ErpColor::secondaryText));
+      chip->setColor(erpColor(ErpColor::textSecondary));
       chip->setPill(erpColor(ErpColor::white), erpColor(ErpColor::border));
       chip->setToolTip(QString());
       showNamed(chip, "reportTestChip", true);
     } else if (more) {
       chip->setText(*m_row.moreChip);
       chip->setFont(ErpTheme::font(11, 700));
-      chip->setColor(erpColor(ErpColor::mutedText));
-      chip->setPill(erpColor(ErpColor::lightFill), erpColor(ErpColor::border));
+      chip->setColor(erpColor(ErpColor::textMuted));
+      chip->setPill(erpColor(ErpColor::fill), erpColor(ErpColor::border));
       chip->setToolTip(m_row.moreTooltip);
       showNamed(chip, "reportMoreTests", true);
     } else {
@@ -364,7 +364,7 @@ void ReportRowWidget::apply() {
   m_payment->setPill(paymentFill(m_row.payment), Qt::transparent);
 
   const QColor white = erpColor(ErpColor::white);
-  const QColor blue = erpColor(ErpColor::brandBlue);
+  const QColor blue = erpColor(ErpColor::primary);
   if (m_row.findingsOutlined) m_findings->setColors(white, blue, blue);
   else m_findings->setColors(blue, white, blue);
   showNamed(m_collect, "reportCollect", m_row.canCollect);
@@ -379,35 +379,35 @@ void ReportRowWidget::apply() {
 
 QColor ReportRowWidget::stageFill(ReportStageLook look) {
   switch (look) {
-  case ReportStageLook::verified: return erpColor(ErpColor::successGreen);
-  case ReportStageLook::completed: return erpColor(ErpColor::teal);
-  case ReportStageLook::testing: return erpColor(ErpColor::amberBright);
+  case ReportStageLook::verified: return erpColor(ErpColor::verified);
+  case ReportStageLook::completed: return erpColor(ErpHue::cyan600);
+  case ReportStageLook::testing: return erpColor(ErpColor::pending);
   case ReportStageLook::sampleIn: break;
   }
-  return erpColor(ErpColor::mutedText);
+  return erpColor(ErpColor::textMuted);
 }
 
 QColor ReportRowWidget::stageText(ReportStageLook look) {
-  return look == ReportStageLook::testing ? erpColor(ErpColor::slateInk) : erpColor(ErpColor::white);
+  return look == ReportStageLook::testing ? erpColor(ErpHue::slate800) : erpColor(ErpColor::white);
 }
 
 QColor ReportRowWidget::paymentFill(ReportPaymentLook look) {
   switch (look) {
-  case ReportPaymentLook::paid: return erpColor(ErpColor::successGreen);
-  case ReportPaymentLook::partial: return erpColor(ErpColor::amberBright);
+  case ReportPaymentLook::paid: return erpColor(ErpColor::paid);
+  case ReportPaymentLook::partial: return erpColor(ErpColor::pending);
   case ReportPaymentLook::due: break;
   }
-  return erpColor(ErpColor::errorRed);
+  return erpColor(ErpColor::due);
 }
 
 QColor ReportRowWidget::paymentText(ReportPaymentLook look) {
-  return look == ReportPaymentLook::partial ? erpColor(ErpColor::slateInk) : erpColor(ErpColor::white);
+  return look == ReportPaymentLook::partial ? erpColor(ErpHue::slate800) : erpColor(ErpColor::white);
 }
 
 void ReportRowWidget::paintEvent(QPaintEvent *) {
   if (!m_hover && !hasFocus()) return;
   QPainter p(this);
-  p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::brandBlue), 0.035));
+  p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::primary), 0.035));
 }
 
 void ReportRowWidget::enterEvent(QEnterEvent *event) {

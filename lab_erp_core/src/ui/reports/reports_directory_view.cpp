@@ -46,7 +46,7 @@ public:
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16 + 44 + 14, 14, 16, 14);
     column->setSpacing(4);
-    auto *title = new ErpTextLabel(label, 10.5, 800, erpColor(ErpColor::mutedText), this, 0.5);
+    auto *title = new ErpTextLabel(label, 10.5, 800, erpColor(ErpColor::textMuted), this, 0.5);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(title);
     auto *line = new QHBoxLayout;
@@ -120,11 +120,11 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor ink = m_selected ? erpColor(ErpColor::white) : erpColor(ErpColor::darkText);
+    const QColor ink = m_selected ? erpColor(ErpColor::white) : erpColor(ErpColor::text);
     const QColor accent = m_selected ? erpColor(ErpColor::white) : m_color;
     if (m_selected) {
       p.setPen(Qt::NoPen);
-      p.setBrush(erpColor(ErpColor::brandBlue));
+      p.setBrush(erpColor(ErpColor::primary));
       p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     } else if (underMouse()) {
       p.setPen(Qt::NoPen);
@@ -132,7 +132,7 @@ protected:
       p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     }
     if (hasFocus()) {
-      p.setPen(QPen(erpColor(m_selected ? ErpColor::white : ErpColor::brandBlue), 1.5));
+      p.setPen(QPen(erpColor(m_selected ? ErpColor::white : ErpColor::primary), 1.5));
       p.setBrush(Qt::NoBrush);
       p.drawRoundedRect(box.adjusted(2, 2, -2, -2), box.height() / 2 - 2, box.height() / 2 - 2);
     }
@@ -192,10 +192,10 @@ protected:
   void hideEvent(QHideEvent *) override { m_timer.stop(); }
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::brandBlue), 0.15));
+    p.fillRect(rect(), withAlphaFraction(erpColor(ErpColor::primary), 0.15));
     const double w = width() * 0.3;
     const double x = (width() + w) * m_phase / 200.0 - w;
-    p.fillRect(QRectF(x, 0, w, height()), erpColor(ErpColor::brandBlue));
+    p.fillRect(QRectF(x, 0, w, height()), erpColor(ErpColor::primary));
   }
 
 private:
@@ -232,21 +232,21 @@ ReportsDirectoryView::ReportsDirectoryView(ReportsScreenState &state, ReportsDir
 }
 
 QWidget *ReportsDirectoryView::buildTiles() {
-  m_today = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::report), erpColor(ErpColor::blueTint),
-                                  erpColor(ErpColor::brandBlue), QStringLiteral("TODAY'S REQUISITIONS"),
-                                  erpColor(ErpColor::darkText), erpColor(ErpColor::mutedText), nullptr);
+  m_today = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::report), erpColor(ErpColor::primaryTint),
+                                  erpColor(ErpColor::primary), QStringLiteral("TODAY'S REQUISITIONS"),
+                                  erpColor(ErpColor::text), erpColor(ErpColor::textMuted), nullptr);
   m_today->setObjectName(QStringLiteral("reportsTileToday"));
-  m_pending = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::science), erpColor(ErpColor::amberSoft),
-                                    erpColor(ErpColor::amber), QStringLiteral("PENDING TESTING"),
-                                    erpColor(ErpColor::darkText), erpColor(ErpColor::amber), nullptr);
+  m_pending = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::science), erpColor(ErpColor::warningSoft),
+                                    erpColor(ErpColor::warning), QStringLiteral("PENDING TESTING"),
+                                    erpColor(ErpColor::text), erpColor(ErpColor::warning), nullptr);
   m_pending->setObjectName(QStringLiteral("reportsTilePending"));
-  m_verified = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::checkCircle), erpColor(ErpColor::greenTint),
-                                     erpColor(ErpColor::successGreen), QStringLiteral("VERIFIED & FINALIZED"),
-                                     erpColor(ErpColor::darkText), erpColor(ErpColor::successGreen), nullptr);
+  m_verified = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::checkCircle), erpColor(ErpColor::successTint),
+                                     erpColor(ErpColor::verified), QStringLiteral("VERIFIED & FINALIZED"),
+                                     erpColor(ErpColor::text), erpColor(ErpColor::verified), nullptr);
   m_verified->setObjectName(QStringLiteral("reportsTileVerified"));
-  m_due = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::wallet), erpColor(ErpColor::redTint),
-                                erpColor(ErpColor::errorRed), QStringLiteral("TOTAL BALANCE DUE"),
-                                erpColor(ErpColor::errorRed), erpColor(ErpColor::mutedText), nullptr);
+  m_due = new ReportsMetricCard(ErpIcons::glyph(ErpGlyph::wallet), erpColor(ErpColor::errorTint),
+                                erpColor(ErpColor::error), QStringLiteral("TOTAL BALANCE DUE"),
+                                erpColor(ErpColor::error), erpColor(ErpColor::textMuted), nullptr);
   m_due->setObjectName(QStringLiteral("reportsTileDue"));
   m_tiles = new WebResponsiveGrid(4, 12, {m_today, m_pending, m_verified, m_due});
   return m_tiles;
@@ -262,18 +262,18 @@ QWidget *ReportsDirectoryView::buildCard() {
   auto *band = new ErpCardFrame;
   band->setObjectName(QStringLiteral("reportsPillBar"));
   band->setRadius(0);
-  band->setFill(erpColor(ErpColor::subtleFill));
+  band->setFill(erpColor(ErpColor::fillSubtle));
   auto *pills = new ErpFlowLayout(8, 8, band);
   pills->setContentsMargins(16, 10, 16, 10);
   struct Look {
     QIcon icon;
     QRgb color;
   };
-  const Look looks[5] = {{QIcon(), ErpColor::mutedText},
-                         {ErpIcons::glyph(ErpGlyph::flask), ErpColor::mutedText},
-                         {ErpIcons::glyph(ErpGlyph::refresh), ErpColor::amber},
+  const Look looks[5] = {{QIcon(), ErpColor::textMuted},
+                         {ErpIcons::glyph(ErpGlyph::flask), ErpColor::textMuted},
+                         {ErpIcons::glyph(ErpGlyph::refresh), ErpColor::warning},
                          {ErpIcons::glyph(ErpGlyph::check), ErpColor::secondary},
-                         {doubleCheckIcon(), ErpColor::successGreen}};
+                         {doubleCheckIcon(), ErpColor::verified}};
   for (int i = 0; i < ReportsDirectory::statusPills().size(); ++i) {
     const ReportsFilterOption &o = ReportsDirectory::statusPills().at(i);
     auto *pill = new ReportsStatusPill(o.value, o.label, looks[i].icon, erpColor(looks[i].color), band);
@@ -302,7 +302,7 @@ QWidget *ReportsDirectoryView::buildCard() {
   m_tableScroll->setObjectName(QStringLiteral("reportsTableScroll"));
   column->addWidget(m_tableScroll);
   m_loadingText = new ErpTextLabel(QStringLiteral("Loading diagnostic reports..."), 13, 500,
-                                   erpColor(ErpColor::mutedText), body);
+                                   erpColor(ErpColor::textMuted), body);
   m_loadingText->setObjectName(QStringLiteral("reportsLoadingText"));
   m_loadingText->setAlignment(Qt::AlignCenter);
   m_loadingText->setMinimumHeight(120);
@@ -314,7 +314,7 @@ QWidget *ReportsDirectoryView::buildCard() {
 
   m_export = headerButton(QStringLiteral("Export Excel/CSV"), ErpIcons::glyph(ErpGlyph::download),
                           ErpButtonKind::outlined, "reportsExport");
-  m_export->setIcon(ErpIcons::glyph(ErpGlyph::download, erpColor(ErpColor::greenDark)));
+  m_export->setIcon(ErpIcons::glyph(ErpGlyph::download, erpColor(ErpColor::success)));
   connect(m_export, &QPushButton::clicked, this, [this] {
     if (m_actions.exportCsv) m_actions.exportCsv();
   });
@@ -325,7 +325,7 @@ QWidget *ReportsDirectoryView::buildCard() {
     if (m_actions.createReport) m_actions.createReport();
   });
   QPushButton *patient = headerButton(QStringLiteral("New Patient Entry"),
-                                      ErpIcons::glyph(ErpGlyph::personAdd, erpColor(ErpColor::brandBlue)),
+                                      ErpIcons::glyph(ErpGlyph::personAdd, erpColor(ErpColor::primary)),
                                       ErpButtonKind::outlined, "reportsNewPatient");
   connect(patient, &QPushButton::clicked, this, [this] {
     if (m_actions.newPatient) m_actions.newPatient();
@@ -348,13 +348,13 @@ QWidget *ReportsDirectoryView::buildEmptyState() {
   column->setSpacing(8);
   column->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::report), 44, erpColor(ErpColor::hint), empty), 0,
                     Qt::AlignHCenter);
-  auto *title = new ErpTextLabel(QStringLiteral("No diagnostic reports found"), 15, 800, erpColor(ErpColor::darkText),
+  auto *title = new ErpTextLabel(QStringLiteral("No diagnostic reports found"), 15, 800, erpColor(ErpColor::text),
                                  empty);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   auto *text = new ErpTextLabel(QStringLiteral("No test records matched your filter criteria. Create a new test "
                                                "requisition to get started."),
-                                12.5, 500, erpColor(ErpColor::mutedText), empty);
+                                12.5, 500, erpColor(ErpColor::textMuted), empty);
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addSpacing(8);
@@ -375,7 +375,7 @@ QWidget *ReportsDirectoryView::buildFooter() {
   auto *line = new QBoxLayout(QBoxLayout::LeftToRight, footer);
   line->setContentsMargins(16, 12, 16, 14);
   line->setSpacing(10);
-  m_footerText = new ErpTextLabel(QString(), 12, 500, erpColor(ErpColor::mutedText), footer);
+  m_footerText = new ErpTextLabel(QString(), 12, 500, erpColor(ErpColor::textMuted), footer);
   m_footerText->setObjectName(QStringLiteral("reportsFooterText"));
   line->addWidget(m_footerText, 1);
   m_pager = new QWidget(footer);
@@ -385,7 +385,7 @@ QWidget *ReportsDirectoryView::buildFooter() {
   m_previous = new QPushButton(QStringLiteral("Previous"), m_pager);
   m_previous->setObjectName(QStringLiteral("reportsPrevious"));
   connect(m_previous, &QPushButton::clicked, this, [this] { m_state.previousPage(); });
-  m_pageBadge = new ErpPillLabel(QString(), 12, 800, erpColor(ErpColor::white), erpColor(ErpColor::brandBlue), 8,
+  m_pageBadge = new ErpPillLabel(QString(), 12, 800, erpColor(ErpColor::white), erpColor(ErpColor::primary), 8,
                                  QMarginsF(12, 6, 12, 6), m_pager);
   m_pageBadge->setObjectName(QStringLiteral("reportsPageBadge"));
   m_next = new QPushButton(QStringLiteral("Next"), m_pager);

@@ -35,7 +35,7 @@ ReportsFilterToolbar::ReportsFilterToolbar(ReportsScreenState &state, QWidget *p
   m_search = new ErpTextField(QString(), QStringLiteral("Search report #, patient, phone, doctor, MRN..."), this);
   m_search->setObjectName(QStringLiteral("reportsSearch"));
   m_search->edit()->setAccessibleName(QStringLiteral("Search reports"));
-  m_search->edit()->addAction(ErpIcons::glyph(ErpGlyph::search, QColor::fromRgba(ErpColor::hint)),
+  m_search->edit()->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)),
                               QLineEdit::LeadingPosition);
   m_search->setText(m_state.searchText);
   connect(m_search->edit(), &QLineEdit::textEdited, this, [this](const QString &text) { m_state.editSearch(text); });

@@ -61,13 +61,13 @@ protected:
     if (!m_last) path.addRect(QRectF(box.right() - r, box.top(), r, box.height()));
     path.setFillRule(Qt::WindingFill);
     QColor fill = m_fill;
-    if (underMouse() || isDown()) fill = fill == QColor::fromRgba(ErpColor::white) ? QColor::fromRgba(ErpColor::lightFill)
+    if (underMouse() || isDown()) fill = fill == erpColor(ErpColor::white) ? erpColor(ErpColor::fill)
                                                                                     : fill.darker(110);
     p.fillPath(path.simplified(), fill);
     p.setPen(QPen(m_border, 1));
     p.drawPath(path.simplified());
     if (hasFocus()) {
-      p.setPen(QPen(QColor::fromRgba(ErpColor::brandBlue), 1.5));
+      p.setPen(QPen(erpColor(ErpColor::primary), 1.5));
       p.drawRect(box.adjusted(1.5, 1.5, -1.5, -1.5));
     }
     const QFontMetrics fm(font());

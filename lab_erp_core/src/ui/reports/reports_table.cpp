@@ -21,7 +21,7 @@ public:
                              "PROCESSING STAGE",   "FINANCIAL STATUS", "ACTIONS"};
     for (int i = 0; i < 6; ++i) {
       auto *title = new ErpTextLabel(QString::fromLatin1(titles[i]), 10.5, 800,
-                                     QColor::fromRgba(ErpColor::mutedText), this, 0.5);
+                                     erpColor(ErpColor::textMuted), this, 0.5);
       title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       if (i == 3) title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
       if (i == 5) title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -32,7 +32,7 @@ public:
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(ErpColor::lightFill));
+    p.fillRect(rect(), erpColor(ErpColor::fill));
   }
 };
 
@@ -86,9 +86,9 @@ QSize ReportsTable::minimumSizeHint() const {
 
 void ReportsTable::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  p.fillRect(rect(), QColor::fromRgba(ErpColor::white));
+  p.fillRect(rect(), erpColor(ErpColor::white));
   // A 1 px divider under the header and between rows.
-  const QColor divider = QColor::fromRgba(ErpColor::border);
+  const QColor divider = erpColor(ErpColor::border);
   for (ReportRowWidget *row : m_rowWidgets)
     if (row->isVisible()) p.fillRect(QRect(0, row->geometry().top() - 1, width(), 1), divider);
 }

@@ -23,15 +23,15 @@ QWidget *cell(QWidget *content) {
 
 QColor SampleRowWidget::tubeColor(SampleTube tube) {
   switch (tube) {
-  case SampleTube::purple: return erpColor(ErpColor::purple);
-  case SampleTube::red: return erpColor(ErpColor::errorRed);
-  case SampleTube::blue: return erpColor(ErpColor::tubeBlue);
-  case SampleTube::grey: return erpColor(ErpColor::tubeGrey);
-  case SampleTube::amber: return erpColor(ErpColor::amber);
-  case SampleTube::cyan: return erpColor(ErpColor::teal);
+  case SampleTube::purple: return erpColor(ErpHue::violet600);
+  case SampleTube::red: return erpColor(ErpColor::error);
+  case SampleTube::blue: return erpColor(ErpHue::blue600);
+  case SampleTube::grey: return erpColor(ErpHue::gray600);
+  case SampleTube::amber: return erpColor(ErpColor::warning);
+  case SampleTube::cyan: return erpColor(ErpHue::cyan600);
   case SampleTube::slate: break;
   }
-  return erpColor(ErpColor::secondaryText);
+  return erpColor(ErpColor::textSecondary);
 }
 
 SampleRowWidget::SampleRowWidget(std::function<void(qint64, QString)> advance, QWidget *parent)
@@ -41,7 +41,7 @@ SampleRowWidget::SampleRowWidget(std::function<void(qint64, QString)> advance, Q
   line->setContentsMargins(16, 6, 16, 6);
   line->setSpacing(12);
 
-  m_barcode = new ErpTextLabel(QString(), 13, 800, erpColor(ErpColor::darkText), nullptr, 1.1);
+  m_barcode = new ErpTextLabel(QString(), 13, 800, erpColor(ErpColor::text), nullptr, 1.1);
   QFont mono = m_barcode->font();
   mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
   mono.setStyleHint(QFont::Monospace);
@@ -55,12 +55,12 @@ SampleRowWidget::SampleRowWidget(std::function<void(qint64, QString)> advance, Q
   m_patient->setObjectName(QStringLiteral("samplePatient"));
   line->addWidget(m_patient, kShares[1]);
 
-  m_tube = new ErpPillLabel(QString(), 11.5, 700, erpColor(ErpColor::white), erpColor(ErpColor::secondaryText), 11,
+  m_tube = new ErpPillLabel(QString(), 11.5, 700, erpColor(ErpColor::white), erpColor(ErpColor::textSecondary), 11,
                             QMarginsF(10, 3, 10, 3));
   m_tube->setObjectName(QStringLiteral("sampleTube"));
   line->addWidget(cell(m_tube), kShares[2]);
 
-  m_stage = new StatusPill(QString(), erpColor(ErpColor::amber));
+  m_stage = new StatusPill(QString(), erpColor(ErpColor::warning));
   m_stage->setObjectName(QStringLiteral("sampleStage"));
   line->addWidget(cell(m_stage), kShares[3]);
 
@@ -79,7 +79,7 @@ SampleRowWidget::SampleRowWidget(std::function<void(qint64, QString)> advance, Q
     if (m_row.step && m_advance) m_advance(m_row.id, m_row.step->nextStatus);
   });
   advanceLine->addWidget(m_button, 0, Qt::AlignLeft | Qt::AlignVCenter);
-  m_done = new ErpTextLabel(QStringLiteral("Completed"), ErpText::cellStrong.withColor(ErpColor::greenDark));
+  m_done = new ErpTextLabel(QStringLiteral("Completed"), ErpText::cellStrong.withColor(ErpColor::success));
   m_done->setObjectName(QStringLiteral("sampleCompleted"));
   advanceLine->addWidget(m_done, 0, Qt::AlignLeft | Qt::AlignVCenter);
   advanceLine->addStretch(1);

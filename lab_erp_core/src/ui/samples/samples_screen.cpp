@@ -62,15 +62,15 @@ QWidget *SamplesScreen::buildTiles() {
     card->setObjectName(objectName);
     return card;
   };
-  m_total = tile(QStringLiteral("Total Samples"), ErpGlyph::flask, ErpColor::secondaryText,
+  m_total = tile(QStringLiteral("Total Samples"), ErpGlyph::flask, ErpColor::textSecondary,
                  QStringLiteral("samplesTileTotal"));
-  m_collected = tile(QStringLiteral("Collected"), ErpGlyph::science, ErpColor::brandBlue,
+  m_collected = tile(QStringLiteral("Collected"), ErpGlyph::science, ErpColor::primary,
                      QStringLiteral("samplesTileCollected"));
-  m_dispatched = tile(QStringLiteral("Dispatched"), ErpGlyph::arrowForward, ErpColor::violet,
+  m_dispatched = tile(QStringLiteral("Dispatched"), ErpGlyph::arrowForward, ErpHue::violet700,
                       QStringLiteral("samplesTileDispatched"));
-  m_processing = tile(QStringLiteral("Processing"), ErpGlyph::microscope, ErpColor::amber,
+  m_processing = tile(QStringLiteral("Processing"), ErpGlyph::microscope, ErpColor::warning,
                       QStringLiteral("samplesTileProcessing"));
-  m_completed = tile(QStringLiteral("Completed"), ErpGlyph::check, ErpColor::greenDark,
+  m_completed = tile(QStringLiteral("Completed"), ErpGlyph::check, ErpColor::success,
                      QStringLiteral("samplesTileCompleted"));
   m_tilesGrid = new WebResponsiveGrid(5, 12, {m_total, m_collected, m_dispatched, m_processing, m_completed});
   m_tilesGrid->setObjectName(QStringLiteral("samplesTiles"));

@@ -38,6 +38,6 @@ AddBranchDialog::AddBranchDialog(QWidget *from)
   column->addWidget(field(QStringLiteral("Address"), QStringLiteral("branchAddress"), &m_form.address));
   setBody(body, 420);
   addCancelButton()->setObjectName(QStringLiteral("branchCancel"));
-  addSaveButton(QStringLiteral("Create Branch"), ErpIcons::glyph(ErpGlyph::check), QColor::fromRgba(ErpColor::greenDark))
+  addSaveButton(QStringLiteral("Create Branch"), ErpIcons::glyph(ErpGlyph::check), erpColor(ErpColor::success))
       ->setObjectName(QStringLiteral("branchCreate"));
 }

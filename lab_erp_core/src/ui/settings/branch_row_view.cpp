@@ -18,7 +18,7 @@ BranchRowView::BranchRowView(const BranchesTabValues::Row &row, QWidget *parent)
   auto *line = new QHBoxLayout(this);
   line->setContentsMargins(4, 8, 4, 8);
   line->setSpacing(12);
-  m_icon = new ErpIconView(QIcon(), 22, erpColor(ErpColor::brandBlue));
+  m_icon = new ErpIconView(QIcon(), 22, erpColor(ErpColor::primary));
   line->addWidget(m_icon, 0, Qt::AlignVCenter);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -30,7 +30,7 @@ BranchRowView::BranchRowView(const BranchesTabValues::Row &row, QWidget *parent)
   texts->addWidget(m_title);
   texts->addWidget(m_subtitle);
   line->addLayout(texts, 1);
-  m_tag = new StatusPill(QString(), erpColor(ErpColor::brandBlue));
+  m_tag = new StatusPill(QString(), erpColor(ErpColor::primary));
   m_tag->setObjectName(QStringLiteral("branchRowTag"));
   line->addWidget(m_tag, 0, Qt::AlignVCenter);
   setRow(row);
@@ -41,5 +41,5 @@ void BranchRowView::setRow(const BranchesTabValues::Row &row) {
   m_icon->setIcon(ErpIcons::glyph(row.isMain ? ErpGlyph::home : ErpGlyph::box));
   m_title->setText(row.title);
   m_subtitle->setText(row.subtitle);
-  m_tag->setStatus(row.tag, erpColor(row.isMain ? ErpColor::greenDark : ErpColor::brandBlue));
+  m_tag->setStatus(row.tag, erpColor(row.isMain ? ErpColor::success : ErpColor::primary));
 }

@@ -22,11 +22,11 @@ constexpr double kFrameRadius = 10;
 constexpr int kTitleBarHeight = 38;
 
 // The sheet's small print: a report is set much smaller than the screen.
-constexpr ErpTextStyle kSheetText{9.5, 500, ErpColor::secondaryText};
-constexpr ErpTextStyle kSheetStrong{9.5, 700, ErpColor::darkText};
-constexpr ErpTextStyle kSheetCaption{8.5, 500, ErpColor::mutedText};
-constexpr ErpTextStyle kSheetHeading{9, 800, ErpColor::secondaryText};
-constexpr ErpTextStyle kLabName{17, 800, ErpColor::brandBlue, 0.6};
+constexpr ErpTextStyle kSheetText{9.5, 500, ErpColor::textSecondary};
+constexpr ErpTextStyle kSheetStrong{9.5, 700, ErpColor::text};
+constexpr ErpTextStyle kSheetCaption{8.5, 500, ErpColor::textMuted};
+constexpr ErpTextStyle kSheetHeading{9, 800, ErpColor::textSecondary};
+constexpr ErpTextStyle kLabName{17, 800, ErpColor::primary, 0.6};
 
 ErpTextLabel *sheetLabel(const QString &text, const ErpTextStyle &style, Qt::Alignment align = Qt::AlignLeft) {
   auto *label = new ErpTextLabel(text, style);
@@ -38,7 +38,7 @@ ErpTextLabel *sheetLabel(const QString &text, const ErpTextStyle &style, Qt::Ali
 QWidget *tableRow(const QStringList &cells, bool heading) {
   auto *row = new ErpCardFrame;
   row->setRadius(0);
-  row->setFill(heading ? erpColor(ErpColor::lightFill) : erpColor(ErpColor::white));
+  row->setFill(heading ? erpColor(ErpColor::fill) : erpColor(ErpColor::white));
   auto *layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, heading ? 5 : 6, 8, heading ? 5 : 6);
   layout->setSpacing(6);
@@ -83,12 +83,12 @@ QWidget *BrandingA4Sheet::buildTitleBar() {
   auto *row = new QHBoxLayout(m_titleBar);
   row->setContentsMargins(14, 0, 14, 0);
   row->setSpacing(8);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::eye), 15, erpColor(ErpColor::skyAccent)));
+  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::eye), 15, erpColor(ErpColor::sidebarAccent)));
   row->addWidget(new ErpTextLabel(QStringLiteral("INTERACTIVE LIVE A4 SHEET PRINT SIMULATION"), 11, 800,
                                   erpColor(ErpColor::white), nullptr, 0.6));
   row->addStretch(1);
   row->addWidget(new ErpTextLabel(QStringLiteral("210mm x 297mm (A4 Portrait)"), 11, 600,
-                                  erpColor(ErpColor::blueMuted)));
+                                  erpColor(ErpColor::sidebarMuted)));
   return m_titleBar;
 }
 
@@ -173,7 +173,7 @@ QWidget *BrandingA4Sheet::buildPatientStrip() {
   auto *strip = new ErpCardFrame;
   strip->setObjectName(QStringLiteral("sheetPatientStrip"));
   strip->setRadius(3);
-  strip->setFill(erpColor(ErpColor::subtleFill));
+  strip->setFill(erpColor(ErpColor::fillSubtle));
   strip->setBorder(erpColor(ErpColor::border));
   auto *row = new QHBoxLayout(strip);
   row->setContentsMargins(8, 6, 8, 6);
@@ -207,7 +207,7 @@ QWidget *BrandingA4Sheet::buildResultsTable() {
   column->addWidget(tableRow({QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("14.2"),
                               QStringLiteral("13.0 - 17.0"), QStringLiteral("g/dL")},
                              false));
-  column->addWidget(new ErpHairline(erpColor(ErpColor::lightFill)));
+  column->addWidget(new ErpHairline(erpColor(ErpColor::fill)));
   column->addWidget(tableRow({QStringLiteral("Total WBC Count"), QStringLiteral("7,400"),
                               QStringLiteral("4,000 - 11,000"), QStringLiteral("/cumm")},
                              false));
@@ -283,7 +283,7 @@ void BrandingA4Sheet::paintEvent(QPaintEvent *) {
   p.save();
   p.setClipPath(outline);
   p.fillRect(rect(), erpColor(ErpColor::border));
-  p.fillRect(QRectF(0, 0, width(), m_titleBar->geometry().bottom() + 1), erpColor(ErpColor::darkText));
+  p.fillRect(QRectF(0, 0, width(), m_titleBar->geometry().bottom() + 1), erpColor(ErpColor::text));
   p.restore();
   p.setPen(QPen(erpColor(ErpColor::borderStrong), 1));
   p.setBrush(Qt::NoBrush);

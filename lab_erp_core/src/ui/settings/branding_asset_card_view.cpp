@@ -46,7 +46,7 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
   m_title->setObjectName(QStringLiteral("assetCardTitle"));
   m_title->setMinimumWidth(0);
   titleRow->addWidget(m_title, 1);
-  m_pill = new StatusPill(QString(), erpColor(ErpColor::greenDark));
+  m_pill = new StatusPill(QString(), erpColor(ErpColor::success));
   m_pill->setObjectName(QStringLiteral("assetCardPill"));
   // The title row keeps the pill's height when it is hidden, so the three
   // cards line up.
@@ -58,7 +58,7 @@ BrandingAssetCardView::BrandingAssetCardView(const QIcon &icon, const QColor &ac
 
   auto *box = new ErpCardFrame;
   box->setRadius(8);
-  box->setFill(erpColor(ErpColor::subtleFill));
+  box->setFill(erpColor(ErpColor::fillSubtle));
   box->setBorder(erpColor(ErpColor::border));
   box->setFixedHeight(kBoxHeight);
   auto *boxLayout = new QVBoxLayout(box);
@@ -98,7 +98,7 @@ void BrandingAssetCardView::setCard(const BrandingAssetCard &card) {
   m_card = card;
   m_title->setText(card.title);
   m_title->setToolTip(card.title);
-  m_pill->setStatus(card.pillText, erpColor(ErpColor::greenDark));
+  m_pill->setStatus(card.pillText, erpColor(ErpColor::success));
   m_pill->setVisible(card.isSet);
   m_hint->setText(card.hint);
   if (card.imageUrl.isEmpty()) {

@@ -89,8 +89,8 @@ void BrandingDimensionField::highlight(int index) {
     button->setProperty("highlighted", on);
     button->setFont(ErpTheme::font(11.5, on ? 700 : 500));
     if (on) {
-      ErpTheme::setButtonColors(button, erpColor(ErpColor::blueFaint), erpColor(ErpColor::brandBlue));
-      ErpTheme::setButtonBorder(button, erpColor(ErpColor::brandBlue));
+      ErpTheme::setButtonColors(button, erpColor(ErpColor::primaryTint), erpColor(ErpColor::primary));
+      ErpTheme::setButtonBorder(button, erpColor(ErpColor::primary));
     } else {
       button->setProperty("erpFill", QVariant());
       button->setProperty("erpText", QVariant());

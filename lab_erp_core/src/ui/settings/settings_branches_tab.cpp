@@ -26,11 +26,11 @@ namespace {
 
 QColor toneColor(BranchesTabValues::Tone tone) {
   switch (tone) {
-  case BranchesTabValues::Tone::blue: return erpColor(ErpColor::brandBlue);
-  case BranchesTabValues::Tone::slate: return erpColor(ErpColor::slateText);
-  case BranchesTabValues::Tone::green: return erpColor(ErpColor::greenDark);
+  case BranchesTabValues::Tone::blue: return erpColor(ErpColor::primary);
+  case BranchesTabValues::Tone::slate: return erpColor(ErpHue::slate600);
+  case BranchesTabValues::Tone::green: return erpColor(ErpColor::success);
   }
-  return erpColor(ErpColor::brandBlue);
+  return erpColor(ErpColor::primary);
 }
 
 QPushButton *button(const QString &text, ErpGlyph glyph, ErpButtonKind kind, const QString &objectName) {
@@ -64,12 +64,12 @@ SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &s
   connect(force, &QPushButton::clicked, this, [this] { Async::startDetached(m_store.syncBootstrap()); });
   head->addWidget(force);
   m_upload = button(QString(), ErpGlyph::upload, ErpButtonKind::outlined, QStringLiteral("branchesUploadQueue"));
-  ErpTheme::setButtonColors(m_upload, erpColor(ErpColor::amberTint), erpColor(ErpColor::amberDark));
+  ErpTheme::setButtonColors(m_upload, erpColor(ErpColor::warningTint), erpColor(ErpColor::warningStrong));
   SingleRun::attach(m_upload, [this] { return m_store.syncPendingQueue(); }); // the queue goes once
   head->addWidget(m_upload);
   QPushButton *add = button(QStringLiteral("Add Collection Center"), ErpGlyph::add, ErpButtonKind::filled,
                             QStringLiteral("branchesAdd"));
-  ErpTheme::setButtonColors(add, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
+  ErpTheme::setButtonColors(add, erpColor(ErpColor::success), erpColor(ErpColor::white));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(addBranchDialog()); });
   head->addWidget(add);
   column->addLayout(head);
@@ -79,7 +79,7 @@ SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &s
   auto *pills = new ErpFlowLayout(8, 8, pillsBox);
   pills->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < 3; ++i) {
-    auto *pill = new StatusPill(QString(), erpColor(ErpColor::brandBlue));
+    auto *pill = new StatusPill(QString(), erpColor(ErpColor::primary));
     pill->setObjectName(QStringLiteral("branchesPill%1").arg(i + 1));
     pills->addWidget(pill);
     m_pills << pill;
@@ -120,7 +120,7 @@ void SettingsBranchesTab::refresh() {
       delete item;
     }
     for (int i = 0; i < rows.size(); ++i) {
-      if (i > 0) m_rowsLayout->addWidget(new ErpHairline(erpColor(ErpColor::lightFill)));
+      if (i > 0) m_rowsLayout->addWidget(new ErpHairline(erpColor(ErpColor::fill)));
       m_rowsLayout->addWidget(new BranchRowView(rows[i]));
     }
   }

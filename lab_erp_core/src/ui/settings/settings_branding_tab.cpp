@@ -63,8 +63,8 @@ QWidget *SettingsBrandingTab::buildAssetCards(std::chrono::milliseconds imageTim
     QRgb accent;
     ErpGlyph placeholder;
     const char *name;
-  } looks[] = {{ErpGlyph::medicalCase, ErpColor::brandBlue, ErpGlyph::medicalCase, "brandingLogoCard"},
-               {ErpGlyph::report, ErpColor::indigo, ErpGlyph::report, "brandingHeaderCard"},
+  } looks[] = {{ErpGlyph::medicalCase, ErpColor::primary, ErpGlyph::medicalCase, "brandingLogoCard"},
+               {ErpGlyph::report, ErpHue::indigo600, ErpGlyph::report, "brandingHeaderCard"},
                {ErpGlyph::receipt, ErpColor::secondary, ErpGlyph::receipt, "brandingFooterCard"}};
   for (const auto &look : looks) {
     auto *card = new BrandingAssetCardView(ErpIcons::glyph(look.glyph), erpColor(look.accent),
@@ -80,7 +80,7 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
   auto *panel = new ErpCardFrame;
   panel->setObjectName(QStringLiteral("brandingPrintPanel"));
   panel->setRadius(10);
-  panel->setFill(erpColor(ErpColor::subtleFill));
+  panel->setFill(erpColor(ErpColor::fillSubtle));
   panel->setBorder(erpColor(ErpColor::border));
   auto *column = new QVBoxLayout(panel);
   column->setContentsMargins(16, 14, 16, 16);
@@ -113,14 +113,14 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
           QStringLiteral("DEFAULT PRINT HEADER STATE (GLOBAL)"), m_withHeader,
           QStringLiteral("Global default for all reports. Can still be toggled with 1-click on any patient report "
                          "screen."),
-          print, erpColor(ErpColor::brandBlue)),
+          print, erpColor(ErpColor::primary)),
       SettingsWidgets::labeledSelect(
           QStringLiteral("DEFAULT PRINT FOOTER STATE (GLOBAL)"), m_withFooter,
           QStringLiteral("Controls whether the footer banner & disclaimer block print by default."), print,
-          erpColor(ErpColor::brandBlue))));
+          erpColor(ErpColor::primary))));
 
   m_headerHeight = new BrandingDimensionField(
-      QStringLiteral("REPORT HEADER HEIGHT SIZE"), erpColor(ErpColor::indigo), BrandingDimensionRule::header(),
+      QStringLiteral("REPORT HEADER HEIGHT SIZE"), erpColor(ErpHue::indigo600), BrandingDimensionRule::header(),
       QStringLiteral("140"), QStringLiteral("Rendered height of the header banner on printable reports (default: 140px)."),
       [this](const QString &text) {
         // The text stays as typed; the held value follows the whole text.

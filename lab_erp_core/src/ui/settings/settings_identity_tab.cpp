@@ -69,12 +69,12 @@ QWidget *SettingsIdentityTab::buildProfileCard() {
   auto *card = new ErpCardFrame;
   card->setObjectName(QStringLiteral("settingsProfileCard"));
   card->setRadius(10);
-  card->setFill(erpColor(ErpColor::subtleFill));
+  card->setFill(erpColor(ErpColor::fillSubtle));
   card->setBorder(erpColor(ErpColor::border));
   auto *line = new QHBoxLayout(card);
   line->setContentsMargins(16, 14, 16, 14);
   line->setSpacing(14);
-  auto *avatar = new ErpAvatarCircle(52, erpColor(ErpColor::blueSoft), erpColor(ErpColor::brandBlue));
+  auto *avatar = new ErpAvatarCircle(52, erpColor(ErpColor::primarySoft), erpColor(ErpColor::primary));
   avatar->setIcon(ErpIcons::glyph(ErpGlyph::person));
   line->addWidget(avatar, 0, Qt::AlignVCenter);
   auto *who = new QVBoxLayout;
@@ -87,7 +87,7 @@ QWidget *SettingsIdentityTab::buildProfileCard() {
   m_userEmail = new ErpTextLabel(QString(), ErpText::body);
   m_userEmail->setObjectName(QStringLiteral("settingsProfileEmail"));
   second->addWidget(m_userEmail);
-  m_userRole = new StatusPill(QString(), erpColor(ErpColor::brandBlue));
+  m_userRole = new StatusPill(QString(), erpColor(ErpColor::primary));
   m_userRole->setObjectName(QStringLiteral("settingsProfileRole"));
   second->addWidget(m_userRole);
   second->addStretch(1);

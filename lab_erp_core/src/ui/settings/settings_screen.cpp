@@ -24,13 +24,13 @@ namespace {
 
 QColor settingsToneColor(SettingsTone tone) {
   switch (tone) {
-  case SettingsTone::blue: return erpColor(ErpColor::brandBlue);
-  case SettingsTone::amber: return erpColor(ErpColor::amber);
-  case SettingsTone::green: return erpColor(ErpColor::greenDark);
-  case SettingsTone::grey: return erpColor(ErpColor::mutedText);
-  case SettingsTone::violet: return erpColor(ErpColor::violetBright);
+  case SettingsTone::blue: return erpColor(ErpColor::primary);
+  case SettingsTone::amber: return erpColor(ErpColor::warning);
+  case SettingsTone::green: return erpColor(ErpColor::success);
+  case SettingsTone::grey: return erpColor(ErpColor::textMuted);
+  case SettingsTone::violet: return erpColor(ErpHue::violet600);
   }
-  return erpColor(ErpColor::mutedText);
+  return erpColor(ErpColor::textMuted);
 }
 
 QIcon tuneIcon() {
@@ -46,7 +46,7 @@ QPushButton *saveButton(const QString &text, const QString &objectName) {
   b->setAccessibleName(text);
   b->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(b, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(b, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
+  ErpTheme::setButtonColors(b, erpColor(ErpColor::success), erpColor(ErpColor::white));
   return b;
 }
 
@@ -88,13 +88,13 @@ QWidget *SettingsScreen::buildHeader() {
   auto *badge = new ErpCardFrame;
   badge->setObjectName(QStringLiteral("settingsTenantBadge"));
   badge->setRadius(8);
-  badge->setFill(erpColor(ErpColor::blueFaint));
-  badge->setBorder(erpColor(ErpColor::blueBorder));
+  badge->setFill(erpColor(ErpColor::primaryTint));
+  badge->setBorder(erpColor(ErpColor::primaryBorder));
   auto *badgeLine = new QHBoxLayout(badge);
   badgeLine->setContentsMargins(10, 6, 10, 6);
   badgeLine->setSpacing(0);
   badgeLine->addWidget(new ErpTextLabel(QStringLiteral("Tenant Code: "), ErpText::captionStrong));
-  m_code = new ErpTextLabel(QString(), ErpText::chip.withColor(ErpColor::brandBlue).withWeight(800));
+  m_code = new ErpTextLabel(QString(), ErpText::chip.withColor(ErpColor::primary).withWeight(800));
   m_code->setObjectName(QStringLiteral("settingsTenantCode"));
   QFont mono = m_code->font();
   mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
@@ -123,7 +123,7 @@ QWidget *SettingsScreen::buildHeader() {
 
 QWidget *SettingsScreen::buildTiles() {
   const QList<SettingsTile> tiles = SettingsOverview::tiles(lab(), m_state);
-  const QRgb bars[] = {ErpColor::brandBlue, ErpColor::amber, ErpColor::greenDark, ErpColor::violetBright};
+  const QRgb bars[] = {ErpColor::primary, ErpColor::warning, ErpColor::success, ErpHue::violet600};
   const QString names[] = {QStringLiteral("settingsTileIdentity"), QStringLiteral("settingsTileBranding"),
                            QStringLiteral("settingsTileAccreditation"), QStringLiteral("settingsTilePrint")};
   QList<QWidget *> cells;
@@ -191,12 +191,12 @@ QWidget *SettingsScreen::buildSaveBar() {
   auto *bar = new ErpCardFrame;
   bar->setObjectName(QStringLiteral("settingsSaveBar"));
   bar->setRadius(0);
-  bar->setFill(erpColor(ErpColor::subtleFill));
+  bar->setFill(erpColor(ErpColor::fillSubtle));
   auto *line = new QHBoxLayout(bar);
   line->setContentsMargins(20, 12, 20, 12);
   line->setSpacing(8);
   auto *info = new QLabel;
-  info->setPixmap(ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::info), QSize(16, 16), erpColor(ErpColor::mutedText),
+  info->setPixmap(ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::info), QSize(16, 16), erpColor(ErpColor::textMuted),
                                    devicePixelRatioF()));
   info->setFixedSize(16, 16);
   line->addWidget(info);

@@ -51,17 +51,17 @@ SettingsSignatoriesTab::SettingsSignatoriesTab(SettingsScreenState &state, ErpSt
   auto *banner = new ErpCardFrame;
   banner->setObjectName(QStringLiteral("signatoriesBanner"));
   banner->setRadius(8);
-  banner->setFill(erpColor(ErpColor::greenTint));
-  banner->setBorder(erpColor(ErpColor::greenBorder));
+  banner->setFill(erpColor(ErpColor::successTint));
+  banner->setBorder(erpColor(ErpColor::successBorder));
   auto *bannerRow = new QHBoxLayout(banner);
   bannerRow->setContentsMargins(14, 10, 14, 10);
   bannerRow->setSpacing(10);
-  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::info), 16, erpColor(ErpColor::greenDark)), 0,
+  bannerRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::info), 16, erpColor(ErpColor::success)), 0,
                        Qt::AlignTop);
   bannerRow->addWidget(
       new ErpWrappedLabel(QStringLiteral("Customize the 3 Signatory Blocks, technician note, instruments, and "
                                          "reporting conditions printed at the bottom of your diagnostic reports."),
-                          ErpText::note.withColor(ErpColor::greenText)),
+                          ErpText::note.withColor(ErpColor::successText)),
       1);
   column->addWidget(banner);
 

@@ -24,7 +24,7 @@ QWidget *sectionHeader(const QIcon &icon, const QString &title) {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
   auto *glyph = new QLabel;
-  glyph->setPixmap(ErpIcons::tinted(icon, QSize(17, 17), erpColor(ErpColor::brandBlue), row->devicePixelRatioF()));
+  glyph->setPixmap(ErpIcons::tinted(icon, QSize(17, 17), erpColor(ErpColor::primary), row->devicePixelRatioF()));
   glyph->setFixedSize(17, 17);
   line->addWidget(glyph);
   auto *text = new ErpTextLabel(title, ErpText::sectionTitle.withWeight(800));
@@ -55,7 +55,7 @@ QWidget *labeledSelect(const QString &label, QWidget *select, const QString &cap
   head->setSpacing(6);
   if (!icon.isNull()) {
     auto *glyph = new QLabel;
-    glyph->setPixmap(ErpIcons::tinted(icon, QSize(13, 13), iconColor.isValid() ? iconColor : erpColor(ErpColor::mutedText),
+    glyph->setPixmap(ErpIcons::tinted(icon, QSize(13, 13), iconColor.isValid() ? iconColor : erpColor(ErpColor::textMuted),
                                       box->devicePixelRatioF()));
     glyph->setFixedSize(13, 13);
     head->addWidget(glyph);
@@ -71,7 +71,7 @@ QWidget *labeledSelect(const QString &label, QWidget *select, const QString &cap
     titled->setSpacing(0);
     text->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     titled->addWidget(text);
-    auto *mark = new ErpTextLabel(QStringLiteral(" *"), ErpText::label.withColor(ErpColor::errorRed).withWeight(800));
+    auto *mark = new ErpTextLabel(QStringLiteral(" *"), ErpText::label.withColor(ErpColor::error).withWeight(800));
     mark->setObjectName(QStringLiteral("requiredMark"));
     titled->addWidget(mark);
     titled->addStretch(1);

@@ -52,8 +52,8 @@ StaffFormDialog::StaffFormDialog(QWidget *from)
                           &m_form.password, QStringLiteral("staffFormPassword"), &m_passwordError, true));
   setBody(body, kBodyWidth);
   addCancelButton()->setObjectName(QStringLiteral("staffCancel"));
-  addActionButton(QStringLiteral("Create Account"), ErpIcons::glyph(ErpGlyph::check, QColor::fromRgba(ErpColor::white)),
-                  QColor::fromRgba(ErpColor::greenDark), [this] { createAccount(); })
+  addActionButton(QStringLiteral("Create Account"), ErpIcons::glyph(ErpGlyph::check, erpColor(ErpColor::white)),
+                  erpColor(ErpColor::success), [this] { createAccount(); })
       ->setObjectName(QStringLiteral("staffCreate"));
 }
 
@@ -75,7 +75,7 @@ QWidget *StaffFormDialog::field(const QString &label, const QString &hint, QStri
   connect(text->edit(), &QLineEdit::textEdited, this, [target](const QString &t) { *target = t; });
   column->addWidget(text);
   if (error) {
-    auto *message = new ErpTextLabel(QString(), 12, 600, QColor::fromRgba(ErpColor::errorRed));
+    auto *message = new ErpTextLabel(QString(), 12, 600, erpColor(ErpColor::error));
     message->setObjectName(objectName + QStringLiteral("Error"));
     message->setWordWrap(true);
     message->setContentsMargins(4, 0, 0, 0);

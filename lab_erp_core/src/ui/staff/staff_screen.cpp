@@ -23,11 +23,11 @@ namespace {
 
 QColor toneColor(StaffTileTone tone) {
   switch (tone) {
-  case StaffTileTone::doctors: return erpColor(ErpColor::teal);
-  case StaffTileTone::operations: return erpColor(ErpColor::greenDark);
-  case StaffTileTone::security: return erpColor(ErpColor::purple);
+  case StaffTileTone::doctors: return erpColor(ErpHue::cyan600);
+  case StaffTileTone::operations: return erpColor(ErpColor::success);
+  case StaffTileTone::security: return erpColor(ErpHue::violet600);
   }
-  return erpColor(ErpColor::teal);
+  return erpColor(ErpHue::cyan600);
 }
 } // namespace
 
@@ -53,7 +53,7 @@ QWidget *StaffScreen::buildHeader() {
   add->setObjectName(QStringLiteral("staffAdd"));
   add->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(add, ErpButtonKind::filled);
-  ErpTheme::setButtonColors(add, erpColor(ErpColor::greenDark), erpColor(ErpColor::white));
+  ErpTheme::setButtonColors(add, erpColor(ErpColor::success), erpColor(ErpColor::white));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openCreateStaffDialog()); });
   m_header = new WebPageHeader(ErpIcons::glyph(ErpGlyph::personGear), QStringLiteral("Staff & Pathologists Management"),
                                StaffScreenState::headerSubtitle(QString()), QStringLiteral("Users & Permission"), {add});
@@ -104,7 +104,7 @@ QWidget *StaffScreen::buildFilters() {
   m_search->setPlaceholderText(QStringLiteral("Search Name / Email / Phone..."));
   m_search->setAccessibleName(QStringLiteral("Search staff"));
   m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
-  QAction *go = m_search->addAction(ErpIcons::glyph(ErpGlyph::arrowForward, erpColor(ErpColor::brandBlue)),
+  QAction *go = m_search->addAction(ErpIcons::glyph(ErpGlyph::arrowForward, erpColor(ErpColor::primary)),
                                     QLineEdit::TrailingPosition);
   go->setObjectName(QStringLiteral("staffSearchGo"));
   go->setToolTip(QStringLiteral("Search"));

@@ -68,7 +68,7 @@ QWidget *StaffTable::buildRow(const StaffRow &r) {
   auto *identityRow = new QHBoxLayout(identity);
   identityRow->setContentsMargins(0, 0, 0, 0);
   identityRow->setSpacing(10);
-  auto *avatar = new ErpAvatarCircle(34, erpColor(ErpColor::blueSoft), erpColor(ErpColor::brandBlue));
+  auto *avatar = new ErpAvatarCircle(34, erpColor(ErpColor::primarySoft), erpColor(ErpColor::primary));
   avatar->setObjectName(QStringLiteral("staffAvatar"));
   avatar->setLetter(r.initial);
   identityRow->addWidget(avatar, 0, Qt::AlignVCenter);
@@ -83,7 +83,7 @@ QWidget *StaffTable::buildRow(const StaffRow &r) {
   name->setToolTip(r.name);
   nameLine->addWidget(name, 0);
   if (r.isSelf) {
-    auto *you = new ErpPillLabel(QStringLiteral("YOU"), 10, 800, erpColor(ErpColor::white), erpColor(ErpColor::brandBlue), 5,
+    auto *you = new ErpPillLabel(QStringLiteral("YOU"), 10, 800, erpColor(ErpColor::white), erpColor(ErpColor::primary), 5,
                                  QMarginsF(6, 1, 6, 1));
     you->setObjectName(QStringLiteral("staffYou"));
     nameLine->addWidget(you, 0, Qt::AlignVCenter);
@@ -98,7 +98,7 @@ QWidget *StaffTable::buildRow(const StaffRow &r) {
   line->addWidget(ErpFixedColumns::cell(cols[colIdentity], identity));
   identity->setFixedWidth(cols[colIdentity].width);
 
-  auto *role = new ErpPillLabel(r.role, 11, 800, erpColor(ErpColor::secondaryText), erpColor(ErpColor::lightFill), 6,
+  auto *role = new ErpPillLabel(r.role, 11, 800, erpColor(ErpColor::textSecondary), erpColor(ErpColor::fill), 6,
                                 QMarginsF(8, 3, 8, 3));
   role->setBorder(erpColor(ErpColor::border));
   role->setObjectName(QStringLiteral("staffRole"));
@@ -109,7 +109,7 @@ QWidget *StaffTable::buildRow(const StaffRow &r) {
   phone->setObjectName(QStringLiteral("staffPhone"));
   line->addWidget(ErpFixedColumns::cell(cols[colPhone], phone));
 
-  auto *status = new StatusPill(r.status, erpColor(r.active ? ErpColor::greenDark : ErpColor::errorRed));
+  auto *status = new StatusPill(r.status, erpColor(r.active ? ErpColor::success : ErpColor::error));
   status->setObjectName(QStringLiteral("staffStatus"));
   line->addWidget(ErpFixedColumns::cell(cols[colStatus], status));
 
@@ -126,13 +126,13 @@ QWidget *StaffTable::buildRow(const StaffRow &r) {
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(6);
     auto *toggle = new WebSquareActionButton(r.active ? pauseIcon() : playIcon(),
-                                             erpColor(r.active ? ErpColor::amber : ErpColor::greenDark), r.toggleTip,
+                                             erpColor(r.active ? ErpColor::warning : ErpColor::success), r.toggleTip,
                                              [this, id] {
                                                if (m_actions.toggleStatus) m_actions.toggleStatus(id);
                                              });
     toggle->setObjectName(QStringLiteral("staffToggle"));
     buttons->addWidget(toggle);
-    auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::errorRed),
+    auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),
                                              QStringLiteral("Delete Staff"), [this, id] {
                                                if (m_actions.remove) m_actions.remove(id);
                                              });

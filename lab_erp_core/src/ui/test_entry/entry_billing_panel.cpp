@@ -44,8 +44,8 @@ ErpCardFrame *tintedBox(const QString &objectName, QRgb fill, QRgb border) {
   auto *box = new ErpCardFrame;
   box->setObjectName(objectName);
   box->setRadius(10);
-  box->setFill(QColor::fromRgba(fill));
-  box->setBorder(QColor::fromRgba(border));
+  box->setFill(erpColor(fill));
+  box->setBorder(erpColor(border));
   return box;
 }
 
@@ -131,25 +131,25 @@ public:
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     if (l.isHeader) {
-      p->fillRect(r, QColor::fromRgba(ErpColor::lightFill));
+      p->fillRect(r, erpColor(ErpColor::fill));
       p->setFont(ErpTheme::font(11, 800, 0.6));
-      p->setPen(QColor::fromRgba(ErpColor::secondaryText));
+      p->setPen(erpColor(ErpColor::textSecondary));
       const QString link = linkTextOf(*m_model, l.group);
       const QRect linkRect = linkRectIn(r, link);
       p->drawText(QRect(r.left() + 12, r.top(), linkRect.left() - r.left() - 16, r.height()),
                   Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
       p->setFont(ErpTheme::font(12, 700));
-      p->setPen(QColor::fromRgba(ErpColor::brandBlue));
+      p->setPen(erpColor(ErpColor::primary));
       p->drawText(linkRect, Qt::AlignCenter, link);
     } else {
-      if (option.state & QStyle::State_MouseOver) p->fillRect(r, QColor::fromRgba(ErpColor::blueTint));
+      if (option.state & QStyle::State_MouseOver) p->fillRect(r, erpColor(ErpColor::primaryTint));
       const bool ticked = m_model->isSelected(l.test.id);
       const QRectF box(r.left() + 12, r.center().y() - 8, 16, 16);
-      p->setPen(QPen(QColor::fromRgba(ticked ? ErpColor::brandBlue : ErpColor::hint), 1.5));
-      p->setBrush(ticked ? QColor::fromRgba(ErpColor::brandBlue) : QColor(Qt::white));
+      p->setPen(QPen(erpColor(ticked ? ErpColor::primary : ErpColor::hint), 1.5));
+      p->setBrush(ticked ? erpColor(ErpColor::primary) : QColor(Qt::white));
       p->drawRoundedRect(box, 3, 3);
       if (ticked) {
-        p->setPen(QPen(QColor::fromRgba(ErpColor::white), 2));
+        p->setPen(QPen(erpColor(ErpColor::white), 2));
         p->drawPolyline(QPolygonF({box.topLeft() + QPointF(3.5, 8), box.topLeft() + QPointF(7, 11.5),
                                    box.topLeft() + QPointF(12.5, 4.5)}));
       }
@@ -160,14 +160,14 @@ public:
                        r.height());
       QFont nameFont = ErpTheme::font(13);
       p->setFont(nameFont);
-      p->setPen(QColor::fromRgba(ErpColor::darkText));
+      p->setPen(erpColor(ErpColor::text));
       p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                   QFontMetrics(nameFont).elidedText(TestCatalogView::rowText(l.test), Qt::ElideRight, text.width()));
       p->setFont(priceFont);
-      p->setPen(QColor::fromRgba(ErpColor::greenDark));
+      p->setPen(erpColor(ErpColor::success));
       p->drawText(QRect(r.right() - 12 - priceWidth, r.top(), priceWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
                   price);
-      p->setPen(QPen(QColor::fromRgba(ErpColor::border), 1));
+      p->setPen(QPen(erpColor(ErpColor::border), 1));
       p->drawLine(r.bottomLeft(), r.bottomRight());
     }
     p->restore();
@@ -209,7 +209,7 @@ TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenSta
   m_search->setObjectName(QStringLiteral("entryTestSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search test name or code (CBC, LFT, TSH)..."));
   m_search->setAccessibleName(QStringLiteral("Search tests"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, QColor::fromRgba(ErpColor::mutedText)), QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
     m_state.testSearch = text;
     changed();
@@ -220,7 +220,7 @@ TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenSta
   // only the rows on screen.
   auto *listBox = new ErpCardFrame;
   listBox->setRadius(8);
-  listBox->setBorder(QColor::fromRgba(ErpColor::border));
+  listBox->setBorder(erpColor(ErpColor::border));
   listBox->setFixedHeight(kListHeight);
   auto *listColumn = new QVBoxLayout(listBox);
   listColumn->setContentsMargins(1, 1, 1, 1);
@@ -238,18 +238,18 @@ TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenSta
   m_list->viewport()->installEventFilter(this);
   m_list->installEventFilter(this);
   listColumn->addWidget(m_list);
-  m_emptyList = new ErpTextLabel(QStringLiteral("No tests found in catalog."), 13, 500, QColor::fromRgba(ErpColor::mutedText));
+  m_emptyList = new ErpTextLabel(QStringLiteral("No tests found in catalog."), 13, 500, erpColor(ErpColor::textMuted));
   m_emptyList->setObjectName(QStringLiteral("entryTestListEmpty"));
   m_emptyList->setAlignment(Qt::AlignCenter);
   listColumn->addWidget(m_emptyList);
   column->addWidget(listBox);
 
   // The selected tests.
-  m_selectedBox = tintedBox(QStringLiteral("entrySelectedTests"), ErpColor::blueTint, ErpColor::blueBorder);
+  m_selectedBox = tintedBox(QStringLiteral("entrySelectedTests"), ErpColor::primaryTint, ErpColor::primaryBorder);
   auto *selectedColumn = new QVBoxLayout(m_selectedBox);
   selectedColumn->setContentsMargins(12, 10, 12, 12);
   selectedColumn->setSpacing(8);
-  m_selectedTitle = new ErpTextLabel(QString(), 12, 800, QColor::fromRgba(ErpColor::secondaryText));
+  m_selectedTitle = new ErpTextLabel(QString(), 12, 800, erpColor(ErpColor::textSecondary));
   selectedColumn->addWidget(m_selectedTitle);
   auto *chips = new QWidget;
   m_selectedFlow = new ErpFlowLayout(6, 6, chips);
@@ -284,21 +284,21 @@ QWidget *TestEntryBillingPanel::buildBill() {
   column->setSpacing(12);
 
   auto *grossRow = new QHBoxLayout;
-  grossRow->addWidget(new ErpTextLabel(QStringLiteral("Gross Total"), 14, 700, QColor::fromRgba(ErpColor::secondaryText)));
+  grossRow->addWidget(new ErpTextLabel(QStringLiteral("Gross Total"), 14, 700, erpColor(ErpColor::textSecondary)));
   grossRow->addStretch(1);
-  m_gross = new ErpTextLabel(QString(), 16, 800, QColor::fromRgba(ErpColor::darkText));
+  m_gross = new ErpTextLabel(QString(), 16, 800, erpColor(ErpColor::text));
   m_gross->setObjectName(QStringLiteral("entryGrossTotal"));
   grossRow->addWidget(m_gross);
   column->addLayout(grossRow);
 
   // Discount.
-  auto *discountBox = tintedBox(QStringLiteral("entryDiscountBox"), ErpColor::greenTint, ErpColor::greenBorder);
+  auto *discountBox = tintedBox(QStringLiteral("entryDiscountBox"), ErpColor::successTint, ErpColor::successBorder);
   auto *d = new QVBoxLayout(discountBox);
   d->setContentsMargins(12, 10, 12, 12);
   d->setSpacing(10);
   auto *heading = new QHBoxLayout;
   heading->setSpacing(6);
-  heading->addWidget(new ErpTextLabel(QStringLiteral("Discount"), 13, 800, QColor::fromRgba(ErpColor::greenDark)));
+  heading->addWidget(new ErpTextLabel(QStringLiteral("Discount"), 13, 800, erpColor(ErpColor::success)));
   heading->addStretch(1);
   m_flatChip = chip(QStringLiteral("entryDiscountFlat"), QStringLiteral("₹ Flat"), [this] {
     m_state.setPercentDiscount(false, m_store.tests());
@@ -328,7 +328,7 @@ QWidget *TestEntryBillingPanel::buildBill() {
     m_state.setDiscountText(t, m_store.tests());
     changed();
   });
-  m_discountLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
+  m_discountLabel = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::textSecondary));
   m_discountReason = moneyBox(QStringLiteral("entryDiscountReason"), QStringLiteral("Optional concession reason"));
   m_discountReason->setInputMethodHints(Qt::ImhNone);
   connect(m_discountReason, &QLineEdit::textEdited, this, [this](const QString &t) { m_state.discountReason = t; });
@@ -338,9 +338,9 @@ QWidget *TestEntryBillingPanel::buildBill() {
   discountRow->addWidget(new ErpLabeledField(QStringLiteral("Discount Reason"), false, m_discountReason), 3);
   d->addLayout(discountRow);
   auto *deductedRow = new QHBoxLayout;
-  deductedRow->addWidget(new ErpTextLabel(QStringLiteral("Discount Deducted:"), 12, 700, QColor::fromRgba(ErpColor::greenDark)));
+  deductedRow->addWidget(new ErpTextLabel(QStringLiteral("Discount Deducted:"), 12, 700, erpColor(ErpColor::success)));
   deductedRow->addStretch(1);
-  m_deducted = new ErpTextLabel(QString(), 13, 800, QColor::fromRgba(ErpColor::greenDark));
+  m_deducted = new ErpTextLabel(QString(), 13, 800, erpColor(ErpColor::success));
   m_deducted->setObjectName(QStringLiteral("entryDiscountDeducted"));
   deductedRow->addWidget(m_deducted);
   d->addLayout(deductedRow);
@@ -376,8 +376,8 @@ QWidget *TestEntryBillingPanel::buildBill() {
   roundOffRow->setSpacing(4);
   roundOffRow->addWidget(m_roundOff, 1);
   roundOffRow->addWidget(autoButton);
-  m_surchargeLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
-  m_roundOffLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
+  m_surchargeLabel = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::textSecondary));
+  m_roundOffLabel = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::textSecondary));
   auto *adjustRow = new QHBoxLayout;
   adjustRow->setSpacing(10);
   adjustRow->addWidget(withLabel(m_surchargeLabel, m_surcharge), 1);
@@ -385,12 +385,12 @@ QWidget *TestEntryBillingPanel::buildBill() {
   column->addLayout(adjustRow);
 
   // Net payable.
-  auto *netBox = tintedBox(QStringLiteral("entryNetBox"), ErpColor::blueTint, ErpColor::blueBorder);
+  auto *netBox = tintedBox(QStringLiteral("entryNetBox"), ErpColor::primaryTint, ErpColor::primaryBorder);
   auto *netRow = new QHBoxLayout(netBox);
   netRow->setContentsMargins(14, 12, 14, 12);
-  netRow->addWidget(new ErpTextLabel(QStringLiteral("Net Payable Amount"), 14, 800, QColor::fromRgba(ErpColor::brandBlue)));
+  netRow->addWidget(new ErpTextLabel(QStringLiteral("Net Payable Amount"), 14, 800, erpColor(ErpColor::primary)));
   netRow->addStretch(1);
-  m_net = new ErpTextLabel(QString(), 20, 800, QColor::fromRgba(ErpColor::brandBlue));
+  m_net = new ErpTextLabel(QString(), 20, 800, erpColor(ErpColor::primary));
   m_net->setObjectName(QStringLiteral("entryNetPayable"));
   netRow->addWidget(m_net);
   column->addWidget(netBox);
@@ -426,7 +426,7 @@ QWidget *TestEntryBillingPanel::buildBill() {
   // Enter in the payment row, the bill's last, saves the entry (see eventFilter).
   m_paid->installEventFilter(this);
   m_mode->comboBox()->installEventFilter(this);
-  m_paidLabel = new ErpTextLabel(QString(), 12, 700, QColor::fromRgba(ErpColor::secondaryText));
+  m_paidLabel = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::textSecondary));
   auto *payRow = new QHBoxLayout;
   payRow->setSpacing(10);
   payRow->addWidget(withLabel(m_paidLabel, paid), 3);
@@ -438,9 +438,9 @@ QWidget *TestEntryBillingPanel::buildBill() {
   m_statusStrip->setRadius(8);
   auto *status = new QHBoxLayout(m_statusStrip);
   status->setContentsMargins(14, 10, 14, 10);
-  m_statusLabel = new ErpTextLabel(QString(), 13, 800, QColor::fromRgba(ErpColor::white), nullptr, 0.6);
+  m_statusLabel = new ErpTextLabel(QString(), 13, 800, erpColor(ErpColor::white), nullptr, 0.6);
   m_statusLabel->setObjectName(QStringLiteral("entryPaymentStatusLabel"));
-  m_statusAmount = new ErpTextLabel(QString(), 15, 800, QColor::fromRgba(ErpColor::white));
+  m_statusAmount = new ErpTextLabel(QString(), 15, 800, erpColor(ErpColor::white));
   m_statusAmount->setObjectName(QStringLiteral("entryPaymentStatusAmount"));
   status->addWidget(m_statusLabel);
   status->addStretch(1);
@@ -551,7 +551,7 @@ void TestEntryBillingPanel::refresh(const QString &symbol) {
   if (m_paid->text() != m_state.paid) m_paid->setText(m_state.paid);
   m_mode->setValue(m_state.paymentMode);
   const bool paidUp = b.fullyPaid();
-  m_statusStrip->setFill(QColor::fromRgba(paidUp ? ErpColor::greenDark : ErpColor::errorRed));
+  m_statusStrip->setFill(erpColor(paidUp ? ErpColor::success : ErpColor::error));
   m_statusLabel->setText(b.statusLabel());
   m_statusAmount->setText(paidUp ? symbol + QStringLiteral("0.00") : b.statusAmount(symbol));
 }

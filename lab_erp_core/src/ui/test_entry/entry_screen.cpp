@@ -57,7 +57,7 @@ QPushButton *actionButton(const QString &objectName, const QString &text, ErpGly
   b->setCursor(Qt::PointingHandCursor);
   if (fill) {
     ErpTheme::setButtonKind(b, ErpButtonKind::filled);
-    b->setProperty("erpFill", QColor::fromRgba(*fill));
+    b->setProperty("erpFill", erpColor(*fill));
   } else {
     ErpTheme::setButtonKind(b, ErpButtonKind::outlined);
   }
@@ -207,17 +207,17 @@ QWidget *TestEntryScreen::buildPatientCard() {
   m_linkedBanner = new ErpCardFrame;
   m_linkedBanner->setObjectName(QStringLiteral("entryLinkedBanner"));
   m_linkedBanner->setRadius(8);
-  m_linkedBanner->setFill(QColor::fromRgba(ErpColor::greenTint));
-  m_linkedBanner->setBorder(QColor::fromRgba(ErpColor::greenBorder));
+  m_linkedBanner->setFill(erpColor(ErpColor::successTint));
+  m_linkedBanner->setBorder(erpColor(ErpColor::successBorder));
   auto *banner = new QHBoxLayout(m_linkedBanner);
   banner->setContentsMargins(12, 8, 8, 8);
   banner->setSpacing(8);
-  banner->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, QColor::fromRgba(ErpColor::greenDark)));
-  m_linkedText = new ErpTextLabel(QString(), 13, 700, QColor::fromRgba(ErpColor::greenDark));
+  banner->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::checkCircle), 18, erpColor(ErpColor::success)));
+  m_linkedText = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::success));
   m_linkedText->setObjectName(QStringLiteral("entryLinkedText"));
   banner->addWidget(m_linkedText, 1);
   auto *unlink = actionButton(QStringLiteral("entryNewPatient"), QStringLiteral("New Patient"), ErpGlyph::close,
-                              ErpColor::errorRed);
+                              ErpColor::error);
   connect(unlink, &QPushButton::clicked, this, [this] {
     m_state.unlinkPatient();
     refresh();
@@ -255,7 +255,7 @@ QWidget *TestEntryScreen::buildPatientCard() {
   nameLayout->setContentsMargins(0, 0, 0, 0);
   nameLayout->setSpacing(4);
   nameLayout->addWidget(labeled(QStringLiteral("Full Patient Name"), name, true));
-  m_nameError = new ErpTextLabel(QStringLiteral("Name is required"), 12, 600, QColor::fromRgba(ErpColor::errorRed));
+  m_nameError = new ErpTextLabel(QStringLiteral("Name is required"), 12, 600, erpColor(ErpColor::error));
   m_nameError->setObjectName(QStringLiteral("entryNameError"));
   nameLayout->addWidget(m_nameError);
   auto *gender = selector(
@@ -282,7 +282,7 @@ QWidget *TestEntryScreen::buildPatientCard() {
     box->setMinimumWidth(48);
     box->setAccessibleName(QStringLiteral("Age ") + QString::fromLatin1(suffix));
     ageRow->addWidget(box, 1);
-    ageRow->addWidget(new ErpTextLabel(QString::fromLatin1(suffix), 13, 700, QColor::fromRgba(ErpColor::mutedText)));
+    ageRow->addWidget(new ErpTextLabel(QString::fromLatin1(suffix), 13, 700, erpColor(ErpColor::textMuted)));
   }
   m_referral = new ErpDropdown<QString>(
       m_state.referredBy, QString(), {},
@@ -416,11 +416,11 @@ QWidget *TestEntryScreen::buildNotesCard() {
   auto *strip = new QHBoxLayout(m_statStrip);
   strip->setContentsMargins(12, 8, 12, 8);
   strip->setSpacing(10);
-  auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::warning), 20, QColor::fromRgba(ErpColor::amber));
+  auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::warning), 20, erpColor(ErpColor::warning));
   icon->setObjectName(QStringLiteral("entryStatIcon"));
   strip->addWidget(icon);
   strip->addWidget(new ErpTextLabel(QStringLiteral("Emergency Priority Case (STAT)"), 13, 700,
-                                    QColor::fromRgba(ErpColor::darkText)),
+                                    erpColor(ErpColor::text)),
                    1);
   m_stat = new ErpToggleSwitch(m_state.isStat, [this](bool on) {
     m_state.isStat = on;
@@ -440,11 +440,11 @@ QWidget *TestEntryScreen::buildActionBar() {
   auto *bar = new QWidget;
   auto *flow = new ErpFlowLayout(12, 10, bar);
   flow->setContentsMargins(0, 0, 0, 0);
-  auto *save = actionButton(QStringLiteral("entrySave"), QStringLiteral("Save Entry"), ErpGlyph::check, ErpColor::greenDark);
+  auto *save = actionButton(QStringLiteral("entrySave"), QStringLiteral("Save Entry"), ErpGlyph::check, ErpColor::success);
   auto *bill = actionButton(QStringLiteral("entrySavePrintBill"), QStringLiteral("Save & Print Bill"), ErpGlyph::receipt,
-                            ErpColor::brandBlue);
+                            ErpColor::primary);
   auto *sheet = actionButton(QStringLiteral("entrySavePrintCaseSheet"), QStringLiteral("Save & Print Case Sheet"),
-                             ErpGlyph::print, ErpColor::purple);
+                             ErpGlyph::print, ErpHue::violet600);
   auto *clear = actionButton(QStringLiteral("entryClear"), QStringLiteral("Clear"), ErpGlyph::refresh, std::nullopt);
   // The three saves send one entry: while one runs (its prompt, the store,
   // the printout), none of them starts again.
@@ -480,7 +480,7 @@ void TestEntryScreen::refresh() {
   if (m_state.isLinked()) m_linkedText->setText(m_state.linkedBannerText());
   const bool linked = m_state.existingUhid.has_value();
   m_uhidBox->setText(linked ? *m_state.existingUhid : QStringLiteral("Auto-Generate"));
-  m_uhidBox->setProperty("erpText", QColor::fromRgba(linked ? ErpColor::brandBlue : ErpColor::hint));
+  m_uhidBox->setProperty("erpText", erpColor(linked ? ErpColor::primary : ErpColor::hint));
   m_uhidBox->update();
   m_nameError->setVisible(m_state.nameError);
 
@@ -508,10 +508,10 @@ void TestEntryScreen::refresh() {
   m_branch->setValue(m_state.shownBranchId(branches));
 
   m_stat->setOn(m_state.isStat);
-  m_statStrip->setFill(QColor::fromRgba(m_state.isStat ? ErpColor::redTint : ErpColor::amberTint));
-  m_statStrip->setBorder(QColor::fromRgba(m_state.isStat ? ErpColor::redBorder : ErpColor::amberBorder));
+  m_statStrip->setFill(erpColor(m_state.isStat ? ErpColor::errorTint : ErpColor::warningTint));
+  m_statStrip->setBorder(erpColor(m_state.isStat ? ErpColor::errorBorder : ErpColor::warningBorder));
   if (auto *icon = m_statStrip->findChild<ErpIconView *>(QStringLiteral("entryStatIcon")))
-    icon->setColor(QColor::fromRgba(m_state.isStat ? ErpColor::errorRed : ErpColor::amber));
+    icon->setColor(erpColor(m_state.isStat ? ErpColor::error : ErpColor::warning));
 
   const bool busy = m_store.isBusy();
   m_saveRun->setAllowed(!busy);

@@ -60,27 +60,27 @@ public:
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
     if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected))
-      p->fillRect(r, QColor::fromRgba(ErpColor::lightFill));
+      p->fillRect(r, erpColor(ErpColor::fill));
     const QRect button = selectRectIn(r);
     const QRect text(r.left() + 14, r.top() + 7, button.left() - r.left() - 24, r.height() - 14);
     QFont title = ErpTheme::font(13, 700);
     QFont sub = ErpTheme::font(12);
     p->setFont(title);
-    p->setPen(QColor::fromRgba(ErpColor::darkText));
+    p->setPen(erpColor(ErpColor::text));
     const QString titleText = index.data(Qt::DisplayRole).toString();
     p->drawText(QRect(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(title).elidedText(titleText, Qt::ElideRight, text.width()));
     p->setFont(sub);
-    p->setPen(QColor::fromRgba(ErpColor::mutedText));
+    p->setPen(erpColor(ErpColor::textMuted));
     p->drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(sub).elidedText(index.data(Qt::ToolTipRole).toString(), Qt::ElideRight, text.width()));
     p->setPen(Qt::NoPen);
-    p->setBrush(QColor::fromRgba(ErpColor::brandBlue));
+    p->setBrush(erpColor(ErpColor::primary));
     p->drawRoundedRect(button, 6, 6);
     p->setFont(ErpTheme::font(12, 700));
-    p->setPen(QColor::fromRgba(ErpColor::white));
+    p->setPen(erpColor(ErpColor::white));
     p->drawText(button, Qt::AlignCenter, QStringLiteral("Select"));
-    p->setPen(QPen(QColor::fromRgba(ErpColor::border), 1));
+    p->setPen(QPen(erpColor(ErpColor::border), 1));
     p->drawLine(r.bottomLeft(), r.bottomRight());
     p->restore();
   }
@@ -95,7 +95,7 @@ PatientPickerDialog::PatientPickerDialog(ErpStore &store, QWidget *parent)
   column->setContentsMargins(24, 20, 24, 16);
   column->setSpacing(14);
   column->addWidget(new ErpTextLabel(QStringLiteral("Select Existing Patient"), 18, 800,
-                                     QColor::fromRgba(ErpColor::darkText), this));
+                                     erpColor(ErpColor::text), this));
 
   auto *content = new QWidget(this);
   content->setFixedSize(560, 360);
@@ -106,7 +106,7 @@ PatientPickerDialog::PatientPickerDialog(ErpStore &store, QWidget *parent)
   m_search->setObjectName(QStringLiteral("patientPickerSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search UHID, Patient Name or Mobile..."));
   m_search->setAccessibleName(QStringLiteral("Search UHID, Patient Name or Mobile"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, QColor::fromRgba(ErpColor::mutedText)),
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::textMuted)),
                       QLineEdit::LeadingPosition);
   contentColumn->addWidget(m_search);
 
@@ -124,7 +124,7 @@ PatientPickerDialog::PatientPickerDialog(ErpStore &store, QWidget *parent)
   m_list->installEventFilter(this);
   contentColumn->addWidget(m_list, 1);
   m_empty = new ErpTextLabel(QStringLiteral("No matching patients found."), 13, 500,
-                             QColor::fromRgba(ErpColor::mutedText), content);
+                             erpColor(ErpColor::textMuted), content);
   m_empty->setObjectName(QStringLiteral("patientPickerEmpty"));
   m_empty->setAlignment(Qt::AlignCenter);
   contentColumn->addWidget(m_empty, 1);
