@@ -26,6 +26,11 @@ QCoro::Task<> FakeHandoff::openTarget(QString target) {
   co_return;
 }
 
+QCoro::Task<bool> FakeHandoff::openTargetChecked(QString target) {
+  calls << FakeHandoffCall{QStringLiteral("openTarget"), QString(), {target}, {}};
+  co_return openSucceeds;
+}
+
 QCoro::Task<> FakeHandoff::revealFile(QString path) {
   calls << FakeHandoffCall{QStringLiteral("revealFile"), QString(), {path}, {}};
   co_return;

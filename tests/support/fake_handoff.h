@@ -19,6 +19,8 @@ public:
   QList<FakeHandoffCall> calls;
   bool startSucceeds = true;
   bool clipboardSucceeds = true;
+  // Answer of openTargetChecked() (recorded as an "openTarget" call).
+  bool openSucceeds = true;
   // Answer of run(); the default starts and exits with 0.
   std::function<ProcessRunResult(const FakeHandoffCall &)> runScript;
   // When set (and no runScript is given), run() and startDetached() reach the
@@ -31,6 +33,7 @@ public:
   QCoro::Task<ProcessRunResult> run(QString program, QStringList arguments, std::chrono::milliseconds limit,
                                     QString workingDirectory) override;
   QCoro::Task<> openTarget(QString target) override;
+  QCoro::Task<bool> openTargetChecked(QString target) override;
   QCoro::Task<> revealFile(QString path) override;
   QCoro::Task<bool> copyFilesToClipboard(QStringList paths, std::chrono::milliseconds limit) override;
 

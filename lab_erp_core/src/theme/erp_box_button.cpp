@@ -2,12 +2,57 @@
 
 #include "theme/erp_colors.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QLayout>
 #include <QLinearGradient>
 #include <QPainter>
 
+namespace {
+// A box button reads as a button whose press clicks it, also when it is
+// checkable (a sidebar page entry marks the current page as checked): the
+// default reading of a checkable button offers only "toggle", which flips
+// the mark and leaves the click, and so the page switch, undone.
+class BoxButtonAccessible : public QAccessibleWidget {
+public:
+  explicit BoxButtonAccessible(ErpBoxButton *button) : QAccessibleWidget(button, QAccessible::Button) {}
+  QString text(QAccessible::Text t) const override {
+    QString s = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && s.isEmpty()) s = button()->text().remove(QLatin1Char('&'));
+    return s;
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = button()->isCheckable();
+    s.checked = button()->isChecked();
+    s.pressed = button()->isDown();
+    return s;
+  }
+  QStringList actionNames() const override {
+    return button()->isEnabled() ? QStringList{QAccessibleActionInterface::pressAction()} : QStringList{};
+  }
+  void doAction(const QString &name) override {
+    if (name == QAccessibleActionInterface::pressAction() && button()->isEnabled()) button()->click();
+  }
+
+private:
+  ErpBoxButton *button() const { return static_cast<ErpBoxButton *>(widget()); }
+};
+
+QAccessibleInterface *boxButtonAccessible(const QString &className, QObject *object) {
+  if (className == QLatin1String("ErpBoxButton") && object && object->isWidgetType())
+    return new BoxButtonAccessible(static_cast<ErpBoxButton *>(object));
+  return nullptr;
+}
+} // namespace
+
 ErpBoxButton::ErpBoxButton(const ErpBoxLook &look, QWidget *parent) : QPushButton(parent), m_look(look) {
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(boxButtonAccessible);
+    return true;
+  }();
+  Q_UNUSED(accessibleInstalled);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
 }

@@ -4,6 +4,10 @@
 #include "theme/erp_theme.h"
 #include "theme/erp_wheel_guard.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
 
@@ -23,6 +27,21 @@ public:
   QString closedText;
 
 protected:
+  bool event(QEvent *e) override {
+    // The reader announces the inner box, which has the focus: it carries the
+    // selector's name (given to the selector after it was built).
+    if (e->type() == QEvent::Show || e->type() == QEvent::FocusIn) {
+      if (auto *owner = qobject_cast<ErpDropdownBase *>(parentWidget())) {
+        const QString name = owner->accessibleName().isEmpty() ? owner->label() : owner->accessibleName();
+        if (!name.isEmpty() && (accessibleName().isEmpty() || accessibleName() == m_ownerName)) {
+          m_ownerName = name;
+          setAccessibleName(name);
+        }
+      }
+    }
+    return QComboBox::event(e);
+  }
+
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -46,9 +65,59 @@ protected:
     QColor glyph = erpColor(isEnabled() ? ErpColor::textMuted : ErpColor::hint);
     p.drawPixmap(ar, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::chevronDown), ar.size(), glyph, devicePixelRatioF()));
   }
+
+private:
+  QString m_ownerName;
 };
 
+namespace {
+// The selector reads as a combo box with its shown value; pressing it
+// through the accessibility bus opens its list.
+class ErpDropdownAccessible : public QAccessibleWidget {
+public:
+  explicit ErpDropdownAccessible(ErpDropdownBase *dropdown) : QAccessibleWidget(dropdown, QAccessible::ComboBox) {}
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) {
+      const QString name = QAccessibleWidget::text(t);
+      return name.isEmpty() ? dropdown()->label() : name;
+    }
+    if (t == QAccessible::Value) return dropdown()->shownText();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.expandable = true;
+    s.expanded = dropdown()->comboBox()->view() && dropdown()->comboBox()->view()->isVisible();
+    s.focused = dropdown()->comboBox()->hasFocus();
+    return s;
+  }
+  QStringList actionNames() const override {
+    return {QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()};
+  }
+  void doAction(const QString &name) override {
+    if (name == QAccessibleActionInterface::showMenuAction() || name == QAccessibleActionInterface::pressAction()) {
+      dropdown()->comboBox()->showPopup();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+private:
+  ErpDropdownBase *dropdown() const { return static_cast<ErpDropdownBase *>(widget()); }
+};
+
+QAccessibleInterface *dropdownAccessible(const QString &, QObject *object) {
+  if (auto *dropdown = qobject_cast<ErpDropdownBase *>(object)) return new ErpDropdownAccessible(dropdown);
+  return nullptr;
+}
+} // namespace
+
 ErpDropdownBase::ErpDropdownBase(const QString &label, QWidget *parent) : QWidget(parent), m_label(label) {
+  static const bool accessibleInstalled = [] {
+    QAccessible::installFactory(dropdownAccessible);
+    return true;
+  }();
+  Q_UNUSED(accessibleInstalled);
   m_combo = new ErpDropdownCombo(this);
   m_combo->setObjectName(QStringLiteral("erpDropdownCombo"));
   if (!label.isEmpty()) m_combo->setAccessibleName(label);

@@ -16,6 +16,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QToolButton>
+#include <QAction>
 #include <QStyleOption>
 #include <QTableView>
 #include <QTextEdit>
@@ -56,6 +58,13 @@ public:
 
   void polish(QWidget *w) override {
     QProxyStyle::polish(w);
+    // The icon a field shows at its start (the magnifier of every search box
+    // here) is a button to a screen reader: it says what the field is.
+    if (auto *icon = qobject_cast<QToolButton *>(w);
+        icon && icon->accessibleName().isEmpty() && icon->inherits("QLineEditIconButton")) {
+      const QString text = icon->defaultAction() ? icon->defaultAction()->text() : QString();
+      icon->setAccessibleName(text.isEmpty() ? QStringLiteral("Search") : text);
+    }
     if (isPlainLineEdit(w)) {
       auto *edit = static_cast<QLineEdit *>(w);
       w->setAttribute(Qt::WA_Hover);

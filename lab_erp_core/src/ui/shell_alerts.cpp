@@ -160,9 +160,16 @@ QCoro::Task<> ErpShellScreen::showGlobalAlertDialog(ErpAlertEvent alert) {
   connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   column->addWidget(ok);
 
+  // Where the user was: the focus goes back there once the alert is closed,
+  // not to the frame, so the field being filled in is still the one typed in.
+  const QPointer<QWidget> focusedBefore = QApplication::focusWidget();
+  QPointer<ErpShellScreen> self(this);
   QCoro::Task<int> shown = awaitDialog(dialog);
   ok->setFocus(Qt::OtherFocusReason);
   co_await std::move(shown);
+  if (!self || !focusedBefore || focusedBefore == ok) co_return;
+  // Set also while the window is not active yet: it takes the focus when it is.
+  if (focusedBefore->isVisible() && focusedBefore->isEnabled()) focusedBefore->setFocus(Qt::OtherFocusReason);
 }
 
 // ---- Error banner ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "ui/shell_screen.h"
 
+#include "ui/page_kit/single_run.h"
+
 #include "config/build_settings.h"
 #include "models/clock.h"
 #include "pages/shell/shell_texts.h"
@@ -280,6 +282,9 @@ QWidget *ErpShellScreen::buildSidebar() {
 
 void ErpShellScreen::rebuildSidebarEntries() {
   for (QPushButton *entry : m_entries) {
+    // The entries are built again: the focus on one moves to its successor,
+    // not on along the chain.
+    if (entry->hasFocus()) setFocus(Qt::OtherFocusReason);
     entry->setObjectName(QString());
     entry->hide();
     entry->deleteLater();
@@ -308,7 +313,8 @@ void ErpShellScreen::rebuildSidebarEntries() {
     entry->setChecked(selected);
     entry->setAccessibleDescription(selected ? QStringLiteral("Current page, ") + shortcut : shortcut);
     entry->setCursor(Qt::PointingHandCursor);
-    entry->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab from the frame (a click leaves the focus where it was).
+    entry->setFocusPolicy(Qt::TabFocus);
     entry->setMinimumHeight(40);
     entry->setProperty("selected", selected);
     auto *row = new QHBoxLayout(entry);
@@ -344,6 +350,12 @@ void ErpShellScreen::rebuildSidebarEntries() {
     });
     m_entryColumn->insertWidget(i, entry);
     m_entries.append(entry);
+  }
+  // Tab goes from the frame down the page table, then on to the top bar.
+  QWidget *previous = this;
+  for (QPushButton *entry : std::as_const(m_entries)) {
+    QWidget::setTabOrder(previous, entry);
+    previous = entry;
   }
 }
 
@@ -404,7 +416,7 @@ QWidget *ErpShellScreen::buildTopBar() {
                           &m_syncPillText);
   m_syncPill->setObjectName(QStringLiteral("syncPill"));
   m_syncPill->setFixedHeight(30);
-  connect(m_syncPill, &QPushButton::clicked, this, &ErpShellScreen::tapSyncPill);
+  SingleRun::attach(m_syncPill, [this] { return runManualSync(); });
   row->addWidget(m_syncPill);
   row->addSpacing(10);
 
@@ -529,12 +541,17 @@ void ErpShellScreen::chooseUserMenu(const QString &value) {
   }
 }
 
-void ErpShellScreen::tapSyncPill() {
-  if (m_store.pendingQueueCount() == 0) {
-    Async::startDetached(m_store.syncBootstrap());
-  } else {
-    Async::startDetached(m_store.syncPendingQueue());
-  }
+void ErpShellScreen::tapSyncPill() { Async::startDetached(runManualSync()); }
+
+QCoro::Task<> ErpShellScreen::runManualSync() {
+  QPointer<ErpShellScreen> self(this);
+  m_syncing = true;
+  refreshFrame();
+  QCoro::Task<> syncing = m_store.pendingQueueCount() == 0 ? m_store.syncBootstrap() : m_store.syncPendingQueue();
+  co_await std::move(syncing);
+  if (!self) co_return;
+  m_syncing = false;
+  refreshFrame();
 }
 
 QString ErpShellScreen::syncPillText() const {
@@ -583,7 +600,7 @@ void ErpShellScreen::refreshFrame() {
   m_date->setText(dateText());
   // A date is never cut: the top bar's minimum width counts all of it.
   m_date->setMinimumWidth(m_date->sizeHint().width());
-  const QString pill = syncPillText();
+  const QString pill = m_syncing ? QStringLiteral("Syncing...") : syncPillText();
   m_syncPill->setText(pill);
   m_syncPillText->setText(pill);
   m_syncPillText->setMinimumWidth(m_syncPillText->sizeHint().width());
@@ -616,9 +633,16 @@ void ErpShellScreen::navigateTo(ShellPage page) {
   }
   m_openReport.reset();
   m_selectedPage = page;
+  // A switch made from a focused sidebar entry keeps the keyboard there, on
+  // the new page's entry; the frame (whose keys are the shortcuts) gets it
+  // otherwise.
+  const bool fromSidebar = m_entries.contains(qobject_cast<QPushButton *>(QApplication::focusWidget()));
   rebuildSidebarEntries();
   buildCurrentScreen();
-  focusShell();
+  if (const int index = shellPageIndex(page); fromSidebar && index >= 0 && index < m_entries.size())
+    m_entries[index]->setFocus(Qt::TabFocusReason);
+  else
+    focusShell();
 }
 
 void ErpShellScreen::submitSearch(const QString &text) {

@@ -63,6 +63,10 @@ public:
   void openReportFromDashboard(const DiagnosticReportModel &report);
   void toggleSidebar();
   void tapSyncPill();
+  // The pill's sync, finishing with it: the pill reads "Syncing..." and takes
+  // no second press until then.
+  QCoro::Task<> runManualSync();
+  bool isSyncing() const { return m_syncing; }
   void chooseUserMenu(const QString &value);
 
   void showNotificationsMenu();
@@ -96,6 +100,7 @@ private:
   ErpStore &m_store;
   ShellPage m_selectedPage = ShellPage::dashboard;
   bool m_sidebarCollapsed = false;
+  bool m_syncing = false;
   std::optional<PatientModel> m_entryPatient;
   std::optional<DiagnosticReportModel> m_openReport;
   QString m_searchQuery;

@@ -421,6 +421,27 @@ TEST_F(ReportsPageTest, ExportWritesEveryFilteredReportAndOffersToOpenIt) {
   EXPECT_EQ(handoff->callsOf("openTarget").first().arguments, QStringList{path});
 }
 
+// Mend: an export that cannot be written used to end with nothing shown,
+// as if the button had not been pressed.
+TEST_F(ReportsPageTest, AnExportThatCannotBeWrittenSaysWhy) {
+  answerReports(reportbuild::reports(3, [](DiagnosticReportModel &, int) {}));
+  open();
+  // A file where the exports folder belongs: no one can make the folder.
+  const QString base = testenv::userProfileDir() + QStringLiteral("/Documents/Qor_Lab_ERP");
+  QDir().mkpath(base);
+  QDir(base + QStringLiteral("/Exports")).removeRecursively();
+  QFile blocker(base + QStringLiteral("/Exports"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  click(find<QPushButton>("reportsExport"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return !page->isExporting(); }));
+  QFile::remove(base + QStringLiteral("/Exports"));
+  ASSERT_TRUE(store->lastAlert().has_value());
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Export Failed"));
+  EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral("Exports"))) << store->lastAlert()->message.toStdString();
+  EXPECT_FALSE(notices->isShowingNotice());
+}
+
 TEST_F(ReportsPageTest, PrintAndBillWriteTheirPagesWithTheSampleBarcode) {
   SampleTrackingModel sample;
   sample.diagnosticReportId = 3;

@@ -15,3 +15,9 @@ SystemHandoff &SystemHandoff::current() {
 }
 
 void SystemHandoff::install(std::shared_ptr<SystemHandoff> handoff) { slot() = std::move(handoff); }
+
+QCoro::Task<bool> SystemHandoff::openTargetChecked(QString target) {
+  QCoro::Task<> opening = openTarget(std::move(target));
+  co_await std::move(opening);
+  co_return true;
+}

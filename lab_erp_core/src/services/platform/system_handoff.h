@@ -45,6 +45,11 @@ public:
   // Opens a file path or URL with the system's default handler. Never fails.
   virtual QCoro::Task<> openTarget(QString target) = 0;
 
+  // The same, answering whether the system took it: false when no handler
+  // could be started or the opener said it found none. By default every
+  // opening counts as taken.
+  virtual QCoro::Task<bool> openTargetChecked(QString target);
+
   // Shows the file selected in the file manager; falls back to opening its
   // parent folder. Never fails.
   virtual QCoro::Task<> revealFile(QString path) = 0;

@@ -309,6 +309,17 @@ QCoro::Task<> DesktopPrintService::openTarget(QString target) {
   }
 }
 
+QCoro::Task<bool> DesktopPrintService::openTargetChecked(QString target) {
+  bool taken = false;
+  try {
+    QCoro::Task<bool> opening = SystemHandoff::current().openTargetChecked(target);
+    taken = co_await std::move(opening);
+  } catch (...) {
+    taken = false;
+  }
+  co_return taken;
+}
+
 QCoro::Task<> DesktopPrintService::revealInExplorer(QString path) {
   if (isTestMode()) co_return;
   try {

@@ -67,6 +67,9 @@ public:
 
   // Opens a file or URL with the default program. Never fails.
   static QCoro::Task<> openTarget(QString target);
+  // The same, answering false when the system did not take it (no program
+  // to open it, or none that would start).
+  static QCoro::Task<bool> openTargetChecked(QString target);
   // Selects the file in the file manager (nothing in test mode). Never fails.
   static QCoro::Task<> revealInExplorer(QString path);
   // Puts the file on the clipboard as a file; false in test mode, for a

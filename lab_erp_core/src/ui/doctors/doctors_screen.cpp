@@ -7,6 +7,7 @@
 #include "theme/erp_date_picker.h"
 #include "theme/erp_date_range_picker.h"
 #include "theme/erp_month_picker.h"
+#include "theme/erp_notice_host.h"
 #include "theme/erp_page_column.h"
 #include "theme/erp_theme.h"
 #include "ui/page_kit/refresh_gate.h"
@@ -21,6 +22,7 @@
 
 #include "models/clock.h"
 
+#include <QDir>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -80,7 +82,8 @@ QWidget *DoctorsScreen::buildHeader() {
   });
   QPushButton *exportLedger = headerButton(QStringLiteral("Export Commission Ledger"), ErpGlyph::download, false,
                                            QStringLiteral("doctorsExport"));
-  connect(exportLedger, &QPushButton::clicked, this, [this] { Async::startDetached(exportLedgerCsv()); });
+  // Runs once at a time, its ring turning until the file is written and opened.
+  SingleRun::attach(exportLedger, [this] { return exportLedgerCsv(); });
   QPushButton *add = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
                                   QStringLiteral("doctorsAdd"));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openDoctorDialog(std::nullopt)); });
@@ -394,9 +397,26 @@ QCoro::Task<> DoctorsScreen::pickCustomDateRange() {
 }
 
 QCoro::Task<> DoctorsScreen::exportLedgerCsv() {
-  // The commissions as the store holds them now, whatever filter loaded them.
-  QCoro::Task<QString> written = DesktopPrintService::exportDoctorLedgerCsv(m_store.commissions());
-  co_await std::move(written);
+  PageAlive page(this);
+  const qsizetype rows = m_store.commissions().size();
+  std::optional<QString> path;
+  QString failure;
+  try {
+    // The commissions as the store holds them now, whatever filter loaded them.
+    QCoro::Task<QString> written = DesktopPrintService::exportDoctorLedgerCsv(m_store.commissions());
+    path = co_await std::move(written);
+  } catch (const std::exception &e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  if (!page) co_return;
+  if (!path) {
+    m_store.triggerAlert(QStringLiteral("Export Failed"),
+                         QStringLiteral("The commission ledger could not be written: ") + failure);
+    co_return;
+  }
+  ErpNotice notice{QStringLiteral("Exported %1 commission(s) to ").arg(rows) + QDir::toNativeSeparators(*path)};
+  notice.duration = std::chrono::milliseconds(6000);
+  ErpNoticeHost::show(this, std::move(notice));
 }
 
 QCoro::Task<> DoctorsScreen::printVoucher(DoctorCommissionModel commission) {

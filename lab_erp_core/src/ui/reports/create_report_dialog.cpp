@@ -177,6 +177,7 @@ QWidget *CreateReportDialog::buildHeader() {
   close->setObjectName(QStringLiteral("createReportClose"));
   close->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::textMuted)));
   close->setToolTip(QStringLiteral("Close"));
+  close->setAccessibleName(QStringLiteral("Close"));
   close->setAutoRaise(true);
   close->setCursor(Qt::PointingHandCursor);
   close->setFixedSize(34, 34);

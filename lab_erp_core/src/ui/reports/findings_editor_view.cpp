@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,8 @@ QPushButton *toolButton(const QString &text, ErpGlyph glyph, QRgb ink, const QSt
   b->setCursor(Qt::PointingHandCursor);
   return b;
 }
+
+QCoro::Task<> findingsNothingToHandOver() { co_return; }
 
 } // namespace
 
@@ -254,7 +257,16 @@ public:
     m_range->setText(noRange ? QStringLiteral("Not specified") : *line.referenceRange);
     m_range->setFont(ErpTheme::font(12, noRange ? 500 : 700));
     m_remove->setToolTip(QStringLiteral("Remove ") + line.testName + QStringLiteral(" from Report"));
+    // What a screen reader says for each control of the line: its test.
+    m_value->edit()->setAccessibleName(line.testName + QStringLiteral(" result value"));
+    m_bolt->setAccessibleName(QStringLiteral("Insert normal value for ") + line.testName);
+    m_abnormal->setAccessibleName(line.testName + QStringLiteral(" abnormal"));
+    m_remarks->setAccessibleName(line.testName + QStringLiteral(" remarks"));
+    m_remove->setAccessibleName(m_remove->toolTip());
   }
+
+  // The line's Tab stops in their order on screen.
+  QList<QWidget *> tabStops() const { return {m_value->edit(), m_bolt, m_abnormal, m_remarks, m_remove}; }
 
   void setValues(const QString &result, FindingsValueLook look, bool abnormal, const QString &remarks) {
     if (m_value->edit()->text() != result) m_value->edit()->setText(result);
@@ -419,14 +431,32 @@ void FindingsEditorView::buildFrame() {
     });
     return b;
   };
+  // The documents run through one runner: the pressed one turns its busy
+  // ring until its file is handed over, and none starts twice meanwhile.
+  auto *documents = new SingleRun(this);
+  const auto documentAction = [this, documents](const QString &text, const QIcon &icon, const QString &name,
+                                                std::function<QCoro::Task<>(const DiagnosticReportModel &)>
+                                                    FindingsEditorActions::*which) {
+    auto *b = new QPushButton(icon, text);
+    b->setObjectName(name);
+    ErpTheme::setButtonKind(b, ErpButtonKind::filled);
+    b->setProperty("erpFill", withAlphaFraction(erpColor(ErpColor::white), 0.16));
+    b->setProperty("erpText", erpColor(ErpColor::white));
+    b->setCursor(Qt::PointingHandCursor);
+    documents->add(b, [this, which] {
+      const auto &action = m_actions.*which;
+      return action && m_state.openReport ? action(*m_state.openReport) : findingsNothingToHandOver();
+    });
+    return b;
+  };
   QList<QWidget *> cardActions{
       cardAction(QStringLiteral("WhatsApp"), QIcon(), QStringLiteral("findingsWhatsApp"), &FindingsEditorActions::whatsApp),
-      cardAction(QStringLiteral("Print Bill"), ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("findingsPrintBill"),
-                 &FindingsEditorActions::printBill),
-      cardAction(QStringLiteral("Print A4"), ErpIcons::glyph(ErpGlyph::print), QStringLiteral("findingsPrintA4"),
-                 &FindingsEditorActions::printA4),
-      cardAction(QStringLiteral("Open PDF"), ErpIcons::glyph(ErpGlyph::report), QStringLiteral("findingsOpenPdf"),
-                 &FindingsEditorActions::openPdf)};
+      documentAction(QStringLiteral("Print Bill"), ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("findingsPrintBill"),
+                     &FindingsEditorActions::printBill),
+      documentAction(QStringLiteral("Print A4"), ErpIcons::glyph(ErpGlyph::print), QStringLiteral("findingsPrintA4"),
+                     &FindingsEditorActions::printA4),
+      documentAction(QStringLiteral("Open PDF"), ErpIcons::glyph(ErpGlyph::report), QStringLiteral("findingsOpenPdf"),
+                     &FindingsEditorActions::openPdf)};
   // The messaging logo is drawn, not a glyph: put it inside the button.
   auto *wa = static_cast<QPushButton *>(cardActions.front());
   auto *waRow = new QHBoxLayout(wa);
@@ -450,6 +480,7 @@ QWidget *FindingsEditorView::buildToolbar() {
   m_filter = new QLineEdit(bar);
   m_filter->setObjectName(QStringLiteral("paramFilter"));
   m_filter->setPlaceholderText(QStringLiteral("Quick filter parameters (e.g. Bilirubin, SGOT, Sugar)..."));
+  m_filter->setAccessibleName(QStringLiteral("Quick filter parameters"));
   m_filter->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_filter->setFixedHeight(36);
   m_filter->setMaximumWidth(420);
@@ -475,6 +506,7 @@ QWidget *FindingsEditorView::buildToolbar() {
   flow->addWidget(clear);
   auto *add = toolButton(QStringLiteral("Add Test"), ErpGlyph::add, ErpColor::primary, QStringLiteral("addTest"),
                          trail);
+  m_addTest = add;
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openAddTestDialog()); });
   flow->addWidget(add);
   m_toolbarLayout->addWidget(m_filter, 1);
@@ -496,6 +528,7 @@ QWidget *FindingsEditorView::buildNotesRow() {
   m_notes = new QPlainTextEdit(row);
   m_notes->setObjectName(QStringLiteral("clinicalNotes"));
   m_notes->setPlaceholderText(QStringLiteral("Optional comments, specimen quality, or clinical notes..."));
+  m_notes->setTabChangesFocus(true); // Tab walks on to the signatory and the save
   const int lineH = m_notes->fontMetrics().lineSpacing();
   m_notes->setMinimumHeight(lineH * 2 + 16);
   m_notes->setMaximumHeight(lineH * 4 + 16);
@@ -564,6 +597,7 @@ void FindingsEditorView::syncRows() {
         row = new FindingsLineRow(line.id, this);
         row->hide();
         const qint64 id = line.id;
+        row->resultEdit()->installEventFilter(this); // Tab and Enter go to the next value
         connect(row->resultEdit(), &QLineEdit::textEdited, this,
                 [this, id](const QString &text) { onResultEdited(id, text); });
         connect(row->remarksEdit(), &QLineEdit::textEdited, this,
@@ -632,6 +666,20 @@ void FindingsEditorView::arrangeRows() {
       shown.insert(row);
     }
   }
+  // Shift+Tab walks back through each line's helpers (fill normal, Abnormal,
+  // remarks, remove) in the order shown; Tab from a value skips them.
+  QWidget *previous = m_addTest;
+  for (const auto &group : groups) {
+    for (qint64 id : group.lineIds) {
+      FindingsLineRow *row = m_rows.value(id);
+      if (!row) continue;
+      for (QWidget *stop : row->tabStops()) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+      }
+    }
+  }
+  QWidget::setTabOrder(previous, m_notes);
   for (QWidget *band : std::as_const(m_bands)) band->setVisible(shown.contains(band));
   for (FindingsLineRow *row : std::as_const(m_rows)) row->setVisible(shown.contains(row));
   m_noMatch->setVisible(groups.isEmpty());
@@ -759,6 +807,36 @@ QCoro::Task<> FindingsEditorView::addTests(qint64 reportId, QList<qint64> testId
   const std::optional<DiagnosticReportModel> updated = co_await std::move(call);
   if (!self || !updated) co_return;
   reopenWith(*updated);
+}
+
+QWidget *FindingsEditorView::nextAfterResult(const QObject *resultEdit) const {
+  bool found = false;
+  for (const auto &group : std::as_const(m_drawnGroups)) {
+    for (qint64 id : group.lineIds) {
+      FindingsLineRow *row = m_rows.value(id);
+      if (!row || !row->isVisible()) continue;
+      if (found) return row->resultEdit();
+      if (row->resultEdit() == resultEdit) found = true;
+    }
+  }
+  return found ? m_notes : nullptr;
+}
+
+bool FindingsEditorView::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const bool forward = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                         mods == Qt::NoModifier;
+    if (forward) {
+      if (QWidget *next = nextAfterResult(watched)) {
+        next->setFocus(Qt::TabFocusReason);
+        if (auto *edit = qobject_cast<QLineEdit *>(next)) edit->selectAll();
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QLineEdit *FindingsEditorView::resultField(qint64 lineId) const {

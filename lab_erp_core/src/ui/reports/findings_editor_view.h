@@ -37,9 +37,11 @@ struct FindingsEditorActions {
   std::function<void()> home;            // close without reloading
   std::function<void(const DiagnosticReportModel &)> collectDue;
   std::function<void(const DiagnosticReportModel &)> whatsApp;
-  std::function<void(const DiagnosticReportModel &)> printBill;
-  std::function<void(const DiagnosticReportModel &)> printA4;
-  std::function<void(const DiagnosticReportModel &)> openPdf;
+  // The documents finish when their file is written and handed over; the
+  // pressed button shows the busy ring until then.
+  std::function<QCoro::Task<>(const DiagnosticReportModel &)> printBill;
+  std::function<QCoro::Task<>(const DiagnosticReportModel &)> printA4;
+  std::function<QCoro::Task<>(const DiagnosticReportModel &)> openPdf;
   std::function<void(const DiagnosticReportModel &)> reopen;
 };
 
@@ -76,6 +78,7 @@ public:
 
 protected:
   void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void buildFrame();
@@ -85,6 +88,9 @@ private:
   void arrangeRows();
   void arrangeToolbar(int width);
   void onResultEdited(qint64 lineId, const QString &text);
+  // Where Tab or Enter in a result value goes: the next shown line's value,
+  // after the last one the notes.
+  QWidget *nextAfterResult(const QObject *resultEdit) const;
   void fillSingle(qint64 lineId);
   void reopenWith(const DiagnosticReportModel &report);
   QCoro::Task<> loadDetail(qint64 reportId);
@@ -102,6 +108,7 @@ private:
   QLineEdit *m_filter = nullptr;
   ErpPillLabel *m_analytes = nullptr;
   QPushButton *m_fill = nullptr;
+  QPushButton *m_addTest = nullptr;
   QVBoxLayout *m_rowsLayout = nullptr;
   ErpTextLabel *m_noMatch = nullptr;
   QPlainTextEdit *m_notes = nullptr;

@@ -14,6 +14,8 @@
 #include "theme/erp_wrapped_label.h"
 #include "theme/erp_theme.h"
 #include "ui/page_kit/await_record_dialog.h"
+#include "ui/page_kit/single_run.h"
+#include "ui/reports/report_documents.h"
 #include "services/api_client.h"
 
 #include <QGridLayout>
@@ -297,6 +299,10 @@ QWidget *ReportPreviewDialog::buildNotes(QWidget *parent) {
   return holder;
 }
 
+namespace {
+QCoro::Task<> previewNothingToPrint() { co_return; }
+} // namespace
+
 void ReportPreviewDialog::addButtons() {
   QPushButton *close = addCancelButton(QStringLiteral("Close"));
   close->setObjectName(QStringLiteral("previewClose"));
@@ -309,19 +315,20 @@ void ReportPreviewDialog::addButtons() {
   ErpTheme::setButtonKind(whatsApp, ErpButtonKind::outlined);
   ErpTheme::setButtonColors(whatsApp, erpColor(ErpColor::successFaint), erpColor(ErpColor::whatsapp));
 
-  auto outlined = [this](const QString &text, ErpGlyph glyph, const QString &name, std::function<void()> act) {
-    QPushButton *button = addActionButton(text, ErpIcons::glyph(glyph), QColor(Qt::transparent), std::move(act));
+  // The three documents take a while (the PDF a browser print): each button
+  // turns its busy ring from the press until its file is handed over.
+  auto *documents = new SingleRun(this);
+  auto outlined = [this, documents](const QString &text, ErpGlyph glyph, const QString &name,
+                                    std::function<QCoro::Task<>()> act) {
+    QPushButton *button = addActionButton(text, ErpIcons::glyph(glyph), QColor(Qt::transparent), {});
     button->setObjectName(name);
     ErpTheme::setButtonKind(button, ErpButtonKind::outlined);
     ErpTheme::setButtonColors(button, erpColor(ErpColor::white), erpColor(ErpColor::textSecondary));
+    documents->add(button, [act]() { return act ? act() : previewNothingToPrint(); });
   };
-  outlined(QStringLiteral("Bill"), ErpGlyph::receipt, QStringLiteral("previewBill"), [this] {
-    if (m_actions.printBill) m_actions.printBill();
-  });
-  outlined(QStringLiteral("Print A4"), ErpGlyph::print, QStringLiteral("previewPrint"), [this] {
-    if (m_actions.printReport) m_actions.printReport();
-  });
-  outlined(QStringLiteral("Open PDF"), ErpGlyph::download, QStringLiteral("previewOpenPdf"), [this] { openPdf(); });
+  outlined(QStringLiteral("Bill"), ErpGlyph::receipt, QStringLiteral("previewBill"), m_actions.printBill);
+  outlined(QStringLiteral("Print A4"), ErpGlyph::print, QStringLiteral("previewPrint"), m_actions.printReport);
+  outlined(QStringLiteral("Open PDF"), ErpGlyph::download, QStringLiteral("previewOpenPdf"), [this] { return openPdf(); });
 
   QPushButton *findings = addSaveButton(QStringLiteral("Enter Findings"), ErpIcons::glyph(ErpGlyph::edit));
   findings->setObjectName(QStringLiteral("previewEnterFindings"));
@@ -336,12 +343,8 @@ void ReportPreviewDialog::toggle(ReportPreviewState::Switch which, bool on) {
   Async::startDetached(std::move(sending));
 }
 
-void ReportPreviewDialog::openPdf() {
-  if (!m_store.session()) return;
-  const QString baseUrl = std::as_const(m_store).api().baseUrl();
-  QCoro::Task<QString> saving = DesktopPrintService::downloadReportPdf(
-      baseUrl, m_store.tests(), m_store.doctors(), m_store.session()->lab, m_state.report, true);
-  Async::startDetached(std::move(saving));
+QCoro::Task<> ReportPreviewDialog::openPdf() {
+  return ReportDocuments::saveAndOpenPdf(QPointer<QWidget>(this), m_store, m_state.report);
 }
 
 QCoro::Task<std::optional<bool>> showReportPreviewDialog(QWidget *from, ErpStore &store, DiagnosticReportModel report,

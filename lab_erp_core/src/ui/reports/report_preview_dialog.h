@@ -17,8 +17,10 @@ class ErpToggleSwitch;
 // What the preview's buttons hand back to the page.
 struct ReportPreviewActions {
   std::function<void()> openWhatsApp; // the dispatch dialog, over the preview
-  std::function<void()> printBill;
-  std::function<void()> printReport;
+  // Each finishes when its printout is written and handed over; its button
+  // shows the busy ring until then.
+  std::function<QCoro::Task<>()> printBill;
+  std::function<QCoro::Task<>()> printReport;
 };
 
 class ReportPreviewDialog : public ErpRecordDialog {
@@ -38,7 +40,7 @@ private:
   // A switch was tapped: shown at once, then sent to the store unawaited.
   void toggle(ReportPreviewState::Switch which, bool on);
   // Saves the PDF to Downloads and opens it, unawaited; nothing without a lab.
-  void openPdf();
+  QCoro::Task<> openPdf();
 
   ErpStore &m_store;
   ReportPreviewState m_state;

@@ -1,5 +1,7 @@
 #include "ui/reports/reports_screen.h"
 
+#include "ui/reports/report_documents.h"
+
 #include "services/async_util.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
@@ -32,6 +34,10 @@ QCoro::Task<bool> confirmDelete(QWidget *from, QString reportNumber) {
                            QStringLiteral("Cancel"), QStringLiteral("Delete"));
 }
 
+} // namespace
+
+namespace {
+QCoro::Task<> reportsNothingToPrint() { co_return; }
 } // namespace
 
 ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportModel> initialReport,
@@ -141,13 +147,10 @@ FindingsEditorView *ReportsScreen::buildFindingsEditor() {
   actions.home = [this] { m_state->closeFindingsEditor(); };
   actions.collectDue = [this](const DiagnosticReportModel &r) { Async::startDetached(collectPaymentDialog(r)); };
   actions.whatsApp = [this](const DiagnosticReportModel &r) { openWhatsApp(r); };
-  actions.printBill = [this](const DiagnosticReportModel &r) { printBill(r); };
-  actions.printA4 = [this](const DiagnosticReportModel &r) { printReport(r); };
+  actions.printBill = [this](const DiagnosticReportModel &r) { return printBillTask(r); };
+  actions.printA4 = [this](const DiagnosticReportModel &r) { return printReportTask(r); };
   actions.openPdf = [this](const DiagnosticReportModel &r) {
-    if (!m_store.session()) return;
-    const QString baseUrl = std::as_const(m_store).api().baseUrl();
-    Async::startDetached(DesktopPrintService::downloadReportPdf(baseUrl, m_store.tests(), m_store.doctors(),
-                                                                m_store.session()->lab, r, true));
+    return ReportDocuments::saveAndOpenPdf(QPointer<QWidget>(this), m_store, r);
   };
   // A save, a removal or added tests reopen the editor only while the page
   // is still shown.
@@ -176,12 +179,8 @@ QCoro::Task<> ReportsScreen::showReportPreviewDialog(DiagnosticReportModel repor
   actions.openWhatsApp = [self, report] {
     if (self) self->openWhatsApp(report);
   };
-  actions.printBill = [self, report] {
-    if (self) self->printBill(report);
-  };
-  actions.printReport = [self, report] {
-    if (self) self->printReport(report);
-  };
+  actions.printBill = [self, report] { return self ? self->printBillTask(report) : reportsNothingToPrint(); };
+  actions.printReport = [self, report] { return self ? self->printReportTask(report) : reportsNothingToPrint(); };
   QCoro::Task<std::optional<bool>> shown = ::showReportPreviewDialog(this, m_store, report, std::move(actions));
   const std::optional<bool> enterFindings = co_await std::move(shown);
   if (!self || !enterFindings.value_or(false) || !m_state->isShown()) co_return;
@@ -228,19 +227,16 @@ QCoro::Task<> ReportsScreen::showCreateReportModal() {
 
 // ---- Printing ---------------------------------------------------------------------
 
-void ReportsScreen::printReport(const DiagnosticReportModel &report) {
-  if (!m_store.session()) return;
-  // The printed page resolves its images against the client's base URL.
-  const QString baseUrl = std::as_const(m_store).api().baseUrl();
-  Async::startDetached(DesktopPrintService::generateAndOpenReportHtml(baseUrl, m_store.tests(), m_store.doctors(),
-                                                                      m_store.session()->lab, report));
+void ReportsScreen::printReport(const DiagnosticReportModel &report) { Async::startDetached(printReportTask(report)); }
+
+void ReportsScreen::printBill(const DiagnosticReportModel &report) { Async::startDetached(printBillTask(report)); }
+
+QCoro::Task<> ReportsScreen::printReportTask(const DiagnosticReportModel &report) {
+  return ReportDocuments::printReportPage(QPointer<QWidget>(this), m_store, report);
 }
 
-void ReportsScreen::printBill(const DiagnosticReportModel &report) {
-  if (!m_store.session()) return;
-  const QString baseUrl = std::as_const(m_store).api().baseUrl();
-  Async::startDetached(DesktopPrintService::generateAndOpenBillHtml(
-      m_state->resolveReportBarcode(report), baseUrl, m_store.doctors(), m_store.session()->lab, report));
+QCoro::Task<> ReportsScreen::printBillTask(const DiagnosticReportModel &report) {
+  return ReportDocuments::printBill(QPointer<QWidget>(this), m_store, report, m_state->resolveReportBarcode(report));
 }
 
 // ---- Payment and delete -------------------------------------------------------------
@@ -284,16 +280,22 @@ QCoro::Task<> ReportsScreen::exportCsv(QList<DiagnosticReportModel> reports) {
   m_exporting = true;
   m_directory->setExporting(true);
   std::optional<QString> path;
+  QString failure;
   try {
     QCoro::Task<QString> written = DesktopPrintService::exportReportsCsv(reports);
     path = co_await std::move(written);
-  } catch (const std::exception &) {
-    // A failed export shows no notice; the button comes back.
+  } catch (const std::exception &e) {
+    failure = QString::fromUtf8(e.what());
   }
   if (!self) co_return;
   m_exporting = false;
   m_directory->setExporting(false);
-  if (!path || !m_state->isShown()) co_return;
+  // A failed export is said, not left to look as if nothing was pressed.
+  if (!path) {
+    m_store.triggerAlert(QStringLiteral("Export Failed"), QStringLiteral("The reports could not be exported: ") + failure);
+    co_return;
+  }
+  if (!m_state->isShown()) co_return;
   ErpNotice notice{QStringLiteral("Exported %1 report(s) to ").arg(reports.size()) + *path};
   notice.duration = std::nullopt;
   notice.actionText = QStringLiteral("Open");

@@ -61,6 +61,9 @@ public:
   // without a signed-in lab.
   void printReport(const DiagnosticReportModel &report);
   void printBill(const DiagnosticReportModel &report);
+  // The same, finishing when the printout is written and handed over.
+  QCoro::Task<> printReportTask(const DiagnosticReportModel &report);
+  QCoro::Task<> printBillTask(const DiagnosticReportModel &report);
   QCoro::Task<> collectPaymentDialog(DiagnosticReportModel report);
   QCoro::Task<> confirmAndDeleteReport(DiagnosticReportModel report);
   // Writes the reports to a CSV file and offers to open it.

@@ -100,12 +100,14 @@ SettingsSignatoriesTab::SettingsSignatoriesTab(SettingsScreenState &state, ErpSt
   refresh();
 }
 
-ErpToggleSwitch *SettingsSignatoriesTab::switchFor(bool SettingsScreenState::*field, const QString &objectName) {
+ErpToggleSwitch *SettingsSignatoriesTab::switchFor(bool SettingsScreenState::*field, const QString &objectName,
+                                                   const QString &accessibleName) {
   auto *toggle = new ErpToggleSwitch(m_state.*field, [this, field](bool on) {
     m_state.*field = on;
     stateChanged();
   });
   toggle->setObjectName(objectName);
+  toggle->setAccessibleName(accessibleName);
   m_switches.append({toggle, field});
   return toggle;
 }
@@ -124,7 +126,7 @@ QWidget *SettingsSignatoriesTab::buildSignatoryCard(const Block &block) {
   auto *title = new ErpTextLabel(block.title, ErpText::sectionTitle.withWeight(800));
   title->setMinimumWidth(0);
   head->addWidget(title, 1);
-  head->addWidget(switchFor(block.enabled, block.key + QStringLiteral("Enabled")));
+  head->addWidget(switchFor(block.enabled, block.key + QStringLiteral("Enabled"), QStringLiteral("Show ") + block.title));
   column->addLayout(head);
   column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
 
@@ -184,10 +186,14 @@ QWidget *SettingsSignatoriesTab::buildNoteField(const QString &label, bool Setti
   title->setMinimumWidth(0);
   head->addWidget(title, 1);
   head->addWidget(new ErpTextLabel(QStringLiteral("Enable on Report"), ErpText::captionStrong));
-  head->addWidget(switchFor(enabled, key + QStringLiteral("Enabled")));
+  head->addWidget(switchFor(enabled, key + QStringLiteral("Enabled"), label + QStringLiteral(": Enable on Report")));
   column->addLayout(head);
-  if (maxLines > 1) column->addWidget(textFor(holder, key + QStringLiteral("Text"), hint, maxLines));
-  else column->addWidget(lineFor(holder, key + QStringLiteral("Text"), hint));
+  QWidget *editor = maxLines > 1 ? static_cast<QWidget *>(textFor(holder, key + QStringLiteral("Text"), hint, maxLines))
+                                 : static_cast<QWidget *>(lineFor(holder, key + QStringLiteral("Text"), hint));
+  // Its label sits in the row above, beside the switch.
+  editor->setAccessibleName(label);
+  if (QWidget *inner = editor->focusProxy()) inner->setAccessibleName(label);
+  column->addWidget(editor);
   return box;
 }
 

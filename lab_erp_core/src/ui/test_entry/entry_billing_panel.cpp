@@ -88,8 +88,17 @@ public:
   QVariant data(const QModelIndex &index, int role) const override {
     if (!index.isValid() || index.row() >= m_lines.size()) return {};
     const TestCatalogLine &l = m_lines[index.row()];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole)
       return l.isHeader ? m_groups[l.group].category.toUpper() : TestCatalogView::rowText(l.test);
+    // A screen reader reads a test by its name and price, and whether it is
+    // ticked; a group's line by what Space does there.
+    if (role == Qt::AccessibleTextRole) {
+      if (l.isHeader)
+        return m_groups[l.group].category + QStringLiteral(", ") +
+               (groupAllSelected(l.group) ? QStringLiteral("Unselect All") : QStringLiteral("Select All"));
+      return TestCatalogView::rowText(l.test) + QStringLiteral(", ") + m_symbol + NumberText::fixed(l.test.price, 0) +
+             (isSelected(l.test.id) ? QStringLiteral(", selected") : QStringLiteral(", not selected"));
+    }
     if (role == Qt::CheckStateRole && !l.isHeader) return isSelected(l.test.id) ? Qt::Checked : Qt::Unchecked;
     return {};
   }
@@ -218,6 +227,8 @@ TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenSta
   m_model = new TestListModel(this);
   m_list = new QListView;
   m_list->setObjectName(QStringLiteral("entryTestList"));
+  m_list->setAccessibleName(QStringLiteral("Tests: arrows to move, Space to tick"));
+  m_list->setTabKeyNavigation(false); // one Tab stop; the arrows move inside
   m_list->setModel(m_model);
   m_list->setItemDelegate(new TestListDelegate(m_model, m_list));
   m_list->setFrameShape(QFrame::NoFrame);
@@ -309,6 +320,7 @@ QWidget *TestEntryBillingPanel::buildBill() {
       changed();
     });
     quickFlow->addWidget(q);
+    m_quickChips.append(q);
   }
   d->addWidget(quick);
   m_discount = moneyBox(QStringLiteral("entryDiscount"), QStringLiteral("0"));
@@ -351,6 +363,8 @@ QWidget *TestEntryBillingPanel::buildBill() {
   });
   auto *autoButton = new QPushButton(QStringLiteral("Auto"));
   autoButton->setObjectName(QStringLiteral("entryRoundOffAuto"));
+  autoButton->setAccessibleName(QStringLiteral("Round off automatically"));
+  m_roundOffAuto = autoButton;
   ErpTheme::setButtonKind(autoButton, ErpButtonKind::text);
   connect(autoButton, &QPushButton::clicked, this, [this] {
     m_state.autoRoundOff(m_store.tests());
@@ -389,6 +403,8 @@ QWidget *TestEntryBillingPanel::buildBill() {
   });
   auto *full = new QPushButton(QStringLiteral("Full"));
   full->setObjectName(QStringLiteral("entryPaidFull"));
+  full->setAccessibleName(QStringLiteral("Pay the full amount"));
+  m_paidFull = full;
   ErpTheme::setButtonKind(full, ErpButtonKind::text);
   connect(full, &QPushButton::clicked, this, [this] {
     m_state.fullPaid(m_store.tests());
@@ -407,6 +423,9 @@ QWidget *TestEntryBillingPanel::buildBill() {
     changed();
   });
   m_mode->setObjectName(QStringLiteral("entryPaymentMode"));
+  // Enter in the payment row, the bill's last, saves the entry (see eventFilter).
+  m_paid->installEventFilter(this);
+  m_mode->comboBox()->installEventFilter(this);
   m_paidLabel = new ErpTextLabel(QString(), 12, 700, erpColor(ErpColor::textSecondary));
   auto *payRow = new QHBoxLayout;
   payRow->setSpacing(10);
@@ -446,6 +465,7 @@ void TestEntryBillingPanel::rebuildCategoryChips(const QStringList &categories) 
     m_chipLayout->insertWidget(i, c);
     m_categoryChips.append(c);
   }
+  m_chainChanged = true;
 }
 
 void TestEntryBillingPanel::rebuildSelectedChips(const QString &symbol) {
@@ -461,6 +481,7 @@ void TestEntryBillingPanel::rebuildSelectedChips(const QString &symbol) {
                               t.name + QStringLiteral(" · ") + symbol + NumberText::fixed(t.price, 0));
     b->setObjectName(QStringLiteral("entrySelectedChip%1").arg(t.id));
     b->setToolTip(QStringLiteral("Remove ") + t.name);
+    b->setAccessibleName(QStringLiteral("Remove ") + t.name);
     b->setCursor(Qt::PointingHandCursor);
     ErpTheme::setButtonKind(b, ErpButtonKind::outlined);
     b->setLayoutDirection(Qt::RightToLeft); // the delete mark after the text
@@ -471,6 +492,7 @@ void TestEntryBillingPanel::rebuildSelectedChips(const QString &symbol) {
     });
     m_selectedFlow->addWidget(b);
   }
+  m_chainChanged = true;
 }
 
 void TestEntryBillingPanel::refresh(const QString &symbol) {
@@ -565,6 +587,25 @@ bool TestEntryBillingPanel::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
   }
+  if (watched == m_list && event->type() == QEvent::FocusIn) {
+    // Coming in by Tab, the reader starts on the first test, not on a group.
+    if (!m_list->currentIndex().isValid()) {
+      for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (!m_model->line(row).isHeader) {
+          m_list->setCurrentIndex(m_model->index(row));
+          break;
+        }
+      }
+    }
+  }
+  if (event->type() == QEvent::KeyPress && (watched == m_paid || (m_mode && watched == m_mode->comboBox()))) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)) {
+      if (m_enterInLastField) m_enterInLastField();
+      return true;
+    }
+  }
   if (watched == m_list && event->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(event);
     const QModelIndex current = m_list->currentIndex();
@@ -574,4 +615,20 @@ bool TestEntryBillingPanel::eventFilter(QObject *watched, QEvent *event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+QList<QWidget *> TestEntryBillingPanel::billingChain() const {
+  QList<QWidget *> chain{m_search, m_list, m_flatChip, m_percentChip};
+  chain += m_quickChips;
+  chain += {m_discount, m_discountReason, m_approver, m_surcharge, m_roundOff, m_roundOffAuto,
+            m_paid,     m_paidFull,       m_mode->comboBox()};
+  return chain;
+}
+
+QList<QWidget *> TestEntryBillingPanel::refiningStops() const {
+  QList<QWidget *> stops;
+  for (ErpChoiceChip *c : m_categoryChips) stops.append(c);
+  for (int i = 0; i < m_selectedFlow->count(); ++i)
+    if (QWidget *w = m_selectedFlow->itemAt(i)->widget()) stops.append(w);
+  return stops;
 }

@@ -43,6 +43,21 @@ public:
   // or unselects its group.
   void clickLine(int row, bool onLink);
 
+  // The panel's Tab stops in the order of the work: the search, the test
+  // list (one stop), then the bill's fields top to bottom.
+  QList<QWidget *> billingChain() const;
+  // Stops that only refine the work (category chips, the selected tests'
+  // remove buttons): reachable, after the page's save buttons.
+  QList<QWidget *> refiningStops() const;
+  // True once after chips were built again, whose Tab stops need placing.
+  bool takeChainChanged() {
+    const bool was = m_chainChanged;
+    m_chainChanged = false;
+    return was;
+  }
+  // Enter in the bill's last fields (paid amount, mode) runs this.
+  void setOnEnterInLastField(std::function<void()> run) { m_enterInLastField = std::move(run); }
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -56,6 +71,11 @@ private:
   ErpStore &m_store;
   TestEntryScreenState &m_state;
   std::function<void()> m_changed;
+  std::function<void()> m_enterInLastField;
+  bool m_chainChanged = true;
+  QList<QWidget *> m_quickChips;
+  QPushButton *m_roundOffAuto = nullptr;
+  QPushButton *m_paidFull = nullptr;
 
   WebBlueCard *m_card = nullptr;
   QWidget *m_chipRow = nullptr;

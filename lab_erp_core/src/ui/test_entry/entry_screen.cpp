@@ -11,6 +11,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_labeled_field.h"
 #include "theme/erp_multiline_field.h"
+#include "theme/erp_notice_host.h"
 #include "theme/erp_record_dialog.h"
 #include "theme/erp_resize_watch.h"
 #include "theme/erp_text_label.h"
@@ -26,6 +27,7 @@
 #include "ui/test_entry/patient_picker_dialog.h"
 #include "ui/test_entry/entry_billing_panel.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +108,7 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
   m_columns = new QBoxLayout(QBoxLayout::LeftToRight);
   m_columns->setSpacing(16);
   m_billing = new TestEntryBillingPanel(m_store, m_state, [this] { refresh(); });
+  m_billing->setOnEnterInLastField([this] { saveFromKeyboard(); });
   m_columns->addWidget(buildLeftColumn(), 7, Qt::AlignTop);
   m_columns->addWidget(m_billing, 5, Qt::AlignTop);
   column->addLayout(m_columns);
@@ -174,6 +177,7 @@ ErpDropdown<QString> *TestEntryScreen::selector(const QString &objectName,
 
 QWidget *TestEntryScreen::buildLeftColumn() {
   auto *left = new QWidget;
+  m_leftColumn = left;
   left->setObjectName(QStringLiteral("testEntryLeftColumn"));
   auto *column = new QVBoxLayout(left);
   column->setContentsMargins(0, 0, 0, 0);
@@ -181,7 +185,8 @@ QWidget *TestEntryScreen::buildLeftColumn() {
   column->addWidget(buildPatientCard());
   column->addWidget(buildSampleCard());
   column->addWidget(buildNotesCard());
-  column->addWidget(buildActionBar());
+  m_actionBar = buildActionBar();
+  column->addWidget(m_actionBar);
   return left;
 }
 
@@ -281,6 +286,8 @@ QWidget *TestEntryScreen::buildPatientCard() {
       },
       [](const ErpDropdownItem<QString> &item) { return ReferralChoices::closedText(item.value); });
   m_referral->setObjectName(QStringLiteral("entryReferredBy"));
+  // Its label sits over the row that also holds "Add".
+  m_referral->setAccessibleName(QStringLiteral("Referred By"));
   auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd), QStringLiteral("Add"));
   add->setObjectName(QStringLiteral("entryAddReferral"));
   add->setToolTip(QStringLiteral("Add New Referral Doctor (Alt+6)"));
@@ -349,6 +356,7 @@ QWidget *TestEntryScreen::buildPatientCard() {
 
   auto *select = new QPushButton(ErpIcons::glyph(ErpGlyph::search), QStringLiteral("Select Existing Patient"));
   select->setObjectName(QStringLiteral("entrySelectExisting"));
+  select->setAccessibleName(QStringLiteral("Select Existing Patient"));
   select->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(select, ErpButtonKind::outlined);
   connect(select, &QPushButton::clicked, this, [this] { Async::startDetached(openPatientPicker()); });
@@ -503,6 +511,29 @@ void TestEntryScreen::refresh() {
   m_saveRun->setAllowed(!busy);
   m_clear->setEnabled(!busy);
   m_billing->refresh(currencySymbolOf(m_store));
+  if (m_billing->takeChainChanged()) orderTabChain();
+}
+
+void TestEntryScreen::orderTabChain() {
+  // The left column's own stops in the order they were laid out, less the
+  // save bar, which comes after the bill.
+  QList<QWidget *> chain;
+  // A selector's list is a popup window of its own: not a stop of the page.
+  const auto tabStop = [this](QWidget *w) {
+    return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == window();
+  };
+  for (QWidget *w : m_leftColumn->findChildren<QWidget *>())
+    if (tabStop(w) && !m_actionBar->isAncestorOf(w)) chain.append(w);
+  chain += m_billing->billingChain();
+  for (QPushButton *b : std::as_const(m_actions)) chain.append(b);
+  chain += m_billing->refiningStops();
+  for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TestEntryScreen::saveFromKeyboard() {
+  // Only a form that can go: a stray Enter never raises the save's checks.
+  if (m_state.patientName.trimmed().isEmpty() || m_state.selectedTestIds.isEmpty()) return;
+  if (QPushButton *save = m_actions.value(0); save && save->isEnabled()) save->click();
 }
 
 // ---- Waits: picker, doctor form, save -------------------------------------------------
@@ -568,11 +599,11 @@ QCoro::Task<std::optional<QString>> TestEntryScreen::printSaved(DiagnosticReport
       }
       QCoro::Task<QString> print =
           DesktopPrintService::generateAndOpenBillHtml(barcode, base, m_store.doctors(), session.lab, report);
-      co_await std::move(print);
+      m_lastPrintout = co_await std::move(print);
     } else {
       QCoro::Task<QString> print = DesktopPrintService::generateAndOpenReportHtml(base, m_store.tests(), m_store.doctors(),
                                                                                  session.lab, report);
-      co_await std::move(print);
+      m_lastPrintout = co_await std::move(print);
     }
   } catch (const std::exception &e) {
     error = QString::fromUtf8(e.what());
@@ -611,9 +642,17 @@ QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
     if (!page) co_return;
     // The entry is saved: say the printout failed, but do not leave the form
     // filled as if nothing happened, which invites a second, duplicate save.
-    if (printError)
+    if (printError) {
       m_store.triggerAlert(QStringLiteral("Print Failed"),
                            QStringLiteral("The entry was saved, but its printout could not be written: ") + *printError);
+    } else {
+      // Where the printout went, should the browser not come to the front.
+      ErpNotice notice{(openBill ? QStringLiteral("Bill opened for printing: ")
+                                 : QStringLiteral("Case sheet opened for printing: ")) +
+                       QDir::toNativeSeparators(m_lastPrintout)};
+      notice.duration = std::chrono::milliseconds(6000);
+      ErpNoticeHost::show(this, std::move(notice));
+    }
   }
   m_state.resetForm(m_store);
   refresh();

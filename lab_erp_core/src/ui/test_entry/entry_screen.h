@@ -74,6 +74,11 @@ private:
                                  std::function<std::optional<QString>()> value,
                                  std::function<void(const QString &)> choose);
   void arrange(int width);
+  // Puts the Tab stops in the order of the work: patient, sample and notes,
+  // the test search and list, the bill, the saves, then the chips.
+  void orderTabChain();
+  // Enter in the bill's last fields: "Save Entry" when the form can be saved.
+  void saveFromKeyboard();
   // Asks whether the numeric approver was meant as the discount: true to apply.
   QCoro::Task<bool> askDiscountPrompt(QString value);
   // Writes and opens the bill or the case sheet; gives the error text of a
@@ -107,5 +112,8 @@ private:
   QList<QPushButton *> m_actions;
   SingleRun *m_saveRun = nullptr;
   QPushButton *m_clear = nullptr;
+  QWidget *m_leftColumn = nullptr;
+  QString m_lastPrintout; // the file the last printout went to
+  QWidget *m_actionBar = nullptr;
   TestEntryBillingPanel *m_billing = nullptr;
 };

@@ -90,6 +90,19 @@ public:
     co_return;
   }
 
+  QCoro::Task<bool> openTargetChecked(QString target) override {
+    // xdg-open answers 3 or 4 when no program takes the file. It may also
+    // wait for the program it started (a plain desktop): one still running
+    // after a while has been taken; it is left running, not ended.
+    ProcessRun::Options o;
+    o.program = QStringLiteral("xdg-open");
+    o.arguments = QStringList{target};
+    o.limit = std::chrono::milliseconds(4000);
+    QCoro::Task<ProcessRunResult> running = ProcessRun::run(std::move(o));
+    const ProcessRunResult r = co_await std::move(running);
+    co_return r.started && (r.timedOut || r.exitCode == 0);
+  }
+
   QCoro::Task<> revealFile(QString path) override {
     // dbus-send splits an array argument at every comma and knows no escape,
     // so a comma of the path (legal in a URI) is sent percent-encoded.
