@@ -4,7 +4,9 @@
 #     working folder is left out of the hash even though units carry debug
 #     information (a unit's debug info then names the folder of the clone
 #     that first compiled it);
-#   - a precompiled header is hashed by its contents, not by its time stamps;
+#   - a precompiled header is made by each build folder itself and stands in
+#     the hash by a digest of what it was made from (compile-launcher.sh says
+#     why);
 #   - the folder defines Qt Test adds to every test unit are left out of the
 #     hash: they are read only by QFINDTESTDATA and QTEST_MAIN, which no test
 #     of ours uses (the tests find the build folder at run time);
@@ -21,8 +23,9 @@ if(CCACHE_PROGRAM)
       "CCACHE_BASEDIR=${ERP_CCACHE_BASEDIR}"
       "CCACHE_NOHASHDIR=true"
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "CCACHE_PCH_EXTSUM=true"
       "CCACHE_IGNOREOPTIONS=-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=* -fmacro-prefix-map=*"
-      "${CCACHE_PROGRAM}")
+      "${CMAKE_CURRENT_LIST_DIR}/compile-launcher.sh" "${CCACHE_PROGRAM}")
 endif()
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options("-fmacro-prefix-map=${ERP_CCACHE_BASEDIR}/=")

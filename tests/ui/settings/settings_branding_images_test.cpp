@@ -40,7 +40,9 @@ protected:
 TEST_F(BrandingImagesTest, ABannerAnswering404OrNeverAnsweringGivesTheTextHeaderAndFooter) {
   server.on("GET", "/storage/missing.png", TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
   server.on("GET", "/storage/slow.png", TestServer::hanging());
-  auto *sheet = new BrandingA4Sheet(60ms);
+  // Long enough for both requests to reach the server on a loaded two-core
+  // machine: the 404 must fail by its answer, not by the time limit.
+  auto *sheet = new BrandingA4Sheet(600ms);
   showWidget(sheet, QSize(700, 800));
   BrandingSheet values = BrandingSheet::build({});
   values.headerImageUrl = url("/storage/missing.png");
