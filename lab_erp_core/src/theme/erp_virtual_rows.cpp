@@ -85,11 +85,9 @@ void ErpVirtualRows::place(bool forceBind) {
   m_placing = true;
   const int top = headerHeight();
   if (m_header) m_header->setGeometry(0, 0, width(), top);
-  QRect area = visibleArea();
-  if (!area.isEmpty()) area.adjust(0, -m_overscan, 0, m_overscan);
+  const QRect area = visibleArea();
   int first = 0, last = -1;
-  // A hidden body (a tab not shown) binds nothing; showing it binds the rows.
-  if (m_count > 0 && !area.isEmpty() && isVisible()) {
+  if (m_count > 0 && !area.isEmpty()) {
     first = std::clamp((area.top() - top) / m_rowHeight, 0, m_count - 1);
     last = std::clamp((area.bottom() - top) / m_rowHeight, 0, m_count - 1);
     if (area.bottom() < top) last = first - 1; // only the header shows

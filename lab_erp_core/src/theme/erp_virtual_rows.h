@@ -7,7 +7,6 @@
 // now in view. A list of 20,000 patients thus costs the widgets of the
 // twenty or so rows on screen, while every visible row is still made of real
 // buttons and labels that the keyboard and screen readers reach.
-// While the body is hidden (on a tab not shown) it builds and binds no row.
 //
 //   auto *rows = new ErpVirtualRows(52, header, 1000,
 //       [this] { return new PatientRowWidget(m_actions); },
@@ -17,7 +16,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -36,9 +34,6 @@ public:
   // Binds every row in view again (the values behind the indexes changed).
   void rebind();
   int rowHeight() const { return m_rowHeight; }
-  // Rows this many pixels above and below the part in view are bound too, so
-  // a short scroll finds them built (none by default).
-  void setOverscan(int pixels) { m_overscan = std::max(0, pixels); }
   // The pooled widgets bound to rows in view, top to bottom.
   QList<QWidget *> rowsInView() const;
   // The index a pooled widget shows, or -1.
@@ -71,7 +66,6 @@ private:
   Factory m_factory;
   Binder m_binder;
   int m_count = 0;
-  int m_overscan = 0;
   std::vector<Slot> m_pool;
   QList<QPointer<QWidget>> m_watched;
   bool m_placing = false;

@@ -10,7 +10,6 @@
 #include "theme/erp_dropdown.h"
 #include "theme/erp_month_picker.h"
 #include "theme/erp_text_label.h"
-#include "theme/erp_virtual_rows.h"
 
 #include <QCalendarWidget>
 #include <QFile>
@@ -206,52 +205,6 @@ TEST_F(DoctorsLedgerTab_, RowsShowTheBadgeUnpaidAmountAndActions) {
   EXPECT_EQ(inRow(72, "commissionDoctor")->text(), "N/A");
   EXPECT_EQ(inRow(70, "commissionDate")->text(), "2025-03-05");
   EXPECT_EQ(inRow(70, "commissionRate")->text(), "20%");
-}
-
-// A year of commissions: no row widget while the page is on its directory,
-// the rows about the view once the tab shows, and a reload after a payout
-// rebuilds the one row that changed and no other.
-TEST_F(DoctorsLedgerTab_, ALongLedgerBuildsOnlyRowsInViewOnItsTabAndRefreshesInPlace) {
-  const auto answer = [](int paidUpTo) {
-    Json list = Json::array();
-    for (int id = 1; id <= 150; ++id)
-      list.push_back(ledgertest::commission(id, 100, id <= paidUpTo ? 100 : 0, id <= paidUpTo ? "paid" : "pending"));
-    return Json{{"commissions", list}};
-  };
-  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, answer(0)));
-  DoctorsScreen &page = showPage(new DoctorsScreen(*store));
-  ASSERT_TRUE(testenv::waitUntil([&] { return table()->rows().size() == 150; }, 15000))
-      << table()->rows().size() << " rows, " << store->commissions().size() << " held";
-  settle();
-  EXPECT_EQ(table()->body()->rowsBuilt(), 0) << "nothing of the ledger is built on the directory tab";
-
-  page.setTab(QStringLiteral("commissions"));
-  settle();
-  const int built = table()->body()->rowsBuilt();
-  EXPECT_GT(built, 0);
-  EXPECT_LT(built, 60) << "only the rows about the view";
-  ASSERT_NE(row(2), nullptr);
-  EXPECT_EQ(inRow(2, "commissionBadge")->text(), "PENDING");
-  QWidget *firstRow = row(1);
-  QLabel *firstBadge = inRow(1, "commissionBadge");
-  QLabel *secondBadge = inRow(2, "commissionBadge");
-
-  // Commission 2 paid out; the page loads the ledger again.
-  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, [&] {
-              Json a = answer(0);
-              a["commissions"][1] = ledgertest::commission(2, 100, 100, "paid");
-              return a;
-            }()));
-  click("ledgerFilter");
-  ASSERT_TRUE(testenv::waitUntil(
-      [&] { return inRow(2, "commissionBadge") && inRow(2, "commissionBadge")->text() == "PAID"; }, 15000))
-      << store->commissions().value(1).paidAmount << " paid; row "
-      << (inRow(2, "commissionBadge") ? inRow(2, "commissionBadge")->text().toStdString() : std::string("missing"))
-      << "; value " << table()->rows().value(1).paidText.toStdString();
-  EXPECT_NE(inRow(2, "commissionBadge"), secondBadge) << "the changed row is built again";
-  EXPECT_EQ(row(1), firstRow) << "the rows are refreshed in place";
-  EXPECT_EQ(inRow(1, "commissionBadge"), firstBadge) << "an unchanged row keeps its cells";
-  EXPECT_LT(table()->body()->rowsBuilt(), 60);
 }
 
 TEST_F(DoctorsLedgerTab_, ReferredCasesShowWithoutCommissionsAndTheEmptyStateWithoutEither) {

@@ -1,7 +1,6 @@
 #include "ui/doctors/commission_ledger_table.h"
 
 #include "theme/erp_icon_view.h"
-#include "theme/erp_virtual_rows.h"
 #include "theme/erp_text_label.h"
 #include "ui/doctors/doctor_cells.h"
 
@@ -77,30 +76,6 @@ const QList<int> &CommissionLedgerTable::columnWidths() {
   return widths;
 }
 
-CommissionRowWidget::CommissionRowWidget(const CommissionTableActions &actions, QWidget *parent)
-    : QWidget(parent), m_actions(actions) {
-  setObjectName(QStringLiteral("commissionRow"));
-  auto *column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-}
-
-void CommissionRowWidget::setRow(const CommissionRow &row) {
-  if (m_cells && row == m_row) return;
-  m_row = row;
-  setProperty("commissionId", row.id);
-  // The old cells leave the row at once (so a look-up by name finds only
-  // what the row shows now) and are deleted once the event that may have
-  // come from one of their buttons has ended.
-  if (m_cells) {
-    layout()->removeWidget(m_cells);
-    m_cells->setParent(nullptr);
-    m_cells->deleteLater();
-  }
-  m_cells = buildCells(row);
-  layout()->addWidget(m_cells);
-}
-
 CommissionLedgerTable::CommissionLedgerTable(CommissionTableActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions)) {
   setObjectName(QStringLiteral("commissionTable"));
@@ -118,51 +93,34 @@ CommissionLedgerTable::CommissionLedgerTable(CommissionTableActions actions, QWi
       DoctorCells::headingRow(headings, columnWidths(), kGap, kSidePad, 40, QStringLiteral("commissionHeading"));
   heading->setParent(this);
   column->addWidget(heading);
-  const int width = DoctorCells::tableWidth(columnWidths(), kGap, kSidePad);
-  m_body = new ErpVirtualRows(
-      kRowHeight, nullptr, width, [this] { return new CommissionRowWidget(m_actions); },
-      [this](QWidget *row, int index) {
-        static_cast<CommissionRowWidget *>(row)->setRow(
-            DoctorsLedger::commissionRow(m_source.at(index), m_currency));
-      });
-  m_body->setObjectName(QStringLiteral("commissionRows"));
-  // Ten rows either side: a wheel turn or two finds its rows built.
-  m_body->setOverscan(10 * kRowHeight);
-  column->addWidget(m_body);
-  setMinimumWidth(width);
+  m_rowsColumn = new QVBoxLayout;
+  m_rowsColumn->setSpacing(0);
+  column->addLayout(m_rowsColumn);
+  setMinimumWidth(DoctorCells::tableWidth(columnWidths(), kGap, kSidePad));
 }
 
-bool CommissionLedgerTable::setCommissions(const QList<DoctorCommissionModel> &commissions, const QString &currency) {
-  // A list the store changed is another list: the copy held here shares the
-  // one it was given until then.
-  if (m_built && currency == m_currency && commissions.size() == m_source.size() &&
-      commissions.constData() == m_source.constData())
-    return false;
+bool CommissionLedgerTable::setRows(const QList<CommissionRow> &rows) {
+  if (m_built && rows == m_rows) return false;
   m_built = true;
-  m_source = commissions;
-  m_currency = currency;
-  m_rows.reset();
-  m_body->setRowCount(int(m_source.size()));
+  m_rows = rows;
+  clearRows(m_rowsColumn);
+  for (const CommissionRow &row : rows) m_rowsColumn->addWidget(buildRow(row));
   return true;
 }
 
-const QList<CommissionRow> &CommissionLedgerTable::rows() const {
-  if (!m_rows) m_rows = DoctorsLedger::commissionRows(m_source, m_currency);
-  return *m_rows;
-}
-
 QWidget *CommissionLedgerTable::rowOf(qint64 commissionId) const {
-  for (QWidget *row : m_body->rowsInView())
-    if (static_cast<CommissionRowWidget *>(row)->row().id == commissionId) return row;
+  for (QWidget *row : findChildren<QWidget *>(QStringLiteral("commissionRow")))
+    if (row->property("commissionId").toLongLong() == commissionId && !row->property("commissionId").isNull())
+      return row;
   return nullptr;
 }
 
-QWidget *CommissionRowWidget::buildCells(const CommissionRow &r) {
-  auto *row = new QWidget(this);
-  auto *line = new QHBoxLayout(row);
-  line->setContentsMargins(kSidePad, 6, kSidePad, 6);
-  line->setSpacing(kGap);
-  const QList<int> &w = CommissionLedgerTable::columnWidths();
+QWidget *CommissionLedgerTable::buildRow(const CommissionRow &r) {
+  QWidget *row = rowFrame(QStringLiteral("commissionRow"), 52, 64);
+  row->setParent(this);
+  row->setProperty("commissionId", r.id);
+  auto *line = static_cast<QHBoxLayout *>(row->layout());
+  const QList<int> &w = columnWidths();
   const qint64 id = r.id;
 
   line->addWidget(cell(w[cId], monoText(r.idText, QStringLiteral("commissionId")), Qt::AlignLeft));

@@ -252,8 +252,9 @@ void DoctorsLedgerTab::refresh(const DoctorsScreenState &state, const ErpStore &
   }
 
   m_shown = DoctorsLedger::records(store.commissions().size(), store.referredCases().size());
-  m_commissions->setCommissions(
-      m_shown == LedgerRecords::commissions ? store.commissions() : QList<DoctorCommissionModel>{}, currency);
+  m_commissions->setRows(m_shown == LedgerRecords::commissions
+                             ? DoctorsLedger::commissionRows(store.commissions(), currency)
+                             : QList<CommissionRow>{});
   m_referred->setRows(m_shown == LedgerRecords::referredCases
                           ? DoctorsLedger::referredCaseRows(store.referredCases(), currency)
                           : QList<ReferredCaseRow>{});
