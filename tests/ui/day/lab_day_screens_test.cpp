@@ -284,7 +284,7 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
       click(tab);
       waitFor([&] { return find(QStringLiteral("commissionRow")) != nullptr; });
       check(++n, QStringLiteral("ledger"));
-      checkDialog(++n, QStringLiteral("payout"), find(QStringLiteral("commissionPay")),
+      checkDialog(++n, QStringLiteral("payout"), need(QStringLiteral("commissionPay")),
                   QStringLiteral("disburseDialog"));
     }
     goTo(ShellPage::testMaster);

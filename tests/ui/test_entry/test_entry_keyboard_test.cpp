@@ -4,33 +4,22 @@
 // price), then the bill in order, then the saves; Enter in the payment row
 // saves only a form that can go.
 #include "test_entry_fixture.h"
+#include "support/catalog_builders.h"
 #include "theme/erp_dropdown.h"
 #include "ui/test_entry/entry_billing_panel.h"
 
 #include <QAccessible>
 #include <QComboBox>
 
-namespace {
-TestCatalogItem keyedTest(qint64 id, const char *code, const char *name, const char *category, double price) {
-  TestCatalogItem t;
-  t.id = id;
-  t.code = QString::fromUtf8(code);
-  t.name = QString::fromUtf8(name);
-  t.category = QString::fromUtf8(category);
-  t.price = price;
-  return t;
-}
-} // namespace
-
 class TestEntryKeyboardTest : public TestEntryFixture {
 protected:
   void SetUp() override {
     TestEntryFixture::SetUp();
-    QList<TestCatalogItem> catalog{keyedTest(3, "CBC", "Complete Blood Count", "Haematology", 300),
-                                   keyedTest(7, "LFT", "Liver Function Test", "Biochemistry", 450)};
+    QList<TestCatalogItem> catalog{catalogbuild::test(3, "CBC", "Complete Blood Count", "Haematology", 300),
+                                   catalogbuild::test(7, "LFT", "Liver Function Test", "Biochemistry", 450)};
     // The demo lab's size: the walk must not grow with the catalogue.
     for (int i = 0; i < 14; ++i)
-      catalog << keyedTest(20 + i, "T", "Panel Test", i % 2 ? "Serology" : "Hormones", 100 + i);
+      catalog << catalogbuild::test(20 + i, "T", "Panel Test", i % 2 ? "Serology" : "Hormones", 100 + i);
     ErpStoreTestAccess::setTests(*store, catalog);
     server.on("POST", "/api/v1/test-entry", TestServer::json(200, {{"message", "Test entry created."},
                                                                     {"report", {{"id", 5}, {"report_number", "REP-0005"}}},

@@ -3,6 +3,7 @@
 // the checks that send nothing, the exact bodies, printing and its failure,
 // and an offline save replayed later.
 #include "support/fake_handoff.h"
+#include "support/catalog_builders.h"
 #include "test_entry_fixture.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_multiline_field.h"
@@ -18,15 +19,6 @@
 #include <QUrl>
 
 namespace {
-TestCatalogItem catalogTest(qint64 id, const char *code, const char *name, const char *category, double price) {
-  TestCatalogItem t;
-  t.id = id;
-  t.code = QString::fromUtf8(code);
-  t.name = QString::fromUtf8(name);
-  t.category = QString::fromUtf8(category);
-  t.price = price;
-  return t;
-}
 
 Json savedAnswer(qint64 id) {
   return {{"message", "Test entry created."},
@@ -40,8 +32,8 @@ class TestEntrySaveTest : public TestEntryFixture {
 protected:
   void SetUp() override {
     TestEntryFixture::SetUp();
-    ErpStoreTestAccess::setTests(*store, {catalogTest(3, "CBC", "Complete Blood Count", "Haematology", 300),
-                                          catalogTest(7, "LFT", "Liver Function Test", "Biochemistry", 450.5)});
+    ErpStoreTestAccess::setTests(*store, {catalogbuild::test(3, "CBC", "Complete Blood Count", "Haematology", 300),
+                                          catalogbuild::test(7, "LFT", "Liver Function Test", "Biochemistry", 450.5)});
     server.on("POST", "/api/v1/test-entry", TestServer::json(200, savedAnswer(5)));
   }
   TestEntryBillingPanel *panel() const { return page->findChild<TestEntryBillingPanel *>(); }

@@ -1,27 +1,16 @@
 // Renders the test entry page, empty and filled, at the two desktop sizes
 // into build/screenshots/ for a look by eye.
 #include "test_entry_fixture.h"
+#include "support/catalog_builders.h"
 #include "ui/test_entry/entry_billing_panel.h"
 
-namespace {
-TestCatalogItem shotCatalogTest(qint64 id, const char *code, const char *name, const char *category, double price) {
-  TestCatalogItem t;
-  t.id = id;
-  t.code = QString::fromUtf8(code);
-  t.name = QString::fromUtf8(name);
-  t.category = QString::fromUtf8(category);
-  t.price = price;
-  return t;
-}
-} // namespace
-
 TEST_F(TestEntryFixture, Screenshots) {
-  ErpStoreTestAccess::setTests(*store, {shotCatalogTest(1, "CBC", "Complete Blood Count", "Haematology", 350),
-                                        shotCatalogTest(2, "ESR", "Erythrocyte Sedimentation Rate", "Haematology", 120),
-                                        shotCatalogTest(3, "LFT", "Liver Function Test", "Biochemistry", 650),
-                                        shotCatalogTest(4, "KFT", "Kidney Function Test", "Biochemistry", 600),
-                                        shotCatalogTest(5, "TSH", "Thyroid Stimulating Hormone", "Hormones", 400.5),
-                                        shotCatalogTest(6, "HBA1C", "Glycated Haemoglobin", "Biochemistry", 550)});
+  ErpStoreTestAccess::setTests(*store, {catalogbuild::test(1, "CBC", "Complete Blood Count", "Haematology", 350),
+                                        catalogbuild::test(2, "ESR", "Erythrocyte Sedimentation Rate", "Haematology", 120),
+                                        catalogbuild::test(3, "LFT", "Liver Function Test", "Biochemistry", 650),
+                                        catalogbuild::test(4, "KFT", "Kidney Function Test", "Biochemistry", 600),
+                                        catalogbuild::test(5, "TSH", "Thyroid Stimulating Hormone", "Hormones", 400.5),
+                                        catalogbuild::test(6, "HBA1C", "Glycated Haemoglobin", "Biochemistry", 550)});
   BranchModel main, east;
   main.id = 1;
   main.name = QStringLiteral("Main Branch");
