@@ -549,6 +549,19 @@ TEST_F(StoreReports, RemovingALineThatIsNotThereChangesNothingOffline) {
 
 // ---- recordReportPayment ------------------------------------------------------------------
 
+// Mend: an offline payment that leaves only the binary noise of decimal
+// prices (a net of 0.1 + 0.2 paid with 0.3) reads as paid, by the same rule
+// as a bill.
+TEST_F(StoreReports, AnOfflinePaymentLeavingOnlyNoiseIsPaid) {
+  signIn();
+  A::setReports(*store, {report(4, {{"total_amount", 0.1}, {"surcharge_amount", 0.2}, {"payment_status", "due"}})});
+  goOffline();
+  const auto paid = testenv::run(store->recordReportPayment(4, 0.3, QStringLiteral("Cash")));
+  ASSERT_TRUE(paid);
+  EXPECT_EQ(paid->paymentStatus, QStringLiteral("paid"));
+}
+
+
 TEST_F(StoreReports, PaymentOnlineAndOffline) {
   signIn();
   A::setReports(*store, {report(3), report(4, {{"total_amount", 1000}, {"discount_amount", 100}, {"paid_amount", 500},

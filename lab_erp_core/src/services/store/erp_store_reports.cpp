@@ -2,6 +2,7 @@
 // report for a patient, deleting, findings, adding and removing tests,
 // payments and the print switches.
 #include "services/store/erp_store.h"
+#include "models/report_money.h"
 #include "services/local_storage_service.h"
 #include "services/api_client.h"
 #include "services/store/store_merge.h"
@@ -494,12 +495,11 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
     if (index >= 0) {
       const DiagnosticReportModel &cached = m_reports.at(index);
       const double paid = cached.paidAmount + amount;
-      double net = cached.totalAmount - cached.discountAmount + cached.surchargeAmount + cached.roundOffAmount;
-      if (net < 0.0) net = 0.0;
-      const double remaining = net - paid > 0.0 ? net - paid : 0.0;
+      const ReportMoney money = ReportMoney::of(cached.totalAmount, cached.discountAmount, cached.surchargeAmount,
+                                                cached.roundOffAmount, paid);
       ReportChanges changes;
       changes.paidAmount = paid;
-      changes.paymentStatus = remaining > 0.0 ? QStringLiteral("partial") : QStringLiteral("paid");
+      changes.paymentStatus = money.paymentStatus();
       changes.paymentMode = paymentMode;
       const DiagnosticReportModel updated = cached.copyWith(changes);
 
