@@ -9,17 +9,22 @@
 #     source's anonymous namespace therefore need names that no other source
 #     of the same folder uses. -DERP_UNITY_BUILD=OFF compiles every file
 #     on its own, for a tight edit-compile loop on one file.
-#   - Precompiled headers: the third-party headers of a layer are parsed once
-#     for all its targets. Only headers that change with the system's
-#     packages go in, so a change to our own code never invalidates them.
-#     Each list adds to the one below it, in the order of the layers. A
-#     precompiled header costs 10-40 s to build and a unity batch saves only a
-#     few seconds with it, so targets whose flags agree share one
-#     (erp_precompile_like), and the models' two batches go without.
+#   - No precompiled headers by default. With batches of eight sources the
+#     headers are a small part of a unit's time: measured side by side in two
+#     cold builds, the tree took 5 % more CPU with them (each .gch is about
+#     200 MB that every unit reads back, and each build folder compiles its
+#     own five) and 100 s more wall time. -DERP_PCH=ON precompiles the
+#     third-party headers of each layer again (the lists below; only headers
+#     that change with the system's packages, so our own code never
+#     invalidates them), which pays off with -DERP_UNITY_BUILD=OFF.
+#   - moc runs without the compiler's own include folders (moc-launcher.sh.in
+#     says why): a third of the CPU time of the widgets' moc steps.
+#   - The test binaries' own sources compile at -O1 (tests/CMakeLists.txt):
+#     the code under test is the libraries', built as the program is.
 include_guard(GLOBAL)
 option(ERP_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(ERP_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
-option(ERP_PCH "Precompile the third-party headers each layer includes" ON)
+option(ERP_PCH "Precompile the third-party headers each layer includes" OFF)
 set(CMAKE_UNITY_BUILD ${ERP_UNITY_BUILD})
 # A target's moc runs without waiting for the libraries it links to be built
 # (none of them generates a header moc reads), so a test binary's units
@@ -57,4 +62,42 @@ function(erp_precompile_like target other)
   if(ERP_PCH)
     target_precompile_headers(${target} REUSE_FROM ${other})
   endif()
+endfunction()
+
+# erp_fast_moc(): every AUTOMOC target defined so far, in this folder and
+# below, runs moc through the launcher that leaves out the compiler's own
+# include folders. Called once, after the last target.
+function(erp_fast_moc)
+  if(NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(real_moc Qt6::moc IMPORTED_LOCATION)
+  if(NOT real_moc)
+    get_target_property(real_moc Qt6::moc IMPORTED_LOCATION_RELEASE)
+  endif()
+  if(NOT real_moc OR NOT CMAKE_HOST_UNIX)
+    return()
+  endif()
+  set(ERP_MOC_REAL "${real_moc}")
+  set(ERP_MOC_DROP_DIRS)
+  foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    string(APPEND ERP_MOC_DROP_DIRS " \"${dir}\"")
+  endforeach()
+  set(launcher "${CMAKE_BINARY_DIR}/moc-launcher.sh")
+  configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/moc-launcher.sh.in" "${launcher}" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  set(dirs "${CMAKE_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(automoc ${t} AUTOMOC)
+      if(automoc)
+        set_property(TARGET ${t} PROPERTY AUTOMOC_EXECUTABLE "${launcher}")
+      endif()
+    endforeach()
+  endwhile()
 endfunction()
