@@ -44,6 +44,11 @@ protected:
     b.id = 2;
     b.name = QStringLiteral("City Centre");
     ErpStoreTestAccess::setBranches(*store, {a, b});
+    // One stock item, so its row's stock in and out open their dialogs.
+    server.on("GET", "/api/v1/inventory",
+              TestServer::json(200, {{"items", Json::array({{{"id", 11}, {"name", "CBC Reagent"}, {"unit", "Kits"},
+                                                              {"current_stock", 4}, {"min_alert_stock", 5}}})},
+                                     {"stock_logs", Json::array()}}));
   }
   static void settle() {
     for (int i = 0; i < 8; ++i) QApplication::processEvents();
@@ -95,14 +100,16 @@ TEST_F(AccessibleNamesTest, EveryControlOnEveryPageAndInTheMainDialogsHasAName) 
       {ShellPage::dashboard, {}},
       {ShellPage::testEntry, {}},
       {ShellPage::patients, {QStringLiteral("patientsAdd")}},
-      {ShellPage::reports, {QStringLiteral("reportsCreate")}},
+      {ShellPage::reports,
+       {QStringLiteral("reportsCreate"), QStringLiteral("reportWhatsApp"), QStringLiteral("reportNumber")}},
       {ShellPage::incomeExpense, {QStringLiteral("expensesAddExpense"), QStringLiteral("expensesAddIncome")}},
       {ShellPage::referralDoctors, {QStringLiteral("doctorsAdd")}},
-      {ShellPage::testMaster, {}},
-      {ShellPage::testCategory, {}},
-      {ShellPage::testList, {}},
+      {ShellPage::testMaster, {QStringLiteral("catalogAddCategory")}},
+      {ShellPage::testCategory, {QStringLiteral("catalogAddTest")}},
+      {ShellPage::testList, {QStringLiteral("catalogAddTest")}},
       {ShellPage::sampleTracking, {QStringLiteral("samplesCollect")}},
-      {ShellPage::inventory, {QStringLiteral("inventoryAddItem")}},
+      {ShellPage::inventory,
+       {QStringLiteral("inventoryAddItem"), QStringLiteral("inventoryRowStockIn"), QStringLiteral("inventoryRowStockOut")}},
       {ShellPage::usersPermission, {QStringLiteral("staffAdd")}},
       {ShellPage::settings, {}},
   };
@@ -115,6 +122,18 @@ TEST_F(AccessibleNamesTest, EveryControlOnEveryPageAndInTheMainDialogsHasAName) 
     const QString where = shellPageLabel(p.page);
     count(&s, where, unnamed);
     for (const QString &dialog : p.dialogs) countDialog(dialog, unnamed);
+    if (p.page == ShellPage::reports) {
+      // The findings editor of the row's report.
+      auto *findings = s.findChild<QAbstractButton *>(QStringLiteral("reportFindings"));
+      ASSERT_NE(findings, nullptr);
+      findings->click();
+      ASSERT_TRUE(testenv::waitUntil([&] {
+        auto *pdf = s.findChild<QWidget *>(QStringLiteral("findingsOpenPdf"));
+        return pdf && pdf->isVisible();
+      }));
+      settle();
+      count(&s, QStringLiteral("Findings editor"), unnamed);
+    }
   }
   // Each tab of the settings page.
   for (QAbstractButton *tab : s.findChildren<QAbstractButton *>()) {

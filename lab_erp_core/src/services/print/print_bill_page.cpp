@@ -294,15 +294,24 @@ QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcode
   return html;
 }
 
-QCoro::Task<QString> DesktopPrintService::generateAndOpenBillHtml(std::optional<QString> barcodeOverride,
-                                                                  QString apiBaseUrl, QList<ReferralDoctorModel> doctors,
-                                                                  LabInfo lab, DiagnosticReportModel report) {
+QCoro::Task<QString> DesktopPrintService::writeBillHtml(std::optional<QString> barcodeOverride, QString apiBaseUrl,
+                                                        QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                        DiagnosticReportModel report) {
   QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Bills"));
   const QString dir = co_await std::move(dirTask);
   const QString file = dir + QStringLiteral("/Bill_") + safeFileToken(report.reportNumber) + QStringLiteral(".html");
   QCoro::Task<PrintAssetMap> assetsTask = resolvePrintAssetCache(lab, apiBaseUrl);
   const PrintAssetMap assets = co_await std::move(assetsTask);
   writeFileFlushed(file, buildBillHtml(barcodeOverride, apiBaseUrl, assets, doctors, lab, report).toUtf8());
+  co_return file;
+}
+
+QCoro::Task<QString> DesktopPrintService::generateAndOpenBillHtml(std::optional<QString> barcodeOverride,
+                                                                  QString apiBaseUrl, QList<ReferralDoctorModel> doctors,
+                                                                  LabInfo lab, DiagnosticReportModel report) {
+  QCoro::Task<QString> writing = writeBillHtml(std::move(barcodeOverride), std::move(apiBaseUrl), std::move(doctors),
+                                               std::move(lab), std::move(report));
+  const QString file = co_await std::move(writing);
   QCoro::Task<> opening = openTarget(file);
   co_await std::move(opening);
   co_return file;

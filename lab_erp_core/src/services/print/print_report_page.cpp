@@ -617,9 +617,9 @@ QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const Pr
   return html;
 }
 
-QCoro::Task<QString> DesktopPrintService::generateAndOpenReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
-                                                                    QList<ReferralDoctorModel> doctors, LabInfo lab,
-                                                                    DiagnosticReportModel report) {
+QCoro::Task<QString> DesktopPrintService::writeReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
+                                                          QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                          DiagnosticReportModel report) {
   QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Reports"));
   const QString dir = co_await std::move(dirTask);
   const QString file =
@@ -627,6 +627,15 @@ QCoro::Task<QString> DesktopPrintService::generateAndOpenReportHtml(QString apiB
   QCoro::Task<PrintAssetMap> assetsTask = resolvePrintAssetCache(lab, apiBaseUrl);
   const PrintAssetMap assets = co_await std::move(assetsTask);
   writeFileFlushed(file, buildReportHtml(apiBaseUrl, assets, catalog, doctors, lab, report).toUtf8());
+  co_return file;
+}
+
+QCoro::Task<QString> DesktopPrintService::generateAndOpenReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
+                                                                    QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                                    DiagnosticReportModel report) {
+  QCoro::Task<QString> writing = writeReportHtml(std::move(apiBaseUrl), std::move(catalog), std::move(doctors),
+                                                 std::move(lab), std::move(report));
+  const QString file = co_await std::move(writing);
   QCoro::Task<> opening = openTarget(file);
   co_await std::move(opening);
   co_return file;

@@ -100,6 +100,12 @@ public:
   static QCoro::Task<QString> generateAndOpenReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
                                                         QList<ReferralDoctorModel> doctors, LabInfo lab,
                                                         DiagnosticReportModel report);
+  // The same page written as Reports/Report_<safe number>.html and not
+  // opened, for a caller that wants to know whether the system took it.
+  // Returns the file's path; folder and write errors throw FileSystemError.
+  static QCoro::Task<QString> writeReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
+                                              QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                              DiagnosticReportModel report);
   static QString buildReportHtml(const QString &apiBaseUrl, const PrintAssetMap &assets,
                                  const QList<TestCatalogItem> &catalog, const QList<ReferralDoctorModel> &doctors,
                                  const LabInfo &lab, const DiagnosticReportModel &report);
@@ -114,6 +120,10 @@ public:
   static QCoro::Task<QString> generateAndOpenBillHtml(std::optional<QString> barcodeOverride, QString apiBaseUrl,
                                                       QList<ReferralDoctorModel> doctors, LabInfo lab,
                                                       DiagnosticReportModel report);
+  // The same bill written as Bills/Bill_<safe number>.html and not opened.
+  static QCoro::Task<QString> writeBillHtml(std::optional<QString> barcodeOverride, QString apiBaseUrl,
+                                            QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                            DiagnosticReportModel report);
   static QString buildBillHtml(const std::optional<QString> &barcodeOverride, const QString &apiBaseUrl,
                                const PrintAssetMap &assets, const QList<ReferralDoctorModel> &doctors,
                                const LabInfo &lab, const DiagnosticReportModel &report);

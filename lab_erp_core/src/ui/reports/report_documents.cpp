@@ -33,11 +33,15 @@ QCoro::Task<std::optional<QString>> written(QCoro::Task<QString> writing, std::e
   co_return std::nullopt;
 }
 
-} // namespace
+// What a printed page says at each end.
+struct PageTexts {
+  QString notWritten; // alert text before the reason
+  QString refusedTitle;
+  QString savedTo; // alert text before the path of a page the system refused
+  QString opened;  // notice text before the path
+};
 
-namespace ReportDocuments {
-
-bool tellWhereItWent(QWidget *from, const QString &text) {
+bool tellWhereItWentImpl(QWidget *from, const QString &text) {
   for (QWidget *w = from; w; w = w->window()->parentWidget()) {
     ErpNotice notice{text};
     notice.duration = std::chrono::milliseconds(6000);
@@ -46,6 +50,37 @@ bool tellWhereItWent(QWidget *from, const QString &text) {
   }
   return false;
 }
+
+// Writes a page, hands it to the system for printing and says how it went:
+// where it went, or an alert naming the path when the system did not take it
+// (no browser registered for .html, or none that would start).
+QCoro::Task<> printPage(QPointer<QWidget> from, ErpStore &store, QCoro::Task<QString> writing, PageTexts texts) {
+  std::exception_ptr failure;
+  QCoro::Task<std::optional<QString>> printing = written(std::move(writing), failure);
+  const std::optional<QString> path = co_await std::move(printing);
+  if (!from) co_return;
+  if (!path) {
+    store.triggerAlert(QStringLiteral("Print Failed"), texts.notWritten + failureText(failure));
+    co_return;
+  }
+  const QString shown = QDir::toNativeSeparators(*path);
+  QCoro::Task<bool> opening = DesktopPrintService::openTargetChecked(*path);
+  const bool opened = co_await std::move(opening);
+  if (!from) co_return;
+  if (!opened) {
+    store.triggerAlert(texts.refusedTitle,
+                       texts.savedTo + shown +
+                           QStringLiteral(", but this computer did not open it. Open it from that folder by hand."));
+    co_return;
+  }
+  tellWhereItWentImpl(from, texts.opened + shown);
+}
+
+} // namespace
+
+namespace ReportDocuments {
+
+bool tellWhereItWent(QWidget *from, const QString &text) { return tellWhereItWentImpl(from, text); }
 
 QCoro::Task<> saveAndOpenPdf(QPointer<QWidget> from, ErpStore &store, DiagnosticReportModel report) {
   if (!store.session()) co_return;
@@ -82,37 +117,27 @@ QCoro::Task<> printReportPage(QPointer<QWidget> from, ErpStore &store, Diagnosti
   if (!store.session()) co_return;
   // The printed page resolves its images against the client's base URL.
   const QString baseUrl = std::as_const(store).api().baseUrl();
-  std::exception_ptr failure;
-  QCoro::Task<std::optional<QString>> printing =
-      written(DesktopPrintService::generateAndOpenReportHtml(baseUrl, store.tests(), store.doctors(),
-                                                             store.session()->lab, report),
-              failure);
-  const std::optional<QString> path = co_await std::move(printing);
-  if (!from) co_return;
-  if (!path) {
-    store.triggerAlert(QStringLiteral("Print Failed"),
-                       QStringLiteral("The report page could not be written: ") + failureText(failure));
-    co_return;
-  }
-  tellWhereItWent(from, QStringLiteral("Report page opened for printing: ") + QDir::toNativeSeparators(*path));
+  PageTexts texts{QStringLiteral("The report page could not be written: "),
+                  QStringLiteral("Could Not Open the Report Page"), QStringLiteral("The report page was saved to "),
+                  QStringLiteral("Report page opened for printing: ")};
+  QCoro::Task<> printing = printPage(
+      from, store,
+      DesktopPrintService::writeReportHtml(baseUrl, store.tests(), store.doctors(), store.session()->lab, report),
+      std::move(texts));
+  co_await std::move(printing);
 }
 
 QCoro::Task<> printBill(QPointer<QWidget> from, ErpStore &store, DiagnosticReportModel report,
                         std::optional<QString> barcode) {
   if (!store.session()) co_return;
   const QString baseUrl = std::as_const(store).api().baseUrl();
-  std::exception_ptr failure;
-  QCoro::Task<std::optional<QString>> printing = written(
-      DesktopPrintService::generateAndOpenBillHtml(barcode, baseUrl, store.doctors(), store.session()->lab, report),
-      failure);
-  const std::optional<QString> path = co_await std::move(printing);
-  if (!from) co_return;
-  if (!path) {
-    store.triggerAlert(QStringLiteral("Print Failed"), QStringLiteral("The bill could not be written: ") +
-                                                           failureText(failure));
-    co_return;
-  }
-  tellWhereItWent(from, QStringLiteral("Bill opened for printing: ") + QDir::toNativeSeparators(*path));
+  PageTexts texts{QStringLiteral("The bill could not be written: "), QStringLiteral("Could Not Open the Bill"),
+                  QStringLiteral("The bill was saved to "), QStringLiteral("Bill opened for printing: ")};
+  QCoro::Task<> printing = printPage(
+      from, store,
+      DesktopPrintService::writeBillHtml(barcode, baseUrl, store.doctors(), store.session()->lab, report),
+      std::move(texts));
+  co_await std::move(printing);
 }
 
 } // namespace ReportDocuments

@@ -1,6 +1,7 @@
 #include "ui/reports/report_row_widget.h"
 
 #include "theme/erp_components.h"
+#include "ui/page_kit/single_run.h"
 #include "ui/reports/reports_icon_text.h"
 #include "ui/reports/reports_strip_button.h"
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+QCoro::Task<> reportRowNothingToDo() { co_return; }
 
 QFont rowMonoFont(double px, int weight) {
   QFont f = ErpTheme::font(px, weight);
@@ -278,6 +280,19 @@ QWidget *ReportRowWidget::buildActions() {
     m_stripButtons.append(button);
     return button;
   };
+  // A document runs once at a time per button, with the ring turning on the
+  // pressed one until the file is handed over; the bill and the page may
+  // run side by side.
+  auto addDocument = [&](const char *name, ReportsStripButton *button,
+                         const std::function<QCoro::Task<>(qint64)> &action) {
+    button->setObjectName(QString::fromLatin1(name));
+    SingleRun::attach(button, [this, action]() -> QCoro::Task<> {
+      return action ? action(m_row.reportId) : reportRowNothingToDo();
+    });
+    strip->addButton(button);
+    m_stripButtons.append(button);
+    return button;
+  };
   const QColor white = erpColor(ErpColor::white);
   const QColor blue = erpColor(ErpColor::primary);
   m_findings = add("reportFindings",
@@ -286,11 +301,11 @@ QWidget *ReportRowWidget::buildActions() {
   auto *print = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::print), QString(), white,
                                        erpColor(ErpColor::textSecondary), erpColor(ErpColor::border));
   print->setToolTip(QStringLiteral("Preview & Print Report"));
-  add("reportPrint", print, m_actions.printReport);
+  addDocument("reportPrint", print, m_actions.printReport);
   auto *bill = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("Bill"), white,
                                       erpColor(ErpColor::textSecondary), erpColor(ErpColor::border));
   bill->setToolTip(QStringLiteral("View & Print Bill Receipt"));
-  add("reportBill", bill, m_actions.printBill);
+  addDocument("reportBill", bill, m_actions.printBill);
   m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, erpColor(ErpColor::success), erpColor(ErpColor::border));
   m_collect->setToolTip(QStringLiteral("Collect Balance Due"));
   add("reportCollect", m_collect, m_actions.collectPayment);

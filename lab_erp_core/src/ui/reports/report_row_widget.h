@@ -4,6 +4,7 @@
 // strip offers print, bill, collect, messaging and delete.
 #include "pages/reports/report_row.h"
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 #include <functional>
 
@@ -12,12 +13,14 @@ class QAbstractButton;
 class ReportsIconText;
 class ReportsStripButton;
 
-// What a row's controls do; each receives the row's report id.
+// What a row's controls do; each receives the row's report id. The two
+// documents finish when their file is handed over: the pressed button shows
+// its busy ring until then.
 struct ReportRowActions {
   std::function<void(qint64)> openFindings;
   std::function<void(qint64)> openPreview;
-  std::function<void(qint64)> printReport;
-  std::function<void(qint64)> printBill;
+  std::function<QCoro::Task<>(qint64)> printReport;
+  std::function<QCoro::Task<>(qint64)> printBill;
   std::function<void(qint64)> collectPayment;
   std::function<void(qint64)> openWhatsApp;
   std::function<void(qint64)> deleteReport;

@@ -65,8 +65,15 @@ ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportMode
   };
   actions.rows.openFindings = withReport([this](const auto &r) { openFindingsEditor(r); });
   actions.rows.openPreview = withReport([this](const auto &r) { Async::startDetached(showReportPreviewDialog(r)); });
-  actions.rows.printReport = withReport([this](const auto &r) { printReport(r); });
-  actions.rows.printBill = withReport([this](const auto &r) { printBill(r); });
+  // The documents run while the pressed row button turns its ring.
+  actions.rows.printReport = [this](qint64 id) {
+    const std::optional<DiagnosticReportModel> r = cachedReport(id);
+    return r ? printReportTask(*r) : reportsNothingToPrint();
+  };
+  actions.rows.printBill = [this](qint64 id) {
+    const std::optional<DiagnosticReportModel> r = cachedReport(id);
+    return r ? printBillTask(*r) : reportsNothingToPrint();
+  };
   actions.rows.collectPayment = withReport([this](const auto &r) { Async::startDetached(collectPaymentDialog(r)); });
   actions.rows.openWhatsApp = withReport([this](const auto &r) { openWhatsApp(r); });
   actions.rows.deleteReport = withReport([this](const auto &r) { Async::startDetached(confirmAndDeleteReport(r)); });

@@ -4,6 +4,7 @@
 #include "services/platform/process_run.h"
 #include "services/platform/system_handoff.h"
 #include "services/platform/win/process_job_core.h"
+#include "services/platform/win/shell_open_core.h"
 #include "services/platform/windows_commands.h"
 
 #include <QDir>
@@ -67,6 +68,16 @@ public:
     const QString t = localFile ? QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()) : target;
     WindowsCommands::startFirst(WindowsCommands::openTargetCommands(t), startNative);
     co_return;
+  }
+
+  QCoro::Task<bool> openTargetChecked(QString target) override {
+    const bool localFile = !target.contains(QStringLiteral("://")) && QFileInfo::exists(target);
+    const QString t = localFile ? QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()) : target;
+    // The openers start even for a file no program takes (rundll32 then
+    // shows nothing at all), so a local file is refused when its type has
+    // no program; an unanswered question still tries.
+    if (localFile && shellopen::openerFor(t.toStdWString()) == shellopen::Opener::none) co_return false;
+    co_return WindowsCommands::startFirst(WindowsCommands::openTargetCommands(t), startNative);
   }
 
   QCoro::Task<> revealFile(QString path) override {
