@@ -21,6 +21,9 @@
 #     says why): a third of the CPU time of the widgets' moc steps.
 #   - The test binaries' own sources compile at -O1 (tests/CMakeLists.txt):
 #     the code under test is the libraries', built as the program is.
+#   - Programs link with gold (binutils has it wherever ld is): a bench or a
+#     test binary pulls in the whole static widget library with its line
+#     tables, and gold links it in a third to a half of ld's time.
 include_guard(GLOBAL)
 option(ERP_UNITY_BUILD "Compile each target's sources in batches" ON)
 set(ERP_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
@@ -31,6 +34,15 @@ set(CMAKE_UNITY_BUILD ${ERP_UNITY_BUILD})
 # compile beside the libraries' instead of after them.
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ERP_UNITY_BATCH})
+
+option(ERP_GOLD_LINKER "Link with gold where the compiler can use it" ON)
+if(ERP_GOLD_LINKER AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT WIN32)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=gold" ERP_HAVE_GOLD_LINKER)
+  if(ERP_HAVE_GOLD_LINKER)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()
 
 set(ERP_PCH_SERVICES
   <algorithm> <chrono> <cmath> <functional> <memory> <optional> <string>
