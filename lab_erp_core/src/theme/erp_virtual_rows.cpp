@@ -55,11 +55,12 @@ int ErpVirtualRows::indexOf(const QWidget *row) const {
 }
 
 // The part of the body the window shows: its own rectangle cut by every
-// ancestor's (the page's scroll viewport among them).
+// ancestor's (the page's scroll viewport among them), each widened by the
+// overscan.
 QRect ErpVirtualRows::visibleArea() const {
   QRect area = rect();
   for (const QWidget *a = parentWidget(); a; a = a->parentWidget()) {
-    area &= QRect(mapFrom(a, QPoint(0, 0)), a->size());
+    area &= QRect(mapFrom(a, QPoint(0, 0)), a->size()).adjusted(0, -m_overscan, 0, m_overscan);
     if (a->isWindow()) break;
   }
   return area;

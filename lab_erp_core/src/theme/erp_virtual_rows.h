@@ -34,6 +34,10 @@ public:
   // Binds every row in view again (the values behind the indexes changed).
   void rebind();
   int rowHeight() const { return m_rowHeight; }
+  // Rows this many pixels beyond the part in view are bound too (none by
+  // default): a short scroll finds them built, and a table just below the
+  // fold has its first rows ready.
+  void setOverscan(int pixels) { m_overscan = pixels < 0 ? 0 : pixels; }
   // The pooled widgets bound to rows in view, top to bottom.
   QList<QWidget *> rowsInView() const;
   // The index a pooled widget shows, or -1.
@@ -66,6 +70,7 @@ private:
   Factory m_factory;
   Binder m_binder;
   int m_count = 0;
+  int m_overscan = 0;
   std::vector<Slot> m_pool;
   QList<QPointer<QWidget>> m_watched;
   bool m_placing = false;

@@ -37,8 +37,7 @@ const QString kLongItem = QStringLiteral("Sodium Citrate Vacutainer 3.2% (Light 
 // test's output instead of failing it. A screen leaves this list with the
 // change that mends it.
 const QSet<QString> kStillToMend = {
-    QStringLiteral("dashboard"), QStringLiteral("test_entry"), QStringLiteral("doctors"),
-    QStringLiteral("doctor_form"), QStringLiteral("ledger"), QStringLiteral("payout"),
+    QStringLiteral("dashboard"), QStringLiteral("test_entry"),
     QStringLiteral("test_category"), QStringLiteral("test_list"),
 };
 

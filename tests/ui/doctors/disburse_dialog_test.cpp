@@ -79,7 +79,7 @@ TEST_F(DisburseDialogTest, TheAmountLimitSplitsAndRefusedAmounts) {
   server.on("GET", "/api/v1/doctors/commissions",
             TestServer::json(200, {{"commissions", Json::array({ledgertest::commission(70, 175.5, 75.5, "partial")})}}));
   DoctorsScreen &page = showPage(new DoctorsScreen(*store));
-  ASSERT_TRUE(testenv::waitUntil([&] { return table()->rows().size() == 1; }));
+  ASSERT_TRUE(testenv::waitUntil([&] { return table()->count() == 1; }));
   page.setTab(QStringLiteral("commissions"));
   settle();
   server.clearRequests();

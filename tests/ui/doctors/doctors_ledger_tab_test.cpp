@@ -10,6 +10,7 @@
 #include "theme/erp_dropdown.h"
 #include "theme/erp_month_picker.h"
 #include "theme/erp_text_label.h"
+#include "theme/erp_virtual_rows.h"
 
 #include <QCalendarWidget>
 #include <QFile>
@@ -17,6 +18,14 @@
 #include <QTest>
 
 namespace {
+// `count` commissions, the first `paidUpTo` of them paid.
+Json longLedger(int count, int paidUpTo = 0) {
+  Json list = Json::array();
+  for (int id = 1; id <= count; ++id)
+    list.push_back(ledgertest::commission(id, 100, id <= paidUpTo ? 100 : 0, id <= paidUpTo ? "paid" : "pending"));
+  return Json{{"commissions", list}};
+}
+
 QByteArray readAll(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -30,6 +39,31 @@ protected:
   void tapChip(const char *key) {
     chip(key)->click();
     settle();
+  }
+  // The commission rows in view, each checked drawn: shown, inside the
+  // window, and with its badge painted on the window's image.
+  QList<QWidget *> paintedRows(const std::string &when) {
+    QList<QWidget *> out;
+    const QImage shot = hostWindow().grab().toImage();
+    for (QWidget *row : table()->body()->rowsInView()) {
+      if (!row->isVisible() || row->visibleRegion().isEmpty()) continue;
+      auto *badge = row->findChild<QLabel *>(QStringLiteral("commissionBadge"));
+      if (!badge || !badge->isVisible()) {
+        ADD_FAILURE() << when << ": a row in view has no badge shown";
+        continue;
+      }
+      const QRect area(badge->mapTo(&hostWindow(), QPoint(0, 0)), badge->size());
+      QWidget *viewport = find<QScrollArea>("doctorsScroll")->viewport();
+      if (!QRect(viewport->mapTo(&hostWindow(), QPoint(0, 0)), viewport->size()).contains(area)) continue; // cut by the edge
+      int inked = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+          if (shot.rect().contains(x, y) && shot.pixelColor(x, y) != QColor(Qt::white)) ++inked;
+      EXPECT_GT(inked, 20) << when << ": the badge of commission " << row->property("commissionId").toLongLong()
+                           << " is not drawn";
+      out << row;
+    }
+    return out;
   }
   // Sends one load through `act` and gives the commissions query and the
   // doctors query it made.
@@ -205,6 +239,69 @@ TEST_F(DoctorsLedgerTab_, RowsShowTheBadgeUnpaidAmountAndActions) {
   EXPECT_EQ(inRow(72, "commissionDoctor")->text(), "N/A");
   EXPECT_EQ(inRow(70, "commissionDate")->text(), "2025-03-05");
   EXPECT_EQ(inRow(70, "commissionRate")->text(), "20%");
+}
+
+// Rows once bound only on scrolling left a ledger opened again showing none
+// (every row widget hidden): the rows in view are bound whenever the view is
+// shown, laid out or resized, whatever happened while it was away.
+TEST_F(DoctorsLedgerTab_, ALedgerOpenedAgainAndAgainShowsItsRowsDrawn) {
+  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, longLedger(400)));
+  DoctorsScreen &page = showPage(new DoctorsScreen(*store), QSize(1280, 720));
+  ASSERT_TRUE(testenv::waitUntil([&] { return table()->count() == 400; }, 15000))
+      << table()->count() << " rows, " << store->commissions().size() << " held, offline " << store->isOffline() << ", "
+      << store->errorMessage().value_or("no error").toStdString() << ", " << server.requests("GET", "/api/v1/doctors/commissions").size() << " loads";
+  settle();
+  EXPECT_EQ(table()->body()->rowsBuilt(), 0) << "nothing of the ledger is built on the directory tab";
+  const QSize sizes[] = {QSize(1280, 720), QSize(1366, 768), QSize(1280, 720)};
+  for (int visit = 0; visit < 3; ++visit) {
+    const std::string when = "visit " + std::to_string(visit + 1);
+    page.setTab(QStringLiteral("commissions"));
+    settle();
+    scrollToCard();
+    const QList<QWidget *> first = paintedRows(when);
+    ASSERT_GE(first.size(), 3) << when;
+    EXPECT_EQ(first.front()->property("commissionId").toLongLong(), 1) << when;
+    // Further down the list, the rows there are bound and drawn too.
+    auto *scroll = find<QScrollArea>("doctorsScroll");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + 64 * 150);
+    settle();
+    const QList<QWidget *> further = paintedRows(when + ", scrolled");
+    ASSERT_GE(further.size(), 3) << when;
+    EXPECT_GT(further.front()->property("commissionId").toLongLong(), 100) << when;
+    EXPECT_LT(table()->body()->rowsBuilt(), 40) << "only the rows about the view";
+    // Away on the directory, with the window resized meanwhile.
+    page.setTab(QStringLiteral("directory"));
+    settle();
+    resizeHost(sizes[visit]);
+  }
+}
+
+// A payout's reload redraws the rows in view where they are: the changed
+// commission's row shows its new state in the same row widget.
+TEST_F(DoctorsLedgerTab_, AReloadRefreshesTheRowsInViewInPlace) {
+  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, longLedger(400)));
+  DoctorsScreen &page = showPage(new DoctorsScreen(*store));
+  ASSERT_TRUE(testenv::waitUntil([&] { return table()->count() == 400; }, 15000))
+      << table()->count() << " rows, " << store->commissions().size() << " held, offline " << store->isOffline() << ", "
+      << store->errorMessage().value_or("no error").toStdString() << ", " << server.requests("GET", "/api/v1/doctors/commissions").size() << " loads";
+  page.setTab(QStringLiteral("commissions"));
+  settle();
+  scrollToCard();
+  ASSERT_NE(row(2), nullptr);
+  EXPECT_EQ(inRow(2, "commissionBadge")->text(), "PENDING");
+  QWidget *second = row(2);
+  QWidget *first = row(1);
+  const int built = table()->body()->rowsBuilt();
+
+  server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, longLedger(400, 2)));
+  click("ledgerFilter");
+  ASSERT_TRUE(testenv::waitUntil([&] { return inRow(2, "commissionBadge") && inRow(2, "commissionBadge")->text() == "PAID"; }));
+  EXPECT_EQ(row(2), second) << "the row widget stays; its values change";
+  EXPECT_EQ(row(1), first);
+  EXPECT_EQ(inRow(2, "commissionUnpaid")->text(), "₹0.00");
+  EXPECT_EQ(inRow<QAbstractButton>(2, "commissionPay"), nullptr) << "nothing left to pay";
+  EXPECT_NE(inRow<QAbstractButton>(2, "commissionVoucher"), nullptr);
+  EXPECT_EQ(table()->body()->rowsBuilt(), built) << "no row widget built for a reload";
 }
 
 TEST_F(DoctorsLedgerTab_, ReferredCasesShowWithoutCommissionsAndTheEmptyStateWithoutEither) {

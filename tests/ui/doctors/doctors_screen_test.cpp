@@ -65,6 +65,15 @@ protected:
       if (row->property("doctorId").toLongLong() == id) return row;
     return nullptr;
   }
+  // What a doctor's row shows under `name`, or null: row widgets are reused
+  // for other doctors, so a part a row has no use for is hidden, not gone.
+  template <typename T = QLabel> T *shown(qint64 id, const char *name) const {
+    QWidget *r = rowOf(id);
+    if (!r) return nullptr;
+    for (T *w : r->findChildren<T *>(QString::fromUtf8(name)))
+      if (w->isVisibleTo(r)) return w;
+    return nullptr;
+  }
 };
 
 TEST_F(DoctorsScreenTest, LoadsOnOpeningAndShowsTheRowsTilesAndCounts) {
@@ -82,16 +91,16 @@ TEST_F(DoctorsScreenTest, LoadsOnOpeningAndShowsTheRowsTilesAndCounts) {
   QWidget *asha = rowOf(1);
   ASSERT_NE(asha, nullptr);
   EXPECT_EQ(asha->findChild<QLabel *>("doctorUpi")->text(), "asha.rao.payouts@okaxis") << "23 characters stay whole";
-  EXPECT_NE(asha->findChild<QPushButton *>("doctorPay"), nullptr);
-  EXPECT_EQ(asha->findChild<QLabel *>("doctorUnpaid")->text(), "₹600.00");
+  EXPECT_NE(shown<QPushButton>(1, "doctorPay"), nullptr);
+  EXPECT_EQ(shown(1, "doctorUnpaid")->text(), "₹600.00");
   QWidget *vikram = rowOf(2);
   EXPECT_EQ(vikram->findChild<QLabel *>("doctorName")->textFormat(), Qt::PlainText);
-  EXPECT_EQ(vikram->findChild<QPushButton *>("doctorPay"), nullptr) << "no Pay without a pending amount";
-  EXPECT_EQ(vikram->findChild<QLabel *>("doctorUnpaid")->text(), "Settled (₹0.00)");
+  EXPECT_EQ(shown<QPushButton>(2, "doctorPay"), nullptr) << "no Pay without a pending amount";
+  EXPECT_EQ(shown(2, "doctorUnpaid")->text(), "Settled (₹0.00)");
   EXPECT_EQ(vikram->findChild<QLabel *>("doctorRate")->text(), "₹75/test");
   EXPECT_EQ(vikram->findChild<QLabel *>("doctorClinic")->text(), "Independent Practice");
   EXPECT_FALSE(vikram->findChild<ErpToggleSwitch *>("doctorActive")->isOn());
-  EXPECT_EQ(rowOf(3)->findChild<QLabel *>("doctorUnpaid")->text(), "₹0.00");
+  EXPECT_EQ(shown(3, "doctorUnpaid")->text(), "₹0.00");
   EXPECT_EQ(rowOf(3)->findChild<QLabel *>("doctorSpecialization")->text(), "General Practice");
   EXPECT_EQ(page.state().tab, "directory");
 }

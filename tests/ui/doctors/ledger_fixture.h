@@ -5,6 +5,7 @@
 #include "ui/page_fixture.h"
 
 #include "theme/erp_choice_chip.h"
+#include "theme/erp_virtual_rows.h"
 #include "ui/doctors/commission_ledger_table.h"
 #include "ui/doctors/doctors_ledger_tab.h"
 #include "ui/doctors/doctors_screen.h"
@@ -90,7 +91,7 @@ protected:
   // requests are forgotten.
   DoctorsScreen &openLedger(QSize size = kWindowSize) {
     DoctorsScreen &page = showPage(new DoctorsScreen(*store), size);
-    EXPECT_TRUE(testenv::waitUntil([&] { return table()->rows().size() == 4; }));
+    EXPECT_TRUE(testenv::waitUntil([&] { return table()->count() == 4; }));
     page.setTab(QStringLiteral("commissions"));
     settle();
     server.clearRequests();
@@ -103,10 +104,30 @@ protected:
     settle();
   }
   CommissionLedgerTable *table() const { return find<CommissionLedgerTable>("commissionTable"); }
-  QWidget *row(qint64 id) const { return table()->rowOf(id); }
+  // The row widget of a commission, the page scrolled to it first when it
+  // is out of view (rows out of view have no widget).
+  QWidget *row(qint64 id) const {
+    if (QWidget *r = table()->rowOf(id)) return r;
+    for (qsizetype i = 0; i < table()->count(); ++i) {
+      if (table()->rowAt(i).id != id) continue;
+      auto *scroll = find<QScrollArea>("doctorsScroll");
+      ErpVirtualRows *body = table()->body();
+      const QPoint at = body->mapTo(scroll->widget(), QPoint(0, int(i) * body->rowHeight()));
+      scroll->ensureVisible(at.x(), at.y() + body->rowHeight(), 0, 2 * body->rowHeight());
+      settle();
+      return table()->rowOf(id);
+    }
+    return nullptr;
+  }
+  // The part of a commission's row that shows under `name`, or null: a row
+  // widget is reused for other commissions, so what a row has no use for
+  // is hidden, not gone.
   template <typename T = QLabel> T *inRow(qint64 id, const char *name) const {
     QWidget *r = row(id);
-    return r ? r->findChild<T *>(QString::fromUtf8(name)) : nullptr;
+    if (!r) return nullptr;
+    for (T *w : r->findChildren<T *>(QString::fromUtf8(name)))
+      if (w->isVisibleTo(r)) return w;
+    return nullptr;
   }
 
   // The decoded query of each request to `path` since the last clear, as

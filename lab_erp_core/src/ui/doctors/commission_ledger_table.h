@@ -1,9 +1,9 @@
 #pragma once
-// The commission ledger's two tables: the commissions (13 columns, with the
+// The commission ledger's two tables: the commissions (13 fields, with the
 // settlement badge and the pay, voucher and history actions) and, when the
-// period holds no commission, the referred cases. Rows are widgets built
-// from row values and rebuilt only when those values change.
+// period holds no commission, the referred cases.
 #include "pages/doctors/doctors_ledger_state.h"
+#include "ui/doctors/commission_row_widget.h"
 
 #include <QList>
 #include <QWidget>
@@ -11,32 +11,36 @@
 
 class QVBoxLayout;
 
-struct CommissionTableActions {
-  std::function<void(qint64 commissionId)> pay;
-  std::function<void(qint64 commissionId)> voucher;
-  std::function<void(qint64 commissionId)> history;
-};
+class ErpVirtualRows;
 
+// The commissions: a heading band over rows bound from the store's list as
+// they come into view. A year of a busy lab's commissions (10,000 and more)
+// costs the widgets of the rows on screen, and a reload after a payout
+// binds those few rows again in place.
 class CommissionLedgerTable : public QWidget {
   Q_OBJECT
 public:
   explicit CommissionLedgerTable(CommissionTableActions actions, QWidget *parent = nullptr);
 
-  // True when the rows were rebuilt.
-  bool setRows(const QList<CommissionRow> &rows);
-  const QList<CommissionRow> &rows() const { return m_rows; }
-  // The row widget of a commission, or null.
+  // Shows `commissions` (the store's list, shared, not copied). While the
+  // table is not active (its tab is not shown) it holds no rows at all.
+  void setCommissions(const QList<DoctorCommissionModel> &commissions, const QString &currency);
+  void setActive(bool active);
+  bool isActive() const { return m_active; }
+  qsizetype count() const { return m_commissions.size(); }
+  // The values of the row at `index`, worked out when asked.
+  CommissionRow rowAt(qsizetype index) const;
+  // The row widget showing a commission, or null when it is not in view.
   QWidget *rowOf(qint64 commissionId) const;
-
-  static const QList<int> &columnWidths();
+  ErpVirtualRows *body() const { return m_body; }
 
 private:
-  QWidget *buildRow(const CommissionRow &row);
+  void showCount();
 
-  CommissionTableActions m_actions;
-  QList<CommissionRow> m_rows;
-  QVBoxLayout *m_rowsColumn;
-  bool m_built = false;
+  QList<DoctorCommissionModel> m_commissions;
+  QString m_currency;
+  ErpVirtualRows *m_body;
+  bool m_active = false;
 };
 
 class ReferredCasesTable : public QWidget {

@@ -76,7 +76,8 @@ QWidget *DisburseDialog::buildSummary() {
   if (m_state.secondLine) {
     auto *second = new ErpTextLabel(*m_state.secondLine, ErpText::caption);
     second->setObjectName(QStringLiteral("disburseSecondLine"));
-    second->setToolTip(*m_state.secondLine);
+    // A long patient name takes a second line rather than an ellipsis.
+    second->setWordWrap(true);
     column->addWidget(second);
   }
   auto *figures = new QHBoxLayout;

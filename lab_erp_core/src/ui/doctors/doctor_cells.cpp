@@ -10,6 +10,17 @@
 
 namespace DoctorCells {
 namespace {
+// The theme's buttons are padded for a form's footer; a row of a table has
+// two or four of them side by side in one cell.
+class RowButton : public QPushButton {
+public:
+  RowButton(const QIcon &icon, const QString &text) : QPushButton(icon, text) {}
+  QSize sizeHint() const override {
+    const int iconPart = icon().isNull() ? 0 : iconSize().width() + (text().isEmpty() ? 0 : 5);
+    return QSize(fontMetrics().horizontalAdvance(text()) + iconPart + 18, 26);
+  }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+};
 } // namespace
 
 QWidget *cell(int width, QWidget *content, Qt::Alignment align) {
@@ -79,17 +90,31 @@ ErpPillLabel *chip(const QString &text, QRgb fg, QRgb fill, const QString &objec
 }
 
 QPushButton *smallButton(const QString &text, ErpGlyph glyph, bool filled, QRgb rgba, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(rgba)), text);
+  auto *button = new RowButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(rgba)), text);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
-  button->setFixedHeight(28);
+  button->setFixedHeight(26);
   button->setIconSize(QSize(14, 14));
-  button->setFont(ErpTheme::font(12, 700));
+  button->setFont(ErpTheme::font(11.5, 700));
   ErpTheme::setButtonKind(button, filled ? ErpButtonKind::filled : ErpButtonKind::outlined);
   if (filled) button->setProperty("erpFill", erpColor(rgba));
   else button->setProperty("erpText", erpColor(rgba));
   button->setProperty("erpRadius", 6);
   return button;
+}
+
+WrappedText::WrappedText(const ErpTextStyle &style, QWidget *parent) : ErpWrappedLabel(QString(), style, 0, parent) {
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+int WrappedText::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  const int inner = std::max(1, width - m.left() - m.right());
+  const int byWords =
+      fontMetrics().boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap | Qt::AlignLeft, text()).height();
+  return std::max(ErpWrappedLabel::heightForWidth(width), byWords + m.top() + m.bottom());
 }
 
 PaidLink::PaidLink(const QString &text, QWidget *parent) : QPushButton(text, parent) {

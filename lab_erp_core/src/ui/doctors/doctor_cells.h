@@ -5,6 +5,7 @@
 #include "theme/erp_icons.h"
 #include "theme/erp_pill_label.h"
 #include "theme/erp_colors.h"
+#include "theme/erp_wrapped_label.h"
 
 #include <QList>
 #include <QPushButton>
@@ -32,8 +33,18 @@ QWidget *lines(const QList<QWidget *> &items);
 // A small glyph before one line of text.
 QWidget *iconLine(ErpGlyph glyph, const QString &text, double px, QRgb rgba, const QString &objectName);
 ErpPillLabel *chip(const QString &text, QRgb fg, QRgb fill, const QString &objectName, bool mono = false);
-// A row button 28 high: filled in `rgba`, or outlined with text in `rgba`.
+// A compact row button 26 high, as wide as its icon and text with a little
+// padding: filled in `rgba`, or outlined with text in `rgba`.
 QPushButton *smallButton(const QString &text, ErpGlyph glyph, bool filled, QRgb rgba, const QString &objectName);
+
+// Text wrapped over as many lines as its column needs, breaking inside a
+// word (an e-mail address, a bank reference) where it must. It asks for the
+// height of whichever breaks more: at word boundaries or anywhere.
+class WrappedText : public ErpWrappedLabel {
+public:
+  explicit WrappedText(const ErpTextStyle &style, QWidget *parent = nullptr);
+  int heightForWidth(int width) const override;
+};
 
 // An amount in green with a dotted underline and a history glyph; a tap opens
 // the payout history behind it.

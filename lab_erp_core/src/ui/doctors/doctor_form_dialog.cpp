@@ -111,7 +111,9 @@ QWidget *DoctorFormDialog::buildBody() {
   QHBoxLayout *second = row(column);
   m_clinic = textField(QStringLiteral("Clinic or Hospital Name"),
                        QStringLiteral("e.g. City Care Clinic / Sunrise Hospital"), QStringLiteral("doctorClinic"), body);
-  second->addWidget(m_clinic, 6, Qt::AlignTop);
+  // Level with the rate field beside it, the two boxes of the row on one
+  // line under the type switch (at the top it stood off the switch's edge).
+  second->addWidget(m_clinic, 6, Qt::AlignBottom);
   auto *commission = new QVBoxLayout;
   commission->setSpacing(10);
   m_type = new ErpSegmentedControl(

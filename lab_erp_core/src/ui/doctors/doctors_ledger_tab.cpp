@@ -252,9 +252,11 @@ void DoctorsLedgerTab::refresh(const DoctorsScreenState &state, const ErpStore &
   }
 
   m_shown = DoctorsLedger::records(store.commissions().size(), store.referredCases().size());
-  m_commissions->setRows(m_shown == LedgerRecords::commissions
-                             ? DoctorsLedger::commissionRows(store.commissions(), currency)
-                             : QList<CommissionRow>{});
+  // The rows are bound only while this tab is shown: the page opens on its
+  // directory, and a year of commissions is not laid out behind it.
+  m_commissions->setActive(state.tab == DoctorsScreenState::kCommissionsTab);
+  m_commissions->setCommissions(
+      m_shown == LedgerRecords::commissions ? store.commissions() : QList<DoctorCommissionModel>{}, currency);
   m_referred->setRows(m_shown == LedgerRecords::referredCases
                           ? DoctorsLedger::referredCaseRows(store.referredCases(), currency)
                           : QList<ReferredCaseRow>{});

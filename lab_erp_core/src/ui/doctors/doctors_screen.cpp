@@ -294,6 +294,9 @@ void DoctorsScreen::refresh() {
   m_tabPages->setCurrentIndex(m_state.tab == DoctorsScreenState::kCommissionsTab ? 1 : 0);
 
   const QList<DoctorRow> rows = DoctorsDirectory::rows(doctors, m_state.doctorSearch, symbol);
+  // Only the shown tab's table holds rows, so the hidden one neither builds
+  // row widgets nor makes the card as tall as its list.
+  m_table->setActive(m_state.tab != DoctorsScreenState::kCommissionsTab);
   m_table->setRows(rows);
   m_directoryBody->setCurrentWidget(rows.isEmpty() ? m_empty : m_directoryBody->widget(0));
   m_ledger->refresh(m_state, m_store, symbol);

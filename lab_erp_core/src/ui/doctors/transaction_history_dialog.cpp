@@ -23,10 +23,25 @@
 namespace {
 constexpr int kHistoryBodyWidth = 880;
 constexpr int kBodyHeight = 520;
-constexpr int kHistoryGap = 14;
+constexpr int kHistoryGap = 10;
 constexpr int kHistorySidePad = 8;
-// Sized to fit the dialog's 880 px without sideways scrolling.
-const QList<int> kWidths{26, 150, 136, 128, 80, 100, 150};
+// Sized to fit the dialog's 880 px without sideways scrolling, with room for
+// a whole payment mode ("Bank Transfer") and a bank reference over two lines.
+const QList<int> kWidths{22, 112, 150, 132, 104, 92, 170};
+
+// Names, references and notes wrap (a reference anywhere: it has no spaces)
+// instead of ending in an ellipsis; accountants reconcile with them.
+DoctorCells::WrappedText *historyWrapped(const QString &value, const ErpTextStyle &style, const QString &objectName) {
+  auto *label = new DoctorCells::WrappedText(style);
+  label->setText(value);
+  label->setObjectName(objectName);
+  // As wide as its text up to its column: the cells place their content at
+  // its own width.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  label->setSizePolicy(policy);
+  return label;
+}
 
 
 ErpTextLabel *historyText(const QString &value, const ErpTextStyle &style, const QString &objectName,
@@ -224,31 +239,33 @@ void TransactionHistoryDialog::setRows(const QList<TransactionRow> &rows) {
   for (const TransactionRow &r : rows) {
     auto *row = new QWidget(m_table);
     row->setObjectName(QStringLiteral("historyRow"));
+    // At least 46 high; taller where a long name or reference wraps.
     row->setMinimumHeight(46);
-    row->setMaximumHeight(56);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(kHistorySidePad, 4, kHistorySidePad, 4);
+    line->setContentsMargins(kHistorySidePad, 5, kHistorySidePad, 5);
     line->setSpacing(kHistoryGap);
     line->addWidget(cell(kWidths[0], historyText(r.position, ErpText::cellSecondary, QStringLiteral("historyPosition")),
                          Qt::AlignLeft));
-    line->addWidget(cell(kWidths[1], historyText(r.paidAt, ErpText::cellStrong, QStringLiteral("historyPaidAt")), Qt::AlignLeft));
-    QList<QWidget *> doctor{historyText(r.doctorName, ErpText::cellStrong, QStringLiteral("historyDoctor"))};
-    if (r.clinic) doctor << historyText(*r.clinic, ErpText::cellCaption, QStringLiteral("historyClinic"));
+    line->addWidget(cell(kWidths[1], historyWrapped(r.paidAt, ErpText::cellStrong.withWeight(700), QStringLiteral("historyPaidAt")),
+                         Qt::AlignLeft));
+    QList<QWidget *> doctor{historyWrapped(r.doctorName, ErpText::cellStrong, QStringLiteral("historyDoctor"))};
+    if (r.clinic) doctor << historyWrapped(*r.clinic, ErpText::cellCaption, QStringLiteral("historyClinic"));
     line->addWidget(cell(kWidths[2], lines(doctor), Qt::AlignLeft));
     auto *report = new ErpPillLabel(r.reportChip, 11, 700, erpColor(ErpColor::primary), erpColor(ErpColor::primaryTint), 5,
                                     QMarginsF(6, 2, 6, 2));
     report->setObjectName(QStringLiteral("historyReport"));
-    QWidget *reportBox = lines({report, historyText(r.patientName, ErpText::cellCaption, QStringLiteral("historyPatient"))});
+    QWidget *reportBox =
+        lines({report, historyWrapped(r.patientName, ErpText::cellCaption, QStringLiteral("historyPatient"))});
     reportBox->layout()->setAlignment(report, Qt::AlignLeft);
     line->addWidget(cell(kWidths[3], reportBox, Qt::AlignLeft));
-    line->addWidget(cell(kWidths[4], DoctorCells::chip(r.paymentMode, ErpColor::textSecondary, ErpColor::fill,
-                                                       QStringLiteral("historyMode")),
-                         Qt::AlignLeft));
+    ErpPillLabel *mode = DoctorCells::chip(r.paymentMode, ErpColor::textSecondary, ErpColor::fill, QStringLiteral("historyMode"));
+    mode->setFont(ErpTheme::font(11.5, 700));
+    line->addWidget(cell(kWidths[4], mode, Qt::AlignLeft));
     line->addWidget(cell(kWidths[5], historyText(r.amountText, ErpText::cellStrong.withColor(ErpColor::success),
                                           QStringLiteral("historyAmount"), Qt::AlignRight),
                          Qt::AlignRight));
-    QList<QWidget *> reference{historyText(r.reference, ErpText::cellStrong, QStringLiteral("historyReference"))};
-    if (r.notes) reference << historyText(*r.notes, ErpText::cellCaption, QStringLiteral("historyNotes"));
+    QList<QWidget *> reference{historyWrapped(r.reference, ErpText::cellStrong, QStringLiteral("historyReference"))};
+    if (r.notes) reference << historyWrapped(*r.notes, ErpText::cellCaption, QStringLiteral("historyNotes"));
     line->addWidget(cell(kWidths[6], lines(reference), Qt::AlignLeft));
     line->addStretch(1);
     m_rowsColumn->addWidget(row);
