@@ -44,6 +44,8 @@ TEST(SamplesDirectory, CountsAndTabsCompareStatusesInLowerCase) {
       {"all", "rao", {1, 4, 6}},          // patient names and a barcode; 3 has no patient record
       {"collected", "rao", {1, 6}},       // both tests apply
       {"all", "rejected", {}},            // the status is not searched
+      {"rejected", "", {5}},              // a key outside the pipeline matches the status itself
+      {"Collected", "", {}},              // keys are lower-case; statuses are compared lower-cased
   };
   SamplesDirectory directory;
   for (const Case &c : cases)
