@@ -16,6 +16,9 @@ template <typename T> void keep(T &field, const std::optional<T> &v) {
 template <typename T> void keep(std::optional<T> &field, const std::optional<T> &v) {
   if (v) field = v;
 }
+void keep(OptionalText &field, const std::optional<QString> &v) {
+  if (v) field = *v;
+}
 
 // Key absent: true. Key present: asBool of its value, so an explicit null is
 // false.

@@ -1,6 +1,7 @@
 #pragma once
 // Patients, their reports and the test lines of a report.
 #include "models/json.h"
+#include "models/optional_text.h"
 #include "models/record_print.h"
 #include "models/report_money.h"
 
@@ -61,28 +62,31 @@ struct PatientModel {
   bool operator==(const PatientModel &) const = default;
 };
 
+// A report's line. Its optional texts are OptionalText (one pointer each,
+// shared between lines holding the same text): a year's lines are most of a
+// large database's memory.
 struct DiagnosticReportItemModel {
   qint64 id = 0;
   qint64 diagnosticReportId = 0;
   std::optional<qint64> testCatalogId;
   QString testName;
-  std::optional<QString> testCode;
-  std::optional<QString> category;
-  std::optional<QString> catalogName;
-  std::optional<QString> catalogCode;
-  std::optional<QString> catalogCategory;
-  std::optional<QString> catalogDescription;
-  std::optional<QString> catalogLowDescription;
-  std::optional<QString> catalogHighDescription;
+  OptionalText testCode;
+  OptionalText category;
+  OptionalText catalogName;
+  OptionalText catalogCode;
+  OptionalText catalogCategory;
+  OptionalText catalogDescription;
+  OptionalText catalogLowDescription;
+  OptionalText catalogHighDescription;
   std::optional<double> catalogPrice; // from test_catalog.price, never written
-  std::optional<QString> sampleType;
-  std::optional<QString> method;
+  OptionalText sampleType;
+  OptionalText method;
   double price = 0.0;
-  std::optional<QString> resultValue;
-  std::optional<QString> units;
-  std::optional<QString> referenceRange;
+  OptionalText resultValue;
+  OptionalText units;
+  OptionalText referenceRange;
   bool isAbnormal = false;
-  std::optional<QString> remarks;
+  OptionalText remarks;
 
   // A line without a positive price of its own takes the catalogue's price.
   static DiagnosticReportItemModel fromJson(const Json &j);

@@ -44,6 +44,8 @@ TEST(SamplesDirectory, CountsAndTabsCompareStatusesInLowerCase) {
       {"all", "rao", {1, 4, 6}},          // patient names and a barcode; 3 has no patient record
       {"collected", "rao", {1, 6}},       // both tests apply
       {"all", "rejected", {}},            // the status is not searched
+      {"rejected", "", {5}},              // a key outside the pipeline matches the status itself
+      {"Collected", "", {}},              // keys are lower-case; statuses are compared lower-cased
   };
   SamplesDirectory directory;
   for (const Case &c : cases)
@@ -124,4 +126,16 @@ TEST(SamplesDirectory, KeptCountsAndNarrowedSearchesFollowTheList) {
   EXPECT_EQ(directory.stageCounts(list), (SampleStageCounts{6, 1, 1, 1, 2}));
   EXPECT_EQ(ids(list, directory.filter(list, "completed", "raon")), (std::vector<int>{4}));
   EXPECT_EQ(ids(list, directory.filter(list, "all", "raon")), (std::vector<int>{2, 4}));
+}
+
+// The searched texts are lower-cased as toLower does, ASCII or not.
+TEST(SamplesDirectory, SearchFindsTextsInAnyCase) {
+  const QList<SampleTrackingModel> list = {
+      sample({{"id", 1}, {"barcode", "SMP-A1"}, {"sample_type", "Serum"}, {"patient", {{"id", 1}, {"name", "ÅSA Ørsted"}}}}),
+      sample({{"id", 2}, {"barcode", "smp-b2"}, {"sample_type", "URINE"}, {"patient", {{"id", 2}, {"name", "Zoë"}}}})};
+  SamplesDirectory directory;
+  EXPECT_EQ(ids(list, directory.filter(list, "all", "åsa ø")), (std::vector<int>{1}));
+  EXPECT_EQ(ids(list, directory.filter(list, "all", "SMP-")), (std::vector<int>{1, 2}));
+  EXPECT_EQ(ids(list, directory.filter(list, "all", "urine")), (std::vector<int>{2}));
+  EXPECT_EQ(ids(list, directory.filter(list, "all", "ZOË")), (std::vector<int>{2}));
 }

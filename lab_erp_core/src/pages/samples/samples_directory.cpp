@@ -6,64 +6,127 @@ namespace {
 constexpr QChar kFieldBreak(0x1F);
 } // namespace
 
-SampleStageCounts SamplesDirectory::counts(const QList<SampleTrackingModel> &samples) {
-  SampleStageCounts c;
-  c.total = samples.size();
-  for (const SampleTrackingModel &s : samples) {
-    const QString status = s.status.toLower();
-    if (status == QLatin1String("collected")) ++c.collected;
-    else if (status == QLatin1String("dispatched")) ++c.dispatched;
-    else if (status == QLatin1String("processing")) ++c.processing;
-    else if (status == QLatin1String("completed")) ++c.completed;
+SamplesDirectory::Stage SamplesDirectory::stageOf(const QString &status) {
+  // The status lower-cased letter by letter against the four stage names,
+  // without a lower-cased copy: only A-Z lower-case to the names' letters.
+  static const std::pair<QLatin1String, Stage> names[] = {{QLatin1String("collected"), Stage::collected},
+                                                          {QLatin1String("dispatched"), Stage::dispatched},
+                                                          {QLatin1String("processing"), Stage::processing},
+                                                          {QLatin1String("completed"), Stage::completed}};
+  const QChar *text = status.constData();
+  for (const auto &[name, stage] : names) {
+    if (status.size() != name.size()) continue;
+    qsizetype i = 0;
+    for (; i < name.size(); ++i) {
+      char16_t c = text[i].unicode();
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+      if (c != char16_t(name.data()[i])) break;
+    }
+    if (i == name.size()) return stage;
   }
-  return c;
+  return Stage::other;
 }
 
 namespace {
+void countStage(SampleStageCounts &c, int stage) {
+  switch (stage) {
+  case 1: ++c.collected; break;
+  case 2: ++c.dispatched; break;
+  case 3: ++c.processing; break;
+  case 4: ++c.completed; break;
+  default: break;
+  }
+}
+
+// The three texts a search looks in, joined and lower-cased in one buffer:
+// letter by letter while they are ASCII (only A-Z change), else by toLower.
+// At 100,000 samples this is a third of joining them and lower-casing the
+// copy.
+QString searchedText(const QString &barcode, const QString &name, const QString &type) {
+  QString out(barcode.size() + name.size() + type.size() + 2, Qt::Uninitialized);
+  QChar *at = out.data();
+  for (const QString *part : {&barcode, &name, &type}) {
+    if (part != &barcode) *at++ = kFieldBreak;
+    for (const QChar c : *part) {
+      const char16_t u = c.unicode();
+      if (u >= 0x80) {
+        QString t = barcode;
+        t += kFieldBreak;
+        t += name;
+        t += kFieldBreak;
+        t += type;
+        return t.toLower();
+      }
+      *at++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+  }
+  return out;
+}
+
 // The same list: copies of one list that neither changed since.
 bool sameList(const QList<SampleTrackingModel> &a, const QList<SampleTrackingModel> &b) {
   return a.size() == b.size() && a.constData() == b.constData();
 }
 } // namespace
 
+SampleStageCounts SamplesDirectory::counts(const QList<SampleTrackingModel> &samples) {
+  SampleStageCounts c;
+  c.total = samples.size();
+  for (const SampleTrackingModel &s : samples) countStage(c, int(stageOf(s.status)));
+  return c;
+}
+
 SampleStageCounts SamplesDirectory::stageCounts(const QList<SampleTrackingModel> &samples) {
-  sync(samples);
-  return m_index->counts;
+  return stagesOf(samples).counts;
+}
+
+// The pages live on the UI thread; the index last made is theirs to share,
+// so the page opened again over the same list finds it made. The copy each
+// holds makes any change of the store's list a list of its own.
+const SamplesDirectory::Stages &SamplesDirectory::stagesOf(const QList<SampleTrackingModel> &samples) {
+  if (m_stages && sameList(m_stages->list, samples)) return *m_stages;
+  static std::shared_ptr<const Stages> lastMade;
+  if (lastMade && sameList(lastMade->list, samples)) {
+    m_stages = lastMade;
+    return *m_stages;
+  }
+  auto made = std::make_shared<Stages>();
+  made->list = samples;
+  made->stages.reserve(size_t(samples.size()));
+  made->counts.total = samples.size();
+  for (const SampleTrackingModel &s : samples) {
+    const Stage stage = stageOf(s.status);
+    made->stages.push_back(stage);
+    countStage(made->counts, int(stage));
+  }
+  m_stages = made;
+  lastMade = std::move(made);
+  return *m_stages;
+}
+
+const SamplesDirectory::Texts &SamplesDirectory::textsOf(const QList<SampleTrackingModel> &samples) {
+  if (m_texts && sameList(m_texts->list, samples)) return *m_texts;
+  static std::shared_ptr<const Texts> lastMade;
+  if (lastMade && sameList(lastMade->list, samples)) {
+    m_texts = lastMade;
+    return *m_texts;
+  }
+  auto made = std::make_shared<Texts>();
+  made->list = samples;
+  made->texts.reserve(samples.size());
+  for (const SampleTrackingModel &s : samples) {
+    // A sample without a patient record has no name to match.
+    const QString &name = s.patient ? s.patient->name : QString();
+    made->texts.append(searchedText(s.barcode, name, s.sampleType));
+  }
+  m_texts = made;
+  lastMade = std::move(made);
+  return *m_texts;
 }
 
 void SamplesDirectory::sync(const QList<SampleTrackingModel> &samples) {
-  if (m_index && sameList(m_index->list, samples)) return;
-  // The pages live on the UI thread; the index last made is theirs to share,
-  // so the page opened again over the same list finds it made. The copy it
-  // holds makes any change of the store's list a list of its own.
-  static std::shared_ptr<const Index> lastMade;
-  if (lastMade && sameList(lastMade->list, samples)) {
-    m_index = lastMade;
-    return;
-  }
-  auto made = std::make_shared<Index>();
-  made->list = samples;
-  made->statuses.reserve(samples.size());
-  made->texts.reserve(samples.size());
-  SampleStageCounts &c = made->counts;
-  c.total = samples.size();
-  for (const SampleTrackingModel &s : samples) {
-    const QString status = s.status.toLower();
-    if (status == QLatin1String("collected")) ++c.collected;
-    else if (status == QLatin1String("dispatched")) ++c.dispatched;
-    else if (status == QLatin1String("processing")) ++c.processing;
-    else if (status == QLatin1String("completed")) ++c.completed;
-    made->statuses.append(status);
-    // A sample without a patient record has no name to match.
-    QString t = s.barcode;
-    t += kFieldBreak;
-    if (s.patient) t += s.patient->name;
-    t += kFieldBreak;
-    t += s.sampleType;
-    made->texts.append(t.toLower());
-  }
-  m_index = made;
-  lastMade = std::move(made);
+  stagesOf(samples);
+  textsOf(samples);
 }
 
 std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samples, const QString &tab,
@@ -75,20 +138,24 @@ std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samp
     for (int i = 0; i < int(samples.size()); ++i) shown[size_t(i)] = i;
     return shown;
   }
-  sync(samples);
-  const QStringList &statuses = m_index->statuses;
-  const QStringList &texts = m_index->texts;
+  // A tab is a stage's name; any other key is matched by the lower-cased
+  // status itself.
+  const Stage tabStage = stageOf(tab);
+  const bool stageTab = tab != kAll && tabStage != Stage::other && tab == tab.toLower();
+  const std::vector<Stage> &stages = stagesOf(samples).stages;
+  const QStringList *texts = needle.isEmpty() ? nullptr : &textsOf(samples).texts;
   const auto passes = [&](int i) {
-    return (tab == kAll || statuses[i] == tab) && (needle.isEmpty() || texts[i].contains(needle));
+    const bool onTab = tab == kAll || (stageTab ? stages[size_t(i)] == tabStage : samples[i].status.toLower() == tab);
+    return onTab && (!texts || (*texts)[i].contains(needle));
   };
   // A text that holds the last one on the same tab (the next keystroke of a
   // word) looks only among the last one's matches.
-  if (m_last.list.constData() == samples.constData() && m_last.list.size() == samples.size() &&
-      m_last.tab == tab && !m_last.needle.isEmpty() && needle.contains(m_last.needle)) {
+  if (sameList(m_last.list, samples) && m_last.tab == tab && !m_last.needle.isEmpty() &&
+      needle.contains(m_last.needle)) {
     for (const int i : m_last.shown)
       if (passes(i)) shown.push_back(i);
   } else {
-    for (int i = 0; i < int(texts.size()); ++i)
+    for (int i = 0; i < int(samples.size()); ++i)
       if (passes(i)) shown.push_back(i);
   }
   m_last = {samples, tab, needle, shown};

@@ -65,6 +65,7 @@ public:
 
   // Works out the searched texts of `list` ahead of the first search (the
   // page does it once it has drawn, so the first keystroke finds them ready).
+  // The counts and the tabs never wait for them.
   void sync(const QList<SampleTrackingModel> &list);
 
   // counts() of the list, worked out once per list (and shared by every
@@ -72,13 +73,27 @@ public:
   SampleStageCounts stageCounts(const QList<SampleTrackingModel> &list);
 
 private:
-  struct Index {
+  // A status's stage, read once per sample: the tabs and the counts compare
+  // codes, not lower-cased copies of every status.
+  enum class Stage : quint8 { other, collected, dispatched, processing, completed };
+  static Stage stageOf(const QString &status);
+  // What a page's first frame needs of a list: its counts and each sample's
+  // stage (a few milliseconds at 100,000 samples).
+  struct Stages {
     QList<SampleTrackingModel> list;
     SampleStageCounts counts;
-    QStringList statuses; // lower-cased
-    QStringList texts;    // barcode, patient name, sample type; lower-cased
+    std::vector<Stage> stages;
   };
-  std::shared_ptr<const Index> m_index;
+  // The searched texts, made only once a search needs them (or after the
+  // first frame): barcode, patient name, sample type; lower-cased.
+  struct Texts {
+    QList<SampleTrackingModel> list;
+    QStringList texts;
+  };
+  const Stages &stagesOf(const QList<SampleTrackingModel> &list);
+  const Texts &textsOf(const QList<SampleTrackingModel> &list);
+  std::shared_ptr<const Stages> m_stages;
+  std::shared_ptr<const Texts> m_texts;
   // The last filter: its list, tab and text and the samples it found.
   struct Last {
     QList<SampleTrackingModel> list;

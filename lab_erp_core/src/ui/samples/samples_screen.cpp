@@ -114,7 +114,9 @@ QWidget *SamplesScreen::buildLog() {
       SampleRowWidget::kHeight, header, SampleRowWidget::kMinimumWidth,
       [advance] { return new SampleRowWidget(advance); },
       [this](QWidget *row, int index) {
-        const SampleTrackingModel &s = m_drawnSamples[m_shown[size_t(index)]];
+        // Read through a const list: a non-const [] would copy every
+        // sample the store holds (the drawn list shares the store's).
+        const SampleTrackingModel &s = std::as_const(m_drawnSamples).at(m_shown[size_t(index)]);
         static_cast<SampleRowWidget *>(row)->setRow(SamplesDirectory::row(s));
       });
   m_table->setObjectName(QStringLiteral("samplesTable"));
@@ -181,7 +183,10 @@ void SamplesScreen::refresh() {
   m_tabs->setSelectedKey(m_statusTab);
 
   std::vector<int> shown = m_directory.filter(samples, m_statusTab, m_searchText);
-  if (!m_drawn || !(m_drawnSamples == samples) || shown != m_shown) {
+  // The same list is the same data, not equal records: comparing 100,000
+  // samples field by field costs more than binding the rows in view again.
+  const bool sameList = m_drawnSamples.size() == samples.size() && m_drawnSamples.constData() == samples.constData();
+  if (!m_drawn || !sameList || shown != m_shown) {
     m_drawn = true;
     m_drawnSamples = samples;
     m_shown = std::move(shown);
