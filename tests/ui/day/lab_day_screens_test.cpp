@@ -14,6 +14,7 @@
 
 #include "pages/doctors/doctors_screen_state.h"
 #include "support/layout_checks.h"
+#include "ui/reports/report_row_widget.h"
 #include "ui/shell_screen.h"
 
 #include <QAbstractButton>
@@ -37,7 +38,7 @@ const QString kLongItem = QStringLiteral("Sodium Citrate Vacutainer 3.2% (Light 
 // test's output instead of failing it. A screen leaves this list with the
 // change that mends it.
 const QSet<QString> kStillToMend = {
-    QStringLiteral("dashboard"), QStringLiteral("test_entry"), QStringLiteral("doctors"),
+    QStringLiteral("dashboard"), QStringLiteral("doctors"),
     QStringLiteral("doctor_form"), QStringLiteral("ledger"), QStringLiteral("payout"),
     QStringLiteral("test_category"), QStringLiteral("test_list"),
 };
@@ -269,6 +270,22 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
       click(directory);
       waitFor([&] { return findText(kLongPatient) != nullptr; });
       check(++n, QStringLiteral("reports_directory"));
+    }
+    // The findings of the report with every test, and its WhatsApp dispatch
+    // with the long patient name on its strip.
+    QWidget *findings = nullptr;
+    for (ReportRowWidget *row : all<ReportRowWidget>(QStringLiteral("reportRow")))
+      if (row->row().patientName.contains(kLongPatient)) findings = row->findChild<QWidget *>(QStringLiteral("reportFindings"));
+    EXPECT_NE(findings, nullptr) << "no report row of " << kLongPatient.toStdString();
+    if (findings) {
+      click(findings);
+      need(QStringLiteral("findingsEditor"));
+      waitFor([&] { return find(QStringLiteral("resultField")) != nullptr; });
+      check(++n, QStringLiteral("findings"));
+      checkDialog(++n, QStringLiteral("dispatch"), find(QStringLiteral("findingsWhatsApp")),
+                  QStringLiteral("messagingDispatchDialog"));
+      click(QStringLiteral("reportsDirectoryButton"));
+      waitFor([&] { return find(QStringLiteral("findingsEditor")) == nullptr; });
     }
     goTo(ShellPage::incomeExpense);
     waitFor([&] { return findText(QStringLiteral("Annual maintenance contract - haematology analyser")) != nullptr; });
