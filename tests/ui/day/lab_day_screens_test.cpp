@@ -38,9 +38,7 @@ const QString kLongItem = QStringLiteral("Sodium Citrate Vacutainer 3.2% (Light 
 // test's output instead of failing it. A screen leaves this list with the
 // change that mends it.
 const QSet<QString> kStillToMend = {
-    QStringLiteral("dashboard"), QStringLiteral("doctors"),
-    QStringLiteral("doctor_form"), QStringLiteral("ledger"), QStringLiteral("payout"),
-    QStringLiteral("test_category"), QStringLiteral("test_list"),
+    QStringLiteral("doctors"), QStringLiteral("doctor_form"), QStringLiteral("ledger"), QStringLiteral("payout"),
 };
 
 QList<QSize> sizesToShow() {
