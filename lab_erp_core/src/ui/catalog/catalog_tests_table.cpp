@@ -18,10 +18,10 @@ using namespace CatalogTableCells;
 namespace {
 enum Column { colNumber, colCode, colName, colCategory, colSample, colRange, colPrice, colStatus, colActions };
 // 0: the name column takes what is left. The widths hold their headings and
-// the demo catalogue's values whole; on a 1366 px screen the nine columns fit
-// the card with the name over two lines where it is long.
-constexpr int kWidths[] = {32, 80, 0, 150, 128, 100, 84, 80, 66};
-constexpr int kNameMinimum = 160;
+// the demo catalogue's values whole; the nine columns fit the card on a
+// 1366 px screen and on a 1920 px one at 150 %, a long name over more lines.
+constexpr int kWidths[] = {32, 76, 0, 150, 128, 96, 84, 80, 66};
+constexpr int kNameMinimum = 128;
 
 Qt::Alignment alignOf(Column c) {
   switch (c) {
