@@ -1,7 +1,8 @@
 #pragma once
 // What a user notices at once on a screen, found from the widgets: a text
 // cut short (a one-line label, button, chip, field or column heading
-// narrower than its text), a widget reaching out of its parent or out of the
+// narrower than its text, or a text a widget paints itself ending in an
+// ellipsis), a widget reaching out of its parent or out of the
 // window, two widgets of one layout drawn over each other, and a scroll bar
 // with nothing to scroll. Screenshot tests run it over each shot:
 //
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStringList>
@@ -37,6 +40,11 @@ struct LayoutCheckOptions {
   // drawn on purpose past its frame, a virtualised list's spare rows).
   std::function<bool(const QWidget *)> skip;
 };
+
+// A widget whose painted text is free text (remarks, notes) may shorten it
+// with an ellipsis, its whole text in its tooltip:
+//   notes->setProperty(testenv::kFreeTextProperty, true);
+inline constexpr char kFreeTextProperty[] = "erpFreeText";
 
 namespace layoutcheck {
 
@@ -169,6 +177,66 @@ inline void textFaults(const QWidget *w, QStringList &faults) {
   }
 }
 
+// A paint device that keeps the texts painted on it and draws nothing: a
+// widget rendered onto it (without its children) tells what it painted,
+// delegates and custom cells included, which no widget property shows.
+class PaintedTexts : public QPaintDevice {
+public:
+  explicit PaintedTexts(QSize size) : m_size(size) {}
+  QPaintEngine *paintEngine() const override { return &m_engine; }
+  const QStringList &texts() const { return m_engine.texts; }
+
+protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+    case PdmWidth: return m_size.width();
+    case PdmHeight: return m_size.height();
+    case PdmWidthMM: return m_size.width() * 254 / 960;
+    case PdmHeightMM: return m_size.height() * 254 / 960;
+    case PdmNumColors: return 0x7fffffff;
+    case PdmDepth: return 32;
+    case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+    case PdmDevicePixelRatio: return 1;
+    default: return 96;
+    }
+  }
+
+private:
+  struct Engine : QPaintEngine {
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+  };
+  QSize m_size;
+  mutable Engine m_engine;
+};
+
+// A text the widget paints itself and shortens with an ellipsis (labels and
+// fields are measured above, from their own text).
+inline void paintedTextFaults(QWidget *w, QStringList &faults) {
+  if (qobject_cast<QLabel *>(w) || qobject_cast<QLineEdit *>(w) || w->size().isEmpty()) return;
+  if (w->property(kFreeTextProperty).toBool()) return;
+  PaintedTexts device(w->size());
+  w->render(&device, QPoint(), QRegion(), QWidget::RenderFlags());
+  QString line;
+  for (const QString &text : device.texts()) line += text;
+  for (const QString &text : device.texts()) {
+    if (!text.contains(QChar(0x2026))) continue;
+    // The painter may hand a line over in pieces (a rupee sign in its own
+    // font); the message names what was painted around the cut.
+    const int at = line.indexOf(text);
+    faults << describe(w) + QStringLiteral(" paints a cut text \"%1\"").arg(line.mid(std::max(0, at - 30), 30 + text.size()));
+  }
+}
+
 } // namespace layoutcheck
 
 inline QStringList layoutFaults(QWidget &root, const LayoutCheckOptions &options = {}) {
@@ -202,6 +270,7 @@ inline QStringList layoutFaults(QWidget &root, const LayoutCheckOptions &options
                                     .arg(parent->height());
     }
     textFaults(w, faults);
+    paintedTextFaults(w, faults);
     if (const auto *bar = qobject_cast<const QScrollBar *>(w); bar && bar->orientation() == Qt::Horizontal) {
       if (bar->maximum() <= bar->minimum())
         faults << describe(bar->parentWidget() ? bar->parentWidget()->parentWidget() : w) +

@@ -61,6 +61,14 @@ void ErpFlowLayout::setGeometry(const QRect &rect) {
   doLayout(rect, true);
 }
 
+// An item at its preferred size, no wider than a run; one that wraps its
+// text takes the height of the narrower width.
+QSize ErpFlowLayout::fitted(QLayoutItem *item, int width) {
+  const QSize hint = item->sizeHint();
+  if (hint.width() <= width || width < 1) return hint.boundedTo(QSize(qMax(width, 1), QWIDGETSIZE_MAX));
+  return QSize(width, item->hasHeightForWidth() ? item->heightForWidth(width) : hint.height());
+}
+
 int ErpFlowLayout::doLayout(const QRect &rect, bool apply) const {
   QMargins m = contentsMargins();
   QRect area = rect.marginsRemoved(m);
@@ -73,7 +81,7 @@ int ErpFlowLayout::doLayout(const QRect &rect, bool apply) const {
   Run current;
   for (QLayoutItem *item : m_items) {
     if (item->isEmpty()) continue;
-    QSize s = item->sizeHint().boundedTo(QSize(qMax(area.width(), 1), QWIDGETSIZE_MAX));
+    const QSize s = fitted(item, area.width());
     int needed = current.items.isEmpty() ? s.width() : current.width + m_spacing + s.width();
     if (!current.items.isEmpty() && needed > area.width()) {
       runs.append(current);
@@ -92,7 +100,7 @@ int ErpFlowLayout::doLayout(const QRect &rect, bool apply) const {
     if (apply) {
       int x = m_alignRight ? area.right() + 1 - run.width : area.x();
       for (QLayoutItem *item : run.items) {
-        QSize s = item->sizeHint().boundedTo(QSize(qMax(area.width(), 1), QWIDGETSIZE_MAX));
+        const QSize s = fitted(item, area.width());
         // Items are centred in their run's height.
         item->setGeometry(QRect(QPoint(x, y + (run.height - s.height()) / 2), s));
         x += s.width() + m_spacing;

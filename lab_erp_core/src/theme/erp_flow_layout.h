@@ -27,6 +27,7 @@ public:
   int runCount() const { return m_runs; }
 
 private:
+  static QSize fitted(QLayoutItem *item, int width);
   int doLayout(const QRect &rect, bool apply) const;
 
   QList<QLayoutItem *> m_items;

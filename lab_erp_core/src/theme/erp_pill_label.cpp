@@ -1,6 +1,7 @@
 #include "theme/erp_pill_label.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 ErpPillLabel::ErpPillLabel(const QString &text, double px, int weight, const QColor &textColor, const QColor &fill,
@@ -28,9 +29,24 @@ QSize ErpPillLabel::sizeHint() const {
   return QSize(w, h);
 }
 
+int ErpPillLabel::heightForWidth(int width) const {
+  if (!wordWrap()) return -1;
+  const QFontMetrics fm(font());
+  const int room = std::max(1, width - int(std::ceil(m_padding.left() + m_padding.right())) - 1);
+  const QRect needed = fm.boundingRect(QRect(0, 0, room, 100000), Qt::AlignCenter | Qt::TextWordWrap, text());
+  return std::max(fm.height(), needed.height()) + int(std::ceil(m_padding.top() + m_padding.bottom()));
+}
+
 QSize ErpPillLabel::minimumSizeHint() const {
   QSize s = sizeHint();
   QFontMetrics fm(font());
+  if (wordWrap()) {
+    // The widest word, whole.
+    int widest = 0;
+    for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      widest = std::max(widest, fm.horizontalAdvance(word));
+    return QSize(std::min(s.width(), widest + int(std::ceil(m_padding.left() + m_padding.right())) + 1), s.height());
+  }
   return QSize(qMin(s.width(), fm.horizontalAdvance(QStringLiteral("\u2026")) +
                                    int(std::ceil(m_padding.left() + m_padding.right())) + 1),
                s.height());
@@ -40,7 +56,8 @@ void ErpPillLabel::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  double r = qMin(m_radius, box.height() / 2);
+  // A pill over several lines keeps the corners of a one-line pill.
+  double r = qMin(m_radius, qMin(box.height(), sizeHint().height() - 1.0) / 2);
   p.setPen(m_border.alpha() ? QPen(m_border, 1) : Qt::NoPen);
   p.setBrush(m_fill);
   p.drawRoundedRect(box, r, r);
@@ -48,6 +65,10 @@ void ErpPillLabel::paintEvent(QPaintEvent *) {
   QFontMetrics fm(font());
   p.setPen(color());
   p.setFont(font());
+  if (wordWrap() && fm.horizontalAdvance(text()) > textBox.width() + 1) {
+    p.drawText(textBox, Qt::AlignCenter | Qt::TextWordWrap, text());
+    return;
+  }
   QString shown = fm.horizontalAdvance(text()) <= textBox.width() + 1
                       ? text()
                       : fm.elidedText(text(), Qt::ElideRight, int(textBox.width()) + 1);

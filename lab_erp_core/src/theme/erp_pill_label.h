@@ -1,6 +1,7 @@
 #pragma once
 // One line of plain text on a rounded fill with an optional hairline border:
-// the base of status pills, count badges and tags.
+// the base of status pills, count badges and tags. With setWordWrap(true) a
+// text wider than the pill goes on over further lines, broken between words.
 #include "theme/erp_text_label.h"
 
 class ErpPillLabel : public ErpTextLabel {
@@ -16,6 +17,8 @@ public:
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return wordWrap(); }
+  int heightForWidth(int width) const override;
 
 protected:
   void paintEvent(QPaintEvent *event) override;

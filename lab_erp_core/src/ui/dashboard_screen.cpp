@@ -236,7 +236,10 @@ QWidget *DashboardScreen::buildContent() {
   column->addWidget(grid);
   column->addSpacing(16);
 
-  auto *band1 = new ErpResponsiveBand(940, {{buildRecentPatientsCard(), 7}, {buildTestStatisticsCard(), 5}});
+  // The recent patients' six columns need about 770 px with a long name and
+  // a "SAMPLE COLLECTED" status: beside the chart only from a band of 1320 px
+  // (a 1920 px screen at 100 %); below that the two cards stack.
+  auto *band1 = new ErpResponsiveBand(1320, {{buildRecentPatientsCard(), 7}, {buildTestStatisticsCard(), 5}});
   band1->setObjectName(QStringLiteral("recentBand"));
   column->addWidget(band1);
   column->addSpacing(16);
@@ -368,11 +371,11 @@ void DashboardScreen::addRecentPatientRow(int row, const DashboardRecentRow &val
   m_recentGrid->addWidget(name, row, 1, cellAlign);
   auto *phone = new ErpTextLabel(values.phone, ErpText::cell);
   phone->setObjectName(QStringLiteral("recentPhone"));
+  phone->setMinimumWidth(phone->sizeHint().width());
   m_recentGrid->addWidget(phone, row, 2, cellAlign);
   // The tests column gives way first: it takes the width the others leave,
-  // down to a readable minimum, wrapping onto a second line (then an
-  // ellipsis) when that is short.
-  auto *tests = new ErpWrappedLabel(values.tests, ErpText::cellSecondary, 2);
+  // down to a readable minimum, wrapping over the lines its names need.
+  auto *tests = new ErpWrappedLabel(values.tests, ErpText::cellSecondary);
   tests->setObjectName(QStringLiteral("recentTests"));
   QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
@@ -557,6 +560,7 @@ void DashboardScreen::setOverview(const DashboardFigures &f) {
     row->addWidget(new ErpSwatch(erpColor(s.color), 9, 4));
     auto *label = new ErpTextLabel(s.label, {12, 400, ErpColor::textSecondary});
     label->setObjectName(QStringLiteral("overviewLabel"));
+    label->setWordWrap(true); // a long category name takes a second line
     row->addWidget(label, 1);
     row->addWidget(new ErpTextLabel(QString::number(s.pct) + QStringLiteral("%"), {12, 700, ErpColor::text}));
     m_overviewLegendColumn->addWidget(rowWidget);

@@ -14,6 +14,7 @@
 
 #include "pages/doctors/doctors_screen_state.h"
 #include "support/layout_checks.h"
+#include "ui/reports/report_row_widget.h"
 #include "ui/shell_screen.h"
 
 #include <QAbstractButton>
@@ -32,14 +33,6 @@ const QString kLongPatient = QStringLiteral("Venkatalakshmi Subramaniam Raghunat
 const QString kLongDoctor = QStringLiteral("Dr. Venkataraman Subrahmanyam Iyer");
 const QString kLongClinic = QStringLiteral("Sri Venkateshwara Multispeciality Hospital & Research Centre");
 const QString kLongItem = QStringLiteral("Sodium Citrate Vacutainer 3.2% (Light Blue Top)");
-
-// Screens whose layout is not mended yet: their faults are listed on the
-// test's output instead of failing it. A screen leaves this list with the
-// change that mends it.
-const QSet<QString> kStillToMend = {
-    QStringLiteral("dashboard"), QStringLiteral("test_entry"),
-    QStringLiteral("test_category"), QStringLiteral("test_list"),
-};
 
 QList<QSize> sizesToShow() {
   if (!qEnvironmentVariableIsEmpty("QOR_SHOT_SIZE")) return {QSize()};
@@ -182,12 +175,7 @@ protected:
       if (top != &app() && top->isVisible() && qobject_cast<QDialog *>(top))
         faults << testenv::layoutFaults(*top, options);
     faults << headerFaults();
-    if (kStillToMend.contains(what)) {
-      for (const QString &fault : faults)
-        std::cout << "[ screens ] still to mend on " << what.toStdString() << ": " << fault.toStdString() << std::endl;
-    } else {
-      EXPECT_EQ(faults, QStringList()) << what.toStdString() << " at " << app().width() << "x" << app().height();
-    }
+    EXPECT_EQ(faults, QStringList()) << what.toStdString() << " at " << app().width() << "x" << app().height();
     std::cout << "[ screens ] " << what.toStdString() << ": shot " << shot << " ms, checks " << took.elapsed() - shot
               << " ms" << std::endl;
   }
@@ -268,6 +256,22 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
       click(directory);
       waitFor([&] { return findText(kLongPatient) != nullptr; });
       check(++n, QStringLiteral("reports_directory"));
+    }
+    // The findings of the report with every test, and its WhatsApp dispatch
+    // with the long patient name on its strip.
+    QWidget *findings = nullptr;
+    for (ReportRowWidget *row : all<ReportRowWidget>(QStringLiteral("reportRow")))
+      if (row->row().patientName.contains(kLongPatient)) findings = row->findChild<QWidget *>(QStringLiteral("reportFindings"));
+    EXPECT_NE(findings, nullptr) << "no report row of " << kLongPatient.toStdString();
+    if (findings) {
+      click(findings);
+      need(QStringLiteral("findingsEditor"));
+      waitFor([&] { return find(QStringLiteral("resultField")) != nullptr; });
+      check(++n, QStringLiteral("findings"));
+      checkDialog(++n, QStringLiteral("dispatch"), find(QStringLiteral("findingsWhatsApp")),
+                  QStringLiteral("messagingDispatchDialog"));
+      click(QStringLiteral("reportsDirectoryButton"));
+      waitFor([&] { return find(QStringLiteral("findingsEditor")) == nullptr; });
     }
     goTo(ShellPage::incomeExpense);
     waitFor([&] { return findText(QStringLiteral("Annual maintenance contract - haematology analyser")) != nullptr; });

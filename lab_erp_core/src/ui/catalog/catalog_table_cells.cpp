@@ -16,7 +16,10 @@ QWidget *cell(int width, QWidget *content, Qt::Alignment align) {
   auto *layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(content, width > 0 ? 0 : 1, align | Qt::AlignVCenter);
+  // A stretching cell gives its content the whole width (a wrapped name
+  // would otherwise keep to its label's guess of a width); the content
+  // aligns its own text.
+  layout->addWidget(content, width > 0 ? 0 : 1, width > 0 ? align | Qt::AlignVCenter : Qt::AlignVCenter);
   return box;
 }
 

@@ -17,9 +17,11 @@ using namespace CatalogTableCells;
 
 namespace {
 enum Column { colNumber, colCode, colName, colCategory, colSample, colRange, colPrice, colStatus, colActions };
-// 0: the name column takes what is left.
-constexpr int kWidths[] = {32, 86, 0, 126, 128, 112, 92, 84, 66};
-constexpr int kNameMinimum = 160;
+// 0: the name column takes what is left. The widths hold their headings and
+// the demo catalogue's values whole; the nine columns fit the card on a
+// 1366 px screen and on a 1920 px one at 150 %, a long name over more lines.
+constexpr int kWidths[] = {32, 76, 0, 150, 128, 96, 84, 80, 66};
+constexpr int kNameMinimum = 128;
 
 Qt::Alignment alignOf(Column c) {
   switch (c) {
@@ -37,7 +39,8 @@ public:
   CatalogTestRowWidget(bool testCategoryView, const CatalogTestsTableActions &actions, QWidget *parent)
       : CatalogTableRow(parent) {
     setObjectName(QStringLiteral("catalogTestRow"));
-    setFixedHeight(kRowHeight);
+    // Taller when a long name or category takes a further line.
+    setMinimumHeight(kRowHeight);
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(kSidePad, 0, kSidePad, 0);
     line->setSpacing(kGap);
@@ -54,9 +57,11 @@ public:
     add(colCode, m_code);
     m_name = new ErpTextLabel(QString(), ErpText::cell.withWeight(600));
     m_name->setObjectName(QStringLiteral("catalogTestName"));
+    m_name->setWordWrap(true);
     add(colName, m_name);
     m_category = new StatusPill(QString(), erpColor(ErpColor::primary));
     m_category->setObjectName(QStringLiteral("catalogTestCategory"));
+    m_category->setWordWrap(true);
     add(colCategory, m_category);
     if (!testCategoryView) {
       m_sample = new ErpTextLabel(QString(), ErpText::cellSecondary);
@@ -168,6 +173,12 @@ CatalogTestsTable::CatalogTestsTable(bool testCategoryView, CatalogTestsTableAct
     ++columns;
   }
   setMinimumWidth(width + kGap * (columns - 1));
+}
+
+QSize CatalogTestsTable::sizeHint() const {
+  // As wide as its columns need: the name column wraps into what is left
+  // rather than widening the table past the card.
+  return QSize(minimumWidth(), QWidget::sizeHint().height());
 }
 
 QStringList CatalogTestsTable::headings() const {

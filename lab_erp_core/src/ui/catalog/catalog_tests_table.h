@@ -28,6 +28,7 @@ public:
   void setRows(const QList<CatalogTestRow> &rows);
   const QList<CatalogTestRow> &rows() const { return m_rows; }
   QStringList headings() const;
+  QSize sizeHint() const override;
   // Row widgets made so far (they are reused, never more than a page).
   int rowWidgetCount() const { return int(m_rowWidgets.size()); }
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kGap = 18;
+constexpr int kGap = 14;
 constexpr int kSidePad = 16;
 constexpr int kActionWidth = 60;
 
@@ -88,6 +88,7 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
     switch (c.kind) {
     case EntryTableColumn::Kind::pill: {
       auto *pill = new StatusPill(text, m_pill);
+      pill->setWordWrap(true); // a long category takes a second line
       auto *box = new QWidget;
       auto *boxRow = new QHBoxLayout(box);
       boxRow->setContentsMargins(0, 0, 0, 0);

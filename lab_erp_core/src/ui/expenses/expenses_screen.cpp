@@ -163,21 +163,23 @@ QWidget *ExpensesScreen::buildCard() {
   m_pages = new QStackedWidget;
   // Narrow enough for a 1366 px screen with the delete button in view;
   // titles and payees wrap.
-  m_expensesTable = new EntryTable({{QStringLiteral("Date"), 100},
-                                    {QStringLiteral("Expense Title"), 190, EntryTableColumn::Kind::strong},
-                                    {QStringLiteral("Category"), 200, EntryTableColumn::Kind::pill},
-                                    {QStringLiteral("Payee / Vendor"), 140},
+  // Both tables fit a 1920 px screen at 150 % (about 990 px for the card)
+  // without a sideways scroll: titles and categories wrap onto further lines.
+  m_expensesTable = new EntryTable({{QStringLiteral("Date"), 96},
+                                    {QStringLiteral("Expense Title"), 170, EntryTableColumn::Kind::strong},
+                                    {QStringLiteral("Category"), 170, EntryTableColumn::Kind::pill},
+                                    {QStringLiteral("Payee / Vendor"), 130},
                                     {QStringLiteral("Mode"), 100},
-                                    {QStringLiteral("Amount"), 120, EntryTableColumn::Kind::amount}},
+                                    {QStringLiteral("Amount"), 110, EntryTableColumn::Kind::amount}},
                                    erpColor(ErpColor::error), erpColor(ErpColor::primary),
                                    QStringLiteral("Delete Expense"),
                                    SingleRun::perRecord([this](qint64 id) { return m_store.deleteExpense(id); }));
   m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
-  m_incomesTable = new EntryTable({{QStringLiteral("Date"), 100},
-                                   {QStringLiteral("Revenue Title"), 230, EntryTableColumn::Kind::strong},
-                                   {QStringLiteral("Income Head"), 210, EntryTableColumn::Kind::pill},
-                                   {QStringLiteral("Mode"), 110},
-                                   {QStringLiteral("Amount"), 130, EntryTableColumn::Kind::amount}},
+  m_incomesTable = new EntryTable({{QStringLiteral("Date"), 96},
+                                   {QStringLiteral("Revenue Title"), 210, EntryTableColumn::Kind::strong},
+                                   {QStringLiteral("Income Head"), 190, EntryTableColumn::Kind::pill},
+                                   {QStringLiteral("Mode"), 100},
+                                   {QStringLiteral("Amount"), 120, EntryTableColumn::Kind::amount}},
                                   erpColor(ErpColor::success), erpColor(ErpColor::success),
                                   QStringLiteral("Delete Income"),
                                   SingleRun::perRecord([this](qint64 id) { return m_store.deleteIncome(id); }));

@@ -32,8 +32,14 @@
 namespace {
 
 
-// Relative widths of the seven columns.
-constexpr int kColumnStretch[7] = {26, 22, 10, 18, 8, 10, 6};
+// Relative widths of the seven columns: the result value and the remarks
+// are typed into, so they get the room; the units and range are short.
+constexpr int kColumnStretch[7] = {21, 25, 10, 15, 10, 13, 6};
+
+// The result field's hint, and its example alone where the whole hint does
+// not fit the field.
+const QString kValueHint = QStringLiteral("Enter value (e.g. 13.5 / Negative)");
+const QString kValueHintShort = QStringLiteral("e.g. 13.5 / Negative");
 
 QFont monoFont(double px) {
   QFont f = ErpTheme::font(px, 600);
@@ -66,7 +72,10 @@ public:
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("resultField"));
     m_edit->setFrame(false);
-    m_edit->setPlaceholderText(QStringLiteral("Enter value (e.g. 13.5 / Negative)"));
+    // The box around it pads the text already; the theme's field margins
+    // on top left the 28 px edit 10 px for its line.
+    m_edit->setProperty("erpKeepTextMargins", true);
+    m_edit->setPlaceholderText(kValueHint);
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     m_edit->setPalette(pal);
@@ -96,6 +105,12 @@ public:
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    if (watched == m_edit && event->type() == QEvent::Resize) {
+      // The edit keeps 2 px each side of its text, and a little for the cursor.
+      const int room = m_edit->contentsRect().marginsRemoved(m_edit->textMargins()).width() - 6;
+      const QString hint = m_edit->fontMetrics().horizontalAdvance(kValueHint) <= room ? kValueHint : kValueHintShort;
+      if (m_edit->placeholderText() != hint) m_edit->setPlaceholderText(hint);
+    }
     return false;
   }
   void paintEvent(QPaintEvent *) override {
@@ -467,6 +482,9 @@ void FindingsEditorView::buildFrame() {
   m_card = new WebBlueCard(WindowsAppProfile::instance(), ErpIcons::glyph(ErpGlyph::microscope), QString(), body,
                            cardActions, true);
   m_card->setObjectName(QStringLiteral("findingsCard"));
+  // The title names the report and its patient: a long name takes a second
+  // line beside the four document buttons.
+  if (auto *title = m_card->findChild<ErpTextLabel *>(QStringLiteral("webBlueCardTitle"))) title->setWordWrap(true);
   column->addWidget(m_card);
   column->addStretch(1);
 }

@@ -86,9 +86,12 @@ QWidget *MessagingDispatchDialog::buildBody() {
   auto *stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(12, 8, 12, 8);
   stripRow->setSpacing(8);
-  stripRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 16, erpColor(ErpColor::textMuted), strip));
+  stripRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 16, erpColor(ErpColor::textMuted), strip), 0,
+                     Qt::AlignTop);
   auto *stripText = new ErpTextLabel(m_state->patientStrip(), ErpText::bodyStrong, strip);
   stripText->setObjectName(QStringLiteral("dispatchPatient"));
+  // A long name takes a second line rather than cutting the report number.
+  stripText->setWordWrap(true);
   stripRow->addWidget(stripText, 1);
   column->addWidget(strip);
 

@@ -1,11 +1,11 @@
 #include "ui/reports/report_row_widget.h"
 
 #include "theme/erp_components.h"
+#include "theme/erp_flow_layout.h"
 #include "ui/page_kit/single_run.h"
 #include "ui/reports/reports_icon_text.h"
 #include "ui/reports/reports_strip_button.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -192,19 +192,22 @@ QWidget *ReportRowWidget::buildPatient() {
   // A long name, and the age with the gender, go on over more lines.
   m_name->setWordWrap(true);
   v->addWidget(m_name);
-  auto *idLine = new QHBoxLayout;
-  idLine->setSpacing(6);
-  m_uhid = new ReportsIconText(QIcon(), QString(), rowMonoFont(10.5, 700), erpColor(ErpColor::textSecondary), box);
+  // The id is read whole; the age and gender go beside it while they fit,
+  // else on the line below.
+  auto *idHost = new QWidget(box);
+  auto *idLine = new ErpFlowLayout(6, 4, idHost);
+  m_uhid = new ReportsIconText(QIcon(), QString(), rowMonoFont(10.5, 700), erpColor(ErpColor::textSecondary), idHost);
   m_uhid->setObjectName(QStringLiteral("reportUhid"));
   m_uhid->setPill(erpColor(ErpColor::fill), erpColor(ErpColor::border));
-  idLine->addWidget(m_uhid, 0);
-  m_ageGender = new ErpTextLabel(QString(), 11.5, 500, erpColor(ErpColor::textMuted), box);
+  idLine->addWidget(m_uhid);
+  m_ageGender = new ErpTextLabel(QString(), 11.5, 500, erpColor(ErpColor::textMuted), idHost);
   m_ageGender->setObjectName(QStringLiteral("reportAgeGender"));
   m_ageGender->setWordWrap(true);
-  idLine->addWidget(m_ageGender, 1);
-  v->addLayout(idLine);
+  idLine->addWidget(m_ageGender);
+  v->addWidget(idHost);
   m_referrer = new ReportsIconText(ErpIcons::glyph(ErpGlyph::medicalCase), QString(), ErpTheme::font(11.5, 500),
                                    erpColor(ErpColor::textSecondary), box);
+  m_referrer->setWrapWords(true);
   v->addWidget(m_referrer);
   h->addLayout(v, 1);
   return box;
@@ -213,16 +216,18 @@ QWidget *ReportRowWidget::buildPatient() {
 QWidget *ReportRowWidget::buildInvestigations() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box, 6);
-  // Two chips a line: at most two lines, whatever the column's width. The
-  // slots hold the test chips first, then the "+N more" chip.
-  auto *chips = new QGridLayout;
-  chips->setSpacing(4);
+  // The chips side by side while they fit, a chip wider than the column
+  // on a line of its own with its name over more lines: a test's name is
+  // read whole. The slots hold the test chips first, then the "+N more" chip.
+  auto *chipsHost = new QWidget(box);
+  auto *chips = new ErpFlowLayout(4, 4, chipsHost);
   for (int k = 0; k < kChipSlots; ++k) {
-    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), erpColor(ErpColor::textSecondary), box);
-    chips->addWidget(m_chips[k], k / 2, k % 2, Qt::AlignLeft);
+    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), erpColor(ErpColor::textSecondary),
+                                     chipsHost);
+    m_chips[k]->setWrapWords(true);
+    chips->addWidget(m_chips[k]);
   }
-  chips->setColumnStretch(2, 1);
-  v->addLayout(chips);
+  v->addWidget(chipsHost);
   m_analytes = new ReportsIconText(ErpIcons::glyph(ErpGlyph::science), QString(), ErpTheme::font(10.5, 700),
                                    erpColor(ErpColor::secondary), box);
   m_analytes->setObjectName(QStringLiteral("reportAnalytes"));
@@ -246,19 +251,20 @@ QWidget *ReportRowWidget::buildStage() {
 QWidget *ReportRowWidget::buildFinancial() {
   auto *box = new QWidget(this);
   QVBoxLayout *v = column(box);
-  auto *amounts = new QHBoxLayout;
-  amounts->setSpacing(4);
-  m_net = new ReportsIconText(QIcon(), QString(), rowMonoFont(13, 800), erpColor(ErpColor::text), box);
+  // The net first; the struck total and the discount beside it while they
+  // fit, else on the line below.
+  auto *amountsHost = new QWidget(box);
+  auto *amounts = new ErpFlowLayout(4, 2, amountsHost);
+  m_net = new ReportsIconText(QIcon(), QString(), rowMonoFont(13, 800), erpColor(ErpColor::text), amountsHost);
   m_net->setObjectName(QStringLiteral("reportNet"));
   amounts->addWidget(m_net);
   QFont struck = rowMonoFont(10, 500);
   struck.setStrikeOut(true);
-  m_struckTotal = new ReportsIconText(QIcon(), QString(), struck, erpColor(ErpColor::hint), box);
+  m_struckTotal = new ReportsIconText(QIcon(), QString(), struck, erpColor(ErpColor::hint), amountsHost);
   amounts->addWidget(m_struckTotal);
-  m_discount = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10, 700), erpColor(ErpColor::error), box);
+  m_discount = new ReportsIconText(QIcon(), QString(), ErpTheme::font(10, 700), erpColor(ErpColor::error), amountsHost);
   amounts->addWidget(m_discount);
-  amounts->addStretch(1);
-  v->addLayout(amounts);
+  v->addWidget(amountsHost);
   m_payment = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 800), erpColor(ErpColor::white), box);
   m_payment->setObjectName(QStringLiteral("reportPayment"));
   v->addWidget(m_payment, 0, Qt::AlignLeft);

@@ -35,6 +35,26 @@ public:
     m_wrapAtComma = wrap && m_text.contains(QStringLiteral(", "));
     updateGeometry();
   }
+  // A text too long for its width goes on over further lines, broken
+  // between words, rather than ending in an ellipsis (a test's name in a
+  // narrow column). The widget then takes its height from its width.
+  void setWrapWords(bool wrap) {
+    if (wrap == m_wrapWords) return;
+    m_wrapWords = wrap;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(wrap);
+    // A fixed height would hold it to its one-line hint.
+    policy.setVerticalPolicy(wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+    updateGeometry();
+  }
+  bool hasHeightForWidth() const override { return m_wrapWords; }
+  int heightForWidth(int width) const override {
+    if (!m_wrapWords) return -1;
+    const int room = std::max(1, width - lead() - m_padding.left() - m_padding.right());
+    const QRect needed = QFontMetrics(font()).boundingRect(QRect(0, 0, room, 100000), wordWrapFlags(), m_text);
+    return std::max(measure().height, needed.height()) + m_padding.top() + m_padding.bottom();
+  }
   // A row redrawn with new values keeps its widgets and changes these.
   void setText(const QString &text) {
     if (text == m_text) return;
@@ -85,14 +105,17 @@ protected:
     const QFontMetrics fm(font());
     if (!m_icon.isNull()) {
       const int s = iconSize();
-      const int lineTop = m_wrapAtComma ? inner.top() : inner.top() + (inner.height() - fm.height()) / 2;
+      const int lineTop = m_wrapAtComma || m_wrapWords ? inner.top() : inner.top() + (inner.height() - fm.height()) / 2;
       const QRect iconBox(inner.left(), lineTop + (fm.height() - s) / 2, s, s);
       p.drawPixmap(iconBox, ErpIcons::tinted(m_icon, QSize(s, s), m_color, devicePixelRatioF()));
       inner.setLeft(inner.left() + lead());
     }
     p.setPen(m_color);
     p.setFont(font());
-    if (m_wrapAtComma) {
+    if (m_wrapWords) {
+      // Never elided: a line too long breaks between words instead.
+      p.drawText(inner, wordWrapFlags(), m_text);
+    } else if (m_wrapAtComma) {
       QStringList lines{m_text};
       if (fm.horizontalAdvance(m_text) > inner.width()) {
         const qsizetype cut = m_text.indexOf(QStringLiteral(", "));
@@ -109,6 +132,7 @@ protected:
   }
 
 private:
+  static int wordWrapFlags() { return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap; }
   int iconSize() const { return measure().height - 3; }
   int lead() const { return measure().lead; }
 
@@ -138,5 +162,6 @@ private:
   QMargins m_padding;
   bool m_wantWrap = false;
   bool m_wrapAtComma = false;
+  bool m_wrapWords = false;
 };
 

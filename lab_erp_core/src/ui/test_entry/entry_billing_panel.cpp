@@ -189,21 +189,13 @@ TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenSta
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
 
-  // Category chips, scrolling sideways.
-  auto *chipScroll = new QScrollArea;
-  chipScroll->setObjectName(QStringLiteral("entryCategoryScroll"));
-  chipScroll->setFrameShape(QFrame::NoFrame);
-  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipScroll->setWidgetResizable(true);
-  chipScroll->setFixedHeight(44);
+  // Category chips, wrapping onto a second run rather than scrolling
+  // sideways: every category stays one click away on a narrow card.
   m_chipRow = new QWidget;
-  m_chipLayout = new QHBoxLayout(m_chipRow);
-  m_chipLayout->setContentsMargins(0, 0, 0, 6);
-  m_chipLayout->setSpacing(8);
-  m_chipLayout->addStretch(1);
-  chipScroll->setWidget(m_chipRow);
-  column->addWidget(chipScroll);
+  m_chipRow->setObjectName(QStringLiteral("entryCategoryChips"));
+  m_chipLayout = new ErpFlowLayout(8, 8, m_chipRow);
+  m_chipLayout->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(m_chipRow);
 
   m_search = new QLineEdit;
   m_search->setObjectName(QStringLiteral("entryTestSearch"));
@@ -462,7 +454,7 @@ void TestEntryBillingPanel::rebuildCategoryChips(const QStringList &categories) 
       m_state.selectedCategory = category;
       changed();
     });
-    m_chipLayout->insertWidget(i, c);
+    m_chipLayout->addWidget(c);
     m_categoryChips.append(c);
   }
   m_chainChanged = true;

@@ -79,7 +79,7 @@ private:
 
   WebBlueCard *m_card = nullptr;
   QWidget *m_chipRow = nullptr;
-  QHBoxLayout *m_chipLayout = nullptr;
+  ErpFlowLayout *m_chipLayout = nullptr;
   QStringList m_drawnCategories;
   QList<ErpChoiceChip *> m_categoryChips;
   QLineEdit *m_search = nullptr;

@@ -35,7 +35,10 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kColumnsBreakpoint = 960;
+// Below this the billing card goes under the form: beside it, the form's
+// four-field lines cut their selectors' values (a 1920 px screen at 150 %
+// gives about 990 px).
+constexpr int kColumnsBreakpoint = 1040;
 constexpr int kIdentityBreakpoint = 620;
 
 QWidget *labeled(const QString &label, QWidget *field, bool required = false) {
@@ -346,13 +349,15 @@ QWidget *TestEntryScreen::buildPatientCard() {
                                            &TestEntryScreenState::husbandName)),
                            labeled(QStringLiteral("Patient Address"),
                                    textBox(QStringLiteral("entryAddress"), QStringLiteral("House, Street, City"),
-                                           &TestEntryScreenState::address)),
-                           labeled(QStringLiteral("LMP Date"), textBox(QStringLiteral("entryLmpDate"), QStringLiteral("YYYY-MM-DD"),
+                                           &TestEntryScreenState::address))}));
+  // The dates and the centre take a line of their own: five fields on one
+  // line cut their hints short on a 1366 px screen.
+  column->addLayout(rowOf({labeled(QStringLiteral("LMP Date"), textBox(QStringLiteral("entryLmpDate"), QStringLiteral("YYYY-MM-DD"),
                                                                        &TestEntryScreenState::lmpDate)),
                            labeled(QStringLiteral("P. Week"), textBox(QStringLiteral("entryPregnancyWeeks"), QStringLiteral("e.g. 12 Wks"),
                                                                       &TestEntryScreenState::pregnancyWeeks)),
                            m_branchField},
-                          {5, 5, 4, 3, 4}));
+                          {4, 3, 5}));
 
   auto *select = new QPushButton(ErpIcons::glyph(ErpGlyph::search), QStringLiteral("Select Existing Patient"));
   select->setObjectName(QStringLiteral("entrySelectExisting"));
