@@ -30,7 +30,10 @@ protected:
     p.name = QStringLiteral("Asha Verma");
     p.phone = QStringLiteral("9820012345");
     ErpStoreTestAccess::setPatients(*store, {p});
-    ErpStoreTestAccess::setReports(*store, {findingsbuild::report(5, findingsbuild::lines(findingsbuild::cbcSpecs(), 1))});
+    // A balance is due on the report, so its row offers to collect it.
+    DiagnosticReportModel report = findingsbuild::report(5, findingsbuild::lines(findingsbuild::cbcSpecs(), 1));
+    report.paidAmount = 700;
+    ErpStoreTestAccess::setReports(*store, {report});
     TestCatalogItem t;
     t.id = 3;
     t.code = QStringLiteral("CBC");
@@ -101,7 +104,8 @@ TEST_F(AccessibleNamesTest, EveryControlOnEveryPageAndInTheMainDialogsHasAName) 
       {ShellPage::testEntry, {}},
       {ShellPage::patients, {QStringLiteral("patientsAdd")}},
       {ShellPage::reports,
-       {QStringLiteral("reportsCreate"), QStringLiteral("reportWhatsApp"), QStringLiteral("reportNumber")}},
+       {QStringLiteral("reportsCreate"), QStringLiteral("reportWhatsApp"), QStringLiteral("reportNumber"),
+        QStringLiteral("reportCollect")}},
       {ShellPage::incomeExpense, {QStringLiteral("expensesAddExpense"), QStringLiteral("expensesAddIncome")}},
       {ShellPage::referralDoctors, {QStringLiteral("doctorsAdd")}},
       {ShellPage::testMaster, {QStringLiteral("catalogAddCategory")}},

@@ -586,10 +586,15 @@ QCoro::Task<bool> TestEntryScreen::askDiscountPrompt(QString value) {
   co_return answer.value_or(false);
 }
 
-QCoro::Task<std::optional<QString>> TestEntryScreen::printSaved(DiagnosticReportModel report, bool bill) {
+QCoro::Task<> TestEntryScreen::printSaved(DiagnosticReportModel report, bool bill) {
+  PageAlive page(this);
+  // The alerts go through the store, so they are raised even when the page
+  // has gone while the system was opening the file.
+  ErpStore &store = m_store;
   const LabSession session = *m_store.session();
   QString base = session.baseUrl;
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  QString file;
   std::optional<QString> error;
   try {
     if (bill) {
@@ -602,20 +607,44 @@ QCoro::Task<std::optional<QString>> TestEntryScreen::printSaved(DiagnosticReport
           }
         }
       }
-      QCoro::Task<QString> print =
-          DesktopPrintService::generateAndOpenBillHtml(barcode, base, m_store.doctors(), session.lab, report);
-      m_lastPrintout = co_await std::move(print);
+      QCoro::Task<QString> writing =
+          DesktopPrintService::writeBillHtml(barcode, base, m_store.doctors(), session.lab, report);
+      file = co_await std::move(writing);
     } else {
-      QCoro::Task<QString> print = DesktopPrintService::generateAndOpenReportHtml(base, m_store.tests(), m_store.doctors(),
-                                                                                 session.lab, report);
-      m_lastPrintout = co_await std::move(print);
+      QCoro::Task<QString> writing =
+          DesktopPrintService::writeReportHtml(base, m_store.tests(), m_store.doctors(), session.lab, report);
+      file = co_await std::move(writing);
     }
   } catch (const std::exception &e) {
     error = QString::fromUtf8(e.what());
   } catch (...) {
     error = QStringLiteral("The printout could not be written.");
   }
-  co_return error;
+  if (error) {
+    store.triggerAlert(QStringLiteral("Print Failed"),
+                       QStringLiteral("The entry was saved, but its printout could not be written: ") + *error);
+    co_return;
+  }
+  // The page is written: ask the system to open it, and wait for its answer
+  // (the pressed button keeps its ring until then).
+  const QString shown = QDir::toNativeSeparators(file);
+  QCoro::Task<bool> opening = DesktopPrintService::openTargetChecked(file);
+  const bool opened = co_await std::move(opening);
+  if (!opened) {
+    // No browser took the page: say where it is, so it can be opened by hand.
+    store.triggerAlert(bill ? QStringLiteral("Could Not Open the Bill") : QStringLiteral("Could Not Open the Case Sheet"),
+                       (bill ? QStringLiteral("The entry was saved. Its bill was saved to ")
+                             : QStringLiteral("The entry was saved. Its case sheet was saved to ")) +
+                           shown + QStringLiteral(", but this computer did not open it. Open it from that folder by hand."));
+    co_return;
+  }
+  if (!page.exists()) co_return;
+  // Where the printout went, should the browser not come to the front.
+  ErpNotice notice{(bill ? QStringLiteral("Bill opened for printing: ")
+                         : QStringLiteral("Case sheet opened for printing: ")) +
+                   shown};
+  notice.duration = std::chrono::milliseconds(6000);
+  ErpNoticeHost::show(this, std::move(notice));
 }
 
 QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
@@ -642,22 +671,12 @@ QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
   const std::optional<DiagnosticReportModel> report = co_await std::move(saving);
   if (!page || !report) co_return; // refused: every field keeps its value
   if ((openBill || openCaseSheet) && m_store.session()) {
-    QCoro::Task<std::optional<QString>> printing = printSaved(*report, openBill);
-    const std::optional<QString> printError = co_await std::move(printing);
+    // The entry is saved whatever becomes of its printout: a printout that
+    // could not be written or opened is told, and the form still resets, as
+    // a form left filled invites a second, duplicate save.
+    QCoro::Task<> printing = printSaved(*report, openBill);
+    co_await std::move(printing);
     if (!page) co_return;
-    // The entry is saved: say the printout failed, but do not leave the form
-    // filled as if nothing happened, which invites a second, duplicate save.
-    if (printError) {
-      m_store.triggerAlert(QStringLiteral("Print Failed"),
-                           QStringLiteral("The entry was saved, but its printout could not be written: ") + *printError);
-    } else {
-      // Where the printout went, should the browser not come to the front.
-      ErpNotice notice{(openBill ? QStringLiteral("Bill opened for printing: ")
-                                 : QStringLiteral("Case sheet opened for printing: ")) +
-                       QDir::toNativeSeparators(m_lastPrintout)};
-      notice.duration = std::chrono::milliseconds(6000);
-      ErpNoticeHost::show(this, std::move(notice));
-    }
   }
   m_state.resetForm(m_store);
   refresh();

@@ -81,9 +81,11 @@ private:
   void saveFromKeyboard();
   // Asks whether the numeric approver was meant as the discount: true to apply.
   QCoro::Task<bool> askDiscountPrompt(QString value);
-  // Writes and opens the bill or the case sheet; gives the error text of a
-  // failed write, nothing when it went well.
-  QCoro::Task<std::optional<QString>> printSaved(DiagnosticReportModel report, bool bill);
+  // Writes the bill or the case sheet of the saved entry, hands it to the
+  // system and waits for its answer; then a notice says where the file went,
+  // or an alert says it could not be written or names the file the system
+  // would not open.
+  QCoro::Task<> printSaved(DiagnosticReportModel report, bool bill);
 
   ErpStore &m_store;
   std::optional<PatientModel> m_formPatient;
@@ -113,7 +115,6 @@ private:
   SingleRun *m_saveRun = nullptr;
   QPushButton *m_clear = nullptr;
   QWidget *m_leftColumn = nullptr;
-  QString m_lastPrintout; // the file the last printout went to
   QWidget *m_actionBar = nullptr;
   TestEntryBillingPanel *m_billing = nullptr;
 };
