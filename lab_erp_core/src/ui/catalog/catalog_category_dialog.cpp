@@ -9,8 +9,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace CatalogDialogParts;
-
 namespace {
 constexpr int kBodyWidth = 480; // a 520 px dialog
 }
@@ -25,7 +23,7 @@ CatalogCategoryDialog::CatalogCategoryDialog(CatalogCategoryDialogState state, Q
   cancel->setObjectName(QStringLiteral("catalogCategoryCancel"));
   cancel->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::text)));
   ErpTheme::setButtonKind(cancel, ErpButtonKind::outlined);
-  moveToFooterStart(cancel);
+  CatalogDialogParts::moveToFooterStart(cancel);
   QPushButton *saveButton = addActionButton(
       m_state.saveText(),
       ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::check : ErpGlyph::download, erpColor(ErpColor::white)),
@@ -39,14 +37,14 @@ QWidget *CatalogCategoryDialog::buildBody() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  m_banner = errorBanner(QStringLiteral("catalogCategoryError"));
+  m_banner = CatalogDialogParts::errorBanner(QStringLiteral("catalogCategoryError"));
   column->addWidget(m_banner);
 
   auto *name = new QLineEdit(m_state.name);
   name->setObjectName(QStringLiteral("catalogCategoryName"));
   name->setPlaceholderText(QStringLiteral("e.g. Hematology or Complete Blood Count (CBC)"));
   connect(name, &QLineEdit::textEdited, this, [this](const QString &text) { m_state.name = text; });
-  column->addWidget(labeled(QStringLiteral("Title / Category Name"), true, name));
+  column->addWidget(CatalogDialogParts::labeled(QStringLiteral("Title / Category Name"), true, name));
 
   auto *description = new QPlainTextEdit;
   description->setObjectName(QStringLiteral("catalogCategoryDescription"));
@@ -56,28 +54,28 @@ QWidget *CatalogCategoryDialog::buildBody() {
   description->setFixedHeight(description->fontMetrics().lineSpacing() * 3 + 22);
   connect(description, &QPlainTextEdit::textChanged, this,
           [this, description] { m_state.description = description->toPlainText(); });
-  column->addWidget(labeled(QStringLiteral("Description"), false, description));
+  column->addWidget(CatalogDialogParts::labeled(QStringLiteral("Description"), false, description));
 
-  m_status = statusSwitch(
+  m_status = CatalogDialogParts::statusSwitch(
       m_state.isActive,
       [this](bool on) {
         m_state.isActive = on;
         refresh();
       },
       QStringLiteral("catalogCategoryActive"));
-  column->addWidget(labeled(QStringLiteral("Status"), false, m_status.widget));
+  column->addWidget(CatalogDialogParts::labeled(QStringLiteral("Status"), false, m_status.widget));
   return body;
 }
 
 void CatalogCategoryDialog::refresh() {
-  showStatus(m_status, m_state.isActive);
-  setBannerText(m_banner, m_state.error);
-  refitBody(this);
+  CatalogDialogParts::showStatus(m_status, m_state.isActive);
+  CatalogDialogParts::setBannerText(m_banner, m_state.error);
+  CatalogDialogParts::refitBody(this);
 }
 
 void CatalogCategoryDialog::showEvent(QShowEvent *event) {
   ErpRecordDialog::showEvent(event);
-  refitBody(this);
+  CatalogDialogParts::refitBody(this);
 }
 
 void CatalogCategoryDialog::save() {

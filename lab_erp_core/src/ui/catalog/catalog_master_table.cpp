@@ -15,8 +15,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using namespace CatalogTableCells;
-
 namespace {
 enum Column { colNumber, colName, colTests, colStatus, colAction };
 constexpr int kWidths[] = {40, 0, 80, 100, 120};
@@ -66,12 +64,12 @@ class CatalogMasterRowWidget : public CatalogTableRow {
 public:
   CatalogMasterRowWidget(const CatalogMasterTableActions &actions, QWidget *parent) : CatalogTableRow(parent) {
     setObjectName(QStringLiteral("catalogMasterRow"));
-    setFixedHeight(kRowHeight + 6);
+    setFixedHeight(CatalogTableCells::kRowHeight + 6);
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(kSidePad, 0, kSidePad, 0);
-    line->setSpacing(kGap);
+    line->setContentsMargins(CatalogTableCells::kSidePad, 0, CatalogTableCells::kSidePad, 0);
+    line->setSpacing(CatalogTableCells::kGap);
     auto add = [&](Column c, QWidget *content) {
-      QWidget *box = cell(kWidths[c], content, alignOf(c));
+      QWidget *box = CatalogTableCells::cell(kWidths[c], content, alignOf(c));
       if (c == colName) box->setMinimumWidth(kNameMinimum);
       line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
     };
@@ -178,11 +176,12 @@ CatalogMasterTable::CatalogMasterTable(CatalogMasterTableActions actions, QWidge
   heading->setObjectName(QStringLiteral("catalogMasterHeading"));
   heading->setFixedHeight(40);
   auto *line = new QHBoxLayout(heading);
-  line->setContentsMargins(kSidePad, 0, kSidePad, 0);
-  line->setSpacing(kGap);
+  line->setContentsMargins(CatalogTableCells::kSidePad, 0, CatalogTableCells::kSidePad, 0);
+  line->setSpacing(CatalogTableCells::kGap);
   const QStringList texts = headings();
   for (int c = colNumber; c <= colAction; ++c) {
-    QWidget *box = cell(kWidths[c], CatalogTableCells::heading(texts[c], alignOf(Column(c))), alignOf(Column(c)));
+    QWidget *box = CatalogTableCells::cell(kWidths[c], CatalogTableCells::heading(texts[c], alignOf(Column(c))),
+                                           alignOf(Column(c)));
     if (c == colName) box->setMinimumWidth(kNameMinimum);
     line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
   }
@@ -191,7 +190,7 @@ CatalogMasterTable::CatalogMasterTable(CatalogMasterTableActions actions, QWidge
   m_rowsColumn->setContentsMargins(0, 0, 0, 0);
   m_rowsColumn->setSpacing(0);
   column->addLayout(m_rowsColumn);
-  int width = 2 * kSidePad + kNameMinimum + 4 * kGap;
+  int width = 2 * CatalogTableCells::kSidePad + kNameMinimum + 4 * CatalogTableCells::kGap;
   for (int w : kWidths) width += w;
   setMinimumWidth(width);
 }

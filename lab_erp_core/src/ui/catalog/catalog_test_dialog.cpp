@@ -13,8 +13,6 @@
 #include <QValidator>
 #include <QVBoxLayout>
 
-using namespace CatalogDialogParts;
-
 namespace {
 constexpr int kFullBodyWidth = 640;  // a 680 px dialog
 constexpr int kShortBodyWidth = 520; // a 560 px dialog
@@ -63,7 +61,7 @@ CatalogTestDialog::CatalogTestDialog(CatalogTestEditorState state, QWidget *from
   cancel->setObjectName(QStringLiteral("catalogTestCancel"));
   cancel->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::text)));
   ErpTheme::setButtonKind(cancel, ErpButtonKind::outlined);
-  moveToFooterStart(cancel);
+  CatalogDialogParts::moveToFooterStart(cancel);
   QPushButton *saveButton =
       addActionButton(m_state.saveText(),
                       ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::check : ErpGlyph::download,
@@ -100,17 +98,17 @@ QWidget *CatalogTestDialog::buildBody() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  m_banner = errorBanner(QStringLiteral("catalogTestError"));
+  m_banner = CatalogDialogParts::errorBanner(QStringLiteral("catalogTestError"));
   column->addWidget(m_banner);
 
   QHBoxLayout *identity = row(column);
   QLineEdit *code = lineEdit(QStringLiteral("e.g. CBC"), QStringLiteral("catalogTestCode"), &CatalogTestEditorState::code);
   code->setValidator(new UpperCaseValidator(code));
   code->setFont(ErpTheme::font(13, 700));
-  identity->addWidget(labeled(QStringLiteral("Test Code"), true, code), 5);
+  identity->addWidget(CatalogDialogParts::labeled(QStringLiteral("Test Code"), true, code), 5);
   QLineEdit *name = lineEdit(QStringLiteral("e.g. Complete Blood Count"), QStringLiteral("catalogTestName"),
                              &CatalogTestEditorState::name);
-  identity->addWidget(labeled(QStringLiteral("Test Name"), true, name), 7);
+  identity->addWidget(CatalogDialogParts::labeled(QStringLiteral("Test Name"), true, name), 7);
 
   m_category = dropdown(m_state.category, m_state.categoryOptions, QStringLiteral("catalogTestCategory"),
                         [this](const QString &value) {
@@ -119,7 +117,7 @@ QWidget *CatalogTestDialog::buildBody() {
                         });
   QLineEdit *price = lineEdit(QStringLiteral("300.00"), QStringLiteral("catalogTestPrice"), &CatalogTestEditorState::price);
   price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  m_status = statusSwitch(
+  m_status = CatalogDialogParts::statusSwitch(
       m_state.isActive,
       [this](bool on) {
         m_state.isActive = on;
@@ -129,18 +127,18 @@ QWidget *CatalogTestDialog::buildBody() {
 
   if (m_state.shortLayout) {
     QHBoxLayout *classing = row(column);
-    classing->addWidget(labeled(QStringLiteral("Test Master"), true, m_category), 1);
-    classing->addWidget(labeled(QStringLiteral("Price (₹)"), true, price), 1);
-    column->addWidget(labeled(QStringLiteral("Status"), false, m_status.widget));
+    classing->addWidget(CatalogDialogParts::labeled(QStringLiteral("Test Master"), true, m_category), 1);
+    classing->addWidget(CatalogDialogParts::labeled(QStringLiteral("Price (₹)"), true, price), 1);
+    column->addWidget(CatalogDialogParts::labeled(QStringLiteral("Status"), false, m_status.widget));
   } else {
     QHBoxLayout *classing = row(column);
-    classing->addWidget(labeled(QStringLiteral("Test Master"), true, m_category), 1);
+    classing->addWidget(CatalogDialogParts::labeled(QStringLiteral("Test Master"), true, m_category), 1);
     m_subCategory = dropdown(m_state.shownSubCategory(), m_state.subCategoriesFor(m_state.category),
                              QStringLiteral("catalogTestSubCategory"), [this](const QString &value) {
                                m_state.chooseSubCategory(value);
                                refresh();
                              });
-    classing->addWidget(labeled(QStringLiteral("Test Category"), true, m_subCategory), 1);
+    classing->addWidget(CatalogDialogParts::labeled(QStringLiteral("Test Category"), true, m_subCategory), 1);
 
     QHBoxLayout *specimen = row(column);
     m_sampleType = dropdown(m_state.sampleType, m_state.sampleTypeOptions, QStringLiteral("catalogTestSampleType"),
@@ -148,27 +146,29 @@ QWidget *CatalogTestDialog::buildBody() {
                               m_state.sampleType = value;
                               refresh();
                             });
-    specimen->addWidget(labeled(QStringLiteral("Sample / Specimen Type"), true, m_sampleType), 1);
+    specimen->addWidget(CatalogDialogParts::labeled(QStringLiteral("Sample / Specimen Type"), true, m_sampleType), 1);
     m_method = dropdown(m_state.shownMethod(), m_state.methodOptions, QStringLiteral("catalogTestMethod"),
                         [this](const QString &value) {
                           m_state.chooseMethod(value);
                           refresh();
                         });
-    specimen->addWidget(labeled(QStringLiteral("Method / Analyzer"), false, m_method), 1);
+    specimen->addWidget(CatalogDialogParts::labeled(QStringLiteral("Method / Analyzer"), false, m_method), 1);
 
     QHBoxLayout *measure = row(column);
-    measure->addWidget(labeled(QStringLiteral("Unit of Measurement"), false,
-                               lineEdit(QStringLiteral("e.g. mg/dL, g/dL, %"), QStringLiteral("catalogTestUnits"),
-                                        &CatalogTestEditorState::units)),
-                       1);
-    measure->addWidget(labeled(QStringLiteral("Normal / Reference Range"), false,
-                               lineEdit(QStringLiteral("e.g. 70 - 100 mg/dL"), QStringLiteral("catalogTestRange"),
-                                        &CatalogTestEditorState::normalRange)),
-                       1);
+    measure->addWidget(
+        CatalogDialogParts::labeled(QStringLiteral("Unit of Measurement"), false,
+                                    lineEdit(QStringLiteral("e.g. mg/dL, g/dL, %"), QStringLiteral("catalogTestUnits"),
+                                             &CatalogTestEditorState::units)),
+        1);
+    measure->addWidget(
+        CatalogDialogParts::labeled(QStringLiteral("Normal / Reference Range"), false,
+                                    lineEdit(QStringLiteral("e.g. 70 - 100 mg/dL"), QStringLiteral("catalogTestRange"),
+                                             &CatalogTestEditorState::normalRange)),
+        1);
 
     QHBoxLayout *money = row(column);
-    money->addWidget(labeled(QStringLiteral("Price (₹)"), false, price), 1);
-    money->addWidget(labeled(QStringLiteral("Status"), false, m_status.widget), 1, Qt::AlignTop);
+    money->addWidget(CatalogDialogParts::labeled(QStringLiteral("Price (₹)"), false, price), 1);
+    money->addWidget(CatalogDialogParts::labeled(QStringLiteral("Status"), false, m_status.widget), 1, Qt::AlignTop);
   }
   column->addWidget(descriptionBlock());
   return body;
@@ -179,20 +179,21 @@ QWidget *CatalogTestDialog::descriptionBlock() {
   auto *column = new QVBoxLayout(block);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  column->addWidget(labeled(QStringLiteral("Normal Value Description"), false,
-                            textBox(QStringLiteral("Description shown on report when result is normal..."),
-                                    QStringLiteral("catalogTestDescription"), &CatalogTestEditorState::description, 2)));
+  column->addWidget(CatalogDialogParts::labeled(
+      QStringLiteral("Normal Value Description"), false,
+      textBox(QStringLiteral("Description shown on report when result is normal..."),
+              QStringLiteral("catalogTestDescription"), &CatalogTestEditorState::description, 2)));
   auto *pair = new QHBoxLayout;
   pair->setSpacing(14);
-  pair->addWidget(labeled(QStringLiteral("Low Description"), false,
-                          textBox(QStringLiteral("Description shown when result is Low..."),
-                                  QStringLiteral("catalogTestLowDescription"), &CatalogTestEditorState::lowDescription,
-                                  2)),
+  pair->addWidget(CatalogDialogParts::labeled(QStringLiteral("Low Description"), false,
+                                              textBox(QStringLiteral("Description shown when result is Low..."),
+                                                      QStringLiteral("catalogTestLowDescription"),
+                                                      &CatalogTestEditorState::lowDescription, 2)),
                   1);
-  pair->addWidget(labeled(QStringLiteral("High Description"), false,
-                          textBox(QStringLiteral("Description shown when result is High..."),
-                                  QStringLiteral("catalogTestHighDescription"),
-                                  &CatalogTestEditorState::highDescription, 2)),
+  pair->addWidget(CatalogDialogParts::labeled(QStringLiteral("High Description"), false,
+                                              textBox(QStringLiteral("Description shown when result is High..."),
+                                                      QStringLiteral("catalogTestHighDescription"),
+                                                      &CatalogTestEditorState::highDescription, 2)),
                   1);
   column->addLayout(pair);
   return block;
@@ -206,14 +207,14 @@ void CatalogTestDialog::refresh() {
   }
   if (m_sampleType) m_sampleType->setValue(m_state.sampleType);
   if (m_method) m_method->setValue(m_state.shownMethod());
-  showStatus(m_status, m_state.isActive);
-  setBannerText(m_banner, m_state.error);
-  refitBody(this);
+  CatalogDialogParts::showStatus(m_status, m_state.isActive);
+  CatalogDialogParts::setBannerText(m_banner, m_state.error);
+  CatalogDialogParts::refitBody(this);
 }
 
 void CatalogTestDialog::showEvent(QShowEvent *event) {
   ErpRecordDialog::showEvent(event);
-  refitBody(this);
+  CatalogDialogParts::refitBody(this);
 }
 
 void CatalogTestDialog::save() {

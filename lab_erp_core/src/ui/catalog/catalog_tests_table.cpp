@@ -13,8 +13,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-using namespace CatalogTableCells;
-
 namespace {
 enum Column { colNumber, colCode, colName, colCategory, colSample, colRange, colPrice, colStatus, colActions };
 // 0: the name column takes what is left. The widths hold their headings and
@@ -40,12 +38,12 @@ public:
       : CatalogTableRow(parent) {
     setObjectName(QStringLiteral("catalogTestRow"));
     // Taller when a long name or category takes a further line.
-    setMinimumHeight(kRowHeight);
+    setMinimumHeight(CatalogTableCells::kRowHeight);
     auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(kSidePad, 0, kSidePad, 0);
-    line->setSpacing(kGap);
+    line->setContentsMargins(CatalogTableCells::kSidePad, 0, CatalogTableCells::kSidePad, 0);
+    line->setSpacing(CatalogTableCells::kGap);
     auto add = [&](Column c, QWidget *content) {
-      QWidget *box = cell(kWidths[c], content, alignOf(c));
+      QWidget *box = CatalogTableCells::cell(kWidths[c], content, alignOf(c));
       if (c == colName) box->setMinimumWidth(kNameMinimum);
       line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
     };
@@ -143,8 +141,8 @@ CatalogTestsTable::CatalogTestsTable(bool testCategoryView, CatalogTestsTableAct
   m_heading->setObjectName(QStringLiteral("catalogTestsHeading"));
   m_heading->setFixedHeight(40);
   auto *line = new QHBoxLayout(m_heading);
-  line->setContentsMargins(kSidePad, 0, kSidePad, 0);
-  line->setSpacing(kGap);
+  line->setContentsMargins(CatalogTableCells::kSidePad, 0, CatalogTableCells::kSidePad, 0);
+  line->setSpacing(CatalogTableCells::kGap);
   for (const QString &text : headings()) {
     Column c = colNumber;
     if (text == QStringLiteral("Test Code")) c = colCode;
@@ -155,7 +153,7 @@ CatalogTestsTable::CatalogTestsTable(bool testCategoryView, CatalogTestsTableAct
     else if (text == QStringLiteral("Price (₹)")) c = colPrice;
     else if (text == QStringLiteral("Status")) c = colStatus;
     else if (text == QStringLiteral("Actions")) c = colActions;
-    QWidget *box = cell(kWidths[c], heading(text, alignOf(c)), alignOf(c));
+    QWidget *box = CatalogTableCells::cell(kWidths[c], CatalogTableCells::heading(text, alignOf(c)), alignOf(c));
     if (c == colName) box->setMinimumWidth(kNameMinimum);
     line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
   }
@@ -165,14 +163,14 @@ CatalogTestsTable::CatalogTestsTable(bool testCategoryView, CatalogTestsTableAct
   m_rowsColumn->setSpacing(0);
   column->addLayout(m_rowsColumn);
 
-  int width = 2 * kSidePad + kNameMinimum;
+  int width = 2 * CatalogTableCells::kSidePad + kNameMinimum;
   int columns = 1;
   for (int c = colNumber; c <= colActions; ++c) {
     if (c == colName || (testCategoryView && (c == colSample || c == colRange))) continue;
     width += kWidths[c];
     ++columns;
   }
-  setMinimumWidth(width + kGap * (columns - 1));
+  setMinimumWidth(width + CatalogTableCells::kGap * (columns - 1));
 }
 
 QSize CatalogTestsTable::sizeHint() const {
