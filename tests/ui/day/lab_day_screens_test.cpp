@@ -167,6 +167,14 @@ protected:
   void check(int number, const QString &what) {
     QElapsedTimer took;
     took.start();
+    // Row actions must be in view without a sideways scroll at every size;
+    // only these pages' tables still scroll (with their bar and arrows)
+    // below 1366 px.
+    static const QSet<QString> stillScrollNarrow{
+        QStringLiteral("patients"),  QStringLiteral("patient_dialog"), QStringLiteral("doctors"),
+        QStringLiteral("doctor_form"), QStringLiteral("ledger"),       QStringLiteral("payout"),
+        QStringLiteral("inventory"), QStringLiteral("inventory_item"), QStringLiteral("stock_out")};
+    options.sidewaysScrollIsFault = !(narrow && stillScrollNarrow.contains(what));
     settle();
     screenshot(number, what);
     const qint64 shot = took.elapsed();
@@ -223,6 +231,7 @@ protected:
   }
 
   testenv::LayoutCheckOptions options{.sidewaysScrollIsFault = true, .skip = {}};
+  bool narrow = false; // the window is narrower than 1366 logical px
 };
 
 TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
@@ -235,9 +244,7 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
   for (const QSize size : sizesToShow()) {
     if (size.isValid()) app().resize(size);
     settle();
-    // Row actions must be in view without a sideways scroll from 1366 px on;
-    // narrower, a table may scroll (with its bar and arrows).
-    options.sidewaysScrollIsFault = app().width() >= 1366;
+    narrow = app().width() < 1366;
     std::cout << "[ screens ] " << app().width() << "x" << app().height() << " at " << run.elapsed() << " ms"
               << std::endl;
     int n = 0;

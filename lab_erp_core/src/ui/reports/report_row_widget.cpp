@@ -3,6 +3,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_flow_layout.h"
 #include "ui/page_kit/single_run.h"
+#include "ui/reports/reports_columns_layout.h"
 #include "ui/reports/reports_icon_text.h"
 #include "ui/reports/reports_strip_button.h"
 
@@ -17,6 +18,10 @@
 namespace {
 
 QCoro::Task<> reportRowNothingToDo() { co_return; }
+
+// The two labelled actions; the column widths are measured on them.
+const QString kRowFindingsLabel = QStringLiteral("Findings");
+const QString kRowBillLabel = QStringLiteral("Bill");
 
 QFont rowMonoFont(double px, int weight) {
   QFont f = ErpTheme::font(px, weight);
@@ -97,26 +102,6 @@ protected:
   }
 };
 
-// The row's action buttons side by side as one joined strip, 28 px high.
-class ReportsActionStrip : public QWidget {
-public:
-  explicit ReportsActionStrip(QWidget *parent) : QWidget(parent) {
-    m_line = new QHBoxLayout(this);
-    m_line->setContentsMargins(0, 0, 0, 0);
-    m_line->setSpacing(0);
-    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-  }
-  void addButton(ReportsStripButton *button) {
-    button->setParent(this);
-    m_buttons.append(button);
-    m_line->addWidget(button);
-  }
-
-private:
-  QHBoxLayout *m_line;
-  QList<ReportsStripButton *> m_buttons;
-};
-
 QIcon clockIcon() {
   static const QIcon icon = ErpIcons::fromSvg(
       "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' stroke='black' stroke-width='2' "
@@ -133,6 +118,87 @@ void showNamed(QWidget *part, const char *name, bool shown) {
 
 } // namespace
 
+// The row's action buttons side by side as one joined strip, 28 px high, at
+// the right of its column. Where the column is narrower than the strip, the
+// buttons after the break go on a second line under the first, each line
+// joined and rounded at its own ends: every action stays in view and one
+// click away, with its label.
+class ReportsActionStrip : public QWidget {
+public:
+  static constexpr int kLineGap = 4;
+
+  explicit ReportsActionStrip(QWidget *parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  void addButton(ReportsStripButton *button) {
+    button->setParent(this);
+    m_buttons.append(button);
+  }
+  // The buttons added from here on take the second line when one is too narrow.
+  void breakLine() { m_break = int(m_buttons.size()); }
+  // Called after buttons were shown or hidden.
+  void refresh() {
+    updateGeometry();
+    arrange();
+  }
+  bool onTwoLines() const { return m_twoLines; }
+
+  QSize sizeHint() const override { return QSize(lineWidth(0, int(m_buttons.size())), ReportsStripButton::kHeight); }
+  QSize minimumSizeHint() const override {
+    return QSize(std::max(lineWidth(0, m_break), lineWidth(m_break, int(m_buttons.size()))),
+                 ReportsStripButton::kHeight);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    return splits(width) ? 2 * ReportsStripButton::kHeight + kLineGap : ReportsStripButton::kHeight;
+  }
+
+protected:
+  void resizeEvent(QResizeEvent *) override { arrange(); }
+
+private:
+  int lineWidth(int from, int to) const {
+    int w = 0;
+    for (int i = from; i < to; ++i)
+      if (!m_buttons[i]->isHidden()) w += m_buttons[i]->sizeHint().width();
+    return w;
+  }
+  bool splits(int width) const {
+    return width < sizeHint().width() && lineWidth(0, m_break) > 0 && lineWidth(m_break, int(m_buttons.size())) > 0;
+  }
+  // Each line right-aligned, every button at its full width.
+  void placeLine(int from, int to, int top) {
+    QList<ReportsStripButton *> shown;
+    for (int i = from; i < to; ++i)
+      if (!m_buttons[i]->isHidden()) shown.append(m_buttons[i]);
+    int x = width() - lineWidth(from, to);
+    for (int i = 0; i < shown.size(); ++i) {
+      const int w = shown[i]->sizeHint().width();
+      shown[i]->setGeometry(x, top, w, ReportsStripButton::kHeight);
+      shown[i]->setFirstLast(i == 0, i == shown.size() - 1);
+      x += w;
+    }
+  }
+  void arrange() {
+    const int n = int(m_buttons.size());
+    m_twoLines = splits(width());
+    // On two lines, both are centred on the row's middle together.
+    const int top = std::max(0, (height() - heightForWidth(width())) / 2);
+    if (m_twoLines) {
+      placeLine(0, m_break, top);
+      placeLine(m_break, n, top + ReportsStripButton::kHeight + kLineGap);
+    } else {
+      placeLine(0, n, top);
+    }
+  }
+
+  QList<ReportsStripButton *> m_buttons;
+  int m_break = 0;
+  bool m_twoLines = false;
+};
+
 // Every part a row can show is built once, the optional ones hidden; setRow
 // then only changes texts, colours and what is shown, so paging or filtering
 // the table never rebuilds its rows.
@@ -143,12 +209,10 @@ ReportRowWidget::ReportRowWidget(const ReportRow &row, const ReportRowActions &a
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
 
-  auto *line = new QHBoxLayout(this);
-  line->setContentsMargins(16, 12, 16, 12);
-  line->setSpacing(12);
+  auto *line = new ReportsColumnsLayout(this, QMargins(16, 12, 16, 12), 12);
   QWidget *columns[6] = {buildAccession(), buildPatient(), buildInvestigations(),
                          buildStage(), buildFinancial(), buildActions()};
-  for (int i = 0; i < 6; ++i) line->addWidget(columns[i], kColumnShares[i], Qt::AlignVCenter);
+  for (QWidget *cell : columns) line->addCell(cell, Qt::AlignVCenter);
   apply();
 }
 
@@ -277,13 +341,13 @@ QWidget *ReportRowWidget::buildActions() {
   box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->setContentsMargins(0, 0, 0, 0);
   auto *strip = new ReportsActionStrip(box);
+  m_strip = strip;
   auto add = [&](const char *name, ReportsStripButton *button, const std::function<void(qint64)> &action) {
     button->setObjectName(QString::fromLatin1(name));
     connect(button, &QAbstractButton::clicked, this, [this, action] {
       if (action) action(m_row.reportId);
     });
     strip->addButton(button);
-    m_stripButtons.append(button);
     return button;
   };
   // A document runs once at a time per button, with the ring turning on the
@@ -296,22 +360,23 @@ QWidget *ReportRowWidget::buildActions() {
       return action ? action(m_row.reportId) : reportRowNothingToDo();
     });
     strip->addButton(button);
-    m_stripButtons.append(button);
     return button;
   };
   const QColor white = erpColor(ErpColor::white);
   const QColor blue = erpColor(ErpColor::primary);
   m_findings = add("reportFindings",
-                   new ReportsStripButton(ErpIcons::glyph(ErpGlyph::edit), QStringLiteral("Findings"), blue, white, blue),
+                   new ReportsStripButton(ErpIcons::glyph(ErpGlyph::edit), kRowFindingsLabel, blue, white, blue),
                    m_actions.openFindings);
   auto *print = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::print), QString(), white,
                                        erpColor(ErpColor::textSecondary), erpColor(ErpColor::border));
   print->setToolTip(QStringLiteral("Preview & Print Report"));
   addDocument("reportPrint", print, m_actions.printReport);
-  auto *bill = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("Bill"), white,
+  auto *bill = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::receipt), kRowBillLabel, white,
                                       erpColor(ErpColor::textSecondary), erpColor(ErpColor::border));
   bill->setToolTip(QStringLiteral("View & Print Bill Receipt"));
   addDocument("reportBill", bill, m_actions.printBill);
+  // The documents stay with the findings; the rarer actions give way first.
+  strip->breakLine();
   m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, erpColor(ErpColor::success), erpColor(ErpColor::border));
   m_collect->setToolTip(QStringLiteral("Collect Balance Due"));
   add("reportCollect", m_collect, m_actions.collectPayment);
@@ -394,11 +459,35 @@ void ReportRowWidget::apply() {
   showNamed(m_collect, "reportCollect", m_row.canCollect);
   m_whatsApp->setToolTip(m_row.whatsAppTooltip);
   showNamed(m_delete, "reportDelete", m_row.canDelete);
-  // The strip is rounded at its first and last shown buttons.
-  QList<ReportsStripButton *> shown;
-  for (ReportsStripButton *b : m_stripButtons)
-    if (!b->isHidden()) shown.append(b);
-  for (int i = 0; i < shown.size(); ++i) shown[i]->setFirstLast(i == 0, i == shown.size() - 1);
+  m_strip->refresh();
+}
+
+std::array<int, 6> ReportRowWidget::columnWidths(int inner) {
+  const int share = inner * kColumnShares[5] / 100;
+  const int actions = share >= actionsOneLineWidth() ? share : actionsTwoLineWidth();
+  const int room = std::max(0, inner - actions);
+  const int shares = 100 - kColumnShares[5];
+  std::array<int, 6> widths{};
+  int used = 0;
+  for (int i = 0; i < 5; ++i) {
+    widths[i] = room * kColumnShares[i] / shares;
+    used += widths[i];
+  }
+  widths[1] += room - used; // the rounding's leftover to the patient, the widest text
+  widths[5] = actions;
+  return widths;
+}
+
+int ReportRowWidget::actionsTwoLineWidth() {
+  static const int width = ReportsStripButton::widthFor(kRowFindingsLabel) + ReportsStripButton::widthFor(QString()) +
+                           ReportsStripButton::widthFor(kRowBillLabel);
+  return width;
+}
+
+int ReportRowWidget::actionsOneLineWidth() {
+  // The three after the break (collect, WhatsApp, delete) carry icons only.
+  static const int width = actionsTwoLineWidth() + 3 * ReportsStripButton::widthFor(QString());
+  return width;
 }
 
 QColor ReportRowWidget::stageFill(ReportStageLook look) {

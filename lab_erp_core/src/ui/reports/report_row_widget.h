@@ -6,10 +6,12 @@
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+#include <array>
 #include <functional>
 
 class ErpTextLabel;
 class QAbstractButton;
+class ReportsActionStrip;
 class ReportsIconText;
 class ReportsStripButton;
 
@@ -31,6 +33,15 @@ class ReportRowWidget : public QWidget {
 public:
   // The six columns' shares of the row width, left to right.
   static constexpr int kColumnShares[6] = {15, 18, 15, 11, 13, 28};
+  // The columns' widths in `inner` px (the row less its margins and gaps).
+  // They go by the shares while the actions' share holds every action on one
+  // line; narrower, the actions take two lines (the documents above, the
+  // rest below) at the width of the longer one and the other five columns
+  // share what is left, so a 1280 px screen needs no sideways scroll.
+  static std::array<int, 6> columnWidths(int inner);
+  // The action strip's width on one line with every action, and on two.
+  static int actionsOneLineWidth();
+  static int actionsTwoLineWidth();
 
   ReportRowWidget(const ReportRow &row, const ReportRowActions &actions, QWidget *parent = nullptr);
 
@@ -85,5 +96,5 @@ private:
   ReportsStripButton *m_collect = nullptr;
   ReportsStripButton *m_whatsApp = nullptr;
   ReportsStripButton *m_delete = nullptr;
-  QList<ReportsStripButton *> m_stripButtons;
+  ReportsActionStrip *m_strip = nullptr;
 };

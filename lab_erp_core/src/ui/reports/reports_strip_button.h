@@ -17,7 +17,7 @@ public:
     setIcon(icon);
     setText(label);
     setAccessibleName(label);
-    setFont(ErpTheme::font(12, 700));
+    setFont(labelFont());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -42,10 +42,14 @@ public:
   }
   QColor fill() const { return m_fill; }
   QColor ink() const { return m_ink; }
-  QSize sizeHint() const override {
-    const int label = text().isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(text()) + 6;
-    return QSize(8 + 14 + label + 8, 28);
+  QSize sizeHint() const override { return QSize(widthFor(text()), kHeight); }
+  static constexpr int kHeight = 28;
+  // The width a segment with this label asks for (an empty label: icon only).
+  static int widthFor(const QString &label) {
+    const int text = label.isEmpty() ? 0 : QFontMetrics(labelFont()).horizontalAdvance(label) + 6;
+    return 8 + 14 + text + 8;
   }
+  static QFont labelFont() { return ErpTheme::font(12, 700); }
   QSize minimumSizeHint() const override { return QSize(26, 28); }
 
 protected:

@@ -1,6 +1,7 @@
 #include "ui/reports/reports_table.h"
 
 #include "theme/erp_components.h"
+#include "ui/reports/reports_columns_layout.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,9 +15,8 @@ public:
   explicit ReportsTableHeader(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("reportsTableHeader"));
     setAutoFillBackground(false);
-    auto *line = new QHBoxLayout(this);
-    line->setContentsMargins(16, 10, 16, 10);
-    line->setSpacing(12);
+    // The rows' margins and gaps, so the titles stand over their cells.
+    auto *line = new ReportsColumnsLayout(this, QMargins(16, 10, 16, 10), 12);
     const char *titles[6] = {"REPORT ACCESSION #", "PATIENT DETAILS",   "INVESTIGATIONS ORDERED",
                              "PROCESSING STAGE",   "FINANCIAL STATUS", "ACTIONS"};
     for (int i = 0; i < 6; ++i) {
@@ -26,7 +26,7 @@ public:
       title->setWordWrap(true); // "PROCESSING STAGE" over two lines on a narrow screen
       if (i == 3) title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
       if (i == 5) title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      line->addWidget(title, ReportRowWidget::kColumnShares[i]);
+      line->addCell(title);
     }
   }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The reports table: a light header band with the six column titles and one
-// ReportRowWidget per report, at least 1,020 px wide (the directory wraps it
-// in an ErpDataTableScroll). setRows redraws only the rows whose values
+// ReportRowWidget per report, at least 940 px wide (the directory wraps it
+// in an ErpDataTableScroll): a 1920 px screen at 150 % leaves it about 970,
+// where the row actions take two lines and the report number still reads
+// whole. setRows redraws only the rows whose values
 // changed, in the widgets they already have.
 #include "ui/reports/report_row_widget.h"
 
@@ -13,7 +15,7 @@ class QVBoxLayout;
 class ReportsTable : public QWidget {
   Q_OBJECT
 public:
-  static constexpr int kMinimumWidth = 1020;
+  static constexpr int kMinimumWidth = 940;
 
   explicit ReportsTable(ReportRowActions actions, QWidget *parent = nullptr);
 
