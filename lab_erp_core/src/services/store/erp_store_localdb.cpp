@@ -681,25 +681,25 @@ void ErpStore::releaseOffThread(BootstrapParts &&parts) {
 }
 
 QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
-  QCoro::Task<std::optional<QByteArray>> load = m_storage->loadBootstrapCacheText();
-  std::optional<QByteArray> text = co_await std::move(load);
-  if (!text) co_return;
-  // Parsing and reading the records runs off the UI thread (and in parallel
-  // for the large lists); applying them is a handful of list swaps.
-  ReadOutcome outcome;
+  // The text is parsed and read into records on the writer thread, in the
+  // turn that read it (the large lists in parallel on the pool): one trip off
+  // the UI thread and back. Applying them is a handful of list swaps.
+  auto outcome = std::make_shared<std::optional<ReadOutcome>>();
   {
     const Async::ActivityCount::Scope reading = m_offThreadReads.scope();
-    QFuture<ReadOutcome> parse = QtConcurrent::run([text = std::move(*text)]() mutable {
-      return ReadOutcome::of([&text] { return BootstrapParts::fromText(std::exchange(text, QByteArray())); });
+    QCoro::Task<> load = m_storage->useBootstrapCacheText([outcome](std::optional<QByteArray> text) {
+      if (!text) return;
+      *outcome = ReadOutcome::of([&text] { return BootstrapParts::fromText(std::exchange(*text, QByteArray())); });
     });
-    text.reset();
-    outcome = co_await std::move(parse);
+    co_await std::move(load);
   }
-  if (outcome.failure) std::rethrow_exception(outcome.failure);
-  if (!outcome.parts) co_return;
-  if (onlyForLab && (!outcome.parts->lab || outcome.parts->lab->id != *onlyForLab)) co_return;
-  applyBootstrapParts(*outcome.parts);
-  releaseOffThread(std::move(*outcome.parts));
+  if (!*outcome) co_return; // no file
+  if ((*outcome)->failure) std::rethrow_exception((*outcome)->failure);
+  std::optional<BootstrapParts> &parts = (*outcome)->parts;
+  if (!parts) co_return;
+  if (onlyForLab && (!parts->lab || parts->lab->id != *onlyForLab)) co_return;
+  applyBootstrapParts(*parts);
+  releaseOffThread(std::move(*parts));
 }
 
 void ErpStore::recalculateStaffStats() {
