@@ -674,6 +674,13 @@ void dropInSteps(QByteArray text) {
 } // namespace
 
 void ErpStore::releaseOffThread(BootstrapParts &&parts) {
+  // What a first load replaces is nothing (a fresh store's empty lists): it
+  // goes here rather than start a pool thread for it.
+  auto none = [](const auto &list) { return !list || list->isEmpty(); };
+  if (none(parts.patients) && none(parts.reports) && none(parts.samples) && none(parts.commissions) &&
+      none(parts.doctorTransactions) && none(parts.stockLogs) && none(parts.expenses) && none(parts.incomes) &&
+      parts.allStaff.isEmpty() && parts.fileText.isEmpty())
+    return;
   // Dropping a large list of records is not work for the UI thread; the pool
   // thread drops the last reference when the task ends.
   auto held = std::make_shared<BootstrapParts>(std::move(parts));
