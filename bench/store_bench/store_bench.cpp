@@ -233,6 +233,11 @@ int loadOnly(const QString &folder) {
     peakKb = statusKb("VmHWM:");
     rssKb = statusKb("VmRSS:");
     reportCount = (long long)store.reports().size();
+    // For a profiler: the fresh process's first load and nothing after it.
+    if (qEnvironmentVariableIsSet("STORE_BENCH_FIRST_LOAD_ONLY")) {
+      std::printf("%lld %.1f %.1f %.1f\n", reportCount, loadTime, peakKb / 1024.0, rssKb / 1024.0);
+      return reportCount == 0 ? 1 : 0;
+    }
     idle = idleGap();
   }
 

@@ -114,6 +114,23 @@ void touchPages(void *data, std::size_t bytes) {
   });
 }
 
+void populatePages(void *data, std::size_t bytes) {
+#if defined(__linux__)
+  // MADV_POPULATE_WRITE (Linux 5.14); older systems refuse it and the pages
+  // fault in as they are written, as before.
+  constexpr int kPopulateWrite = 23;
+  if (!data || bytes == 0) return;
+  // Pages the buffer shares with its neighbours are backed too; their bytes
+  // stay as they are.
+  const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data) & ~(kPageSize - 1);
+  const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + bytes + kPageSize - 1) & ~(kPageSize - 1);
+  (void)madvise(reinterpret_cast<void *>(from), to - from, kPopulateWrite);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 void releasePages(const void *begin, const void *end) {
 #if defined(__linux__) && defined(MADV_DONTNEED)
   const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + kPageSize - 1) & ~(kPageSize - 1);
@@ -130,7 +147,13 @@ void releasePages(const void *begin, const void *end) {
 QString TextPool::text(std::string_view bytes) {
   if (bytes.empty()) return QString();
   if (bytes.size() > kLongest) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-  if (m_slots.empty()) m_slots.resize(kSlots);
+  if (m_slots.empty()) {
+    // The table is written whole as it is made: its pages are backed in one
+    // call first.
+    m_slots.reserve(kSlots);
+    populatePages(m_slots.data(), kSlots * sizeof(Slot));
+    m_slots.resize(kSlots);
+  }
   const std::uint64_t h = hashBytes(bytes);
   Slot &s = m_slots[h & (kSlots - 1)];
   if (s.text.isNull() || s.hash != h || std::string_view(s.bytes, s.size) != bytes) {
@@ -359,6 +382,8 @@ simdjson::error_code firstPass(simdjson::internal::dom_parser_implementation &im
   if (size >= kLargeText) {
     preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
     touchPages(impl.structural_indexes.get(), size / 4 * 3);
+  } else {
+    populatePages(impl.structural_indexes.get(), size / 4 * 3);
   }
   return impl.stage1(bytes, size, simdjson::stage1_mode::regular);
 }

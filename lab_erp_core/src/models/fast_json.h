@@ -36,6 +36,13 @@ void preferLargePages(const void *data, std::size_t bytes);
 // this thread.
 void touchPages(void *data, std::size_t bytes);
 
+// Has the system back every page of a buffer about to be filled in one call,
+// instead of one page fault per page as it is first written: on a virtual
+// machine a fault costs tens of microseconds, the call a fraction of that a
+// page. What the buffer holds is unchanged. A hint only, for buffers that
+// will be filled whole; nothing happens where the system has no such call.
+void populatePages(void *data, std::size_t bytes);
+
 // Hands the whole pages inside [begin, end) back to the system; what they
 // held reads as zero afterwards. For memory that is never read again (a
 // large text about to be freed, given back a few megabytes at a time). Does

@@ -261,34 +261,47 @@ qint64 readInShares(QFile &file, const QString &path, char *into, qint64 size) {
   file.seek(got == size ? size : 0);
   return got;
 }
+
+// The bootstrap file's bytes (nothing when missing or unreadable), read on
+// the calling thread into one buffer of the file's size.
+std::optional<QByteArray> readBootstrapFile(const QString &path) {
+  QFile file(path);
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // Spare capacity after the bytes lets a fast parser read the buffer in
+  // place instead of copying the whole database first.
+  constexpr qsizetype kParserPadding = 64;
+  const qint64 size = file.size();
+  QByteArray bytes;
+  bytes.reserve(qsizetype(size) + kParserPadding);
+  bytes.resize(qsizetype(size));
+  preferLargePages(bytes.constData(), std::size_t(size));
+  populatePages(bytes.data(), std::size_t(size));
+  const qint64 got = readInShares(file, path, bytes.data(), size);
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  if (got != size || !file.atEnd()) {
+    // The file changed while it was read: take what it holds now.
+    file.seek(0);
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+  }
+  return bytes;
+}
 } // namespace
 
 QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheText() {
   const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kBootstrapFile);
-  QFuture<std::optional<QByteArray>> pending = m_writer->run<std::optional<QByteArray>>([path]() -> std::optional<QByteArray> {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    // Spare capacity after the bytes lets a fast parser read the buffer in
-    // place instead of copying the whole database first.
-    constexpr qsizetype kParserPadding = 64;
-    const qint64 size = file.size();
-    QByteArray bytes;
-    bytes.reserve(qsizetype(size) + kParserPadding);
-    bytes.resize(qsizetype(size));
-    preferLargePages(bytes.constData(), std::size_t(size));
-    const qint64 got = readInShares(file, path, bytes.data(), size);
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    if (got != size || !file.atEnd()) {
-      // The file changed while it was read: take what it holds now.
-      file.seek(0);
-      bytes = file.readAll();
-      if (file.error() != QFileDevice::NoError) return std::nullopt;
-    }
-    return bytes;
-  });
+  QFuture<std::optional<QByteArray>> pending =
+      m_writer->run<std::optional<QByteArray>>([path] { return readBootstrapFile(path); });
   std::optional<QByteArray> text = co_await pending;
   co_return text;
+}
+
+QCoro::Task<> LocalStorageService::useBootstrapCacheText(std::function<void(std::optional<QByteArray>)> use) {
+  const Async::ActivityCount::Scope running = m_activity.scope();
+  const QString path = filePath(kBootstrapFile);
+  QFuture<void> pending = m_writer->run<void>([path, use = std::move(use)] { use(readBootstrapFile(path)); });
+  co_await pending;
 }
 
 // --- offline_queue.json -----------------------------------------------------------

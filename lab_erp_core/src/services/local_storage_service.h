@@ -80,6 +80,10 @@ public:
   // reader that parses a large database in parallel; read after the saves
   // started before it, like every read.
   QCoro::Task<std::optional<QByteArray>> loadBootstrapCacheText();
+  // The same bytes handed to `use` on the writer thread, in the turn that
+  // read them: a caller that parses them there saves a second trip between
+  // threads (and a pool thread's start) before the records are ready.
+  QCoro::Task<> useBootstrapCacheText(std::function<void(std::optional<QByteArray>)> use);
 
   // --- offline_queue.json ---------------------------------------------------
   // Queue files have a writer thread of their own: they never wait behind a

@@ -674,6 +674,13 @@ void dropInSteps(QByteArray text) {
 } // namespace
 
 void ErpStore::releaseOffThread(BootstrapParts &&parts) {
+  // What a first load replaces is nothing (a fresh store's empty lists): it
+  // goes here rather than start a pool thread for it.
+  auto none = [](const auto &list) { return !list || list->isEmpty(); };
+  if (none(parts.patients) && none(parts.reports) && none(parts.samples) && none(parts.commissions) &&
+      none(parts.doctorTransactions) && none(parts.stockLogs) && none(parts.expenses) && none(parts.incomes) &&
+      parts.allStaff.isEmpty() && parts.fileText.isEmpty())
+    return;
   // Dropping a large list of records is not work for the UI thread; the pool
   // thread drops the last reference when the task ends.
   auto held = std::make_shared<BootstrapParts>(std::move(parts));
@@ -681,25 +688,25 @@ void ErpStore::releaseOffThread(BootstrapParts &&parts) {
 }
 
 QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
-  QCoro::Task<std::optional<QByteArray>> load = m_storage->loadBootstrapCacheText();
-  std::optional<QByteArray> text = co_await std::move(load);
-  if (!text) co_return;
-  // Parsing and reading the records runs off the UI thread (and in parallel
-  // for the large lists); applying them is a handful of list swaps.
-  ReadOutcome outcome;
+  // The text is parsed and read into records on the writer thread, in the
+  // turn that read it (the large lists in parallel on the pool): one trip off
+  // the UI thread and back. Applying them is a handful of list swaps.
+  auto outcome = std::make_shared<std::optional<ReadOutcome>>();
   {
     const Async::ActivityCount::Scope reading = m_offThreadReads.scope();
-    QFuture<ReadOutcome> parse = QtConcurrent::run([text = std::move(*text)]() mutable {
-      return ReadOutcome::of([&text] { return BootstrapParts::fromText(std::exchange(text, QByteArray())); });
+    QCoro::Task<> load = m_storage->useBootstrapCacheText([outcome](std::optional<QByteArray> text) {
+      if (!text) return;
+      *outcome = ReadOutcome::of([&text] { return BootstrapParts::fromText(std::exchange(*text, QByteArray())); });
     });
-    text.reset();
-    outcome = co_await std::move(parse);
+    co_await std::move(load);
   }
-  if (outcome.failure) std::rethrow_exception(outcome.failure);
-  if (!outcome.parts) co_return;
-  if (onlyForLab && (!outcome.parts->lab || outcome.parts->lab->id != *onlyForLab)) co_return;
-  applyBootstrapParts(*outcome.parts);
-  releaseOffThread(std::move(*outcome.parts));
+  if (!*outcome) co_return; // no file
+  if ((*outcome)->failure) std::rethrow_exception((*outcome)->failure);
+  std::optional<BootstrapParts> &parts = (*outcome)->parts;
+  if (!parts) co_return;
+  if (onlyForLab && (!parts->lab || parts->lab->id != *onlyForLab)) co_return;
+  applyBootstrapParts(*parts);
+  releaseOffThread(std::move(*parts));
 }
 
 void ErpStore::recalculateStaffStats() {
