@@ -65,6 +65,25 @@ TEST(TestServerFixture, EmptyAnswerHasOneZeroLength) {
   EXPECT_EQ(res->get_header_value("Content-Length"), "0");
 }
 
+// Qt asks for compressed answers; compressing them (brotli at its slowest)
+// took 0.4 s for a 150 KB list, enough to run out a test's request limit on
+// a busy machine. Answers go out as scripted.
+TEST(TestServerFixture, AnswersGoOutUncompressedWhateverTheClientAccepts) {
+  TestServer server;
+  Json list = Json::array();
+  for (int i = 0; i < 2000; ++i) list.push_back({{"id", i}, {"name", "Ravi Kumar"}});
+  const std::string sent = dumpJson(Json{{"rows", list}}).toStdString();
+  server.on("GET", "/rows", TestServer::json(200, Json{{"rows", list}}));
+  auto c = clientFor(server);
+  c.set_decompress(false);
+  auto res = c.Get("/rows", httplib::Headers{{"Accept-Encoding", "zstd, br, gzip, deflate"}});
+  ASSERT_TRUE(res);
+  EXPECT_FALSE(res->has_header("Content-Encoding")) << res->get_header_value("Content-Encoding");
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+  EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(sent.size()));
+  EXPECT_TRUE(res->body == sent);
+}
+
 TEST(TestServerFixture, PathPatterns) {
   struct Case {
     const char *pattern, *path;

@@ -309,7 +309,16 @@ struct TestServer::Impl {
                                  return sink.write(body->data() + offset, 1);
                                });
     } else if (!answer.body.empty()) {
-      res.set_content(answer.body, answer.contentType);
+      // Sent as it is, never compressed: httplib would brotli-compress a
+      // JSON or text answer for a client that accepts it (Qt's does) at the
+      // slowest setting, 0.4 s for 150 KB and more on a busy machine, and a
+      // request's time limit in tests is below a second. (A body handed
+      // over by a provider of known length goes out unchanged.)
+      auto body = std::make_shared<std::string>(std::move(answer.body));
+      res.set_content_provider(body->size(), answer.contentType,
+                               [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                 return sink.write(body->data() + offset, length);
+                               });
     } else if (answer.status >= 200 && answer.status != 204 && answer.status != 304) {
       // An empty answer still says so; without a length the client would
       // wait for the connection to close.

@@ -285,6 +285,8 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
     check(++n, QStringLiteral("income_expense"));
     checkDialog(++n, QStringLiteral("expense_dialog"), find(QStringLiteral("expensesAddExpense")),
                 QStringLiteral("expenseDialog"));
+    // The doctors' tables fit a 1280 px window (1920x1080 at 150 %) too.
+    options.sidewaysScrollIsFault = app().width() >= 1280;
     goTo(ShellPage::referralDoctors);
     waitFor([&] { return findText(kLongDoctor) != nullptr; });
     check(++n, QStringLiteral("doctors"));
@@ -297,6 +299,7 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
       checkDialog(++n, QStringLiteral("payout"), need(QStringLiteral("commissionPay")),
                   QStringLiteral("disburseDialog"));
     }
+    options.sidewaysScrollIsFault = app().width() >= 1366;
     goTo(ShellPage::testMaster);
     check(++n, QStringLiteral("test_master"));
     goTo(ShellPage::testCategory);

@@ -57,6 +57,15 @@ Json historyEntry(double amount, const QString &mode, const QString &reference, 
   return e;
 }
 
+// The index of the first record with `id`, or -1. Found through a const view:
+// a non-const loop detaches (copies) a shared list even when nothing matches,
+// so the list is written only at the index found.
+template <typename T> qsizetype indexOfId(const QList<T> &list, qint64 id) {
+  for (qsizetype i = 0; i < list.size(); ++i)
+    if (list.at(i).id == id) return i;
+  return -1;
+}
+
 DoctorCommissionModel paidCopy(const DoctorCommissionModel &c, double part, const QString &mode,
                                const QString &reference, const QString &notes) {
   DoctorCommissionModel n = c;
@@ -70,14 +79,11 @@ DoctorCommissionModel paidCopy(const DoctorCommissionModel &c, double part, cons
 }
 
 void payDoctor(QList<ReferralDoctorModel> &doctors, qint64 id, double amount) {
-  for (ReferralDoctorModel &d : doctors) {
-    if (d.id != id) continue;
-    ReferralDoctorModel n = d;
-    n.paidPayout = d.paidPayout + amount;
-    n.pendingPayout = std::max(0.0, d.pendingPayout - amount);
-    d = n;
-    return;
-  }
+  const qsizetype i = indexOfId(doctors, id);
+  if (i < 0) return;
+  ReferralDoctorModel &d = doctors[i];
+  d.paidPayout += amount;
+  d.pendingPayout = std::max(0.0, d.pendingPayout - amount);
 }
 
 // An integer from a queued payload: a number truncated, a text parsed.
@@ -242,9 +248,9 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
   if (!co_await std::move(queue)) co_return false;
   if (added) {
     m_doctors.prepend(*added);
-  } else {
-    for (ReferralDoctorModel &d : m_doctors) {
-      if (d.id != *doctorId) continue;
+  } else if (const qsizetype i = indexOfId(m_doctors, *doctorId); i >= 0) {
+    { // `d` is read only before the list is written at `i`
+      const ReferralDoctorModel &d = std::as_const(m_doctors).at(i);
       ReferralDoctorModel n = d;
       n.name = asStr(jsonAt(form, "name"), d.name);
       auto keep = [&form](const char *key, const std::optional<QString> &old) {
@@ -260,8 +266,7 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
       n.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"), d.commissionPercentage);
       n.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"), d.fixedRatePerTest);
       n.isActive = asBool(activeFlag, d.isActive);
-      d = n;
-      break;
+      m_doctors.replace(i, std::move(n));
     }
   }
   QCoro::Task<> finish =
@@ -295,13 +300,7 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Status Update Failed"), QStringLiteral("toggle_doctor_status"), payload);
   if (!co_await std::move(queue)) co_return false;
-  for (ReferralDoctorModel &d : m_doctors) {
-    if (d.id != doctorId) continue;
-    ReferralDoctorModel n = d;
-    n.isActive = !d.isActive;
-    d = n;
-    break;
-  }
+  if (const qsizetype i = indexOfId(m_doctors, doctorId); i >= 0) m_doctors[i].isActive = !m_doctors.at(i).isActive;
   QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
   co_await std::move(finish);
@@ -349,12 +348,14 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   // Oldest listed commission first, each up to its unpaid part; a surplus
   // is applied nowhere.
   double remaining = amount;
-  for (DoctorCommissionModel &c : m_commissions) {
+  // Read through a const view; only a commission that takes a part is written.
+  for (qsizetype i = 0; i < m_commissions.size() && remaining > 0; ++i) {
+    const DoctorCommissionModel &c = std::as_const(m_commissions).at(i);
     if (c.referralDoctorId != doctorId) continue;
     const double unpaid = std::max(0.0, c.commissionAmount - c.paidAmount);
-    if (unpaid <= 0 || remaining <= 0) continue;
+    if (unpaid <= 0) continue;
     const double part = std::min(remaining, unpaid);
-    c = paidCopy(c, part, paymentMode, paymentReference, notes);
+    m_commissions.replace(i, paidCopy(c, part, paymentMode, paymentReference, notes));
     remaining -= part;
   }
   DoctorTransactionModel row;
@@ -407,16 +408,15 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   row.doctorName = QStringLiteral("Referral Doctor");
   row.patientName = QStringLiteral("Patient");
   std::optional<qint64> doctorId;
-  for (DoctorCommissionModel &c : m_commissions) {
-    if (c.id != commissionId) continue;
+  if (const qsizetype i = indexOfId(m_commissions, commissionId); i >= 0) {
+    const DoctorCommissionModel &c = std::as_const(m_commissions).at(i);
     row.doctorId = c.referralDoctorId;
     row.doctorName = nonEmpty(c.doctorName).value_or(QStringLiteral("Referral Doctor"));
     row.clinic = c.doctorClinicHospitalName;
     row.patientName = nonEmpty(c.patientName).value_or(QStringLiteral("Patient"));
     row.reportNumber = c.reportNumber;
     doctorId = c.referralDoctorId;
-    c = paidCopy(c, amount, paymentMode, paymentReference, notes); // not capped
-    break;
+    m_commissions.replace(i, paidCopy(c, amount, paymentMode, paymentReference, notes)); // not capped
   }
   if (doctorId) payDoctor(m_doctors, *doctorId, amount);
   row.commissionStatus = QStringLiteral("PENDING");

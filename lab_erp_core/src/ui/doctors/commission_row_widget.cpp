@@ -76,19 +76,22 @@ void setLedgerMono(QWidget *w) {
 } // namespace
 
 const DoctorColumns &CommissionRowWidget::columns() {
+  // The minimums (with padding and gaps, 968 px) fit the card of a 1280 px
+  // window, as at 1920x1080 with 150 % scaling: free text wraps in its
+  // column rather than widen the table past it.
   static const DoctorColumns columns(
       {
           {{QStringLiteral("ID"), QStringLiteral("DATE")}, 74, 0, Qt::AlignLeft},
           {{QStringLiteral("DOCTOR")}, 172, 4, Qt::AlignLeft},
-          {{QStringLiteral("REFERRED PATIENT")}, 110, 3, Qt::AlignLeft},
-          {{QStringLiteral("REPORT NO.")}, 128, 1, Qt::AlignLeft},
-          {{QStringLiteral("TOTAL BILL"), QStringLiteral("RATE / SHARE")}, 92, 1, Qt::AlignRight},
-          {{QStringLiteral("TOTAL COMM."), QStringLiteral("PAID COMM.")}, 84, 1, Qt::AlignRight},
-          {{QStringLiteral("UNPAID COMM."), QStringLiteral("STATUS")}, 88, 1, Qt::AlignRight},
-          {{QStringLiteral("SETTLED INFO")}, 116, 3, Qt::AlignLeft},
+          {{QStringLiteral("REFERRED PATIENT")}, 84, 3, Qt::AlignLeft},
+          {{QStringLiteral("REPORT NO.")}, 124, 1, Qt::AlignLeft},
+          {{QStringLiteral("TOTAL BILL"), QStringLiteral("RATE / SHARE")}, 90, 1, Qt::AlignRight},
+          {{QStringLiteral("TOTAL COMM."), QStringLiteral("PAID COMM.")}, 80, 1, Qt::AlignRight},
+          {{QStringLiteral("UNPAID COMM."), QStringLiteral("STATUS")}, 84, 1, Qt::AlignRight},
+          {{QStringLiteral("SETTLED INFO")}, 104, 3, Qt::AlignLeft},
           {{QStringLiteral("ACTIONS")}, 108, 0, Qt::AlignRight},
       },
-      10, 8);
+      8, 4);
   return columns;
 }
 

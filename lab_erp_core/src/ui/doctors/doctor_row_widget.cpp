@@ -82,19 +82,22 @@ QVBoxLayout *directoryCell(QWidget *row, QList<QWidget *> &cells, Qt::Alignment 
 } // namespace
 
 const DoctorColumns &DoctorRowWidget::columns() {
+  // The minimums (with padding and gaps, 966 px) fit the card of a 1280 px
+  // window, as at 1920x1080 with 150 % scaling: free text wraps in its
+  // column rather than widen the table past it.
   static const DoctorColumns columns(
       {
           {{QStringLiteral("DOCTOR NAME")}, 154, 4, Qt::AlignLeft},
-          {{QStringLiteral("CLINIC / HOSPITAL")}, 146, 3, Qt::AlignLeft},
-          {{QStringLiteral("CONTACT DETAILS")}, 160, 3, Qt::AlignLeft},
+          {{QStringLiteral("CLINIC / HOSPITAL")}, 124, 3, Qt::AlignLeft},
+          {{QStringLiteral("CONTACT DETAILS")}, 132, 3, Qt::AlignLeft},
           {{QStringLiteral("SPECIALIZATION")}, 92, 2, Qt::AlignLeft},
-          {{QStringLiteral("COMMISSION RATE"), QStringLiteral("REFERRED PATIENTS")}, 116, 1, Qt::AlignHCenter},
+          {{QStringLiteral("COMMISSION RATE"), QStringLiteral("REFERRED PATIENTS")}, 100, 1, Qt::AlignHCenter},
           {{QStringLiteral("TOTAL COMMISSION"), QStringLiteral("PAID COMMISSION"), QStringLiteral("UNPAID COMMISSION")},
-           120, 1, Qt::AlignRight},
+           112, 1, Qt::AlignRight},
           {{QStringLiteral("STATUS")}, 48, 0, Qt::AlignHCenter},
           {{QStringLiteral("ACTIONS")}, 142, 0, Qt::AlignRight},
       },
-      10, 8);
+      10, 6);
   return columns;
 }
 

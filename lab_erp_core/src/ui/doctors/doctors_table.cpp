@@ -11,7 +11,7 @@ DoctorsTable::DoctorsTable(DoctorsTableActions actions, QWidget *parent) : QWidg
   column->setSpacing(0);
   const DoctorColumns &columns = DoctorRowWidget::columns();
   m_body = new ErpVirtualRows(
-      DoctorRowWidget::kHeight, columns.headingBand(48, QStringLiteral("doctorsHeading")), columns.minimumWidth(),
+      DoctorRowWidget::kHeight, columns.headingBand(56, QStringLiteral("doctorsHeading")), columns.minimumWidth(),
       [actions] { return new DoctorRowWidget(actions); },
       [this](QWidget *row, int index) { static_cast<DoctorRowWidget *>(row)->setRow(m_rows.value(index)); });
   m_body->setObjectName(QStringLiteral("doctorRows"));
