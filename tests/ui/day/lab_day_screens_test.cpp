@@ -170,10 +170,9 @@ protected:
     // Row actions must be in view without a sideways scroll at every size;
     // only these pages' tables still scroll (with their bar and arrows)
     // below 1366 px.
-    static const QSet<QString> stillScrollNarrow{
-        QStringLiteral("patients"),  QStringLiteral("patient_dialog"), QStringLiteral("doctors"),
-        QStringLiteral("doctor_form"), QStringLiteral("ledger"),       QStringLiteral("payout"),
-        QStringLiteral("inventory"), QStringLiteral("inventory_item"), QStringLiteral("stock_out")};
+    static const QSet<QString> stillScrollNarrow{QStringLiteral("patients"), QStringLiteral("patient_dialog"),
+                                                 QStringLiteral("inventory"), QStringLiteral("inventory_item"),
+                                                 QStringLiteral("stock_out")};
     options.sidewaysScrollIsFault = !(narrow && stillScrollNarrow.contains(what));
     settle();
     screenshot(number, what);
@@ -285,8 +284,6 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
     check(++n, QStringLiteral("income_expense"));
     checkDialog(++n, QStringLiteral("expense_dialog"), find(QStringLiteral("expensesAddExpense")),
                 QStringLiteral("expenseDialog"));
-    // The doctors' tables fit a 1280 px window (1920x1080 at 150 %) too.
-    options.sidewaysScrollIsFault = app().width() >= 1280;
     goTo(ShellPage::referralDoctors);
     waitFor([&] { return findText(kLongDoctor) != nullptr; });
     check(++n, QStringLiteral("doctors"));
@@ -299,7 +296,6 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
       checkDialog(++n, QStringLiteral("payout"), need(QStringLiteral("commissionPay")),
                   QStringLiteral("disburseDialog"));
     }
-    options.sidewaysScrollIsFault = app().width() >= 1366;
     goTo(ShellPage::testMaster);
     check(++n, QStringLiteral("test_master"));
     goTo(ShellPage::testCategory);
