@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
+#include <memory>
 #include <QtConcurrent/QtConcurrent>
 
 #ifdef __linux__
@@ -491,9 +492,12 @@ TEST_F(StoreLocalDb, ASavesPiecesRunBelowNormalPriorityAndNoOtherThreadIsLowered
   // A large save first, while every thread of the background pool is busy for
   // a moment: its pieces wait in the pool's queue while this thread waits for
   // them, and must still be run by the pool.
-  QSemaphore never;
+  // The busy tasks own their semaphore: they may still be waiting in the
+  // pool after this test has returned, if an expectation below fails.
+  const auto never = std::make_shared<QSemaphore>();
+  QList<QFuture<bool>> busy;
   for (int i = 0; i < Async::backgroundPool()->maxThreadCount(); ++i)
-    Async::runInBackground([&never] { return never.tryAcquire(1, 300); });
+    busy << Async::runInBackground([never] { return never->tryAcquire(1, 300); });
   QList<PatientModel> patients;
   for (int i = 1; i <= 2000; ++i) patients.append(PatientModel::fromJson({{"id", i}, {"name", "P"}}));
   ErpStore store(fastLimits(), nullptr);
@@ -506,6 +510,7 @@ TEST_F(StoreLocalDb, ASavesPiecesRunBelowNormalPriorityAndNoOtherThreadIsLowered
   EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), before);
   EXPECT_EQ(QtConcurrent::run([] { return getpriority(PRIO_PROCESS, id_t(gettid())); }).result(), before)
       << "the shared pool keeps its priority";
+  for (QFuture<bool> &task : busy) task.waitForFinished();
 }
 #endif
 
