@@ -170,10 +170,8 @@ protected:
     // Row actions must be in view without a sideways scroll at every size;
     // only these pages' tables still scroll (with their bar and arrows)
     // below 1366 px.
-    static const QSet<QString> stillScrollNarrow{
-        QStringLiteral("patients"),  QStringLiteral("patient_dialog"), QStringLiteral("doctors"),
-        QStringLiteral("doctor_form"), QStringLiteral("ledger"),       QStringLiteral("payout"),
-        QStringLiteral("inventory"), QStringLiteral("inventory_item"), QStringLiteral("stock_out")};
+    static const QSet<QString> stillScrollNarrow{QStringLiteral("doctors"), QStringLiteral("doctor_form"),
+                                                 QStringLiteral("ledger"), QStringLiteral("payout")};
     options.sidewaysScrollIsFault = !(narrow && stillScrollNarrow.contains(what));
     settle();
     screenshot(number, what);
