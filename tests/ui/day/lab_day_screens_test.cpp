@@ -167,13 +167,7 @@ protected:
   void check(int number, const QString &what) {
     QElapsedTimer took;
     took.start();
-    // Row actions must be in view without a sideways scroll at every size;
-    // only these pages' tables still scroll (with their bar and arrows)
-    // below 1366 px.
-    static const QSet<QString> stillScrollNarrow{QStringLiteral("patients"), QStringLiteral("patient_dialog"),
-                                                 QStringLiteral("inventory"), QStringLiteral("inventory_item"),
-                                                 QStringLiteral("stock_out")};
-    options.sidewaysScrollIsFault = !(narrow && stillScrollNarrow.contains(what));
+    // Row actions must be in view without a sideways scroll at every size.
     settle();
     screenshot(number, what);
     const qint64 shot = took.elapsed();
@@ -230,7 +224,6 @@ protected:
   }
 
   testenv::LayoutCheckOptions options{.sidewaysScrollIsFault = true, .skip = {}};
-  bool narrow = false; // the window is narrower than 1366 logical px
 };
 
 TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
@@ -243,7 +236,6 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
   for (const QSize size : sizesToShow()) {
     if (size.isValid()) app().resize(size);
     settle();
-    narrow = app().width() < 1366;
     std::cout << "[ screens ] " << app().width() << "x" << app().height() << " at " << run.elapsed() << " ms"
               << std::endl;
     int n = 0;

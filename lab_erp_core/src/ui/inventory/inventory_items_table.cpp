@@ -15,13 +15,15 @@ namespace {
 const QList<ErpFixedColumn> &columns() {
   static const QList<ErpFixedColumn> list{
       // The category pill is one line and gets the room of a long one
-      // ("Blood Collection Consumables"); code and name wrap instead.
-      {QStringLiteral("Code"), 114, Qt::AlignLeft},
-      {QStringLiteral("Reagent / Supply Name"), 200, Qt::AlignLeft},
+      // ("Blood Collection Consumables"); code and name wrap instead, so the
+      // row fits a 1280 px wide window (1920 px at 150 %) with the movement
+      // buttons in view and no sideways scroll.
+      {QStringLiteral("Code"), 88, Qt::AlignLeft},
+      {QStringLiteral("Reagent / Supply Name"), 156, Qt::AlignLeft},
       {QStringLiteral("Category"), 196, Qt::AlignLeft},
       {QStringLiteral("Current Stock"), 110, Qt::AlignLeft},
-      {QStringLiteral("Temp"), 90, Qt::AlignLeft},
-      {QStringLiteral("Status"), 100, Qt::AlignLeft},
+      {QStringLiteral("Temp"), 86, Qt::AlignLeft},
+      {QStringLiteral("Status"), 88, Qt::AlignLeft},
       {QStringLiteral("Quick Movement"), 116, Qt::AlignLeft},
   };
   return list;

@@ -19,7 +19,10 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
     : QWidget(parent), m_actions(std::move(actions)) {
   setObjectName(QStringLiteral("patientRow"));
   auto *line = new QHBoxLayout(this);
-  line->setContentsMargins(16, 6, 16, 6);
+  // Thin top and bottom margins leave a long name or referrer the room of
+  // three lines when the window is narrow (1280 px, as at 150 % on a 1920
+  // px screen).
+  line->setContentsMargins(16, 4, 16, 4);
   line->setSpacing(12);
 
   // Each cell sits in its own box so that the shares hold whatever it holds.

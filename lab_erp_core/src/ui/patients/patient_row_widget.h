@@ -23,9 +23,9 @@ class PatientRowWidget : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kHeight = 54;
-  static constexpr int kMinimumWidth = 1040;
+  static constexpr int kMinimumWidth = 960;
   // Column shares of the row and the header.
-  static constexpr int kShares[7] = {13, 21, 10, 12, 13, 10, 21};
+  static constexpr int kShares[7] = {13, 16, 10, 13, 14, 11, 23};
 
   explicit PatientRowWidget(PatientRowActions actions, QWidget *parent = nullptr);
 
