@@ -362,6 +362,46 @@ TEST_F(ReportsPageTest, CollectPaymentPrefillsTheDueAndPostsWhatWasTyped) {
   }
 }
 
+// A directory reload the server read before a payment, answered after the
+// payment's own answer, must not put the old balance back on the row: nothing
+// else would reload, so the row would show money already collected as due.
+TEST_F(ReportsPageTest, AListReadBeforeAPaymentDoesNotUndoItWhenItLandsLate) {
+  const DiagnosticReportModel partial = report(4, [](auto &m) {
+    m.paymentStatus = "partial";
+    m.paidAmount = 750.0;
+  });
+  answerReports({partial});
+  server.on("PUT", "/api/v1/reports/4/payment",
+            TestServer::json(200, {{"report", partial.copyWith({.paymentStatus = "paid", .paidAmount = 1000.0}).toJson()}}));
+  open();
+  ASSERT_EQ(rows().size(), 1);
+  EXPECT_EQ(rows().at(0)->row().paymentText, QStringLiteral("Partial (Due ₹250)"));
+
+  // The next list is the one read before the payment, slow to arrive.
+  server.on("GET", "/api/v1/reports", TestServer::json(200, reportsAnswer({partial})).delayed(std::chrono::milliseconds(600)));
+  server.clearRequests();
+  page->state().applyFilters();
+  ASSERT_TRUE(server.waitForRequests(1));
+  click(inRow<QAbstractButton>(0, "reportCollect"));
+  CollectPaymentDialog *dialog = nullptr;
+  ASSERT_TRUE(testenv::waitUntil([&] { return (dialog = dialogChild<CollectPaymentDialog>("collectPaymentDialog")); }));
+  click(dialog->findChild<QPushButton *>("collectPaymentRecord"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->reports().first().paymentStatus == "paid"; }));
+  ASSERT_TRUE(page->state().loading) << "the list must still be on its way for this case";
+
+  settle(); // the late list lands
+  ASSERT_EQ(rows().size(), 1);
+  EXPECT_EQ(store->reports().first().paymentStatus, QStringLiteral("paid"));
+  EXPECT_EQ(rows().at(0)->row().paymentText, QStringLiteral("Paid"));
+
+  // A list asked for after the payment is the server's word again.
+  answerReports({partial.copyWith({.paymentStatus = "paid", .paidAmount = 1000.0, .clinicalNotes = "Seen again"})});
+  page->state().applyFilters();
+  settle();
+  ASSERT_EQ(rows().size(), 1);
+  EXPECT_EQ(store->reports().first().clinicalNotes, QStringLiteral("Seen again"));
+}
+
 TEST_F(ReportsPageTest, DeleteAsksFirstAndReloadsTheCurrentPage) {
   answerReports(reportbuild::reports(20));
   server.on("DELETE", "/api/v1/reports/16", TestServer::json(200, {{"message", "Report deleted."}}));

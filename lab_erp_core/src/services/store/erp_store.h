@@ -435,6 +435,10 @@ private:
   QCoro::Task<> loadCachedBootstrap(std::optional<qint64> onlyForLab = std::nullopt);
   void recalculateStaffStats();
   void syncDashboardFromLocalState();
+  // Puts a report a change here produced (the server's answer, or the copy
+  // made offline) in place of the cached one, and notes when, so a directory
+  // list asked for before it cannot bring the older copy back.
+  void putChangedReport(const DiagnosticReportModel &changed);
   // The dashboard's sums over one run of the report list, kept by the run's
   // key while the run is unchanged, so a recount after one edit counts one
   // run of a few hundred reports, not the whole list.
@@ -677,6 +681,9 @@ private:
   RecordList<DiagnosticReportModel> m_reports;
   ReportTallies m_reportTallies; // the dashboard's sums per run of m_reports
   std::optional<ReportsDirectoryStats> m_reportsStats;
+  // Counts the report changes; per report, the count at its latest change.
+  quint64 m_reportChanges = 0;
+  QHash<qint64, quint64> m_reportChangedAt;
   QList<SampleTrackingModel> m_samples;
   QList<InventoryItemModel> m_inventoryItems;
   QList<InventoryStockLogModel> m_stockLogs;

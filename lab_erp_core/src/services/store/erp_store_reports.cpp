@@ -70,6 +70,7 @@ const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "pr
 
 QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   const SessionTicket asked = sessionTicket();
+  const quint64 changesBefore = m_reportChanges; // changes made after this are newer than the list
   QueryParams query{{QStringLiteral("page"), QString::number(q.page)}, {QStringLiteral("per_page"), QStringLiteral("15")}};
   const QString all = QStringLiteral("all");
   if (q.status != all) query.append({QStringLiteral("status"), q.status});
@@ -127,7 +128,15 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   }
   for (const Json &j : jsonAt(r.answer, "reports")) {
     DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(j));
-    if (!localIds.contains(report.id)) merged.append(std::move(report));
+    if (localIds.contains(report.id)) continue;
+    // The server may have read the list before a change this workstation saw
+    // answered meanwhile (a payment, findings): the answered copy is the newer.
+    if (m_reportChangedAt.value(report.id, 0) > changesBefore)
+      if (const int cached = indexOfReport(m_reports, report.id); cached >= 0) {
+        merged.append(m_reports.at(cached));
+        continue;
+      }
+    merged.append(std::move(report));
   }
   m_reports = std::move(merged);
 
@@ -140,6 +149,11 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   syncDashboardFromLocalState();
   Async::startDetached(persistLocalDatabase());
   notify();
+}
+
+void ErpStore::putChangedReport(const DiagnosticReportModel &changed) {
+  replaceInPlace(m_reports, changed);
+  m_reportChangedAt.insert(changed.id, ++m_reportChanges);
 }
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qint64 reportId) {
@@ -252,7 +266,7 @@ ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, st
     if (r.answered()) {
       setOnline();
       const DiagnosticReportModel report = reportOf(r.answer);
-      replaceInPlace(m_reports, report);
+      putChangedReport(report);
       recordSuccess(QStringLiteral("Findings Saved"), answerMessage(r.answer, QStringLiteral("Report results saved.")));
       Async::startDetached(refreshDashboard());
       Async::startDetached(persistLocalDatabase());
@@ -350,7 +364,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
-    replaceInPlace(m_reports, report);
+    putChangedReport(report);
     recordSuccess(QStringLiteral("Tests Added"), answerMessage(r.answer, QStringLiteral("Tests added to report.")));
     Async::startDetached(refreshDashboard());
     Async::startDetached(persistLocalDatabase());
@@ -403,7 +417,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
           queueOfflineAction(r, QStringLiteral("Add Tests Failed"), QStringLiteral("add_tests"), payload, std::nullopt,
                              std::move(localLines));
       if (!co_await std::move(queue)) co_return std::nullopt;
-      replaceInPlace(m_reports, updated);
+      putChangedReport(updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Tests Added (Offline)"),
                                            QStringLiteral("Added %1 test(s) locally. Queued for sync.").arg(added), false);
       co_await std::move(finish);
@@ -425,7 +439,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
-    replaceInPlace(m_reports, report);
+    putChangedReport(report);
     recordSuccess(QStringLiteral("Item Removed"),
                   answerMessage(r.answer, QStringLiteral("Investigation removed from report.")));
     Async::startDetached(refreshDashboard());
@@ -461,7 +475,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
       QCoro::Task<bool> queue =
           queueOfflineAction(r, QStringLiteral("Remove Item Failed"), QStringLiteral("remove_test"), payload);
       if (!co_await std::move(queue)) co_return std::nullopt;
-      replaceInPlace(m_reports, updated);
+      putChangedReport(updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Item Removed (Offline)"),
                                            QStringLiteral("Removed locally on computer. Queued for sync."), false);
       co_await std::move(finish);
@@ -481,7 +495,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
-    replaceInPlace(m_reports, report);
+    putChangedReport(report);
     recordSuccess(QStringLiteral("Payment Recorded"), answerMessage(r.answer, QStringLiteral("Payment recorded.")));
     Async::startDetached(refreshDashboard());
     Async::startDetached(persistLocalDatabase());
@@ -506,7 +520,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
       QCoro::Task<bool> queue =
           queueOfflineAction(r, QStringLiteral("Payment Failed"), QStringLiteral("record_payment"), payload);
       if (!co_await std::move(queue)) co_return std::nullopt;
-      replaceInPlace(m_reports, updated);
+      putChangedReport(updated);
       QCoro::Task<> finish = finishOffline(QStringLiteral("Payment Recorded (Offline)"),
                                            QStringLiteral("Saved locally on computer. Queued for cloud sync."), false);
       co_await std::move(finish);
