@@ -5,6 +5,7 @@
 // opener would take three seconds; the test lets it finish once the busy
 // state has been seen.
 #include "support/fake_handoff.h"
+#include "support/slow_page_opener.h"
 #include "support/report_builders.h"
 #include "support/store_fixture.h"
 #include "theme/erp_button_busy_ring.h"
@@ -26,23 +27,6 @@
 #include <memory>
 
 namespace {
-
-// Opens a file only when its opening is let go: on its own after three
-// seconds, or at once when the test releases it.
-class SlowPageOpener : public FakeHandoff {
-public:
-  SlowPageOpener() { release.setSingleShot(true); }
-  QCoro::Task<bool> openTargetChecked(QString target) override {
-    calls << FakeHandoffCall{QStringLiteral("openTarget"), QString(), {target}, std::chrono::milliseconds(0)};
-    opening = true;
-    release.start(3000);
-    co_await qCoro(&release, &QTimer::timeout);
-    opening = false;
-    co_return openSucceeds;
-  }
-  QTimer release;
-  bool opening = false;
-};
 
 struct RowDocument {
   const char *button;

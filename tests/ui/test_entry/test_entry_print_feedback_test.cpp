@@ -7,6 +7,7 @@
 // seen.
 #include "support/catalog_builders.h"
 #include "support/fake_handoff.h"
+#include "support/slow_page_opener.h"
 #include "test_entry_fixture.h"
 #include "theme/erp_button_busy_ring.h"
 #include "theme/erp_notice_host.h"
@@ -18,23 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-// Answers an opening only when it is let go: on its own after three
-// seconds, or at once when the test releases it.
-class SlowPageOpener : public FakeHandoff {
-public:
-  SlowPageOpener() { release.setSingleShot(true); }
-  QCoro::Task<bool> openTargetChecked(QString target) override {
-    calls << FakeHandoffCall{QStringLiteral("openTarget"), QString(), {target}, std::chrono::milliseconds(0)};
-    opening = true;
-    release.start(3000);
-    co_await qCoro(&release, &QTimer::timeout);
-    opening = false;
-    co_return openSucceeds;
-  }
-  QTimer release;
-  bool opening = false;
-};
 
 struct EntryPrintout {
   const char *button;
