@@ -86,23 +86,13 @@ QWidget *firstCommissionRow(QWidget *page) {
   return nullptr;
 }
 
-QWidget *firstDoctorRow(QWidget *page) {
-  if (!page) return nullptr;
-  for (QWidget *row : page->findChildren<QWidget *>(QStringLiteral("doctorRow")))
-    if (row->isVisible()) return row;
-  return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
   QApplication app(argc, argv);
   ErpTheme::build().apply(app);
   const bench::Args arg = bench::args(argc, argv, 5, 10000);
-  QTemporaryDir home;
-  qputenv("USERPROFILE", home.path().toUtf8());
-  qputenv("APPDATA", home.path().toUtf8());
-  qputenv(DesktopPrintService::kTestRunVariable, "1");
+  const bench::ScratchProfile profile;
 
   ErpStore store;
   store.api().configure(QStringLiteral("http://127.0.0.1:9"));
@@ -125,7 +115,7 @@ int main(int argc, char **argv) {
     auto *page = new DoctorsScreen(store, &window);
     page->resize(window.size());
     page->show();
-    bench::untilFirstRowPainted(page, firstDoctorRow);
+    bench::untilFirstRowPainted(page, bench::virtualRow("doctorRows"));
     opened.push_back(ms(t));
     // Let the start-up loads end (connection refused).
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

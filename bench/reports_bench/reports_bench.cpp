@@ -106,10 +106,7 @@ int main(int argc, char **argv) {
   ErpTheme::build().apply(app);
   const bench::Args arg = bench::args(argc, argv, 5);
   const int runs = arg.runs;
-  QTemporaryDir home;
-  qputenv("USERPROFILE", home.path().toUtf8());
-  qputenv("APPDATA", home.path().toUtf8());
-  qputenv(DesktopPrintService::kTestRunVariable, "1");
+  const bench::ScratchProfile profile;
 
   ErpStore store;
   store.api().configure(QStringLiteral("http://127.0.0.1:9"));

@@ -4,6 +4,7 @@
 // Each benchmark is its own program, so everything here is inline.
 #include "models/session.h"
 #include "pages/shell/shell_page.h"
+#include "services/print/print_service.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_virtual_rows.h"
 #include "ui/shell_screen.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,20 @@ inline bool untilFirstRowPainted(QWidget *page, const std::function<QWidget *(QW
   if (watched) watched->removeEventFilter(&painted);
   return painted.seen;
 }
+
+// A scratch profile for the bench's files (settings, the local database,
+// printouts) for as long as it lives, with printing told it runs unattended.
+class ScratchProfile {
+public:
+  ScratchProfile() {
+    qputenv("USERPROFILE", m_dir.path().toUtf8());
+    qputenv("APPDATA", m_dir.path().toUtf8());
+    qputenv(DesktopPrintService::kTestRunVariable, "1");
+  }
+
+private:
+  QTemporaryDir m_dir;
+};
 
 // The first row of a table of virtual rows named `name` inside the page.
 inline std::function<QWidget *(QWidget *)> virtualRow(const char *name) {
