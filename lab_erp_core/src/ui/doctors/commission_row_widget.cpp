@@ -19,7 +19,6 @@ constexpr ErpTextStyle kLedgerText{12, 500, ErpColor::text};
 constexpr ErpTextStyle kLedgerCaption{11, 500, ErpColor::textMuted};
 constexpr ErpTextStyle kLedgerAmount{12.5, 700, ErpColor::text};
 
-
 ErpTextLabel *ledgerLabel(const ErpTextStyle &style, const QString &objectName, bool wrap = false) {
   auto *l = new ErpTextLabel(QString(), style);
   l->setObjectName(objectName);
