@@ -2,6 +2,8 @@
 #include "ui/theme_fixture.h"
 
 #include "config/windows_profile.h"
+#include "theme/erp_card_frame.h"
+#include "theme/erp_colors.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_icons.h"
 #include "support/test_env.h"
@@ -18,6 +20,8 @@
 #include "theme/web_tab_strip.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QPainter>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QScrollArea>
@@ -31,6 +35,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -502,3 +508,59 @@ TEST(ErpWhatsAppIcon, PaintsRingTailAndHandsetInItsColour) {
 }
 
 } // namespace
+
+namespace {
+
+// The largest difference of any channel between two images of one size.
+int largestDifference(const QImage &a, const QImage &b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
+} // namespace
+
+TEST(SoftShadow, ThePiecesDrawTheLayeredShadowAtEveryScaleAndUnderAnOpaqueBox) {
+  struct Look {
+    const char *name;
+    ErpBoxShadow shadow;
+    double radius;
+  };
+  const Look looks[] = {
+      {"card", {withAlphaFraction(Qt::black, 0.08), 14, 32}, 24},
+      {"showcase", {withAlphaFraction(QColor(0xFF064E3B), 0.25), 16, 36}, 24},
+      {"tile, radius below the spread", {withAlphaFraction(Qt::black, 0.3), 2, 20}, 4},
+  };
+  const QRectF box(41, 30, 300, 170);
+  const QColor page(0xFFF1F5F9);
+  for (const Look &look : looks)
+    for (double scale : {1.0, 1.25, 1.5, 2.0})
+      for (ShadowBox under : {ShadowBox::seeThrough, ShadowBox::opaque}) {
+        auto render = [&](bool pieces) {
+          QImage image(QSize(400, 260) * scale, QImage::Format_ARGB32_Premultiplied);
+          image.setDevicePixelRatio(scale);
+          image.fill(page);
+          QPainter p(&image);
+          if (pieces)
+            paintSoftShadow(p, box, look.radius, look.shadow, under);
+          else
+            paintLayeredShadow(p, box, look.radius, look.shadow);
+          if (under == ShadowBox::opaque) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(box, look.radius, look.radius);
+          }
+          return image;
+        };
+        // A piece misplaced or missing differs by the shadow's whole depth
+        // (20 to 64 levels); half a pixel of antialiasing by a level or two.
+        EXPECT_LE(largestDifference(render(true), render(false)), 3)
+            << look.name << " at " << scale << (under == ShadowBox::opaque ? ", under an opaque box" : "");
+      }
+}

@@ -16,9 +16,18 @@ struct ErpBoxShadow {
   QMargins margins() const;
 };
 
+// Whether the box painted over a shadow hides what lies under it.
+enum class ShadowBox { seeThrough, opaque };
+
 // Paints a blurred rounded-rectangle shadow of `box` (approximated by layered
-// fills, cheap enough for many tiles on a page).
-void paintSoftShadow(QPainter &p, const QRectF &box, double radius, const ErpBoxShadow &shadow);
+// fills, drawn once per look and reused, cheap enough for many tiles on a
+// page). Under an opaque box, which the caller paints next, the shadow's
+// middle is left out.
+void paintSoftShadow(QPainter &p, const QRectF &box, double radius, const ErpBoxShadow &shadow,
+                     ShadowBox under = ShadowBox::seeThrough);
+// The same shadow as the layered fills themselves, painted in full each time
+// (what paintSoftShadow falls back to under a rotating or skewing painter).
+void paintLayeredShadow(QPainter &p, const QRectF &box, double radius, const ErpBoxShadow &shadow);
 
 class ErpCardFrame : public QWidget {
   Q_OBJECT
