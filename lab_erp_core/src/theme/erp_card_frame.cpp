@@ -99,7 +99,14 @@ const ShadowTile &shadowTile(const ErpBoxShadow &shadow, double radius, double s
     QPainter p(&t.image);
     p.scale(scale, scale);
     const QRectF logical(base.topLeft() / scale, base.bottomRight() / scale);
-    paintLayeredShadow(p, logical.translated(0, -shadow.dy), radius, shadow);
+    // A few rows at a time: an antialiased fill of more than about a hundred
+    // spans is handed to Qt's painting threads in parts, and on a small
+    // image waiting for them costs far more than the fill.
+    constexpr int kRows = 16;
+    for (int y = 0; y < side; y += kRows) {
+      p.setClipRect(QRectF(0, y / scale, side / scale, kRows / scale));
+      paintLayeredShadow(p, logical.translated(0, -shadow.dy), radius, shadow);
+    }
   }
   return *tiles.insert(key, std::move(t));
 }
