@@ -483,6 +483,27 @@ TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
   EXPECT_EQ(loaded.samples(), expected.samples());
   EXPECT_EQ(loaded.staff(), expected.staff());
   EXPECT_EQ(loaded.dashboard(), expected.dashboard());
+
+  // The list's text goes back to the system as its records are read. When the
+  // very last report is one only the program's own parser takes (an integer
+  // beyond 64 bits), that text is gone by then: the file is read again and
+  // parsed whole, and gives every record still.
+  Json odd = map;
+  odd["reports"].back()["day_sr_no"] = "beyond";
+  const QByteArray oddText = dumpJson(odd).replace("\"beyond\"", "123456789012345678901234567890");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(oddText);
+  f.close();
+  ErpStore expectedOdd(fastLimits(), nullptr);
+  A::setSession(expectedOdd, store->session());
+  A::applyBootstrapMap(expectedOdd, parseJson(oddText));
+  ErpStore loadedOdd(fastLimits(), nullptr);
+  A::setSession(loadedOdd, store->session());
+  testenv::run(A::loadCachedBootstrap(loadedOdd));
+  ASSERT_EQ(loadedOdd.reports().size(), 5000);
+  EXPECT_TRUE(loadedOdd.reports() == expectedOdd.reports());
+  EXPECT_TRUE(loadedOdd.patients() == expectedOdd.patients());
+  EXPECT_EQ(loadedOdd.dashboard(), expectedOdd.dashboard());
 }
 
 #ifdef __linux__

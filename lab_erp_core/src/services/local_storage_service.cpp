@@ -297,10 +297,14 @@ QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheTe
   co_return text;
 }
 
-QCoro::Task<> LocalStorageService::useBootstrapCacheText(std::function<void(std::optional<QByteArray>)> use) {
+QCoro::Task<> LocalStorageService::useBootstrapCacheText(
+    std::function<void(std::optional<QByteArray>, const Reread &)> use) {
   const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kBootstrapFile);
-  QFuture<void> pending = m_writer->run<void>([path, use = std::move(use)] { use(readBootstrapFile(path)); });
+  QFuture<void> pending = m_writer->run<void>([path, use = std::move(use)] {
+    // Still on the writer thread, so no write of the file comes in between.
+    use(readBootstrapFile(path), [&path] { return readBootstrapFile(path); });
+  });
   co_await pending;
 }
 

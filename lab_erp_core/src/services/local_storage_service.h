@@ -82,8 +82,11 @@ public:
   QCoro::Task<std::optional<QByteArray>> loadBootstrapCacheText();
   // The same bytes handed to `use` on the writer thread, in the turn that
   // read them: a caller that parses them there saves a second trip between
-  // threads (and a pool thread's start) before the records are ready.
-  QCoro::Task<> useBootstrapCacheText(std::function<void(std::optional<QByteArray>)> use);
+  // threads (and a pool thread's start) before the records are ready. With
+  // them comes a way to read the file again in that turn, for a caller that
+  // gives the bytes' memory back as it reads them and then needs them whole.
+  using Reread = std::function<std::optional<QByteArray>()>;
+  QCoro::Task<> useBootstrapCacheText(std::function<void(std::optional<QByteArray>, const Reread &)> use);
 
   // --- offline_queue.json ---------------------------------------------------
   // Queue files have a writer thread of their own: they never wait behind a

@@ -323,11 +323,17 @@ struct ErpStore::BootstrapParts {
   // models/json_view.h.
   // `split`: the text's lists of kSplitKeys split from it, read in place of
   // those keys of `map`.
-  template <typename V> static BootstrapParts read(const V &map, const SplitJsonObject *split = nullptr);
+  // `releaseSplit`: the split lists' text is given back to the system as
+  // their records are read (the text is then not whole any more).
+  template <typename V>
+  static BootstrapParts read(const V &map, const SplitJsonObject *split = nullptr, bool releaseSplit = false);
   // Reads JSON text with simdjson (the program's own parser where simdjson
   // refuses it); nothing when the text is no object. A record reader's
-  // failure is thrown.
-  static std::optional<BootstrapParts> fromText(QByteArray text);
+  // failure is thrown. With `reread` (the text again, from where it came),
+  // the big lists' text is given back as it is read, so a large database
+  // never holds its whole text and all its records at once; should the text
+  // then have to be read as a whole, it is read again.
+  static std::optional<BootstrapParts> fromText(QByteArray text, const std::function<std::optional<QByteArray>()> &reread = {});
 };
 
 // What reading a text off the UI thread found: the parts, or the failure to
@@ -379,15 +385,21 @@ constexpr qsizetype kParallelFrom = 4 * kReadChunk;
 // element i's value with that pool. A reader's failure reaches the caller;
 // an element refused beats any other failure, since the whole text is then
 // read another way.
-template <typename T, typename Places, typename Settle, typename SourceFor>
-void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceFor) {
+// `done(begin, end)`, when given, hears of every range of records read
+// (on the thread that read it).
+struct NoRangeHook {
+  void operator()(qsizetype, qsizetype) const {}
+};
+
+template <typename T, typename Places, typename Settle, typename SourceFor, typename Done = NoRangeHook>
+void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceFor, Done done = {}) {
   auto *place = placesFor(n);
   using Slot = std::remove_pointer_t<decltype(place)>;
   // A chunk takes a pool a finished chunk gave back: texts repeated across
   // chunks stay one copy, and no chunk fills a table of its own.
   std::mutex shelfLock;
   std::vector<std::unique_ptr<TextPool>> shelf;
-  auto readRange = [place, &settle, &sourceFor, &shelfLock, &shelf](qsizetype begin, qsizetype end) {
+  auto readRange = [place, &settle, &sourceFor, &shelfLock, &shelf, &done](qsizetype begin, qsizetype end) {
     std::unique_ptr<TextPool> pool;
     {
       const std::lock_guard lock(shelfLock);
@@ -406,6 +418,7 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
       else
         place[i] = std::make_shared<const T>(std::move(record));
     }
+    done(begin, end);
     const std::lock_guard lock(shelfLock);
     shelf.push_back(std::move(pool));
   };
@@ -451,10 +464,47 @@ void readInto(const V &array, Places placesFor, Settle settle = {}) {
   });
 }
 
+// With `release`, a split list's text goes back to the system as its records are
+// read: whenever the elements read from the start on, with none missing,
+// reach far enough past what went back before, that stretch goes in one call.
+// Few large calls: each one makes every reading thread's processor forget its
+// address translations.
+class ReadTextRelease {
+public:
+  ReadTextRelease(const std::vector<std::string_view> &elements, bool release)
+      : m_elements(elements), m_release(release && !elements.empty()) {}
+  void done(qsizetype begin, qsizetype end) {
+    if (!m_release || begin >= end) return;
+    const std::lock_guard lock(m_mutex);
+    m_finished.emplace(begin, end);
+    while (!m_finished.empty() && m_finished.begin()->first == m_readUpTo) {
+      m_readUpTo = m_finished.begin()->second;
+      m_finished.erase(m_finished.begin());
+    }
+    if (m_readUpTo == 0) return;
+    const char *from = m_elements.front().data() + m_releasedBytes;
+    const std::string_view last = m_elements[size_t(m_readUpTo - 1)];
+    const char *to = last.data() + last.size();
+    if (to - from < kStep) return;
+    releasePages(from, to);
+    m_releasedBytes = to - m_elements.front().data();
+  }
+
+private:
+  static constexpr std::ptrdiff_t kStep = std::ptrdiff_t(8) << 20;
+  const std::vector<std::string_view> &m_elements;
+  const bool m_release;
+  std::mutex m_mutex;
+  std::map<qsizetype, qsizetype> m_finished; // ranges read beyond the unbroken start
+  qsizetype m_readUpTo = 0;
+  std::ptrdiff_t m_releasedBytes = 0;
+};
+
 // The same for a list split from its text: each element's text is parsed on
 // its own, into a document each chunk reuses.
 template <typename T, typename Places, typename Settle>
-void readSplitInto(const std::vector<std::string_view> &elements, Places placesFor, Settle settle) {
+void readSplitInto(const std::vector<std::string_view> &elements, Places placesFor, Settle settle, bool release) {
+  ReadTextRelease text(elements, release);
   readRecords<T>(
       qsizetype(elements.size()), placesFor, settle,
       [&elements] {
@@ -463,7 +513,8 @@ void readSplitInto(const std::vector<std::string_view> &elements, Places placesF
           if (!value) throw ElementRefused{};
           return *value;
         };
-      });
+      },
+      [&text](qsizetype begin, qsizetype end) { text.done(begin, end); });
 }
 
 template <typename T, typename V> QList<T> readArray(const V &array) {
@@ -483,7 +534,8 @@ template <typename T, typename V> std::optional<QList<T>> listOf(const V &value)
 // `split`: the list's elements split from the text, read in place of `value`.
 template <typename T, typename V, typename Settle = NoSettling>
 std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {},
-                                          const std::vector<std::string_view> *split = nullptr) {
+                                          const std::vector<std::string_view> *split = nullptr,
+                                          bool releaseSplit = false) {
   if (!split && value.kind() != JsonKind::list) return std::nullopt;
   std::vector<std::shared_ptr<const T>> out;
   auto places = [&out](qsizetype n) {
@@ -491,7 +543,7 @@ std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {},
     return out.data();
   };
   if (split)
-    readSplitInto<T>(*split, places, settle);
+    readSplitInto<T>(*split, places, settle, releaseSplit);
   else
     readInto<T>(value, places, settle);
   return RecordList<T>::fromShared(std::move(out));
@@ -551,7 +603,7 @@ template <typename T, typename V> std::optional<QList<T>> listUnlessMalformed(co
 } // namespace
 
 template <typename V>
-ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const SplitJsonObject *split) {
+ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const SplitJsonObject *split, bool releaseSplit) {
   const auto src = fieldsOf(map);
   auto splitList = [split](std::size_t k) { return split && split->split[k] ? &split->elements[k] : nullptr; };
   BootstrapParts p;
@@ -562,10 +614,11 @@ ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const Spli
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
   // The two lists that make nearly all of a large database.
-  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, splitList(0));
+  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, splitList(0), releaseSplit);
   {
     const SamePatients samePatients(p.patients);
-    p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), splitList(1));
+    p.reports =
+        sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), splitList(1), releaseSplit);
   }
   p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
   p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
@@ -587,15 +640,23 @@ namespace {
 const std::vector<std::string_view> kSplitKeys = {"patients", "reports"};
 } // namespace
 
-std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(QByteArray text) {
+std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(
+    QByteArray text, const std::function<std::optional<QByteArray>()> &reread) {
   // The big lists element by element: a few kilobytes of parser memory each,
   // where a parse of the whole text fills buffers twice its size.
   if (std::optional<SplitJsonObject> split = splitJsonObject(text, kSplitKeys)) {
     const FastJsonDocument rest(split->rest);
     if (rest.isFast() && rest.root().kind() == JsonKind::object) {
+      // Pages are given back only when no one else holds the text.
+      const bool release = reread && text.isDetached();
       try {
-        return read(rest.root(), &*split);
+        return read(rest.root(), &*split, release);
       } catch (const ElementRefused &) {
+        if (release) {
+          std::optional<QByteArray> again = reread();
+          if (!again) return std::nullopt;
+          text = std::move(*again);
+        }
       }
     }
   }
@@ -694,9 +755,11 @@ QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
   auto outcome = std::make_shared<std::optional<ReadOutcome>>();
   {
     const Async::ActivityCount::Scope reading = m_offThreadReads.scope();
-    QCoro::Task<> load = m_storage->useBootstrapCacheText([outcome](std::optional<QByteArray> text) {
+    QCoro::Task<> load = m_storage->useBootstrapCacheText([outcome](std::optional<QByteArray> text,
+                                                                     const LocalStorageService::Reread &reread) {
       if (!text) return;
-      *outcome = ReadOutcome::of([&text] { return BootstrapParts::fromText(std::exchange(*text, QByteArray())); });
+      *outcome = ReadOutcome::of(
+          [&text, &reread] { return BootstrapParts::fromText(std::exchange(*text, QByteArray()), reread); });
     });
     co_await std::move(load);
   }
