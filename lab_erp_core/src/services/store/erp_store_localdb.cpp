@@ -16,6 +16,7 @@
 #include <QUnhandledException>
 #include <QCoro/QCoroFuture>
 #include <QThread>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 #include <deque>
 #include <map>
@@ -377,8 +378,17 @@ struct NoSettling {
 // read as before, by whichever parser takes it.
 struct ElementRefused {};
 
+// Records per chunk handed to a reading thread: a list of a few thousand
+// goes in chunks of the most, and a shorter one in one chunk per processor,
+// down to the least. A thousand reports read on one thread took about as long
+// again as the rest of the load together.
 constexpr qsizetype kReadChunk = 512;
-constexpr qsizetype kParallelFrom = 4 * kReadChunk;
+constexpr qsizetype kLeastReadChunk = 128;
+
+qsizetype readChunkFor(qsizetype n) {
+  const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+  return std::clamp((n + threads - 1) / threads, kLeastReadChunk, kReadChunk);
+}
 
 // Reads n records in order into placesFor(n), big counts in parallel chunks
 // with a text pool each. `sourceFor()` makes, once per chunk, what gives
@@ -422,14 +432,15 @@ void readRecords(qsizetype n, Places placesFor, Settle settle, SourceFor sourceF
     const std::lock_guard lock(shelfLock);
     shelf.push_back(std::move(pool));
   };
-  // A few chunks' worth is read quicker on this thread than handed out: a
-  // small database then starts and waits for no other thread.
-  if (n <= kParallelFrom) {
+  // A list of one chunk is read on this thread: it starts and waits for no
+  // other.
+  const qsizetype chunk = readChunkFor(n);
+  if (n <= chunk) {
     readRange(0, n);
     return;
   }
   QList<std::pair<qsizetype, qsizetype>> ranges;
-  for (qsizetype start = 0; start < n; start += kReadChunk) ranges.append({start, std::min(n, start + kReadChunk)});
+  for (qsizetype start = 0; start < n; start += chunk) ranges.append({start, std::min(n, start + chunk)});
   std::vector<std::exception_ptr> failures(size_t(ranges.size()));
   QList<qsizetype> indexes(ranges.size());
   std::iota(indexes.begin(), indexes.end(), 0);
