@@ -465,24 +465,28 @@ TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
   const QByteArray text = dumpJson(map);
   ASSERT_GT(text.size(), 16 << 20) << "large enough to be read in shares and split on several threads";
   QDir().mkpath(QFileInfo(localFile("bootstrap_cache.json")).absolutePath());
-  QFile f(localFile("bootstrap_cache.json"));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(text);
-  f.close();
-
-  ErpStore expected(fastLimits(), nullptr);
-  A::setSession(expected, store->session());
-  A::applyBootstrapMap(expected, map);
-  ErpStore loaded(fastLimits(), nullptr);
-  A::setSession(loaded, store->session());
-  testenv::run(A::loadCachedBootstrap(loaded));
-  ASSERT_EQ(loaded.reports().size(), 5000);
-  EXPECT_TRUE(loaded.reports() == expected.reports());
-  EXPECT_TRUE(loaded.patients() == expected.patients());
-  EXPECT_EQ(loaded.reports().at(4999).items.at(7).testName, QStringLiteral("Test 5000-7"));
-  EXPECT_EQ(loaded.samples(), expected.samples());
-  EXPECT_EQ(loaded.staff(), expected.staff());
-  EXPECT_EQ(loaded.dashboard(), expected.dashboard());
+  // The file holding `fileText` loads the records the same map gives when
+  // applied whole.
+  auto expectLoadedAsWhole = [&](const QByteArray &fileText, const Json &whole) {
+    QFile f(localFile("bootstrap_cache.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(fileText);
+    f.close();
+    ErpStore expected(fastLimits(), nullptr);
+    A::setSession(expected, store->session());
+    A::applyBootstrapMap(expected, whole);
+    ErpStore loaded(fastLimits(), nullptr);
+    A::setSession(loaded, store->session());
+    testenv::run(A::loadCachedBootstrap(loaded));
+    ASSERT_EQ(loaded.reports().size(), 5000);
+    EXPECT_TRUE(loaded.reports() == expected.reports());
+    EXPECT_TRUE(loaded.patients() == expected.patients());
+    EXPECT_EQ(loaded.reports().at(4999).items.at(7).testName, QStringLiteral("Test 5000-7"));
+    EXPECT_EQ(loaded.samples(), expected.samples());
+    EXPECT_EQ(loaded.staff(), expected.staff());
+    EXPECT_EQ(loaded.dashboard(), expected.dashboard());
+  };
+  expectLoadedAsWhole(text, map);
 
   // The list's text goes back to the system as its records are read. When the
   // very last report is one only the program's own parser takes (an integer
@@ -491,19 +495,7 @@ TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
   Json odd = map;
   odd["reports"].back()["day_sr_no"] = "beyond";
   const QByteArray oddText = dumpJson(odd).replace("\"beyond\"", "123456789012345678901234567890");
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  f.write(oddText);
-  f.close();
-  ErpStore expectedOdd(fastLimits(), nullptr);
-  A::setSession(expectedOdd, store->session());
-  A::applyBootstrapMap(expectedOdd, parseJson(oddText));
-  ErpStore loadedOdd(fastLimits(), nullptr);
-  A::setSession(loadedOdd, store->session());
-  testenv::run(A::loadCachedBootstrap(loadedOdd));
-  ASSERT_EQ(loadedOdd.reports().size(), 5000);
-  EXPECT_TRUE(loadedOdd.reports() == expectedOdd.reports());
-  EXPECT_TRUE(loadedOdd.patients() == expectedOdd.patients());
-  EXPECT_EQ(loadedOdd.dashboard(), expectedOdd.dashboard());
+  expectLoadedAsWhole(oddText, parseJson(oddText));
 }
 
 #ifdef __linux__
