@@ -180,6 +180,47 @@ TEST_F(ReportsStateTest, OneIndexReadsEveryHourOfAClockChangeDayAsQtDoes) {
   }
 }
 
+TEST(ReportsListIndex, AListReadInSharesIsCodedAndSummedAsOnePassReadsIt) {
+  // Over three shares of reads: a status first met in a later share, the
+  // same status in other cases, and dues whose sum depends on its order.
+  const char *statuses[] = {"completed", "Verified", "VERIFIED", "in_progress", "Sample_Collected", "completed"};
+  const char *payments[] = {"paid", "Due", "partial"};
+  QList<DiagnosticReportModel> reports;
+  const int n = 3 * 4096 + 7;
+  for (int i = 0; i < n; ++i)
+    reports.append(report(i + 1, [&](auto &r) {
+      const int share = i / 4096;
+      r.status = QString::fromLatin1(statuses[share == 0 ? i % 3 : 1 + share + i % 3]);
+      r.paymentStatus = QString::fromLatin1(payments[(i / 1000) % 3]);
+      r.totalAmount = 1000.1 + i % 7;
+      r.paidAmount = (i % 5) * 0.3;
+      r.createdAt = QStringLiteral("2026-12-%1T10:00:00Z").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+    }));
+  ReportsListIndex index;
+  index.sync(reports);
+  ASSERT_EQ(index.size(), n);
+
+  QList<QString> seenStatuses, seenPayments;
+  double due = 0;
+  for (int i = 0; i < n; ++i) {
+    const DiagnosticReportModel &r = reports.at(i);
+    for (auto [text, seen] : {std::pair{r.status.toLower(), &seenStatuses}, {r.paymentStatus.toLower(), &seenPayments}})
+      if (!seen->contains(text)) seen->append(text);
+    due += r.balanceDue();
+  }
+  EXPECT_EQ(index.statusTexts(), seenStatuses);
+  EXPECT_EQ(index.paymentTexts(), seenPayments);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(index.statusTexts().at(index.statusCode(i)), reports.at(i).status.toLower()) << i;
+    ASSERT_EQ(index.paymentTexts().at(index.paymentCode(i)), reports.at(i).paymentStatus.toLower()) << i;
+    ASSERT_EQ(index.time(i), *ReportsListIndex::isoToMs(reports.at(i).createdAt)) << i;
+  }
+  EXPECT_EQ(index.counts().due, due); // to the last bit
+  EXPECT_EQ(index.counts().verified, std::count_if(reports.begin(), reports.end(), [](const auto &r) {
+              return r.status.toLower() == QLatin1String("verified");
+            }));
+}
+
 TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {
   // Five cached reports: one of each stage (plus processing and approved
   // aliases), two dated today, dues of 100 and 250.50.
