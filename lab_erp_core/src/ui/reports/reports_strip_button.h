@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,9 +47,25 @@ public:
   QSize sizeHint() const override { return QSize(widthFor(text()), kHeight); }
   static constexpr int kHeight = 28;
   // The width a segment with this label asks for (an empty label: icon only).
-  static int widthFor(const QString &label) {
-    const int text = label.isEmpty() ? 0 : QFontMetrics(labelFont()).horizontalAdvance(label) + 6;
-    return 8 + 14 + text + 8;
+  static int widthFor(const QString &label) { return 8 + 14 + labelRoom(label) + 8; }
+  // The label's advance and the gap before it (none for an empty label).
+  // Measured once per label and font: every relayout of the rows asks for
+  // the same few labels again, and each measure shapes the text.
+  static int labelRoom(const QString &label) {
+    if (label.isEmpty()) return 0;
+    struct Measured {
+      QFont font;
+      QHash<QString, int> rooms;
+    };
+    static Measured measured; // the widgets' thread only
+    const QFont font = labelFont();
+    if (!(measured.font == font)) {
+      measured.font = font;
+      measured.rooms.clear();
+    }
+    auto it = measured.rooms.constFind(label);
+    if (it == measured.rooms.constEnd()) it = measured.rooms.insert(label, QFontMetrics(font).horizontalAdvance(label) + 6);
+    return *it;
   }
   static QFont labelFont() { return ErpTheme::font(12, 700); }
   QSize minimumSizeHint() const override { return QSize(26, 28); }
@@ -64,19 +82,19 @@ protected:
     if (!m_first) path.addRect(QRectF(box.left(), box.top(), r, box.height()));
     if (!m_last) path.addRect(QRectF(box.right() - r, box.top(), r, box.height()));
     path.setFillRule(Qt::WindingFill);
+    const QPainterPath outline = path.simplified();
     QColor fill = m_fill;
     if (underMouse() || isDown()) fill = fill == erpColor(ErpColor::white) ? erpColor(ErpColor::fill)
                                                                                     : fill.darker(110);
-    p.fillPath(path.simplified(), fill);
+    p.fillPath(outline, fill);
     p.setPen(QPen(m_border, 1));
-    p.drawPath(path.simplified());
+    p.drawPath(outline);
     if (hasFocus()) {
       p.setPen(QPen(erpColor(ErpColor::primary), 1.5));
       p.drawRect(box.adjusted(1.5, 1.5, -1.5, -1.5));
     }
-    const QFontMetrics fm(font());
     const bool withLabel = !text().isEmpty() && width() >= sizeHint().width() - 2;
-    const int content = 14 + (withLabel ? fm.horizontalAdvance(text()) + 6 : 0);
+    const int content = 14 + (withLabel ? labelRoom(text()) : 0);
     const int x = (width() - content) / 2;
     const QRect iconBox(x, (height() - 14) / 2, 14, 14);
     if (m_whatsApp) {
