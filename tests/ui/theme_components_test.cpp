@@ -8,6 +8,8 @@
 #include "theme/erp_icons.h"
 #include "support/test_env.h"
 #include "theme/erp_labeled_field.h"
+#include "theme/erp_text_label.h"
+#include "theme/erp_theme.h"
 #include "theme/erp_text_field.h"
 #include "theme/erp_whatsapp_icon.h"
 #include "theme/status_pill.h"
@@ -20,6 +22,7 @@
 #include "theme/web_tab_strip.h"
 
 #include <QAbstractButton>
+#include <functional>
 #include <QImage>
 #include <QPainter>
 #include <QComboBox>
@@ -563,4 +566,37 @@ TEST(SoftShadow, ThePiecesDrawTheLayeredShadowAtEveryScaleAndUnderAnOpaqueBox) {
         EXPECT_LE(largestDifference(render(true), render(false)), 3)
             << look.name << " at " << scale << (under == ShadowBox::opaque ? ", under an opaque box" : "");
       }
+}
+
+TEST(ErpTextLabelHeights, AWrappedLabelsHeightFollowsEveryChangeAsAPlainLabelsDoes) {
+  ErpTextLabel label(QStringLiteral("Two words"), 13, 400, Qt::black);
+  label.setWordWrap(true);
+  QLabel plain;
+  plain.setTextFormat(Qt::PlainText);
+  plain.setWordWrap(true);
+  const QString paragraph = QStringLiteral("A sample collected at the counter is sent to the laboratory, tested "
+                                           "and verified before its report is printed.");
+  // Each step changes the label (through QLabel's own setters too) and the
+  // plain label alike; then both are asked for heights at widths the label
+  // remembers from before the change, a few twice, and at more widths than
+  // it remembers.
+  const std::vector<std::pair<const char *, std::function<void(QLabel &)>>> steps = {
+      {"as made", [](QLabel &) {}},
+      {"longer text", [&](QLabel &l) { l.setText(paragraph); }},
+      {"larger font", [](QLabel &l) { l.setFont(ErpTheme::font(18, 700)); }},
+      {"margins", [](QLabel &l) { l.setContentsMargins(10, 6, 30, 6); }},
+      {"indent", [](QLabel &l) { l.setIndent(24); }},
+      {"margin", [](QLabel &l) { l.setMargin(5); }},
+      {"shorter text", [](QLabel &l) { l.setText(QStringLiteral("Done")); }},
+  };
+  plain.setFont(label.font());
+  plain.setText(label.text());
+  for (const auto &[name, change] : steps) {
+    change(label);
+    change(plain);
+    for (const int width : {500, 460, 420, 90, 170, 500, 460, 420, 90, 170})
+      EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width)) << name << " at " << width;
+    for (int width = 60; width <= 500; width += 40)
+      EXPECT_EQ(label.heightForWidth(width), plain.heightForWidth(width)) << name << " at " << width;
+  }
 }

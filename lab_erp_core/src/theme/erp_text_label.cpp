@@ -66,6 +66,31 @@ QSize ErpTextLabel::minimumSizeHint() const {
   return QSize(qMin(widths().ellipsis + 2, hint.width()), hint.height());
 }
 
+int ErpTextLabel::heightForWidth(int width) const {
+  if (!wordWrap()) return QLabel::heightForWidth(width);
+  const QString shown = text();
+  const QFont f = font();
+  const QMargins margins = contentsMargins();
+  if (!m_heights || m_heights->text != shown || m_heights->font != f || m_heights->margins != margins ||
+      m_heights->margin != margin() || m_heights->indent != indent() || m_heights->alignment != alignment()) {
+    m_heights = Heights{shown, f, margins, margin(), indent(), alignment(), {}, 0};
+    m_heights->known.fill({-1, 0});
+  }
+  for (const auto &[known, height] : m_heights->known)
+    if (known == width) return height;
+  const int height = QLabel::heightForWidth(width);
+  m_heights->known[size_t(m_heights->next)] = {width, height};
+  m_heights->next = (m_heights->next + 1) % int(m_heights->known.size());
+  return height;
+}
+
+void ErpTextLabel::changeEvent(QEvent *event) {
+  // A new font, style or screen may measure the same text otherwise.
+  m_heights.reset();
+  m_widths.reset();
+  QLabel::changeEvent(event);
+}
+
 void ErpTextLabel::paintEvent(QPaintEvent *event) {
   if (wordWrap()) {
     // Every line, as the label's own layout breaks them (the colour is the

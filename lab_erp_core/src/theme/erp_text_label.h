@@ -11,6 +11,9 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QMargins>
+#include <array>
+#include <utility>
 #include <optional>
 
 class ErpTextLabel : public QLabel {
@@ -34,9 +37,13 @@ public:
   // measured without its "&" (read as a shortcut mark) and cut short.
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // Wrapped: the height at a width, remembered for the last few widths until
+  // the text, the font or what frames the text changes.
+  int heightForWidth(int width) const override;
 
 protected:
   void paintEvent(QPaintEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
   // Measuring a text shapes it; a layout asks for both hints many times per
@@ -48,7 +55,20 @@ private:
     int ellipsis = 0;
   };
   const Widths &widths() const;
+  // A wrapped text is laid out again for every height a layout asks of it;
+  // nested layouts ask for the same few widths many times per pass.
+  struct Heights {
+    QString text;
+    QFont font;
+    QMargins margins;
+    int margin = 0;
+    int indent = 0;
+    Qt::Alignment alignment;
+    std::array<std::pair<int, int>, 8> known{}; // (width, height); width -1: none
+    int next = 0;
+  };
 
   QColor m_color;
   mutable std::optional<Widths> m_widths;
+  mutable std::optional<Heights> m_heights;
 };

@@ -38,6 +38,14 @@ constexpr QRgb kErrorFill = ErpColor::errorTint;
 constexpr QRgb kErrorText = ErpColor::error;
 
 QLabel *plainLabel(const QString &text, double px, int weight, QRgb color, QWidget *parent, bool wrap = false) {
+  if (wrap) {
+    // Wrapped, the program's label is a QLabel that remembers its heights:
+    // the screen's nested layouts ask each paragraph for the same few
+    // widths dozens of times while it is first laid out.
+    auto *l = new ErpTextLabel(text, px, weight, erpColor(color), parent);
+    l->setWordWrap(true);
+    return l;
+  }
   auto *l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
   l->setFont(ErpTheme::font(px, weight));
