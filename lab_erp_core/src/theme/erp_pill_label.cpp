@@ -24,7 +24,7 @@ void ErpPillLabel::setBorder(const QColor &border) {
 
 QSize ErpPillLabel::sizeHint() const {
   QFontMetrics fm(font());
-  int w = fm.horizontalAdvance(text()) + int(std::ceil(m_padding.left() + m_padding.right())) + 1;
+  int w = widths().whole + int(std::ceil(m_padding.left() + m_padding.right())) + 1;
   int h = fm.height() + int(std::ceil(m_padding.top() + m_padding.bottom()));
   return QSize(w, h);
 }
@@ -47,8 +47,7 @@ QSize ErpPillLabel::minimumSizeHint() const {
       widest = std::max(widest, fm.horizontalAdvance(word));
     return QSize(std::min(s.width(), widest + int(std::ceil(m_padding.left() + m_padding.right())) + 1), s.height());
   }
-  return QSize(qMin(s.width(), fm.horizontalAdvance(QStringLiteral("\u2026")) +
-                                   int(std::ceil(m_padding.left() + m_padding.right())) + 1),
+  return QSize(qMin(s.width(), widths().ellipsis + int(std::ceil(m_padding.left() + m_padding.right())) + 1),
                s.height());
 }
 
@@ -65,11 +64,12 @@ void ErpPillLabel::paintEvent(QPaintEvent *) {
   QFontMetrics fm(font());
   p.setPen(color());
   p.setFont(font());
-  if (wordWrap() && fm.horizontalAdvance(text()) > textBox.width() + 1) {
+  const int whole = widths().whole;
+  if (wordWrap() && whole > textBox.width() + 1) {
     p.drawText(textBox, Qt::AlignCenter | Qt::TextWordWrap, text());
     return;
   }
-  QString shown = fm.horizontalAdvance(text()) <= textBox.width() + 1
+  QString shown = whole <= textBox.width() + 1
                       ? text()
                       : fm.elidedText(text(), Qt::ElideRight, int(textBox.width()) + 1);
   p.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, shown);

@@ -45,7 +45,6 @@ protected:
   void paintEvent(QPaintEvent *event) override;
   void changeEvent(QEvent *event) override;
 
-private:
   // Measuring a text shapes it; a layout asks for both hints many times per
   // pass, so the widths are kept until the text or the font changes.
   struct Widths {
@@ -55,6 +54,8 @@ private:
     int ellipsis = 0;
   };
   const Widths &widths() const;
+
+private:
   // A wrapped text is laid out again for every height a layout asks of it;
   // nested layouts ask for the same few widths many times per pass.
   struct Heights {
