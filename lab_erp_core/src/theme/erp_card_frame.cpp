@@ -232,11 +232,13 @@ void ErpCardFrame::paintEvent(QPaintEvent *) {
   }
   p.drawRoundedRect(box, m_radius, m_radius);
 
-  p.save();
-  p.setClipPath(innerPath());
-  if (m_accentWidth > 0) p.fillRect(QRectF(box.left(), box.top(), m_accentWidth, box.height()), m_accent);
-  paintInside(p, box);
-  p.restore();
+  if (m_accentWidth > 0 || paintsInside()) {
+    p.save();
+    p.setClipPath(innerPath());
+    if (m_accentWidth > 0) p.fillRect(QRectF(box.left(), box.top(), m_accentWidth, box.height()), m_accent);
+    paintInside(p, box);
+    p.restore();
+  }
 
   if (m_borderWidth > 0 && m_border.alpha() > 0) {
     double h = m_borderWidth / 2;

@@ -54,6 +54,9 @@ protected:
   void paintEvent(QPaintEvent *event) override;
   // Painted clipped to the inside of the box, before the border.
   virtual void paintInside(QPainter &, const QRectF &) {}
+  // True for a card that paints inside its shape: only then is the painter
+  // clipped to it, a clip that costs about what the card's fill costs.
+  virtual bool paintsInside() const { return false; }
 
 private:
   void updateMargins();

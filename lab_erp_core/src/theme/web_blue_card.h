@@ -23,6 +23,7 @@ public:
 
 protected:
   void paintInside(QPainter &p, const QRectF &box) override;
+  bool paintsInside() const override { return true; }
 
 private:
   QWidget *m_bar;

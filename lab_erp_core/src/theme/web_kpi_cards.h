@@ -33,6 +33,7 @@ protected:
   void enterEvent(QEnterEvent *event) override;
   void leaveEvent(QEvent *event) override;
   void paintInside(QPainter &p, const QRectF &box) override;
+  bool paintsInside() const override { return true; }
 
 private:
   ErpTextLabel *m_value;
@@ -84,6 +85,7 @@ public:
 
 protected:
   void paintInside(QPainter &p, const QRectF &box) override;
+  bool paintsInside() const override { return true; }
 
 private:
   ErpPillLabel *m_tag;

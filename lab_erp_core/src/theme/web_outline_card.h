@@ -32,6 +32,7 @@ public:
 
 protected:
   void paintInside(QPainter &p, const QRectF &box) override;
+  bool paintsInside() const override { return true; }
 
 private:
   void arrange(int headerWidth);

@@ -68,6 +68,7 @@ public:
   QString caption() const { return m_caption->text(); }
 
 protected:
+  bool paintsInside() const override { return true; }
   void paintInside(QPainter &p, const QRectF &box) override {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(box.left() + 16, box.center().y() - 22, 44, 44);
