@@ -8,6 +8,8 @@
 //                 painted
 //   keystroke     one character typed into the search box, the page's local
 //                 filter and the repaint it causes
+//   report change one report changed while the page is shown: the
+//                 notification, the page's refresh and its repaint
 //   filter change one selector change: recount, refilter and repaginate
 //                 (ReportsScreenState::directory) and the redraw it causes
 //   search        one debounced search reload's local part
@@ -132,7 +134,7 @@ int main(int argc, char **argv) {
 
   // Keystrokes in the search box of the page the shell shows, each with the
   // local filter and the repaint it causes.
-  std::vector<double> keys;
+  std::vector<double> keys, changes;
   {
     ErpShellScreen shell(store);
     shell.resize(1366, 768);
@@ -156,6 +158,20 @@ int main(int argc, char **argv) {
       QTest::keySequence(box, QKeySequence::SelectAll);
       QTest::keyClick(box, Qt::Key_Backspace);
       for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    }
+    // One report changed as an operation changes one while the page is shown:
+    // the notification, the page's refresh over the new list and the repaint.
+    for (int run = 0; run < 3 * runs; ++run) {
+      const qsizetype at = qsizetype(run) * 997 % store.reports().size();
+      DiagnosticReportModel changed = store.reports().at(at);
+      changed.status = run % 2 ? QStringLiteral("verified") : QStringLiteral("completed");
+      QElapsedTimer t;
+      t.start();
+      ErpStoreBenchAccess::replaceReport(store, at, std::move(changed));
+      ErpStoreBenchAccess::notify(store);
+      for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
+      shell.repaint();
+      changes.push_back(ms(t));
     }
   }
 
@@ -202,6 +218,7 @@ int main(int argc, char **argv) {
   std::printf("first visit (indexes built)               %7.2f ms\n", firstVisit);
   report("shell switch until the first row painted", shellFrame, 100);
   report("search keystroke with its repaint", keys, 16);
+  report("one report changed: refresh and repaint", changes, 16);
   report("page alone, first row painted", firstFrame, 100);
   report("filter change: recount+filter+page", filterLogic, 16);
   report("filter change: with the redraw", filterRedraw, 16);

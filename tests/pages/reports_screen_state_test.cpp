@@ -221,6 +221,51 @@ TEST(ReportsListIndex, AListReadInSharesIsCodedAndSummedAsOnePassReadsIt) {
             }));
 }
 
+TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadWhole) {
+  // The runs of records a change leaves alone are taken from the last index;
+  // what it gives must be what the same records give read from scratch.
+  QList<DiagnosticReportModel> reports;
+  for (int i = 0; i < 3000; ++i)
+    reports.append(report(i + 1, [&](auto &r) {
+      r.status = QString::fromLatin1(i % 3 ? "completed" : "Verified");
+      r.paymentStatus = QString::fromLatin1(i % 2 ? "paid" : "due");
+      r.totalAmount = 500.3 + i % 11;
+      r.paidAmount = (i % 4) * 0.7;
+      r.createdAt = QStringLiteral("2026-11-%1T09:30:00").arg(1 + i % 30, 2, 10, QLatin1Char('0'));
+    }));
+  const RecordList<DiagnosticReportModel> before(reports);
+  ReportsListIndex first;
+  first.sync(before);
+
+  RecordList<DiagnosticReportModel> changed = before;
+  changed.replace(2000, report(5001, [](auto &r) {
+    r.status = QStringLiteral("Dispatched"); // a status the last index never met
+    r.paymentStatus = QStringLiteral("Partial");
+    r.totalAmount = 900.1;
+    r.createdAt = QStringLiteral("2026-12-01T08:00:00");
+  }));
+  changed.removeAt(10);
+  changed.removeAt(10); // the runs after the first now start one record earlier
+  changed.prepend(report(5002, [](auto &r) { r.status = QStringLiteral("sample_collected"); }));
+  ReportsListIndex after;
+  after.sync(changed);
+  const RecordList<DiagnosticReportModel> whole(changed.toList()); // every record copied: nothing shared
+  ReportsListIndex fresh;
+  fresh.sync(whole);
+
+  ASSERT_EQ(after.size(), fresh.size());
+  for (int i = 0; i < after.size(); ++i) {
+    ASSERT_EQ(after.statusTexts().at(after.statusCode(i)), fresh.statusTexts().at(fresh.statusCode(i))) << i;
+    ASSERT_EQ(after.paymentTexts().at(after.paymentCode(i)), fresh.paymentTexts().at(fresh.paymentCode(i))) << i;
+    ASSERT_EQ(after.time(i), fresh.time(i)) << i;
+  }
+  EXPECT_EQ(after.counts().due, fresh.counts().due);
+  EXPECT_EQ(after.counts().verified, fresh.counts().verified);
+  EXPECT_EQ(after.counts().completed, fresh.counts().completed);
+  EXPECT_EQ(after.counts().sampleCollected, fresh.counts().sampleCollected);
+  EXPECT_EQ(after.statusTexts().at(after.statusCode(1999)), QStringLiteral("dispatched")); // two gone, one added before it
+}
+
 TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {
   // Five cached reports: one of each stage (plus processing and approved
   // aliases), two dated today, dues of 100 and 250.50.

@@ -239,58 +239,101 @@ struct MergedCodes {
   }
 };
 
-// Reports per share of an index: a list of a few thousand is read on this
-// thread, a longer one on every processor (100,000 reports took about 95 ms
-// on one).
+// Reports read fresh before the reading is shared out: a few thousand are
+// read on this thread, more on every processor (100,000 reports took about
+// 95 ms on one).
 constexpr qsizetype kIndexShare = 4096;
 
 } // namespace
 
-std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList<DiagnosticReportModel> &reports) {
+std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList<DiagnosticReportModel> &reports,
+                                                                const Data *previous) {
   auto d = std::make_shared<Data>();
   d->reports = reports;
   const qsizetype n = reports.size();
   d->times.resize(size_t(n));
   d->statusCodes.resize(size_t(n));
   d->paymentCodes.resize(size_t(n));
-  std::vector<double> dues(static_cast<size_t>(n));
-  const qsizetype shares = std::max<qsizetype>(1, (n + kIndexShare - 1) / kIndexShare);
-  std::vector<TextCodes> statusShares(static_cast<size_t>(shares)), paymentShares(static_cast<size_t>(shares));
-  auto readShare = [&](qsizetype share) {
+  d->dues.resize(size_t(n));
+  // The list's runs of records; a run the last index read (the same run
+  // object, unchanged while it is held) is copied from it, the others read.
+  QHash<const void *, qsizetype> previousStarts;
+  if (previous)
+    for (size_t r = 0; r < previous->runKeys.size(); ++r)
+      previousStarts.insert(previous->runKeys[r].get(), previous->runStarts[r]);
+  struct Run {
+    qsizetype begin = 0, size = 0;
+    qsizetype from = -1; // where the last index has it, or -1
+    qsizetype fresh = -1; // its place among the runs read now
+  };
+  std::vector<Run> runs;
+  qsizetype freshRecords = 0, freshRuns = 0;
+  reports.forEachRun([&](std::shared_ptr<const void> key, const auto &records) {
+    Run run{runs.empty() ? 0 : runs.back().begin + runs.back().size, qsizetype(records.size())};
+    const auto known = previousStarts.constFind(key.get());
+    if (known != previousStarts.constEnd()) {
+      run.from = *known;
+    } else {
+      run.fresh = freshRuns++;
+      freshRecords += run.size;
+    }
+    d->runKeys.push_back(std::move(key));
+    d->runStarts.push_back(run.begin);
+    runs.push_back(run);
+  });
+  std::vector<qsizetype> toRead;
+  for (size_t r = 0; r < runs.size(); ++r)
+    if (runs[r].fresh >= 0) toRead.push_back(qsizetype(r));
+  std::vector<TextCodes> statusRuns(static_cast<size_t>(freshRuns)), paymentRuns(static_cast<size_t>(freshRuns));
+  auto readRun = [&](qsizetype r) {
+    const Run &run = runs[size_t(r)];
     LocalOffsets local;
-    TextCodes &statuses = statusShares[size_t(share)];
-    TextCodes &payments = paymentShares[size_t(share)];
-    const qsizetype end = std::min(n, (share + 1) * kIndexShare);
-    for (qsizetype i = share * kIndexShare; i < end; ++i) {
+    TextCodes &statuses = statusRuns[size_t(run.fresh)];
+    TextCodes &payments = paymentRuns[size_t(run.fresh)];
+    for (qsizetype i = run.begin; i < run.begin + run.size; ++i) {
       const DiagnosticReportModel &r = reports.at(i);
       d->times[size_t(i)] = readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, local).value_or(kUndated);
       d->statusCodes[size_t(i)] = statuses.code(r.status);
       d->paymentCodes[size_t(i)] = payments.code(r.paymentStatus);
-      dues[size_t(i)] = r.balanceDue();
+      d->dues[size_t(i)] = r.balanceDue();
     }
   };
-  if (shares == 1) {
-    readShare(0);
+  if (freshRecords <= kIndexShare) {
+    for (const qsizetype r : toRead) readRun(r);
   } else {
-    QList<qsizetype> order(shares);
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, readShare);
+    QtConcurrent::blockingMap(toRead, readRun);
   }
-  // A share's codes are places in its own table until merged.
+  // The last index's codes stay what they were: its texts come first, and
+  // texts met since follow. A run read now has codes of its own table until
+  // merged; merged in the list's order, a list read whole meets its texts in
+  // the order one pass over it would.
   MergedCodes statuses, payments;
-  for (qsizetype share = 0; share < shares; ++share) {
-    const std::vector<quint16> statusMap = statuses.take(statusShares[size_t(share)].lowered);
-    const std::vector<quint16> paymentMap = payments.take(paymentShares[size_t(share)].lowered);
-    const qsizetype end = std::min(n, (share + 1) * kIndexShare);
-    for (qsizetype i = share * kIndexShare; i < end; ++i) {
-      quint16 &st = d->statusCodes[size_t(i)], &pay = d->paymentCodes[size_t(i)];
-      st = st < statusMap.size() ? statusMap[st] : quint16(0xFFFF);
-      pay = pay < paymentMap.size() ? paymentMap[pay] : quint16(0xFFFF);
+  if (previous) {
+    statuses.take(previous->statusTexts);
+    payments.take(previous->paymentTexts);
+  }
+  for (const Run &run : runs) {
+    const auto to = [&](auto &field) { return field.begin() + run.begin; };
+    if (run.from >= 0) {
+      const auto copy = [&](const auto &from, auto &into) {
+        std::copy_n(from.begin() + run.from, run.size, into.begin() + run.begin);
+      };
+      copy(previous->times, d->times);
+      copy(previous->statusCodes, d->statusCodes);
+      copy(previous->paymentCodes, d->paymentCodes);
+      copy(previous->dues, d->dues);
+      continue;
     }
+    const std::vector<quint16> statusMap = statuses.take(statusRuns[size_t(run.fresh)].lowered);
+    const std::vector<quint16> paymentMap = payments.take(paymentRuns[size_t(run.fresh)].lowered);
+    std::transform(to(d->statusCodes), to(d->statusCodes) + run.size, to(d->statusCodes),
+                   [&](quint16 c) { return c < statusMap.size() ? statusMap[c] : quint16(0xFFFF); });
+    std::transform(to(d->paymentCodes), to(d->paymentCodes) + run.size, to(d->paymentCodes),
+                   [&](quint16 c) { return c < paymentMap.size() ? paymentMap[c] : quint16(0xFFFF); });
   }
   // Summed in the list's order, so the total is the same to the last bit
-  // however the list was shared out.
-  for (const double due : dues) d->counts.due += due;
+  // however the list was read.
+  for (const double due : d->dues) d->counts.due += due;
   d->statusTexts = statuses.lowered;
   d->paymentTexts = payments.lowered;
   // The counts, from how many reports hold each status.
@@ -322,7 +365,9 @@ void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
     m_data = lastMade;
     return;
   }
-  m_data = build(reports);
+  // Runs of records the last index read are taken from it: a change to one
+  // report reads the few hundred records it shares a run with again.
+  m_data = build(reports, lastMade ? lastMade.get() : m_data.get());
   lastMade = m_data;
 }
 

@@ -73,10 +73,16 @@ private:
     QList<QString> statusTexts;
     QList<QString> paymentTexts;
     Counts counts;
+    std::vector<double> dues;
+    // The list's runs of records as it held them (see RecordList::forEachRun)
+    // and where each starts, so the next list's index reads only new runs.
+    std::vector<std::shared_ptr<const void>> runKeys;
+    std::vector<qsizetype> runStarts;
     QFuture<SearchTexts> searchBuild; // started by sync
     SearchTexts search;               // taken from the build on first use
   };
-  static std::shared_ptr<Data> build(const RecordList<DiagnosticReportModel> &reports);
+  // `previous`, when given, is an index whose unchanged runs are copied.
+  static std::shared_ptr<Data> build(const RecordList<DiagnosticReportModel> &reports, const Data *previous);
 
   std::shared_ptr<Data> m_data;
 };
