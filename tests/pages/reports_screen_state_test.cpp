@@ -190,7 +190,7 @@ TEST(ReportsListIndex, AListReadInSharesIsCodedAndSummedAsOnePassReadsIt) {
   for (int i = 0; i < n; ++i)
     reports.append(report(i + 1, [&](auto &r) {
       const int share = i / 4096;
-      r.status = QString::fromLatin1(statuses[share == 0 ? i % 3 : 1 + share + i % 3]);
+      r.status = QString::fromLatin1(statuses[share == 0 ? i % 3 : (1 + share + i % 3) % 6]);
       r.paymentStatus = QString::fromLatin1(payments[(i / 1000) % 3]);
       r.totalAmount = 1000.1 + i % 7;
       r.paidAmount = (i % 5) * 0.3;
@@ -246,7 +246,10 @@ TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadW
   }));
   changed.removeAt(10);
   changed.removeAt(10); // the runs after the first now start one record earlier
-  changed.prepend(report(5002, [](auto &r) { r.status = QStringLiteral("sample_collected"); }));
+  changed.prepend(report(5002, [](auto &r) {
+    r.status = QStringLiteral("sample_collected");
+    r.patient->name = QStringLiteral("ÇELİK Ayşe"); // lower-cases to a longer text
+  }));
   ReportsListIndex after;
   after.sync(changed);
   const RecordList<DiagnosticReportModel> whole(changed.toList()); // every record copied: nothing shared
@@ -259,6 +262,10 @@ TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadW
     ASSERT_EQ(after.paymentTexts().at(after.paymentCode(i)), fresh.paymentTexts().at(fresh.paymentCode(i))) << i;
     ASSERT_EQ(after.time(i), fresh.time(i)) << i;
   }
+  for (const QString &needle : {QStringLiteral("rep-0"), QStringLiteral("patient 19"), QStringLiteral("rep-05001"),
+                                 QStringLiteral("çeli̇k"), QStringLiteral("qor-p")})
+    for (int i = 0; i < after.size(); ++i)
+      ASSERT_EQ(after.contains(i, needle), fresh.contains(i, needle)) << needle.toStdString() << " at " << i;
   EXPECT_EQ(after.counts().due, fresh.counts().due);
   EXPECT_EQ(after.counts().verified, fresh.counts().verified);
   EXPECT_EQ(after.counts().completed, fresh.counts().completed);

@@ -137,43 +137,57 @@ void appendField(QString &out, const std::optional<QString> &text) {
   out += kFieldBreak;
 }
 
-// Runs on a worker thread over its own shared copy of the list, read only.
-// The texts go into one string, lower-cased in one pass: a few allocations
-// instead of several per report, which would contend for the allocator with
-// the UI thread building the page meanwhile.
-ReportsListIndex::SearchTexts searchTexts(const RecordList<DiagnosticReportModel> &reports) {
-  auto fields = [](const DiagnosticReportModel &r, auto &&add) {
-    add(r.reportNumber);
-    add(r.patient ? std::optional(r.patient->name) : std::nullopt);
-    add(r.patient ? r.patient->phone : std::nullopt);
-    add(r.patient ? std::optional(r.patient->patientId) : std::nullopt);
-    add(r.referredBy);
-  };
+// The texts a search looks in, in the order they are searched.
+template <typename Add> void searchedFields(const DiagnosticReportModel &r, Add &&add) {
+  add(r.reportNumber);
+  add(r.patient ? std::optional(r.patient->name) : std::nullopt);
+  add(r.patient ? r.patient->phone : std::nullopt);
+  add(r.patient ? std::optional(r.patient->patientId) : std::nullopt);
+  add(r.referredBy);
+}
+
+// Appends the searched texts of reports [begin, end), lower-cased, and a
+// start for each. Runs on a worker thread over its own shared copy of the
+// list, read only. The texts go into one string, lower-cased in one pass: a
+// few allocations instead of several per report, which would contend for the
+// allocator with the UI thread building the page meanwhile.
+void appendSearchTexts(ReportsListIndex::SearchTexts &out, const RecordList<DiagnosticReportModel> &reports,
+                       qsizetype begin, qsizetype end) {
   qsizetype total = 0;
-  for (const DiagnosticReportModel &r : reports)
-    fields(r, [&total](const std::optional<QString> &t) { total += (t ? t->size() : 0) + 1; });
-  ReportsListIndex::SearchTexts out;
-  out.starts.reserve(size_t(reports.size()) + 1);
+  for (qsizetype i = begin; i < end; ++i)
+    searchedFields(reports.at(i), [&total](const std::optional<QString> &t) { total += (t ? t->size() : 0) + 1; });
+  const qsizetype base = out.text.size();
+  const size_t firstStart = out.starts.size();
   QString all;
   all.reserve(total);
-  for (const DiagnosticReportModel &r : reports) {
-    out.starts.push_back(all.size());
-    fields(r, [&all](const std::optional<QString> &t) { appendField(all, t); });
+  for (qsizetype i = begin; i < end; ++i) {
+    out.starts.push_back(base + all.size());
+    searchedFields(reports.at(i), [&all](const std::optional<QString> &t) { appendField(all, t); });
   }
-  out.starts.push_back(all.size());
-  out.text = std::move(all).toLower();
-  if (out.text.size() == out.starts.back()) return out;
+  QString lower = std::move(all).toLower();
+  if (lower.size() == total) {
+    if (out.text.isEmpty())
+      out.text = std::move(lower);
+    else
+      out.text += lower;
+    return;
+  }
   // A few characters lower-case to longer texts; then the report bounds are
   // found again text by text.
-  out.text.clear();
-  for (qsizetype i = 0; i < reports.size(); ++i) {
-    out.starts[size_t(i)] = out.text.size();
-    fields(reports.at(i), [&out](const std::optional<QString> &t) {
+  for (qsizetype i = begin; i < end; ++i) {
+    out.starts[firstStart + size_t(i - begin)] = out.text.size();
+    searchedFields(reports.at(i), [&out](const std::optional<QString> &t) {
       if (t) out.text += t->toLower();
       out.text += kFieldBreak;
     });
   }
-  out.starts.back() = out.text.size();
+}
+
+ReportsListIndex::SearchTexts searchTexts(const RecordList<DiagnosticReportModel> &reports) {
+  ReportsListIndex::SearchTexts out;
+  out.starts.reserve(size_t(reports.size()) + 1);
+  appendSearchTexts(out, reports, 0, reports.size());
+  out.starts.push_back(out.text.size());
   return out;
 }
 
@@ -308,7 +322,7 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   // merged; merged in the list's order, a list read whole meets its texts in
   // the order one pass over it would.
   MergedCodes statuses, payments;
-  if (previous) {
+  if (freshRecords < n) {
     statuses.take(previous->statusTexts);
     payments.take(previous->paymentTexts);
   }
@@ -353,7 +367,35 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
     if (s == QLatin1StringView("completed")) k.completed += count;
   }
   const RecordList<DiagnosticReportModel> list = reports;
-  d->searchBuild = QtConcurrent::run([list] { return searchTexts(list); });
+  if (!previous || freshRecords == n) {
+    d->searchBuild = QtConcurrent::run([list] { return searchTexts(list); });
+    return d;
+  }
+  // The runs the last index read keep their texts: they are copied from its
+  // search texts (waited for, or made here first), and only the runs read
+  // now are lower-cased.
+  std::vector<std::pair<qsizetype, qsizetype>> plan; // (from, size): from -1 for a run read now
+  for (const Run &run : runs) plan.emplace_back(run.from, run.size);
+  d->searchBuild = QtConcurrent::run([list, plan = std::move(plan), last = previous->searchBuild] {
+    const SearchTexts old = last.result();
+    SearchTexts out;
+    out.starts.reserve(size_t(list.size()) + 1);
+    out.text.reserve(old.text.size());
+    qsizetype at = 0;
+    for (const auto &[from, size] : plan) {
+      if (from < 0) {
+        appendSearchTexts(out, list, at, at + size);
+      } else {
+        const qsizetype a = old.starts[size_t(from)], b = old.starts[size_t(from + size)];
+        const qsizetype shift = out.text.size() - a;
+        for (qsizetype k = 0; k < size; ++k) out.starts.push_back(old.starts[size_t(from + k)] + shift);
+        out.text += QStringView(old.text).sliced(a, b - a);
+      }
+      at += size;
+    }
+    out.starts.push_back(out.text.size());
+    return out;
+  });
   return d;
 }
 
