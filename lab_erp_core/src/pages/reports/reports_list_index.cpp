@@ -257,6 +257,7 @@ struct MergedCodes {
 // read on this thread, more on every processor (100,000 reports took about
 // 95 ms on one).
 constexpr qsizetype kIndexShare = 4096;
+constexpr qsizetype kIndexGroup = 2048;
 
 } // namespace
 
@@ -277,34 +278,37 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
       previousStarts.insert(previous->runKeys[r].get(), previous->runStarts[r]);
   struct Run {
     qsizetype begin = 0, size = 0;
-    qsizetype from = -1; // where the last index has it, or -1
-    qsizetype fresh = -1; // its place among the runs read now
+    qsizetype from = -1;  // where the last index has it, or -1
+    qsizetype group = -1; // the group it is read in, when read now
   };
   std::vector<Run> runs;
-  qsizetype freshRecords = 0, freshRuns = 0;
+  // Runs read now, in groups of neighbours of a few thousand records: one
+  // task, one table of texts and one set of day offsets each.
+  std::vector<std::pair<qsizetype, qsizetype>> groups; // record ranges
+  qsizetype freshRecords = 0;
   reports.forEachRun([&](std::shared_ptr<const void> key, const auto &records) {
     Run run{runs.empty() ? 0 : runs.back().begin + runs.back().size, qsizetype(records.size())};
     const auto known = previousStarts.constFind(key.get());
     if (known != previousStarts.constEnd()) {
       run.from = *known;
     } else {
-      run.fresh = freshRuns++;
+      const bool joins = !runs.empty() && runs.back().group >= 0 &&
+                         groups.back().second - groups.back().first < kIndexGroup;
+      if (!joins) groups.emplace_back(run.begin, run.begin);
+      groups.back().second += run.size;
+      run.group = qsizetype(groups.size()) - 1;
       freshRecords += run.size;
     }
     d->runKeys.push_back(std::move(key));
     d->runStarts.push_back(run.begin);
     runs.push_back(run);
   });
-  std::vector<qsizetype> toRead;
-  for (size_t r = 0; r < runs.size(); ++r)
-    if (runs[r].fresh >= 0) toRead.push_back(qsizetype(r));
-  std::vector<TextCodes> statusRuns(static_cast<size_t>(freshRuns)), paymentRuns(static_cast<size_t>(freshRuns));
-  auto readRun = [&](qsizetype r) {
-    const Run &run = runs[size_t(r)];
+  std::vector<TextCodes> statusGroups(groups.size()), paymentGroups(groups.size());
+  auto readGroup = [&](qsizetype g) {
     LocalOffsets local;
-    TextCodes &statuses = statusRuns[size_t(run.fresh)];
-    TextCodes &payments = paymentRuns[size_t(run.fresh)];
-    for (qsizetype i = run.begin; i < run.begin + run.size; ++i) {
+    TextCodes &statuses = statusGroups[size_t(g)];
+    TextCodes &payments = paymentGroups[size_t(g)];
+    for (qsizetype i = groups[size_t(g)].first; i < groups[size_t(g)].second; ++i) {
       const DiagnosticReportModel &r = reports.at(i);
       d->times[size_t(i)] = readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, local).value_or(kUndated);
       d->statusCodes[size_t(i)] = statuses.code(r.status);
@@ -313,9 +317,11 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
     }
   };
   if (freshRecords <= kIndexShare) {
-    for (const qsizetype r : toRead) readRun(r);
+    for (qsizetype g = 0; g < qsizetype(groups.size()); ++g) readGroup(g);
   } else {
-    QtConcurrent::blockingMap(toRead, readRun);
+    QList<qsizetype> order(qsizetype(groups.size()));
+    std::iota(order.begin(), order.end(), 0);
+    QtConcurrent::blockingMap(order, readGroup);
   }
   // The last index's codes stay what they were: its texts come first, and
   // texts met since follow. A run read now has codes of its own table until
@@ -326,6 +332,8 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
     statuses.take(previous->statusTexts);
     payments.take(previous->paymentTexts);
   }
+  qsizetype mappedGroup = -1;
+  std::vector<quint16> statusMap, paymentMap;
   for (const Run &run : runs) {
     const auto to = [&](auto &field) { return field.begin() + run.begin; };
     if (run.from >= 0) {
@@ -338,8 +346,12 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
       copy(previous->dues, d->dues);
       continue;
     }
-    const std::vector<quint16> statusMap = statuses.take(statusRuns[size_t(run.fresh)].lowered);
-    const std::vector<quint16> paymentMap = payments.take(paymentRuns[size_t(run.fresh)].lowered);
+    // A group's table is merged when its first run is met.
+    if (run.group != mappedGroup) {
+      mappedGroup = run.group;
+      statusMap = statuses.take(statusGroups[size_t(run.group)].lowered);
+      paymentMap = payments.take(paymentGroups[size_t(run.group)].lowered);
+    }
     std::transform(to(d->statusCodes), to(d->statusCodes) + run.size, to(d->statusCodes),
                    [&](quint16 c) { return c < statusMap.size() ? statusMap[c] : quint16(0xFFFF); });
     std::transform(to(d->paymentCodes), to(d->paymentCodes) + run.size, to(d->paymentCodes),
