@@ -28,14 +28,7 @@
 
 namespace {
 
-struct RowDocument {
-  const char *button;
-  const char *file; // below the documents folder
-  const char *opened;
-  const char *refusedTitle;
-};
-
-const RowDocument kRowDocuments[] = {
+const PrintedPage kRowDocuments[] = {
     {"reportPrint", "Reports/Report_REP-00003.html", "Report page opened for printing: ",
      "Could Not Open the Report Page"},
     {"reportBill", "Bills/Bill_REP-00003.html", "Bill opened for printing: ", "Could Not Open the Bill"},
@@ -74,28 +67,11 @@ protected:
     const QList<ReportRowWidget *> rows = page->directoryView()->table()->rowWidgets();
     return rows.isEmpty() ? nullptr : rows.first()->findChild<QAbstractButton *>(QString::fromLatin1(name));
   }
-  static QString documentPath(const RowDocument &d) {
-    return QDir::toNativeSeparators(testenv::userProfileDir() + QStringLiteral("/Documents/Qor_Lab_ERP/") +
-                                    QString::fromLatin1(d.file));
-  }
   // Presses the row's button and checks the busy state while the page opens.
-  void pressAndSeeItBusy(const RowDocument &d) {
+  void pressAndSeeItBusy(const PrintedPage &d) {
     QAbstractButton *button = rowButton(d.button);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled());
-    button->click();
-    ASSERT_TRUE(testenv::waitUntil([&] { return opener->opening; }, 5000)) << "the page went to the opener";
-    auto *ring = button->findChild<ErpButtonBusyRing *>();
-    ASSERT_NE(ring, nullptr) << "the pressed button turns its ring";
-    EXPECT_TRUE(ring->isBusy());
-    EXPECT_FALSE(button->isEnabled()) << "a second press starts nothing";
-    QTest::qWait(50);
-    EXPECT_TRUE(opener->opening);
-    EXPECT_NE(button->findChild<ErpButtonBusyRing *>(), nullptr) << "still busy while the page opens";
-    EXPECT_FALSE(notices->isShowingNotice()) << "nothing is told before the end";
-    opener->release.start(0); // the opener is done
-    ASSERT_TRUE(testenv::waitUntil([&] { return button->isEnabled(); }, 5000));
-    EXPECT_EQ(button->findChild<ErpButtonBusyRing *>(), nullptr) << "the ring goes with the end";
+    pressAndSeeBusyUntilOpened(button, *opener, *notices,
+                               [&] { EXPECT_FALSE(button->isEnabled()) << "a second press starts nothing"; });
   }
 
   std::shared_ptr<SlowPageOpener> opener;
@@ -105,15 +81,15 @@ protected:
 };
 
 TEST_F(ReportPrintFeedbackTest, RowButtonsAreBusyUntilThePageIsHandedOverThenSayWhereItWent) {
-  for (const RowDocument &d : kRowDocuments) {
+  for (const PrintedPage &d : kRowDocuments) {
     SCOPED_TRACE(d.button);
     opener->calls.clear();
     pressAndSeeItBusy(d);
     const QList<FakeHandoffCall> opened = opener->callsOf(QStringLiteral("openTarget"));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(QDir::toNativeSeparators(opened[0].arguments.value(0)), documentPath(d));
+    EXPECT_EQ(QDir::toNativeSeparators(opened[0].arguments.value(0)), d.path());
     ASSERT_TRUE(notices->isShowingNotice());
-    EXPECT_EQ(notices->noticeText(), QString::fromLatin1(d.opened) + documentPath(d));
+    EXPECT_EQ(notices->noticeText(), QString::fromLatin1(d.opened) + d.path());
     notices->dismiss();
   }
   EXPECT_FALSE(store->lastAlert().has_value());
@@ -121,16 +97,16 @@ TEST_F(ReportPrintFeedbackTest, RowButtonsAreBusyUntilThePageIsHandedOverThenSay
 
 TEST_F(ReportPrintFeedbackTest, APageTheSystemWillNotOpenIsNamedInAnAlert) {
   opener->openSucceeds = false;
-  for (const RowDocument &d : kRowDocuments) {
+  for (const PrintedPage &d : kRowDocuments) {
     SCOPED_TRACE(d.button);
     pressAndSeeItBusy(d);
     // Each page has its own title, so an alert left from the one before
     // does not pass for this one.
     ASSERT_TRUE(store->lastAlert().has_value());
     EXPECT_EQ(store->lastAlert()->title, QString::fromLatin1(d.refusedTitle));
-    EXPECT_TRUE(store->lastAlert()->message.contains(documentPath(d))) << store->lastAlert()->message.toStdString();
+    EXPECT_TRUE(store->lastAlert()->message.contains(d.path())) << store->lastAlert()->message.toStdString();
     EXPECT_TRUE(store->lastAlert()->isWarning);
-    EXPECT_TRUE(QFile::exists(documentPath(d))) << "the page is there to open by hand";
+    EXPECT_TRUE(QFile::exists(d.path())) << "the page is there to open by hand";
   }
   EXPECT_FALSE(notices->isShowingNotice()) << "a refused page is not reported as opened";
 }

@@ -20,14 +20,7 @@
 
 namespace {
 
-struct EntryPrintout {
-  const char *button;
-  const char *file; // below the documents folder
-  const char *opened;
-  const char *refusedTitle;
-};
-
-const EntryPrintout kPrintouts[] = {
+const PrintedPage kPrintouts[] = {
     {"entrySavePrintBill", "Bills/Bill_REP-0005.html", "Bill opened for printing: ", "Could Not Open the Bill"},
     {"entrySavePrintCaseSheet", "Reports/Report_REP-0005.html", "Case sheet opened for printing: ",
      "Could Not Open the Case Sheet"},
@@ -53,38 +46,22 @@ protected:
     installTestDefaultHandoff();
     TestEntryFixture::TearDown();
   }
-  static QString documentPath(const EntryPrintout &p) {
-    return QDir::toNativeSeparators(testenv::userProfileDir() + QStringLiteral("/Documents/Qor_Lab_ERP/") +
-                                    QString::fromLatin1(p.file));
-  }
   std::size_t entriesSent() const { return server.requests("POST", "/api/v1/test-entry").size(); }
 
   // Fills in a patient with one test, presses the button and checks the
   // busy state while the page opens; a second press meanwhile sends nothing.
-  void pressAndSeeItBusy(const EntryPrintout &p) {
+  void pressAndSeeItBusy(const PrintedPage &p) {
     type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
     auto *panel = page->findChild<TestEntryBillingPanel *>();
     QTest::mouseClick(panel->testList()->viewport(), Qt::LeftButton, {}, panel->lineRect(1).center());
     const std::size_t sentBefore = entriesSent();
     auto *button = find<QAbstractButton>(QString::fromLatin1(p.button));
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled());
-    button->click();
-    ASSERT_TRUE(testenv::waitUntil([&] { return opener->opening; }, 5000)) << "the page went to the opener";
-    EXPECT_EQ(entriesSent(), sentBefore + 1) << "the entry is saved before its page is opened";
-    auto *ring = button->findChild<ErpButtonBusyRing *>();
-    ASSERT_NE(ring, nullptr) << "the pressed button turns its ring";
-    EXPECT_TRUE(ring->isBusy());
-    for (const char *save : {"entrySave", "entrySavePrintBill", "entrySavePrintCaseSheet"})
-      EXPECT_FALSE(find<QAbstractButton>(QString::fromLatin1(save))->isEnabled()) << save;
-    button->click();
-    QTest::qWait(50);
-    EXPECT_TRUE(opener->opening);
-    EXPECT_NE(button->findChild<ErpButtonBusyRing *>(), nullptr) << "still busy while the page opens";
-    EXPECT_FALSE(notices->isShowingNotice()) << "nothing is told before the end";
-    opener->release.start(0); // the opener is done
-    ASSERT_TRUE(testenv::waitUntil([&] { return button->isEnabled(); }, 5000));
-    EXPECT_EQ(button->findChild<ErpButtonBusyRing *>(), nullptr) << "the ring goes with the end";
+    pressAndSeeBusyUntilOpened(button, *opener, *notices, [&] {
+      EXPECT_EQ(entriesSent(), sentBefore + 1) << "the entry is saved before its page is opened";
+      for (const char *save : {"entrySave", "entrySavePrintBill", "entrySavePrintCaseSheet"})
+        EXPECT_FALSE(find<QAbstractButton>(QString::fromLatin1(save))->isEnabled()) << save;
+      button->click(); // a second press meanwhile
+    });
     EXPECT_EQ(entriesSent(), sentBefore + 1) << "one save, whatever the printout did";
   }
 
@@ -93,16 +70,16 @@ protected:
 };
 
 TEST_F(TestEntryPrintFeedbackTest, SaveAndPrintIsBusyUntilThePageIsHandedOverThenSaysWhereItWent) {
-  for (const EntryPrintout &p : kPrintouts) {
+  for (const PrintedPage &p : kPrintouts) {
     SCOPED_TRACE(p.button);
     opener->calls.clear();
     saved.clear();
     pressAndSeeItBusy(p);
     const QList<FakeHandoffCall> opened = opener->callsOf(QStringLiteral("openTarget"));
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(QDir::toNativeSeparators(opened[0].arguments.value(0)), documentPath(p));
+    EXPECT_EQ(QDir::toNativeSeparators(opened[0].arguments.value(0)), p.path());
     ASSERT_TRUE(notices->isShowingNotice());
-    EXPECT_EQ(notices->noticeText(), QString::fromLatin1(p.opened) + documentPath(p));
+    EXPECT_EQ(notices->noticeText(), QString::fromLatin1(p.opened) + p.path());
     notices->dismiss();
     EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Test Entry Saved"));
     EXPECT_EQ(saved.size(), 1);
@@ -112,7 +89,7 @@ TEST_F(TestEntryPrintFeedbackTest, SaveAndPrintIsBusyUntilThePageIsHandedOverThe
 
 TEST_F(TestEntryPrintFeedbackTest, APageTheSystemWillNotOpenIsNamedInAnAlertAndTheSaveStands) {
   opener->openSucceeds = false;
-  for (const EntryPrintout &p : kPrintouts) {
+  for (const PrintedPage &p : kPrintouts) {
     SCOPED_TRACE(p.button);
     opener->calls.clear();
     saved.clear();
@@ -122,10 +99,10 @@ TEST_F(TestEntryPrintFeedbackTest, APageTheSystemWillNotOpenIsNamedInAnAlertAndT
     ASSERT_TRUE(store->lastAlert().has_value());
     EXPECT_EQ(store->lastAlert()->title, QString::fromLatin1(p.refusedTitle));
     const QString message = store->lastAlert()->message;
-    EXPECT_TRUE(message.contains(documentPath(p))) << message.toStdString();
+    EXPECT_TRUE(message.contains(p.path())) << message.toStdString();
     EXPECT_TRUE(message.startsWith(QStringLiteral("The entry was saved."))) << message.toStdString();
     EXPECT_TRUE(store->lastAlert()->isWarning);
-    EXPECT_TRUE(QFile::exists(documentPath(p))) << "the page is there to open by hand";
+    EXPECT_TRUE(QFile::exists(p.path())) << "the page is there to open by hand";
     EXPECT_EQ(opener->callsOf(QStringLiteral("openTarget")).size(), 1) << "the system is asked once";
     // The save is not undone: the shell still gets the report, the form
     // resets and nothing waits to be sent again.
