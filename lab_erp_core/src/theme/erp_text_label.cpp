@@ -85,9 +85,17 @@ int ErpTextLabel::heightForWidth(int width) const {
 }
 
 void ErpTextLabel::changeEvent(QEvent *event) {
-  // A new font, style or screen may measure the same text otherwise.
-  m_heights.reset();
-  m_widths.reset();
+  // A new style or direction may measure the same text otherwise; a new
+  // colour (set on every refresh of some rows) does not.
+  switch (event->type()) {
+  case QEvent::FontChange:
+  case QEvent::StyleChange:
+  case QEvent::LayoutDirectionChange:
+    m_heights.reset();
+    m_widths.reset();
+    break;
+  default: break;
+  }
   QLabel::changeEvent(event);
 }
 
