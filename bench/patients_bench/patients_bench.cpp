@@ -132,7 +132,7 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
     delete page;
   }
   std::printf("%s\n", name);
-  std::printf("  first visit (indexes built)                  %7.2f ms\n", firstVisit);
+  std::printf("  first visit from the settled dashboard       %7.2f ms\n", firstVisit);
   report("  shell switch until the first row painted", switches, 100);
   report("  page alone, until the first row painted", firstFrame, 100);
   report("  filter keystroke (filter + redraw)", keys, 16);

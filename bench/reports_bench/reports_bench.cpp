@@ -3,7 +3,8 @@
 //
 //   first frame   the shell on the dashboard switches to Reports, until the
 //                 first row of the directory has been painted; the first
-//                 visit alone (the page's lasting indexes built); also the
+//                 visit alone (the page's widgets and caches made from
+//                 nothing, the index the shell prepares made); also the
 //                 page alone in a new window, until its first row has been
 //                 painted
 //   keystroke     one character typed into the search box, the page's local
@@ -215,7 +216,7 @@ int main(int argc, char **argv) {
     QFile::remove(file);
     delete page;
   }
-  std::printf("first visit (indexes built)               %7.2f ms\n", firstVisit);
+  std::printf("first visit from the settled dashboard    %7.2f ms\n", firstVisit);
   report("shell switch until the first row painted", shellFrame, 100);
   report("search keystroke with its repaint", keys, 16);
   report("one report changed: refresh and repaint", changes, 16);

@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
 
   std::printf("cached: %lld patients, %lld reports, %lld tests; %d runs\n", (long long)store.patients().size(),
               (long long)store.reports().size(), (long long)store.tests().size(), runs);
-  std::printf("first visit (caches built)   : %7.2f ms\n", firstVisit);
+  std::printf("first visit, dashboard settled: %7.2f ms\n", firstVisit);
   std::printf("first frame after the switch : %7.2f ms (target < 100), worst %.2f\n", median(frame),
               *std::max_element(frame.begin(), frame.end()));
   std::printf("  of which the page is built : %7.2f ms, built and painted %7.2f ms\n", median(built), median(painted));

@@ -6,7 +6,11 @@
 #include "support/report_builders.h"
 #include "support/store_fixture.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimeZone>
+#include <atomic>
+#include <thread>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -223,54 +227,95 @@ TEST(ReportsListIndex, AListReadInSharesIsCodedAndSummedAsOnePassReadsIt) {
 
 TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadWhole) {
   // The runs of records a change leaves alone are taken from the last index;
-  // what it gives must be what the same records give read from scratch.
-  QList<DiagnosticReportModel> reports;
-  for (int i = 0; i < 3000; ++i)
-    reports.append(report(i + 1, [&](auto &r) {
-      r.status = QString::fromLatin1(i % 3 ? "completed" : "Verified");
-      r.paymentStatus = QString::fromLatin1(i % 2 ? "paid" : "due");
-      r.totalAmount = 500.3 + i % 11;
-      r.paidAmount = (i % 4) * 0.7;
-      r.createdAt = QStringLiteral("2026-11-%1T09:30:00").arg(1 + i % 30, 2, 10, QLatin1Char('0'));
+  // what it gives must be what the same records give read from scratch,
+  // whether the page reads the changed list itself or the shell prepared it
+  // on a worker thread while the page was elsewhere.
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "prepared on a worker" : "read by the page");
+    QList<DiagnosticReportModel> reports;
+    for (int i = 0; i < 3000; ++i)
+      reports.append(report(i + 1, [&](auto &r) {
+        r.status = QString::fromLatin1(i % 3 ? "completed" : "Verified");
+        r.paymentStatus = QString::fromLatin1(i % 2 ? "paid" : "due");
+        r.totalAmount = 500.3 + i % 11;
+        r.paidAmount = (i % 4) * 0.7;
+        r.createdAt = QStringLiteral("2026-11-%1T09:30:00").arg(1 + i % 30, 2, 10, QLatin1Char('0'));
+      }));
+    const RecordList<DiagnosticReportModel> before(reports);
+    ReportsListIndex first;
+    first.sync(before);
+
+    RecordList<DiagnosticReportModel> changed = before;
+    changed.replace(2000, report(5001, [](auto &r) {
+      r.status = QStringLiteral("Dispatched"); // a status the last index never met
+      r.paymentStatus = QStringLiteral("Partial");
+      r.totalAmount = 900.1;
+      r.createdAt = QStringLiteral("2026-12-01T08:00:00");
     }));
-  const RecordList<DiagnosticReportModel> before(reports);
-  ReportsListIndex first;
-  first.sync(before);
+    changed.removeAt(10);
+    changed.removeAt(10); // the runs after the first now start one record earlier
+    changed.prepend(report(5002, [](auto &r) {
+      r.status = QStringLiteral("sample_collected");
+      r.patient->name = QStringLiteral("ÇELİK Ayşe"); // lower-cases to a longer text
+    }));
+    if (prepared) {
+      ReportsListIndex::prepare(changed);
+      QThreadPool::globalInstance()->waitForDone();
+    }
+    ReportsListIndex after;
+    after.sync(changed);
+    const RecordList<DiagnosticReportModel> whole(changed.toList()); // every record copied: nothing shared
+    ReportsListIndex fresh;
+    fresh.sync(whole);
 
-  RecordList<DiagnosticReportModel> changed = before;
-  changed.replace(2000, report(5001, [](auto &r) {
-    r.status = QStringLiteral("Dispatched"); // a status the last index never met
-    r.paymentStatus = QStringLiteral("Partial");
-    r.totalAmount = 900.1;
-    r.createdAt = QStringLiteral("2026-12-01T08:00:00");
-  }));
-  changed.removeAt(10);
-  changed.removeAt(10); // the runs after the first now start one record earlier
-  changed.prepend(report(5002, [](auto &r) {
-    r.status = QStringLiteral("sample_collected");
-    r.patient->name = QStringLiteral("ÇELİK Ayşe"); // lower-cases to a longer text
-  }));
-  ReportsListIndex after;
-  after.sync(changed);
-  const RecordList<DiagnosticReportModel> whole(changed.toList()); // every record copied: nothing shared
-  ReportsListIndex fresh;
-  fresh.sync(whole);
-
-  ASSERT_EQ(after.size(), fresh.size());
-  for (int i = 0; i < after.size(); ++i) {
-    ASSERT_EQ(after.statusTexts().at(after.statusCode(i)), fresh.statusTexts().at(fresh.statusCode(i))) << i;
-    ASSERT_EQ(after.paymentTexts().at(after.paymentCode(i)), fresh.paymentTexts().at(fresh.paymentCode(i))) << i;
-    ASSERT_EQ(after.time(i), fresh.time(i)) << i;
+    ASSERT_EQ(after.size(), fresh.size());
+    for (int i = 0; i < after.size(); ++i) {
+      ASSERT_EQ(after.statusTexts().at(after.statusCode(i)), fresh.statusTexts().at(fresh.statusCode(i))) << i;
+      ASSERT_EQ(after.paymentTexts().at(after.paymentCode(i)), fresh.paymentTexts().at(fresh.paymentCode(i))) << i;
+      ASSERT_EQ(after.time(i), fresh.time(i)) << i;
+    }
+    for (const QString &needle : {QStringLiteral("rep-0"), QStringLiteral("patient 19"), QStringLiteral("rep-05001"),
+                                   QStringLiteral("çeli̇k"), QStringLiteral("qor-p")})
+      for (int i = 0; i < after.size(); ++i)
+        ASSERT_EQ(after.contains(i, needle), fresh.contains(i, needle)) << needle.toStdString() << " at " << i;
+    EXPECT_EQ(after.counts().due, fresh.counts().due);
+    EXPECT_EQ(after.counts().verified, fresh.counts().verified);
+    EXPECT_EQ(after.counts().completed, fresh.counts().completed);
+    EXPECT_EQ(after.counts().sampleCollected, fresh.counts().sampleCollected);
+    EXPECT_EQ(after.statusTexts().at(after.statusCode(1999)), QStringLiteral("dispatched")); // two gone, one added before it
   }
-  for (const QString &needle : {QStringLiteral("rep-0"), QStringLiteral("patient 19"), QStringLiteral("rep-05001"),
-                                 QStringLiteral("çeli̇k"), QStringLiteral("qor-p")})
-    for (int i = 0; i < after.size(); ++i)
-      ASSERT_EQ(after.contains(i, needle), fresh.contains(i, needle)) << needle.toStdString() << " at " << i;
-  EXPECT_EQ(after.counts().due, fresh.counts().due);
-  EXPECT_EQ(after.counts().verified, fresh.counts().verified);
-  EXPECT_EQ(after.counts().completed, fresh.counts().completed);
-  EXPECT_EQ(after.counts().sampleCollected, fresh.counts().sampleCollected);
-  EXPECT_EQ(after.statusTexts().at(after.statusCode(1999)), QStringLiteral("dispatched")); // two gone, one added before it
+}
+
+TEST(ReportsListIndex, APageDoesNotWaitForAPreparedIndexStillQueuedBehindOtherWork) {
+  // Every worker busy: the build the shell asked for waits in the queue, and
+  // the page opened now reads the list itself instead of waiting for it.
+  QThreadPool &pool = *QThreadPool::globalInstance();
+  QSemaphore hold, busy;
+  for (int t = 0; t < pool.maxThreadCount(); ++t)
+    pool.start([&] {
+      busy.release();
+      hold.acquire();
+    });
+  busy.acquire(pool.maxThreadCount());
+  QSemaphore synced;
+  std::atomic<bool> released{false};
+  std::thread freeWorkers([&] {
+    if (!synced.tryAcquire(1, 3000)) released = true; // the page waited on the queue
+    hold.release(pool.maxThreadCount());
+  });
+
+  QList<DiagnosticReportModel> reports;
+  for (int i = 0; i < 500; ++i) reports.append(report(i + 1, [](auto &r) { r.status = QStringLiteral("completed"); }));
+  const RecordList<DiagnosticReportModel> list(reports);
+  ReportsListIndex::prepare(list);
+  ReportsListIndex page;
+  page.sync(list);
+  synced.release();
+  freeWorkers.join();
+  pool.waitForDone();
+  EXPECT_FALSE(released);
+  ASSERT_EQ(page.size(), 500);
+  EXPECT_EQ(page.counts().completed, 500);
 }
 
 TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {

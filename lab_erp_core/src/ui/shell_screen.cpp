@@ -4,6 +4,7 @@
 
 #include "config/build_settings.h"
 #include "models/clock.h"
+#include "pages/reports/reports_list_index.h"
 #include "pages/shell/shell_texts.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
@@ -581,6 +582,7 @@ void ErpShellScreen::onStoreChanged() {
   onStoreAlertChanged();
   // Signed out: the root replaces the shell; until then keep what is shown.
   if (!m_store.session()) return;
+  ReportsListIndex::prepare(m_store.reports());
   refreshFrame();
 }
 
@@ -650,6 +652,9 @@ void ErpShellScreen::submitSearch(const QString &text) {
   m_selectedPage = ShellPage::patients;
   rebuildSidebarEntries();
   buildCurrentScreen();
+  // The Reports index is made while the user is elsewhere, so the first visit
+  // finds it ready; later lists cost the runs they changed.
+  ReportsListIndex::prepare(m_store.reports());
 }
 
 void ErpShellScreen::newReportFor(const PatientModel &patient) {

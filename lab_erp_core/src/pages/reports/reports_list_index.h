@@ -37,6 +37,11 @@ public:
   // The index of the list last indexed anywhere in the program is kept, so a
   // page opened again over the same list finds it made.
   void sync(const RecordList<DiagnosticReportModel> &reports);
+  // Starts making the index of `reports` on a worker thread, so the page's
+  // first visit finds it made: the shell calls it whenever the store's list
+  // changes. A sync of the same list takes the build's index, waiting for it
+  // when it is under way and running it when it is still queued.
+  static void prepare(const RecordList<DiagnosticReportModel> &reports);
   // created_at, or sample_collected_at when created_at is absent; kUndated
   // when that text does not read as a date-time.
   qint64 time(int index) const { return m_data->times[size_t(index)]; }
@@ -83,6 +88,9 @@ private:
   };
   // `previous`, when given, is an index whose unchanged runs are copied.
   static std::shared_ptr<Data> build(const RecordList<DiagnosticReportModel> &reports, const Data *previous);
+  static bool isIndexOf(const Data &data, const RecordList<DiagnosticReportModel> &reports);
+  struct Shared;
+  static Shared &shared();
 
   std::shared_ptr<Data> m_data;
 };
