@@ -2,6 +2,7 @@
 #include "ui/theme_fixture.h"
 
 #include "config/windows_profile.h"
+#include "theme/erp_box_paint.h"
 #include "theme/erp_card_frame.h"
 #include "theme/erp_colors.h"
 #include "theme/erp_dropdown.h"
@@ -526,6 +527,19 @@ int largestDifference(const QImage &a, const QImage &b) {
   return worst;
 }
 
+// How many pixels of two images of one size differ by more than `levels` in
+// any channel.
+int pixelsApart(const QImage &a, const QImage &b, int levels) {
+  int apart = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      apart += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                         std::abs(qAlpha(p) - qAlpha(q))}) > levels;
+    }
+  return apart;
+}
+
 } // namespace
 
 TEST(SoftShadow, ThePiecesDrawTheLayeredShadowAtEveryScaleAndUnderAnOpaqueBox) {
@@ -566,6 +580,63 @@ TEST(SoftShadow, ThePiecesDrawTheLayeredShadowAtEveryScaleAndUnderAnOpaqueBox) {
         EXPECT_LE(largestDifference(render(true), render(false)), 3)
             << look.name << " at " << scale << (under == ShadowBox::opaque ? ", under an opaque box" : "");
       }
+}
+
+TEST(BorderedBox, BandsAndABorderUnderItsFillDrawWhatAFillAndItsStrokeDrew) {
+  struct Look {
+    const char *name;
+    QRectF outer; // the border's outer edge
+    double radius;
+    QBrush fill;
+    QColor border;
+    double width;
+  };
+  QLinearGradient diagonal(QPointF(20, 10), QPointF(380, 250));
+  diagonal.setColorAt(0, QColor(0xFF0F172A));
+  diagonal.setColorAt(1, QColor(0xFF064E3B));
+  const Look looks[] = {
+      {"row button", QRectF(40, 30, 96, 34), 8.5, QColor(Qt::white), QColor(0xFF334155), 1},
+      {"tall card", QRectF(20, 10, 360, 240), 24, QColor(Qt::white), QColor(0xFF0066FF), 1},
+      {"gradient card", QRectF(20, 10, 360, 240), 24, QBrush(diagonal), QColor(0xFFF8FAFC), 1.5},
+      {"see-through fill", QRectF(20, 10, 360, 240), 14, QColor::fromRgba(0x200066FF), QColor(0xFF0066FF), 1},
+      {"no border", QRectF(40.5, 30.5, 95, 33), 8, QColor(0xFF0066FF), Qt::transparent, 0},
+  };
+  const QColor page(0xFFF1F5F9);
+  for (const Look &look : looks)
+    for (double scale : {1.0, 1.25, 1.5, 2.0}) {
+      auto render = [&](const std::function<void(QPainter &)> &paint) {
+        QImage image(QSize(400, 260) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(page);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        paint(p);
+        return image;
+      };
+      const QImage drawn = render([&](QPainter &p) {
+        paintBorderedBox(p, look.outer, look.radius, look.fill, look.border, look.width);
+      });
+      // As boxes were drawn before: the fill to the border's middle and the
+      // border stroked over it. Only antialiased pixels of the corners differ
+      // (at scale 1 Qt strokes a thin border along an approximate curve, the
+      // filled border is exact): a few dozen. A border the fill covers, or a
+      // band out of place, changes a whole edge: hundreds.
+      const QImage stroked = render([&](QPainter &p) {
+        const double h = look.width / 2;
+        p.setPen(look.width > 0 ? QPen(look.border, look.width) : QPen(Qt::NoPen));
+        p.setBrush(look.fill);
+        p.drawRoundedRect(look.outer.adjusted(h, h, -h, -h), look.radius - h, look.radius - h);
+      });
+      EXPECT_LE(pixelsApart(drawn, stroked, 24), 100) << look.name << " at " << scale;
+      // Painted in bands, a shape is what it is painted whole, to the level.
+      const auto shape = [&](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.fill);
+        p.drawRoundedRect(look.outer, look.radius, look.radius);
+      };
+      const QImage banded = render([&](QPainter &p) { paintInRowBands(p, look.outer, [&] { shape(p); }); });
+      EXPECT_EQ(largestDifference(banded, render(shape)), 0) << look.name << " at " << scale;
+    }
 }
 
 TEST(ErpTextLabelHeights, AWrappedLabelsHeightFollowsEveryChangeAsAPlainLabelsDoes) {

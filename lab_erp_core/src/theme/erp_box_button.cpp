@@ -1,5 +1,7 @@
 #include "theme/erp_box_button.h"
 
+#include "theme/erp_box_paint.h"
+
 #include "theme/erp_colors.h"
 
 #include <QAccessible>
@@ -84,17 +86,19 @@ void ErpBoxButton::paintEvent(QPaintEvent *) {
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = m_look.pill ? box.height() / 2 : m_look.radius;
   const bool hovered = underMouse() && isEnabled() && m_look.hoverFill.isValid();
+  QBrush fill(hovered ? m_look.hoverFill : m_look.fill);
   if (!m_look.gradient.isEmpty() && !hovered) {
     QLinearGradient g(box.topLeft(), box.topRight());
     for (int i = 0; i < m_look.gradient.size(); ++i) {
       g.setColorAt(m_look.gradient.size() == 1 ? 0 : double(i) / (m_look.gradient.size() - 1), m_look.gradient[i]);
     }
-    p.setBrush(g);
-  } else {
-    p.setBrush(hovered ? m_look.hoverFill : m_look.fill);
+    fill = QBrush(g);
   }
-  p.setPen(border ? QPen(m_look.border, 1) : Qt::NoPen);
-  p.drawRoundedRect(box, radius, radius);
+  // A 1 px border centred on the box's edge: its outer edge is the widget's.
+  if (border)
+    paintBorderedBox(p, QRectF(rect()), radius + 0.5, fill, m_look.border, 1);
+  else
+    paintBorderedBox(p, box, radius, fill, Qt::transparent, 0);
   if (hasFocus() && focusPolicy() != Qt::NoFocus) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(erpColor(ErpColor::primary), 2));

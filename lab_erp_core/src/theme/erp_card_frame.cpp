@@ -1,5 +1,7 @@
 #include "theme/erp_card_frame.h"
 
+#include "theme/erp_box_paint.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QHash>
@@ -222,15 +224,13 @@ void ErpCardFrame::paintEvent(QPaintEvent *) {
       (m_gradient.size() > 1 || m_fill.alpha() == 255);
   paintSoftShadow(p, box, m_radius, m_shadow, opaque ? ShadowBox::opaque : ShadowBox::seeThrough);
 
-  p.setPen(Qt::NoPen);
+  QBrush fill(m_fill);
   if (m_gradient.size() > 1) {
     QLinearGradient g(box.topLeft(), box.bottomRight());
     for (int i = 0; i < m_gradient.size(); ++i) g.setColorAt(double(i) / (m_gradient.size() - 1), m_gradient[i]);
-    p.setBrush(g);
-  } else {
-    p.setBrush(m_fill);
+    fill = QBrush(g);
   }
-  p.drawRoundedRect(box, m_radius, m_radius);
+  paintBorderedBox(p, box, m_radius, fill, m_border, m_borderWidth);
 
   if (m_accentWidth > 0 || paintsInside()) {
     p.save();
@@ -238,12 +238,5 @@ void ErpCardFrame::paintEvent(QPaintEvent *) {
     if (m_accentWidth > 0) p.fillRect(QRectF(box.left(), box.top(), m_accentWidth, box.height()), m_accent);
     paintInside(p, box);
     p.restore();
-  }
-
-  if (m_borderWidth > 0 && m_border.alpha() > 0) {
-    double h = m_borderWidth / 2;
-    p.setPen(QPen(m_border, m_borderWidth));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(h, h, -h, -h), m_radius - h, m_radius - h);
   }
 }
