@@ -185,6 +185,9 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   rebuildSidebarEntries();
   buildCurrentScreen();
   refreshFrame();
+  // The Reports index is made while the user is elsewhere, so the first visit
+  // finds it ready; later lists cost the runs they changed.
+  ReportsListIndex::prepare(m_store.reports());
   QTimer::singleShot(0, this, [this] {
     if (isVisible()) focusShell();
   });
@@ -652,9 +655,6 @@ void ErpShellScreen::submitSearch(const QString &text) {
   m_selectedPage = ShellPage::patients;
   rebuildSidebarEntries();
   buildCurrentScreen();
-  // The Reports index is made while the user is elsewhere, so the first visit
-  // finds it ready; later lists cost the runs they changed.
-  ReportsListIndex::prepare(m_store.reports());
 }
 
 void ErpShellScreen::newReportFor(const PatientModel &patient) {
