@@ -428,6 +428,8 @@ TEST_F(ReportsStateTest, SearchKeepsEachReportsBoundsWhenLowerCaseGrowsAText) {
     const std::pair<QString, QStringList> rows[] = {
         {"demir", {"REP-00001"}},   {"ravi", {"REP-00002"}}, {"rep-00002", {"REP-00002"}},
         {"dr. sen", {"REP-00003"}}, {"rep-00003", {"REP-00003"}},
+        {"kumar", {"REP-00002"}}, // a field's last characters
+        {"ravi kumar and a text longer than any report's", {}},
     };
     for (const auto &[needle, expected] : rows) {
       state = std::make_unique<ReportsScreenState>(*store);

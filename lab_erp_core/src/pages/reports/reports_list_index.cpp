@@ -483,9 +483,27 @@ void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
   s.lastMade = m_data;
 }
 
+namespace {
+// Whether `hay` holds `needle`, code unit for code unit: a scan for the
+// needle's first character with a comparison at each one found. A report's
+// texts are a few dozen characters, where Qt's general search spends more on
+// setting up than on searching; a keystroke over 100,000 reports makes as
+// many searches.
+bool holds(QStringView hay, QStringView needle) {
+  const qsizetype m = needle.size();
+  if (m > hay.size()) return false;
+  if (m == 0) return true;
+  const char16_t *n = needle.utf16();
+  const char16_t first = n[0];
+  for (const char16_t *p = hay.utf16(), *end = p + (hay.size() - m) + 1; p != end; ++p)
+    if (*p == first && std::equal(n + 1, n + m, p + 1)) return true;
+  return false;
+}
+} // namespace
+
 bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
   SearchTexts &search = m_data->search;
   if (search.starts.empty() && !m_data->reports.isEmpty()) search = m_data->searchBuild.result();
   const qsizetype from = search.starts[size_t(index)];
-  return QStringView(search.text).sliced(from, search.starts[size_t(index) + 1] - from).contains(lowerNeedle);
+  return holds(QStringView(search.text).sliced(from, search.starts[size_t(index) + 1] - from), lowerNeedle);
 }

@@ -321,11 +321,14 @@ ReportsDirectory ReportsScreenState::directory() const {
     paymentPasses[size_t(c)] = quick.payment(probe);
   }
   const bool anyStatus = statusTab == kAll, anyPayment = paymentFilter == kAll, anyDoctor = doctorFilter == kAll;
+  // The date filter's key read once, not compared as text for every report.
+  const bool anyDate = !(dateFilter == QLatin1StringView("today") || dateFilter == QLatin1StringView("yesterday") ||
+                         dateFilter == QLatin1StringView("this_week") || dateFilter == QLatin1StringView("this_month"));
   const auto passesOthers = [&](int i) {
     const quint16 st = m_index.statusCode(i), pay = m_index.paymentCode(i);
     return (anyStatus || (st < statusPasses.size() && statusPasses[st])) &&
            (anyPayment || (pay < paymentPasses.size() && paymentPasses[pay])) &&
-           inDateRange(dateFilter, m_index.time(i), b.today, b.yesterday, b.weekStart, b.monthStart) &&
+           (anyDate || inDateRange(dateFilter, m_index.time(i), b.today, b.yesterday, b.weekStart, b.monthStart)) &&
            (anyDoctor || matchesDoctorFilter(reports.at(i)));
   };
 
