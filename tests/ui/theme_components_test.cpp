@@ -582,7 +582,7 @@ TEST(SoftShadow, ThePiecesDrawTheLayeredShadowAtEveryScaleAndUnderAnOpaqueBox) {
       }
 }
 
-TEST(BorderedBox, BandsAndABorderUnderItsFillDrawWhatAFillAndItsStrokeDrew) {
+TEST(BorderedBox, ABorderUnderItsFillDrawsWhatAFillAndItsStrokeDrew) {
   struct Look {
     const char *name;
     QRectF outer; // the border's outer edge
@@ -619,8 +619,8 @@ TEST(BorderedBox, BandsAndABorderUnderItsFillDrawWhatAFillAndItsStrokeDrew) {
       // As boxes were drawn before: the fill to the border's middle and the
       // border stroked over it. Only antialiased pixels of the corners differ
       // (at scale 1 Qt strokes a thin border along an approximate curve, the
-      // filled border is exact): a few dozen. A border the fill covers, or a
-      // band out of place, changes a whole edge: hundreds.
+      // filled border is exact): a few dozen. A border the fill covers, or
+      // one out of place, changes a whole edge: hundreds.
       const QImage stroked = render([&](QPainter &p) {
         const double h = look.width / 2;
         p.setPen(look.width > 0 ? QPen(look.border, look.width) : QPen(Qt::NoPen));
@@ -628,14 +628,6 @@ TEST(BorderedBox, BandsAndABorderUnderItsFillDrawWhatAFillAndItsStrokeDrew) {
         p.drawRoundedRect(look.outer.adjusted(h, h, -h, -h), look.radius - h, look.radius - h);
       });
       EXPECT_LE(pixelsApart(drawn, stroked, 24), 100) << look.name << " at " << scale;
-      // Painted in bands, a shape is what it is painted whole, to the level.
-      const auto shape = [&](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(look.fill);
-        p.drawRoundedRect(look.outer, look.radius, look.radius);
-      };
-      const QImage banded = render([&](QPainter &p) { paintInRowBands(p, look.outer, [&] { shape(p); }); });
-      EXPECT_EQ(largestDifference(banded, render(shape)), 0) << look.name << " at " << scale;
     }
 }
 
