@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <iostream>
 
@@ -38,7 +37,6 @@ public:
       QTimer::singleShot(0, this, [this] {
         const qint64 stamp = monotonicNs();
         const int widgets = int(m_window->findChildren<QWidget *>().size()) + 1;
-        { timespec ts; clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts); timespec pc; clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &pc); std::cerr << "cpu " << (ts.tv_sec * 1e3 + ts.tv_nsec / 1e6) << " proc " << (pc.tv_sec * 1e3 + pc.tv_nsec / 1e6) << std::endl; }
         std::cout << "frame " << stamp << " widgets " << widgets << std::endl;
         QCoreApplication::exit(0);
       });

@@ -12,14 +12,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <numeric>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <vector>
 
 namespace {
 
@@ -63,10 +64,13 @@ ReadResult readFile(const QString &path) {
 
 QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex()); }
 
+// From the system's own generator (getrandom, the Windows cryptographic
+// provider), which is fit for secrets.
 QString randomHex(int bytes) {
   QByteArray buffer(bytes, Qt::Uninitialized);
-  if (RAND_bytes(reinterpret_cast<unsigned char *>(buffer.data()), bytes) != 1)
-    throw StorageError("Could not draw a random salt for the offline account");
+  std::vector<quint32> words(size_t(bytes + 3) / 4);
+  QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+  std::memcpy(buffer.data(), words.data(), size_t(bytes));
   return hexOf(buffer);
 }
 
@@ -74,7 +78,10 @@ QString randomHex(int bytes) {
 // how much of a verifier matched.
 bool sameText(const QString &a, const QString &b) {
   const QByteArray x = a.toUtf8(), y = b.toUtf8();
-  return x.size() == y.size() && CRYPTO_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
+  if (x.size() != y.size()) return false;
+  volatile unsigned char differ = 0;
+  for (qsizetype i = 0; i < x.size(); ++i) differ = differ | (x[i] ^ y[i]);
+  return differ == 0;
 }
 
 } // namespace
@@ -534,13 +541,9 @@ QString LocalStorageService::hashPassword(const QString &password, const QString
 
 QString LocalStorageService::pbkdf2Hash(const QString &password, const QString &salt, int iterations) {
   if (iterations < 1) return {};
-  const QByteArray pass = password.toUtf8();
-  const QByteArray saltBytes = salt.toUtf8();
-  QByteArray out(32, Qt::Uninitialized);
-  if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(saltBytes.constData()),
-                        int(saltBytes.size()), iterations, EVP_sha256(), int(out.size()),
-                        reinterpret_cast<unsigned char *>(out.data())) != 1)
-    return {};
+  const QByteArray out =
+      QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt.toUtf8(), iterations, 32);
+  if (out.size() != 32) return {};
   return hexOf(out);
 }
 

@@ -5,15 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLibrary>
+#include <QRandomGenerator>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -27,10 +31,73 @@ constexpr const char *kAssociatedData = "Qor_Lab_ERP secret v1";
 
 QString protectedPrefix() { return QLatin1String(SecretProtector::kProtectedMarker) + QLatin1String(kScheme); }
 
+// The system's libcrypto, opened the first time a secret is sealed or
+// opened rather than linked: linking it made every start of the program,
+// most of which never touch a secret, bind its few thousand symbols first.
+struct Crypto {
+  decltype(&EVP_CIPHER_CTX_new) cipherNew = nullptr;
+  decltype(&EVP_CIPHER_CTX_free) cipherFree = nullptr;
+  decltype(&EVP_CIPHER_CTX_ctrl) cipherCtrl = nullptr;
+  decltype(&EVP_aes_256_gcm) aes256Gcm = nullptr;
+  decltype(&EVP_EncryptInit_ex) encryptInit = nullptr;
+  decltype(&EVP_EncryptUpdate) encryptUpdate = nullptr;
+  decltype(&EVP_EncryptFinal_ex) encryptFinal = nullptr;
+  decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
+  decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
+  decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
+
+  bool complete() const {
+    return cipherNew && cipherFree && cipherCtrl && aes256Gcm && encryptInit && encryptUpdate && encryptFinal &&
+           decryptInit && decryptUpdate && decryptFinal;
+  }
+};
+
+// Null when the library or one of its functions is missing: nothing is then
+// sealed or opened, as when the key cannot be read.
+const Crypto *crypto() {
+  static const Crypto loaded = [] {
+    Crypto c;
+    QLibrary lib(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
+    if (!lib.load()) return c;
+    const auto find = [&lib](auto &fn, const char *name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(lib.resolve(name)); };
+    find(c.cipherNew, "EVP_CIPHER_CTX_new");
+    find(c.cipherFree, "EVP_CIPHER_CTX_free");
+    find(c.cipherCtrl, "EVP_CIPHER_CTX_ctrl");
+    find(c.aes256Gcm, "EVP_aes_256_gcm");
+    find(c.encryptInit, "EVP_EncryptInit_ex");
+    find(c.encryptUpdate, "EVP_EncryptUpdate");
+    find(c.encryptFinal, "EVP_EncryptFinal_ex");
+    find(c.decryptInit, "EVP_DecryptInit_ex");
+    find(c.decryptUpdate, "EVP_DecryptUpdate");
+    find(c.decryptFinal, "EVP_DecryptFinal_ex");
+    return c; // the library stays loaded for the rest of the run
+  }();
+  return loaded.complete() ? &loaded : nullptr;
+}
+
 struct CipherDeleter {
-  void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
+  void operator()(EVP_CIPHER_CTX *ctx) const {
+    if (ctx) crypto()->cipherFree(ctx);
+  }
 };
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
+
+// From the system's generator (getrandom), which is fit for keys.
+void fillRandom(unsigned char *out, size_t size) {
+  while (size > 0) {
+    const quint32 word = QRandomGenerator::system()->generate();
+    const size_t n = std::min(size, sizeof word);
+    std::memcpy(out, &word, n);
+    out += n;
+    size -= n;
+  }
+}
+
+// Overwrites a key's bytes in a way the compiler keeps.
+void wipe(void *data, size_t size) {
+  volatile unsigned char *p = static_cast<volatile unsigned char *>(data);
+  while (size--) *p++ = 0;
+}
 
 QByteArray readKeyFile(const QString &path) {
   QFile file(path);
@@ -44,16 +111,16 @@ QByteArray readKeyFile(const QString &path) {
 // never seen half-written and an existing key is never replaced.
 bool createKeyFile(const QString &path) {
   unsigned char key[kKeyBytes];
-  if (RAND_bytes(key, kKeyBytes) != 1) return false;
+  fillRandom(key, kKeyBytes);
   unsigned char tag[8];
-  if (RAND_bytes(tag, sizeof tag) != 1) return false;
+  fillRandom(tag, sizeof tag);
   const QByteArray tmp =
       QFile::encodeName(path + QStringLiteral(".tmp-") + QString::fromLatin1(QByteArray(reinterpret_cast<char *>(tag), 8).toHex()));
   const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
   bool ok = ::write(fd, key, kKeyBytes) == kKeyBytes && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  OPENSSL_cleanse(key, kKeyBytes);
+  wipe(key, kKeyBytes);
   if (ok) {
     // link() fails with EEXIST when another process made a key meanwhile; that
     // key then serves.
@@ -92,6 +159,8 @@ QByteArray AesGcmSecretProtector::key(bool create) {
 
 std::optional<QString> AesGcmSecretProtector::protect(const QString &plain) {
   if (plain.isEmpty()) return QString();
+  const Crypto *c = crypto();
+  if (!c) return std::nullopt;
   QByteArray k = key(true);
   if (k.isEmpty()) return std::nullopt;
 
@@ -99,18 +168,19 @@ std::optional<QString> AesGcmSecretProtector::protect(const QString &plain) {
   QByteArray out(kNonceBytes + input.size() + kTagBytes, Qt::Uninitialized);
   auto *nonce = reinterpret_cast<unsigned char *>(out.data());
   auto *body = nonce + kNonceBytes;
-  bool ok = RAND_bytes(nonce, kNonceBytes) == 1;
-  Cipher ctx(EVP_CIPHER_CTX_new());
+  fillRandom(nonce, kNonceBytes);
+  Cipher ctx(c->cipherNew());
   int len = 0;
   const auto *aad = reinterpret_cast<const unsigned char *>(kAssociatedData);
-  ok = ok && ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-       EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(k.constData()), nonce) == 1 &&
-       EVP_EncryptUpdate(ctx.get(), nullptr, &len, aad, int(qstrlen(kAssociatedData))) == 1 &&
-       EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char *>(input.constData()), int(input.size())) == 1 &&
-       EVP_EncryptFinal_ex(ctx.get(), body + len, &len) == 1 &&
-       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body + input.size()) == 1;
-  OPENSSL_cleanse(k.data(), size_t(k.size()));
+  const bool ok =
+      ctx && c->encryptInit(ctx.get(), c->aes256Gcm(), nullptr, nullptr, nullptr) == 1 &&
+      c->cipherCtrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
+      c->encryptInit(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(k.constData()), nonce) == 1 &&
+      c->encryptUpdate(ctx.get(), nullptr, &len, aad, int(qstrlen(kAssociatedData))) == 1 &&
+      c->encryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char *>(input.constData()), int(input.size())) == 1 &&
+      c->encryptFinal(ctx.get(), body + len, &len) == 1 &&
+      c->cipherCtrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body + input.size()) == 1;
+  wipe(k.data(), size_t(k.size()));
   if (!ok) return std::nullopt;
   return protectedPrefix() + QString::fromLatin1(out.toBase64());
 }
@@ -122,6 +192,8 @@ std::optional<QString> AesGcmSecretProtector::unprotect(const QString &value) {
                                                       QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.size() < kNonceBytes + kTagBytes) return std::nullopt;
   const QByteArray &blob = decoded.decoded;
+  const Crypto *c = crypto();
+  if (!c) return std::nullopt;
   QByteArray k = key(false);
   if (k.isEmpty()) return std::nullopt;
 
@@ -130,18 +202,19 @@ std::optional<QString> AesGcmSecretProtector::unprotect(const QString &value) {
   const auto *body = nonce + kNonceBytes;
   QByteArray tag = blob.right(kTagBytes);
   QByteArray plain(bodySize, Qt::Uninitialized);
-  Cipher ctx(EVP_CIPHER_CTX_new());
+  Cipher ctx(c->cipherNew());
   int len = 0;
   const auto *aad = reinterpret_cast<const unsigned char *>(kAssociatedData);
-  bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
-            EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(k.constData()), nonce) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), nullptr, &len, aad, int(qstrlen(kAssociatedData))) == 1 &&
-            EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, body, bodySize) == 1 &&
-            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1 &&
-            // Fails when the tag does not match: a changed value or another key.
-            EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + len, &len) == 1;
-  OPENSSL_cleanse(k.data(), size_t(k.size()));
+  const bool ok =
+      ctx && c->decryptInit(ctx.get(), c->aes256Gcm(), nullptr, nullptr, nullptr) == 1 &&
+      c->cipherCtrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
+      c->decryptInit(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(k.constData()), nonce) == 1 &&
+      c->decryptUpdate(ctx.get(), nullptr, &len, aad, int(qstrlen(kAssociatedData))) == 1 &&
+      c->decryptUpdate(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()), &len, body, bodySize) == 1 &&
+      c->cipherCtrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1 &&
+      // Fails when the tag does not match: a changed value or another key.
+      c->decryptFinal(ctx.get(), reinterpret_cast<unsigned char *>(plain.data()) + len, &len) == 1;
+  wipe(k.data(), size_t(k.size()));
   if (!ok) return std::nullopt;
   return QString::fromUtf8(plain);
 }
