@@ -60,7 +60,10 @@ int TestEntryScreenState::countDaySerial(const RecordList<DiagnosticReportModel>
     if (!r.createdAt) continue;
     const QString &t = *r.createdAt;
     const bool todayPrefix = t.startsWith(todayText);
-    if (hasZoneSuffix(t) && (todayPrefix || t.startsWith(yesterday) || t.startsWith(tomorrow))) {
+    // A stamp written more than a day away is today in no zone: most of a
+    // year's reports are passed over on their first characters.
+    if (!todayPrefix && !t.startsWith(yesterday) && !t.startsWith(tomorrow)) continue;
+    if (hasZoneSuffix(t)) {
       const QDateTime stamp = QDateTime::fromString(t, Qt::ISODateWithMs);
       if (stamp.isValid()) {
         if (stamp.toOffsetFromUtc(offset).date() == today) ++count;
