@@ -5,6 +5,7 @@
 #include "config/build_settings.h"
 #include "models/clock.h"
 #include "pages/reports/reports_list_index.h"
+#include "pages/test_entry/patient_picker_state.h"
 #include "pages/shell/shell_texts.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
@@ -188,6 +189,7 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   // The Reports index is made while the user is elsewhere, so the first visit
   // finds it ready; later lists cost the runs they changed.
   ReportsListIndex::prepare(m_store.reports());
+  PatientPickerState::prepare(m_store.patients());
   QTimer::singleShot(0, this, [this] {
     if (isVisible()) focusShell();
   });
@@ -586,6 +588,7 @@ void ErpShellScreen::onStoreChanged() {
   // Signed out: the root replaces the shell; until then keep what is shown.
   if (!m_store.session()) return;
   ReportsListIndex::prepare(m_store.reports());
+  PatientPickerState::prepare(m_store.patients());
   refreshFrame();
 }
 

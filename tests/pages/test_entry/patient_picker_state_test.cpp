@@ -2,6 +2,7 @@
 // fallback, late answers and the row texts.
 #include "pages/test_entry/patient_picker_state.h"
 
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,21 +91,31 @@ TEST(PatientPickerStateTest, RowTexts) {
 // list shown is the one a fresh filter gives, also when a key is taken back,
 // and the records shown are the cached ones, not copies.
 TEST(PatientPickerStateTest, KeystrokesNarrowAndWidenLikeAFreshFilter) {
-  QList<PatientModel> list;
-  for (int i = 1; i <= 60; ++i)
-    list << patient(i, QStringLiteral("%1 %2").arg(i % 3 ? "Ravi" : "Asha").arg(i), QStringLiteral("QOR-P%1").arg(i),
-                    i % 4 ? std::optional(QStringLiteral("98%1").arg(i * 7)) : std::nullopt);
-  const RecordList<PatientModel> cached(list);
-  PatientPickerState s(cached);
-  for (const char *text : {"r", "ra", "ravi", "ravi 1", "ravi 1", "ravi", "9", "98", "981", "98", "qor-p1", "asha 3"}) {
-    const quint64 ticket = s.beginSearch(QString::fromUtf8(text));
-    ASSERT_TRUE(s.takeAnswer(ticket, {})) << text;
-    EXPECT_EQ(ids(s.shown()), ids(PatientPickerState::filterLocal(cached, QString::fromUtf8(text)))) << text;
-  }
-  ASSERT_FALSE(s.shown().isEmpty());
-  const qint64 first = s.shown().first().id;
-  for (qsizetype i = 0; i < cached.size(); ++i) {
-    if (cached.at(i).id != first) continue;
-    EXPECT_EQ(&s.shown().first(), &cached.at(i)) << "shared, not copied";
+  // Also when the shell folded the list's texts on a worker thread before the
+  // picker opened: the picker's matches are those of a list folded afresh.
+  for (const bool prepared : {false, true}) {
+    SCOPED_TRACE(prepared ? "folded on a worker" : "folded by the picker");
+    QList<PatientModel> list;
+    for (int i = 1; i <= 60; ++i)
+      list << patient(i, QStringLiteral("%1 %2").arg(i % 3 ? "Ravi" : "Asha").arg(i), QStringLiteral("QOR-P%1").arg(i),
+                      i % 4 ? std::optional(QStringLiteral("98%1").arg(i * 7)) : std::nullopt);
+    const RecordList<PatientModel> cached(list);
+    if (prepared) {
+      PatientPickerState::prepare(cached);
+      QThreadPool::globalInstance()->waitForDone();
+    }
+    PatientPickerState s(cached);
+    for (const char *text : {"r", "ra", "ravi", "ravi 1", "ravi 1", "ravi", "9", "98", "981", "98", "qor-p1", "asha 3"}) {
+      const quint64 ticket = s.beginSearch(QString::fromUtf8(text));
+      ASSERT_TRUE(s.takeAnswer(ticket, {})) << text;
+      const RecordList<PatientModel> fresh(list); // nothing shared with the picker's list: folded again
+      EXPECT_EQ(ids(s.shown()), ids(PatientPickerState::filterLocal(fresh, QString::fromUtf8(text)))) << text;
+    }
+    ASSERT_FALSE(s.shown().isEmpty());
+    const qint64 first = s.shown().first().id;
+    for (qsizetype i = 0; i < cached.size(); ++i) {
+      if (cached.at(i).id != first) continue;
+      EXPECT_EQ(&s.shown().first(), &cached.at(i)) << "shared, not copied";
+    }
   }
 }

@@ -36,6 +36,12 @@ public:
   // for an empty text. Store order, no limit.
   static RecordList<PatientModel> filterLocal(const RecordList<PatientModel> &cached, const QString &text);
   static PatientPickerRow rowOf(const PatientModel &p);
+  // Starts folding the texts of `cached` on a worker thread, so the first
+  // keystroke of a picker opened over it finds them made (100,000 patients
+  // took 70-100 ms on that keystroke): the shell calls it whenever the
+  // store's list changes. A picker over the same list takes the folding,
+  // waiting for it when it is under way and making it when it is queued.
+  static void prepare(const RecordList<PatientModel> &cached);
 
 private:
   // The lower-cased names and UHIDs and the phones of a list, made once per
@@ -47,6 +53,9 @@ private:
     QList<QString> phones;
   };
   static std::shared_ptr<const Folded> foldedOf(const RecordList<PatientModel> &cached);
+  static std::shared_ptr<const Folded> fold(const RecordList<PatientModel> &cached);
+  struct Shared;
+  static Shared &shared();
   // The local filter, over the folded texts; a text that holds the last one
   // filtered looks only among the last one's matches.
   RecordList<PatientModel> filterCached(const QString &text);
