@@ -1,11 +1,11 @@
 #include "services/platform/linux/aes_gcm_secret_protector.h"
 
 #include "models/clock.h"
+#include "services/crypto_library.h"
 #include "services/serial_file_writer.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLibrary>
 #include <QRandomGenerator>
 #include <openssl/evp.h>
 
@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
 namespace {
 
@@ -31,48 +30,11 @@ constexpr const char *kAssociatedData = "Qor_Lab_ERP secret v1";
 
 QString protectedPrefix() { return QLatin1String(SecretProtector::kProtectedMarker) + QLatin1String(kScheme); }
 
-// The system's libcrypto, opened the first time a secret is sealed or
-// opened rather than linked: linking it made every start of the program,
-// most of which never touch a secret, bind its few thousand symbols first.
-struct Crypto {
-  decltype(&EVP_CIPHER_CTX_new) cipherNew = nullptr;
-  decltype(&EVP_CIPHER_CTX_free) cipherFree = nullptr;
-  decltype(&EVP_CIPHER_CTX_ctrl) cipherCtrl = nullptr;
-  decltype(&EVP_aes_256_gcm) aes256Gcm = nullptr;
-  decltype(&EVP_EncryptInit_ex) encryptInit = nullptr;
-  decltype(&EVP_EncryptUpdate) encryptUpdate = nullptr;
-  decltype(&EVP_EncryptFinal_ex) encryptFinal = nullptr;
-  decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
-  decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
-  decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
-
-  bool complete() const {
-    return cipherNew && cipherFree && cipherCtrl && aes256Gcm && encryptInit && encryptUpdate && encryptFinal &&
-           decryptInit && decryptUpdate && decryptFinal;
-  }
-};
-
-// Null when the library or one of its functions is missing: nothing is then
-// sealed or opened, as when the key cannot be read.
-const Crypto *crypto() {
-  static const Crypto loaded = [] {
-    Crypto c;
-    QLibrary lib(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
-    if (!lib.load()) return c;
-    const auto find = [&lib](auto &fn, const char *name) { fn = reinterpret_cast<std::decay_t<decltype(fn)>>(lib.resolve(name)); };
-    find(c.cipherNew, "EVP_CIPHER_CTX_new");
-    find(c.cipherFree, "EVP_CIPHER_CTX_free");
-    find(c.cipherCtrl, "EVP_CIPHER_CTX_ctrl");
-    find(c.aes256Gcm, "EVP_aes_256_gcm");
-    find(c.encryptInit, "EVP_EncryptInit_ex");
-    find(c.encryptUpdate, "EVP_EncryptUpdate");
-    find(c.encryptFinal, "EVP_EncryptFinal_ex");
-    find(c.decryptInit, "EVP_DecryptInit_ex");
-    find(c.decryptUpdate, "EVP_DecryptUpdate");
-    find(c.decryptFinal, "EVP_DecryptFinal_ex");
-    return c; // the library stays loaded for the rest of the run
-  }();
-  return loaded.complete() ? &loaded : nullptr;
+// Null when libcrypto or one of its cipher functions is missing: nothing is
+// then sealed or opened, as when the key cannot be read.
+const CryptoLibrary *crypto() {
+  const CryptoLibrary &c = CryptoLibrary::get();
+  return c.hasCipher() ? &c : nullptr;
 }
 
 struct CipherDeleter {
@@ -159,7 +121,7 @@ QByteArray AesGcmSecretProtector::key(bool create) {
 
 std::optional<QString> AesGcmSecretProtector::protect(const QString &plain) {
   if (plain.isEmpty()) return QString();
-  const Crypto *c = crypto();
+  const CryptoLibrary *c = crypto();
   if (!c) return std::nullopt;
   QByteArray k = key(true);
   if (k.isEmpty()) return std::nullopt;
@@ -192,7 +154,7 @@ std::optional<QString> AesGcmSecretProtector::unprotect(const QString &value) {
                                                       QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.size() < kNonceBytes + kTagBytes) return std::nullopt;
   const QByteArray &blob = decoded.decoded;
-  const Crypto *c = crypto();
+  const CryptoLibrary *c = crypto();
   if (!c) return std::nullopt;
   QByteArray k = key(false);
   if (k.isEmpty()) return std::nullopt;

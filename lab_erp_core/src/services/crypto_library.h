@@ -1,0 +1,34 @@
+#pragma once
+// The system's libcrypto, opened the first time the program needs it rather
+// than linked: linking it made every start bind its few thousand symbols
+// before main, and most starts (the sign-in screen, a restored session that
+// seals nothing) never call it. Used for what Qt lacks or does slowly: the
+// AES-256-GCM of the Linux stand-in for the system's data protection, and
+// PBKDF2 (Qt's own takes five times as long for the offline accounts'
+// 310,000 rounds).
+#include <openssl/evp.h>
+
+struct CryptoLibrary {
+  decltype(&EVP_CIPHER_CTX_new) cipherNew = nullptr;
+  decltype(&EVP_CIPHER_CTX_free) cipherFree = nullptr;
+  decltype(&EVP_CIPHER_CTX_ctrl) cipherCtrl = nullptr;
+  decltype(&EVP_aes_256_gcm) aes256Gcm = nullptr;
+  decltype(&EVP_EncryptInit_ex) encryptInit = nullptr;
+  decltype(&EVP_EncryptUpdate) encryptUpdate = nullptr;
+  decltype(&EVP_EncryptFinal_ex) encryptFinal = nullptr;
+  decltype(&EVP_DecryptInit_ex) decryptInit = nullptr;
+  decltype(&EVP_DecryptUpdate) decryptUpdate = nullptr;
+  decltype(&EVP_DecryptFinal_ex) decryptFinal = nullptr;
+  decltype(&EVP_sha256) sha256 = nullptr;
+  decltype(&PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
+
+  bool hasCipher() const {
+    return cipherNew && cipherFree && cipherCtrl && aes256Gcm && encryptInit && encryptUpdate && encryptFinal &&
+           decryptInit && decryptUpdate && decryptFinal;
+  }
+  bool hasPbkdf2() const { return sha256 && pbkdf2; }
+
+  // The library, loaded once for the rest of the run (from any thread);
+  // every pointer is null when it could not be opened.
+  static const CryptoLibrary &get();
+};
