@@ -1,7 +1,6 @@
 #include "theme/erp_box_button.h"
 
 #include "theme/erp_box_paint.h"
-
 #include "theme/erp_colors.h"
 
 #include <QAccessible>

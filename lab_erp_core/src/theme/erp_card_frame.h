@@ -52,7 +52,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent *event) override;
-  // Painted clipped to the inside of the box, before the border.
+  // Painted clipped to the inside of the box's border, over the fill.
   virtual void paintInside(QPainter &, const QRectF &) {}
   // True for a card that paints inside its shape: only then is the painter
   // clipped to it, a clip that costs about what the card's fill costs.

@@ -5,8 +5,8 @@
 #include "config/build_settings.h"
 #include "models/clock.h"
 #include "pages/reports/reports_list_index.h"
-#include "pages/test_entry/patient_picker_state.h"
 #include "pages/shell/shell_texts.h"
+#include "pages/test_entry/patient_picker_state.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_barrier_dialog.h"
@@ -186,10 +186,7 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
   rebuildSidebarEntries();
   buildCurrentScreen();
   refreshFrame();
-  // The Reports index is made while the user is elsewhere, so the first visit
-  // finds it ready; later lists cost the runs they changed.
-  ReportsListIndex::prepare(m_store.reports());
-  PatientPickerState::prepare(m_store.patients());
+  prepareForPages();
   QTimer::singleShot(0, this, [this] {
     if (isVisible()) focusShell();
   });
@@ -587,9 +584,16 @@ void ErpShellScreen::onStoreChanged() {
   onStoreAlertChanged();
   // Signed out: the root replaces the shell; until then keep what is shown.
   if (!m_store.session()) return;
+  prepareForPages();
+  refreshFrame();
+}
+
+void ErpShellScreen::prepareForPages() {
+  // Made on worker threads while the user is elsewhere, so the first visit
+  // to Reports and the first keystroke in Test Entry's picker find them
+  // ready; a list that has not changed costs nothing.
   ReportsListIndex::prepare(m_store.reports());
   PatientPickerState::prepare(m_store.patients());
-  refreshFrame();
 }
 
 void ErpShellScreen::refreshFrame() {

@@ -83,6 +83,8 @@ private:
   QWidget *buildFooter();
   void rebuildSidebarEntries();
   void refreshFrame();
+  // Starts what pages not yet shown will ask of the store's current lists.
+  void prepareForPages();
   void buildCurrentScreen();
   void setSidebarWidth();
   void focusShell();

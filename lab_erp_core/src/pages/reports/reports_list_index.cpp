@@ -6,7 +6,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <atomic>
 #include <numeric>
 
 namespace {
@@ -412,75 +411,22 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   return d;
 }
 
-bool ReportsListIndex::isIndexOf(const Data &data, const RecordList<DiagnosticReportModel> &reports) {
-  return data.reports.isSharedWith(reports) && data.times.size() == size_t(reports.size());
-}
-
 // The pages live on the UI thread; the last index made is theirs to share,
 // and so is the build the shell started for the list the store holds.
-struct ReportsListIndex::Shared {
-  struct Build {
-    RecordList<DiagnosticReportModel> reports;
-    std::atomic<bool> superseded{false}; // a newer list came before it began
-    QFuture<std::shared_ptr<Data>> result;
-  };
-  std::shared_ptr<Data> lastMade;
-  std::shared_ptr<Build> pending;
-
-  // A build that has ended becomes the last index made.
-  void adoptFinished() {
-    if (!pending || !pending->result.isFinished()) return;
-    if (std::shared_ptr<Data> made = pending->result.result()) lastMade = std::move(made);
-    pending.reset();
-  }
-};
-
-ReportsListIndex::Shared &ReportsListIndex::shared() {
-  static Shared s;
-  return s;
-}
-
-void ReportsListIndex::prepare(const RecordList<DiagnosticReportModel> &reports) {
-  Shared &s = shared();
-  s.adoptFinished();
-  if (s.lastMade && isIndexOf(*s.lastMade, reports)) return;
-  if (s.pending && s.pending->reports.isSharedWith(reports) && s.pending->reports.size() == reports.size()) return;
-  if (s.pending) s.pending->superseded = true; // an older list's build, if it has not begun
-  auto next = std::make_shared<Shared::Build>();
-  next->reports = reports;
+MadeAhead<RecordList<DiagnosticReportModel>, ReportsListIndex::Data> &ReportsListIndex::made() {
   // The last index is only read by a build: every field but the search texts
   // taken on first use is fixed once it is made, and those are not read.
-  next->result = QtConcurrent::run([build = next, previous = s.lastMade]() -> std::shared_ptr<Data> {
-    if (build->superseded) return nullptr;
-    return ReportsListIndex::build(build->reports, previous.get());
-  });
-  s.pending = std::move(next);
+  static MadeAhead<RecordList<DiagnosticReportModel>, Data> m(&ReportsListIndex::build);
+  return m;
 }
 
+void ReportsListIndex::prepare(const RecordList<DiagnosticReportModel> &reports) { made().prepare(reports); }
+
 void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
-  if (m_data && isIndexOf(*m_data, reports)) return;
-  Shared &s = shared();
-  s.adoptFinished();
-  if (s.lastMade && isIndexOf(*s.lastMade, reports)) {
-    m_data = s.lastMade;
-    return;
-  }
-  if (s.pending && s.pending->reports.isSharedWith(reports) && s.pending->reports.size() == reports.size()) {
-    // A build under way is waited for. One still queued behind other work is
-    // run here: waiting on a pool task's future takes it from the queue, so
-    // the page never waits for the pool's other work.
-    std::shared_ptr<Data> made = s.pending->result.result();
-    s.pending.reset();
-    if (made) {
-      m_data = std::move(made);
-      s.lastMade = m_data;
-      return;
-    }
-  }
+  if (m_data && m_data->reports.isSharedWith(reports)) return;
   // Runs of records the last index read are taken from it: a change to one
   // report reads the few hundred records it shares a run with again.
-  m_data = build(reports, s.lastMade ? s.lastMade.get() : m_data.get());
-  s.lastMade = m_data;
+  m_data = made().get(reports);
 }
 
 namespace {

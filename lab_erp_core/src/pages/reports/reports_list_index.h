@@ -10,6 +10,7 @@
 // rarely waits for them.
 #include "models/patient_records.h"
 #include "models/record_list.h"
+#include "pages/page_kit/made_ahead.h"
 
 #include <QFuture>
 #include <QList>
@@ -88,9 +89,7 @@ private:
   };
   // `previous`, when given, is an index whose unchanged runs are copied.
   static std::shared_ptr<Data> build(const RecordList<DiagnosticReportModel> &reports, const Data *previous);
-  static bool isIndexOf(const Data &data, const RecordList<DiagnosticReportModel> &reports);
-  struct Shared;
-  static Shared &shared();
+  static MadeAhead<RecordList<DiagnosticReportModel>, Data> &made();
 
   std::shared_ptr<Data> m_data;
 };

@@ -1,7 +1,5 @@
 #include "pages/test_entry/patient_picker_state.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 PatientPickerState::PatientPickerState(RecordList<PatientModel> cached) : m_cached(std::move(cached)), m_shown(m_cached) {}
 
 quint64 PatientPickerState::beginSearch(const QString &text) {
@@ -28,7 +26,6 @@ RecordList<PatientModel> PatientPickerState::filterLocal(const RecordList<Patien
 
 std::shared_ptr<const PatientPickerState::Folded> PatientPickerState::fold(const RecordList<PatientModel> &cached) {
   auto f = std::make_shared<Folded>();
-  f->cached = cached;
   f->names.reserve(cached.size());
   f->uhids.reserve(cached.size());
   f->phones.reserve(cached.size());
@@ -42,55 +39,17 @@ std::shared_ptr<const PatientPickerState::Folded> PatientPickerState::fold(const
 
 // The picker lives on the UI thread; the last folding made is its to share,
 // and so is the one the shell started for the list the store holds.
-struct PatientPickerState::Shared {
-  std::shared_ptr<const Folded> last;
-  RecordList<PatientModel> pendingList;
-  QFuture<std::shared_ptr<const Folded>> pending;
-
-  static bool isOf(const RecordList<PatientModel> &list, const RecordList<PatientModel> &cached) {
-    return list.isSharedWith(cached) && list.size() == cached.size();
-  }
-  // A folding that has ended becomes the last one made.
-  void adoptFinished() {
-    if (!pending.isValid() || !pending.isFinished()) return;
-    last = pending.result();
-    pending = {};
-    pendingList = {};
-  }
-};
-
-PatientPickerState::Shared &PatientPickerState::shared() {
-  static Shared s;
-  return s;
+MadeAhead<RecordList<PatientModel>, const PatientPickerState::Folded> &PatientPickerState::made() {
+  static MadeAhead<RecordList<PatientModel>, const Folded> m(
+      [](const RecordList<PatientModel> &cached, const Folded *) { return fold(cached); });
+  return m;
 }
 
-void PatientPickerState::prepare(const RecordList<PatientModel> &cached) {
-  Shared &s = shared();
-  s.adoptFinished();
-  if (s.last && Shared::isOf(s.last->cached, cached)) return;
-  if (s.pending.isValid() && Shared::isOf(s.pendingList, cached)) return;
-  s.pendingList = cached;
-  s.pending = QtConcurrent::run([cached] { return fold(cached); });
-}
-
-std::shared_ptr<const PatientPickerState::Folded> PatientPickerState::foldedOf(const RecordList<PatientModel> &cached) {
-  Shared &s = shared();
-  s.adoptFinished();
-  if (s.last && Shared::isOf(s.last->cached, cached)) return s.last;
-  if (s.pending.isValid() && Shared::isOf(s.pendingList, cached)) {
-    // Waiting on a pool task's future runs it here when it is still queued.
-    s.last = s.pending.result();
-    s.pending = {};
-    s.pendingList = {};
-    return s.last;
-  }
-  s.last = fold(cached);
-  return s.last;
-}
+void PatientPickerState::prepare(const RecordList<PatientModel> &cached) { made().prepare(cached); }
 
 RecordList<PatientModel> PatientPickerState::filterCached(const QString &text) {
   if (text.isEmpty()) return m_cached;
-  if (!m_folded) m_folded = foldedOf(m_cached);
+  if (!m_folded) m_folded = made().get(m_cached);
   const Folded &f = *m_folded;
   const QString needle = text.toLower();
   const auto matches = [&](qsizetype i) {

@@ -5,6 +5,7 @@
 // older text never replaces the list shown for a newer one.
 #include "models/patient_records.h"
 #include "models/record_list.h"
+#include "pages/page_kit/made_ahead.h"
 
 #include <QHash>
 #include <QList>
@@ -47,15 +48,12 @@ private:
   // The lower-cased names and UHIDs and the phones of a list, made once per
   // list: the picker opened again over the same cache finds them made.
   struct Folded {
-    RecordList<PatientModel> cached;
     QList<QString> names;
     QList<QString> uhids;
     QList<QString> phones;
   };
-  static std::shared_ptr<const Folded> foldedOf(const RecordList<PatientModel> &cached);
   static std::shared_ptr<const Folded> fold(const RecordList<PatientModel> &cached);
-  struct Shared;
-  static Shared &shared();
+  static MadeAhead<RecordList<PatientModel>, const Folded> &made();
   // The local filter, over the folded texts; a text that holds the last one
   // filtered looks only among the last one's matches.
   RecordList<PatientModel> filterCached(const QString &text);
