@@ -171,10 +171,10 @@ inline std::vector<double> shellVisits(ErpStore &store, ShellPage page, int runs
 
 // The first visit alone: the page and its caches built from nothing, from
 // the dashboard a user has been looking at, so what the shell starts in the
-// background when it opens (the Reports index) has done its work. A signed-in
-// session has talked to the server by then, so the network and TLS libraries
-// a first request loads (10-13 ms on the UI thread) are loaded; the bench's
-// store has sent nothing yet.
+// background when it opens (the Reports index, the picker's texts) has done
+// its work. A signed-in session has talked to the server by then, so the
+// network and TLS libraries a first request loads (10-13 ms on the UI thread)
+// are loaded; the bench's store has sent nothing yet.
 inline double firstShellVisit(ErpStore &store, ShellPage page,
                               const std::function<QWidget *(QWidget *page)> &firstRow) {
   QSslConfiguration::defaultConfiguration();
