@@ -6,6 +6,7 @@
 #include "support/test_env.h"
 
 #include "models/clock.h"
+#include "services/http_transport.h"
 #include "support/fake_handoff.h"
 
 #if ERP_TEST_APP == 2
@@ -66,6 +67,9 @@ int main(int argc, char **argv) {
   qputenv(testenv::kTestRunVariable, "1");
   qunsetenv("COMPUTERNAME");
   TestApplication app(argc, argv);
+  // The tests link the network module instead of opening it from the
+  // program's folder.
+  provideHttpTransport(&orvantaHttpTransport);
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestEnvironment);
   return RUN_ALL_TESTS();

@@ -1,5 +1,6 @@
 // Prints how long the report page, our PDF of a 60-line report and a
 // version-8 QR code take to build, as the median of many runs.
+#include "bench_network.h"
 #include "models/catalog_records.h"
 #include "models/doctor_records.h"
 #include "models/number_text.h"

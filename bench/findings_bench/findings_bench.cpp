@@ -6,6 +6,7 @@
 //   - "Fill Normal Defaults" on the empty report.
 // Each figure is the median of several runs, in milliseconds.
 // Usage: QT_QPA_PLATFORM=offscreen findings_bench [runs]
+#include "bench_network.h"
 #include "pages/reports/findings_editor_state.h"
 #include "services/store/erp_store.h"
 #include "support/findings_builders.h"

@@ -10,6 +10,7 @@
 //     request (the cost the journal replaces).
 // Then 1,000 actions while local-database saves of a large database run.
 // Usage: replay_bench [N ...]    (default 100 250 500 1000 5000)
+#include "bench_network.h"
 #include "models/clock.h"
 #include "services/store/erp_store.h"
 #include "services/api_client.h"

@@ -20,6 +20,7 @@
 // (store_bench --load <folder> / --bootstrap <folder>), so its memory is that
 // of a program that has just done that one thing.
 // Usage: store_bench [reports]      (default 20000; "table" for the size table)
+#include "bench_network.h"
 #include "models/clock.h"
 #include "services/store/erp_store.h"
 #include "services/api_client.h"

@@ -2,6 +2,7 @@
 // What the page benchmarks share: timing, the printed figures, a signed-in
 // store filled with generated records, and the shell's switch to a page.
 // Each benchmark is its own program, so everything here is inline.
+#include "bench_network.h"
 #include "models/session.h"
 #include "pages/shell/shell_page.h"
 #include "services/print/print_service.h"

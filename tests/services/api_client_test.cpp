@@ -1,13 +1,15 @@
 // ErpApiClient against a real loopback server: request form, answer decoding,
 // rejection and transport failure mapping, and the overall time limit.
 #include "services/api_client.h"
+#include "services/http_transport.h"
 #include "services/reply_finished.h"
 
 #include "support/test_env.h"
 #include "support/test_server.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
-#include <QNetworkReply>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -467,26 +469,38 @@ TEST_F(ApiClientTest, ConfigureDuringARequestAffectsOnlyLaterOnes) {
 namespace {
 
 // A reply the test ends by hand, as often as it likes.
-class HandEndedReply : public QNetworkReply {
+class HandEndedReply : public HttpReply {
 public:
-  HandEndedReply() { open(QIODevice::ReadOnly); }
+  HandEndedReply() : m_body(new QBuffer) { m_body->open(QIODevice::ReadOnly); }
+  ~HandEndedReply() override { delete m_body.data(); }
   void end() {
-    setFinished(true);
-    emit finished();
+    m_finished = true;
+    emit m_body->readChannelFinished();
   }
+  QIODevice *body() const override { return m_body; }
+  QMetaObject::Connection onFinished(std::function<void()> f) override {
+    return QObject::connect(m_body.data(), &QIODevice::readChannelFinished, m_body.data(), std::move(f));
+  }
+  bool isFinished() const override { return m_finished; }
   void abort() override {}
+  int status() const override { return 0; }
+  HttpFailure failure() const override { return HttpFailure::none; }
+  QString errorString() const override { return {}; }
+  qint64 announcedLength() const override { return -1; }
+  QUrl url() const override { return {}; }
 
-protected:
-  qint64 readData(char *, qint64) override { return -1; }
+private:
+  QPointer<QBuffer> m_body;
+  bool m_finished = false;
 };
 
-QCoro::Task<> countWake(QNetworkReply *reply, int &wakes) {
+QCoro::Task<> countWake(HttpReply *reply, int &wakes) {
   co_await ReplyFinished(reply, ReplyFinished::Wake::atOnce);
   ++wakes;
 }
 
 // The reply is this coroutine's own and is deleted when it ends.
-QCoro::Task<> ownReplyEnds(std::unique_ptr<QNetworkReply> reply, int &wakes) {
+QCoro::Task<> ownReplyEnds(std::unique_ptr<HttpReply> reply, int &wakes) {
   co_await ReplyFinished(reply.get());
   ++wakes;
 }
@@ -528,14 +542,27 @@ TEST(ReplyFinishedTest, ByDefaultTheWaiterRunsOnOnlyAfterTheReplysOwnCallHasRetu
   // A deadline aborting a reply: the report comes from inside abort(). The
   // coroutine deletes the reply when it ends, so it must not run on there.
   auto *reply = new HandEndedReply;
-  QPointer<QNetworkReply> alive(reply);
+  QPointer<QIODevice> alive(reply->body());
   int wakes = 0;
   {
-    QCoro::Task<> waiting = ownReplyEnds(std::unique_ptr<QNetworkReply>(reply), wakes);
+    QCoro::Task<> waiting = ownReplyEnds(std::unique_ptr<HttpReply>(reply), wakes);
     reply->end();
     EXPECT_EQ(wakes, 0);
     EXPECT_FALSE(alive.isNull());
     ASSERT_TRUE(testenv::waitUntil([&] { return wakes == 1; }));
   }
   EXPECT_TRUE(alive.isNull());
+}
+
+TEST(NetworkModuleTest, TheModuleIsOpenedFromTheFolderItIsAskedForAndNoOther) {
+  // The build puts the module beside the program; this test binary links the
+  // same file, so opening it must give the entry point already loaded.
+  QString why;
+  EXPECT_EQ(loadHttpTransportModule(testenv::buildDir() + QStringLiteral("/orvanta"), &why), &orvantaHttpTransport)
+      << why.toStdString();
+  // Not found along any search path: only the folder given is looked in.
+  QTemporaryDir empty;
+  why.clear();
+  EXPECT_EQ(loadHttpTransportModule(empty.path(), &why), nullptr);
+  EXPECT_FALSE(why.isEmpty());
 }

@@ -1,6 +1,7 @@
 // Offline accounts: the entry's form, its verifier (PBKDF2 for new entries,
 // the older single SHA-256 still read), protected tokens and unreadable files.
 #include "services/local_storage_service.h"
+#include "services/crypto_library.h"
 
 #include "config/build_settings.h"
 #include "storage_test_util.h"
@@ -32,6 +33,14 @@ TEST(OfflinePasswordHash, OlderFormulaAndPbkdf2MatchKnownValues) {
   EXPECT_EQ(LocalStorageService::pbkdf2Hash(QStringLiteral("password"), QStringLiteral("salt"), 2),
             QStringLiteral("ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"));
   EXPECT_EQ(LocalStorageService::pbkdf2Hash(QStringLiteral("password"), QStringLiteral("salt"), 0), QString());
+  // Without libcrypto the program derives the same verifiers itself; 40
+  // bytes take a second block.
+  EXPECT_EQ(CryptoLibrary::pbkdf2Sha256WithQt("password", "salt", 2, 32).toHex(),
+            "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+  EXPECT_EQ(CryptoLibrary::pbkdf2Sha256WithQt("passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40)
+                .toHex(),
+            "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+  EXPECT_EQ(CryptoLibrary::pbkdf2Sha256WithQt("password", "salt", 0, 32), QByteArray());
 }
 
 TEST_F(OfflineAccountsTest, EntryIsKeyedByTrimmedLowerCaseEmailWithKeysInOrder) {

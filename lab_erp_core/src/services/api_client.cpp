@@ -1,14 +1,11 @@
 #include "services/api_client.h"
+#include "services/http_transport.h"
 #include "services/reply_finished.h"
 
 #include "models/fast_json.h"
 #include "models/text_util.h"
 
 #include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -63,35 +60,6 @@ QByteArray formEncodeQuery(const QueryParams &query) {
 
 namespace {
 
-// Failures below the HTTP layer that mean the server could not be reached.
-bool isSocketFailure(QNetworkReply::NetworkError e) {
-  switch (e) {
-  case QNetworkReply::ConnectionRefusedError:
-  case QNetworkReply::RemoteHostClosedError:
-  case QNetworkReply::HostNotFoundError:
-  case QNetworkReply::TimeoutError:
-  case QNetworkReply::TemporaryNetworkFailureError:
-  case QNetworkReply::NetworkSessionFailedError:
-  case QNetworkReply::UnknownNetworkError:
-  case QNetworkReply::ProxyConnectionRefusedError:
-  case QNetworkReply::ProxyConnectionClosedError:
-  case QNetworkReply::ProxyNotFoundError:
-  case QNetworkReply::ProxyTimeoutError:
-  // The connection closed before an answer and the request may not go again
-  // (see OneShotBody).
-  case QNetworkReply::ContentReSendError:
-    return true;
-  default:
-    return false;
-  }
-}
-
-// Failures that are not the HTTP client's own (TLS, unusable addresses).
-bool isConnectionFailure(QNetworkReply::NetworkError e) {
-  return e == QNetworkReply::SslHandshakeFailedError || e == QNetworkReply::ProtocolUnknownError ||
-         e == QNetworkReply::BackgroundRequestNotAllowedError;
-}
-
 ApiException rejection(int status, const Json &answer) {
   QString message = jsonHas(answer, "message") ? jsonTextForm(jsonAt(answer, "message"))
                                                : QStringLiteral("Server returned status %1").arg(status);
@@ -118,40 +86,6 @@ Json answerMap(const QByteArray &bytes) {
   Json parsed = parseJson(text);
   return parsed.is_object() ? parsed : Json::object();
 }
-
-// The body of one request, readable once. Qt's HTTP layer sends a request a
-// second time, on a new connection and without asking, when its connection
-// closes before the answer (a keep-alive connection the server dropped, or a
-// server that fell over while working on it), POST included; it can only do
-// so after rewinding the body. This body refuses to rewind, so a connection
-// lost after sending ends the request as a transport failure and the server
-// sees it once per attempt. Every verb carries one, an empty one for GET and
-// DELETE, since a second DELETE would be answered with a misleading 404.
-class OneShotBody : public QIODevice {
-public:
-  explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
-  bool isSequential() const override { return false; }
-  qint64 size() const override { return m_bytes.size(); }
-  bool reset() override { return false; }
-
-protected:
-  qint64 readData(char *data, qint64 maxSize) override {
-    const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - pos());
-    if (n <= 0) return -1;
-    std::memcpy(data, m_bytes.constData() + pos(), size_t(n));
-    return n;
-  }
-  qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-  QByteArray m_bytes;
-};
-
-struct ReplyDeleter {
-  void operator()(QNetworkReply *r) const {
-    if (r) r->deleteLater();
-  }
-};
 
 // The pieces of a body as they arrive. A small body is taken as the reply
 // hands it over. A large one (its length announced) is copied into one
@@ -201,19 +135,22 @@ struct ArrivingBody {
 
   // Takes what the reply holds now, or a slice of it; true when all of it is
   // taken (or nothing can be taken until the buffer is ready).
-  static bool takeSome(const std::shared_ptr<ArrivingBody> &self, QNetworkReply *reply) {
+  // `reply` is there while `closed` is false: its owner closes the body
+  // before letting it go.
+  static bool takeSome(const std::shared_ptr<ArrivingBody> &self, HttpReply *reply) {
     ArrivingBody &b = *self;
+    QIODevice *body = reply->body();
+    if (!body) return true; // gone with the transport: nothing more comes
     if (!b.asked) {
       b.asked = true;
-      const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+      const qint64 length = reply->announcedLength();
       if (length >= kLarge && length <= kLargest) {
         b.making = QtConcurrent::run(&ArrivingBody::touched, qsizetype(length));
         // Wakes the reader once the buffer is there, in this thread.
-        QPointer<QNetworkReply> r(reply);
         // (The continuation is handed the future, not its result, so the
         // buffer has one owner when it is taken and is written in place.)
-        b.making.then(reply, [self, r](const QFuture<QByteArray> &) {
-          if (r && !self->closed) queueDrain(self, r);
+        b.making.then(body, [self, reply](const QFuture<QByteArray> &) {
+          if (!self->closed) queueDrain(self, reply);
         });
       }
     }
@@ -221,10 +158,10 @@ struct ArrivingBody {
     // Taken once; a buffer that could not be made leaves the pieces' way.
     if (b.making.isValid()) b.room = std::exchange(b.making, QFuture<QByteArray>()).takeResult();
     qint64 budget = kSlice;
-    while (budget > 0 && reply->bytesAvailable() > 0) {
+    while (budget > 0 && body->bytesAvailable() > 0) {
       const qint64 spare = b.room.size() - b.filled;
       if (spare > 0) {
-        const qint64 n = reply->read(b.room.data() + b.filled, std::min({spare, budget, reply->bytesAvailable()}));
+        const qint64 n = body->read(b.room.data() + b.filled, std::min({spare, budget, body->bytesAvailable()}));
         if (n <= 0) break;
         b.filled += qsizetype(n);
         b.size += qsizetype(n);
@@ -233,23 +170,23 @@ struct ArrivingBody {
       }
       // No buffer, or more arrived than was announced (a compressed body
       // grows): the rest as the reply hands it over.
-      QByteArray piece = reply->read(std::min(budget, reply->bytesAvailable()));
+      QByteArray piece = body->read(std::min(budget, body->bytesAvailable()));
       if (piece.isEmpty()) break;
       b.size += piece.size();
       budget -= piece.size();
       b.keepRoom();
       b.pieces.append(std::move(piece));
     }
-    return reply->bytesAvailable() <= 0;
+    return body->bytesAvailable() <= 0;
   }
 
   // Another slice at the next turn, when bytes are left.
-  static void queueDrain(const std::shared_ptr<ArrivingBody> &self, QNetworkReply *reply) {
+  static void queueDrain(const std::shared_ptr<ArrivingBody> &self, HttpReply *reply) {
     if (self->drainQueued) return;
     self->drainQueued = true;
-    QMetaObject::invokeMethod(reply, [self, r = QPointer<QNetworkReply>(reply)] {
+    QMetaObject::invokeMethod(reply->body(), [self, reply] {
       self->drainQueued = false;
-      if (r && !self->closed && !takeSome(self, r)) queueDrain(self, r);
+      if (!self->closed && !takeSome(self, reply)) queueDrain(self, reply);
     }, Qt::QueuedConnection);
   }
 
@@ -280,19 +217,15 @@ struct ArrivingBody {
 } // namespace
 
 struct ErpApiClient::InFlight {
-  QList<QPointer<QNetworkReply>> replies;
+  QList<std::weak_ptr<HttpReply>> replies;
   bool shutDown = false;
 };
 
 ErpApiClient::ErpApiClient(QString appId, const QString &baseUrl)
-    : m_http(std::make_unique<QNetworkAccessManager>()), m_inFlight(std::make_shared<InFlight>()),
-      m_appId(std::move(appId)), m_baseUrl(normalizeBaseUrl(baseUrl)) {
-  // Replies are owned by the coroutine that waits for them.
-  m_http->setAutoDeleteReplies(false);
-}
+    : m_inFlight(std::make_shared<InFlight>()), m_appId(std::move(appId)), m_baseUrl(normalizeBaseUrl(baseUrl)) {}
 
 ErpApiClient::~ErpApiClient() {
-  // Deleting the manager deletes its replies; a coroutine still waiting on
+  // Deleting the transport deletes its replies; a coroutine still waiting on
   // one would then never resume and its frames would never be freed.
   shutDown();
 }
@@ -301,9 +234,9 @@ void ErpApiClient::shutDown() {
   m_inFlight->shutDown = true;
   // abort() reports the reply finished at once, which resumes its coroutine
   // here; that coroutine leaves the list, hence the copy.
-  const QList<QPointer<QNetworkReply>> replies = m_inFlight->replies;
-  for (const QPointer<QNetworkReply> &reply : replies)
-    if (reply && !reply->isFinished()) reply->abort();
+  const QList<std::weak_ptr<HttpReply>> replies = m_inFlight->replies;
+  for (const std::weak_ptr<HttpReply> &held : replies)
+    if (const std::shared_ptr<HttpReply> reply = held.lock(); reply && !reply->isFinished()) reply->abort();
 }
 
 bool ErpApiClient::isShutDown() const { return m_inFlight->shutDown; }
@@ -417,34 +350,41 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
     throw ApiException::network(QStringLiteral("Connection error: Invalid URL: ") + QString::fromUtf8(address));
 
-  QNetworkRequest request(url);
-  for (const auto &[name, value] : headers()) request.setRawHeader(name, value);
-  if (!requestKey.isEmpty()) request.setRawHeader(kRequestKeyHeader, requestKey.toUtf8());
+  HttpRequest request;
+  request.url = url;
+  request.headers = headers();
+  if (!requestKey.isEmpty()) request.headers.append({kRequestKeyHeader, requestKey.toUtf8()});
   // A redirect is answered as a rejection: following it could carry the
   // bearer token to another host.
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-
-  const QByteArray verbName = verb == Verb::get    ? QByteArrayLiteral("GET")
-                              : verb == Verb::post ? QByteArrayLiteral("POST")
-                              : verb == Verb::put  ? QByteArrayLiteral("PUT")
-                                                   : QByteArrayLiteral("DELETE");
-  auto *upload = new OneShotBody(body.value_or(QByteArray()));
-  request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
-  std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_http->sendCustomRequest(request, verbName, upload));
-  upload->setParent(reply.get()); // lives as long as the reply that reads it
+  request.redirects = HttpRequest::Redirects::answered;
+  request.verb = verb == Verb::get    ? QByteArrayLiteral("GET")
+                 : verb == Verb::post ? QByteArrayLiteral("POST")
+                 : verb == Verb::put  ? QByteArrayLiteral("PUT")
+                                      : QByteArrayLiteral("DELETE");
+  // Every verb carries a body that cannot be sent twice, an empty one for
+  // GET and DELETE, since a second DELETE would be answered with a
+  // misleading 404.
+  request.body = body.value_or(QByteArray());
+  if (!m_http) {
+    QString why;
+    m_http = openHttpTransport(&why);
+    if (!m_http) throw ApiException::network(QStringLiteral("Network error: ") + why);
+  }
+  const std::shared_ptr<HttpReply> reply = m_http->send(request);
+  QIODevice *const answer = reply->body();
   // Listed until this coroutine resumes, so that shutDown() can end it. The
   // list is shared: leaving it never needs the client itself.
   const std::shared_ptr<InFlight> inFlight = m_inFlight;
-  inFlight->replies.append(QPointer<QNetworkReply>(reply.get()));
+  inFlight->replies.append(reply);
   const auto leave = qScopeGuard([inFlight, r = reply.get()] {
-    inFlight->replies.removeIf([r](const QPointer<QNetworkReply> &p) { return p.isNull() || p.data() == r; });
+    inFlight->replies.removeIf([r](const std::weak_ptr<HttpReply> &p) { return p.expired() || p.lock().get() == r; });
   });
   // The body is taken as it arrives: reading a large answer whole once it
   // has ended would hold this thread for as long as copying all of it into
   // fresh memory takes.
   const auto received = std::make_shared<ArrivingBody>();
   const QMetaObject::Connection arriving =
-      QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(),
+      QObject::connect(answer, &QIODevice::readyRead, answer,
                        [received, r = reply.get()] { ArrivingBody::queueDrain(received, r); });
   const auto stopArriving = qScopeGuard([arriving, received] {
     QObject::disconnect(arriving);
@@ -458,8 +398,8 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   QTimer deadline;
   deadline.setSingleShot(true);
   deadline.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&timedOut, r = QPointer<QNetworkReply>(reply.get())] {
-    if (r && !r->isFinished()) {
+  QObject::connect(&deadline, &QTimer::timeout, answer, [&timedOut, r = reply.get()] {
+    if (!r->isFinished()) {
       timedOut = true;
       r->abort();
     }
@@ -472,18 +412,17 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   deadline.stop();
 
   if (timedOut) throw ApiException::network(ApiException::kTimeoutMessage);
-  if (inFlight->shutDown && reply->error() == QNetworkReply::OperationCanceledError)
+  const HttpFailure failure = reply->failure();
+  if (inFlight->shutDown && failure == HttpFailure::cancelled)
     throw ApiException::network(ApiException::kCancelledMessage);
 
-  const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
-  const QNetworkReply::NetworkError error = reply->error();
+  const int status = reply->status();
   const bool answered = status >= 200 && status <= 299;
 
   // A status outside 2xx is the server's answer whatever the transport says
   // afterwards; a 2xx whose body did not arrive whole is a transport failure,
   // never a success with a cut-off answer.
-  if (status > 0 && !(answered && error != QNetworkReply::NoError)) {
+  if (status > 0 && !(answered && failure != HttpFailure::none)) {
     QObject::disconnect(arriving);
     // The rest of the body, a slice per turn (the buffer it goes into may
     // still be in the making). Still counted in flight meanwhile (the reply
@@ -506,8 +445,8 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
     throw rejection(status, answerMap(bytes));
   }
 
-  if (isSocketFailure(error)) throw ApiException::network(ApiException::kUnreachableMessage);
-  if (isConnectionFailure(error))
+  if (failure == HttpFailure::unreachable) throw ApiException::network(ApiException::kUnreachableMessage);
+  if (failure == HttpFailure::connection)
     throw ApiException::network(QStringLiteral("Connection error: ") + reply->errorString());
   throw ApiException::network(QStringLiteral("Network error: ") + reply->errorString());
 }

@@ -18,8 +18,7 @@
 #include <string>
 #include <utility>
 
-class QNetworkAccessManager;
-class QNetworkRequest;
+class HttpTransport;
 
 class ApiException : public std::exception {
 public:
@@ -143,7 +142,8 @@ private:
 
   struct InFlight;
 
-  std::unique_ptr<QNetworkAccessManager> m_http;
+  // Opened with the first request: a client that never sends needs no network.
+  std::unique_ptr<HttpTransport> m_http;
   // Shared with the running requests, which leave it when they resume.
   std::shared_ptr<InFlight> m_inFlight;
   QString m_appId;

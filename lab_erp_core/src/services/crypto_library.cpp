@@ -1,6 +1,8 @@
 #include "services/crypto_library.h"
 
 #include <QLibrary>
+#include <QMessageAuthenticationCode>
+#include <QtEndian>
 
 #include <type_traits>
 
@@ -31,4 +33,43 @@ const CryptoLibrary &CryptoLibrary::get() {
     return c; // QLibrary leaves the library loaded when it goes
   }();
   return loaded;
+}
+
+QByteArray CryptoLibrary::pbkdf2Sha256(const QByteArray &pass, const QByteArray &salt, int iterations, int length) {
+  if (iterations < 1 || length < 1) return {};
+  const CryptoLibrary &crypto = get();
+  if (!crypto.hasPbkdf2()) return pbkdf2Sha256WithQt(pass, salt, iterations, length);
+  QByteArray out(length, Qt::Uninitialized);
+  if (crypto.pbkdf2(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                    int(salt.size()), iterations, crypto.sha256(), length,
+                    reinterpret_cast<unsigned char *>(out.data())) != 1)
+    return {};
+  return out;
+}
+
+QByteArray CryptoLibrary::pbkdf2Sha256WithQt(const QByteArray &pass, const QByteArray &salt, int iterations,
+                                             int length) {
+  if (iterations < 1 || length < 1) return {};
+  QMessageAuthenticationCode mac(QCryptographicHash::Sha256, pass);
+  QByteArray out;
+  // Block i is U1 ^ U2 ^ ... ^ Uc, U1 = HMAC(salt || i as 4 big-endian
+  // bytes), each next U the HMAC of the one before.
+  for (quint32 block = 1; out.size() < length; ++block) {
+    char index[4];
+    qToBigEndian(block, index);
+    mac.reset();
+    mac.addData(salt);
+    mac.addData(index, 4);
+    QByteArray u = mac.result();
+    QByteArray t = u;
+    for (int i = 1; i < iterations; ++i) {
+      mac.reset();
+      mac.addData(u);
+      u = mac.result();
+      for (qsizetype k = 0; k < t.size(); ++k) t[k] = char(t[k] ^ u[k]);
+    }
+    out += t;
+  }
+  out.truncate(length);
+  return out;
 }

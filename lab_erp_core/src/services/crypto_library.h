@@ -6,6 +6,8 @@
 // AES-256-GCM of the Linux stand-in for the system's data protection, and
 // PBKDF2 (Qt's own takes five times as long for the offline accounts'
 // 310,000 rounds).
+#include <QByteArray>
+
 #include <openssl/evp.h>
 
 struct CryptoLibrary {
@@ -31,4 +33,10 @@ struct CryptoLibrary {
   // The library, loaded once for the rest of the run (from any thread);
   // every pointer is null when it could not be opened.
   static const CryptoLibrary &get();
+
+  // PBKDF2-HMAC-SHA256 of `length` bytes: libcrypto's when it is there,
+  // else pbkdf2Sha256WithQt. Empty when it fails or `iterations` < 1.
+  static QByteArray pbkdf2Sha256(const QByteArray &pass, const QByteArray &salt, int iterations, int length);
+  // The same derivation with Qt's HMAC, about five times slower.
+  static QByteArray pbkdf2Sha256WithQt(const QByteArray &pass, const QByteArray &salt, int iterations, int length);
 };

@@ -13,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
@@ -541,20 +540,7 @@ QString LocalStorageService::hashPassword(const QString &password, const QString
 }
 
 QString LocalStorageService::pbkdf2Hash(const QString &password, const QString &salt, int iterations) {
-  if (iterations < 1) return {};
-  const QByteArray pass = password.toUtf8();
-  const QByteArray saltBytes = salt.toUtf8();
-  const CryptoLibrary &crypto = CryptoLibrary::get();
-  if (crypto.hasPbkdf2()) {
-    QByteArray out(32, Qt::Uninitialized);
-    if (crypto.pbkdf2(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(saltBytes.constData()),
-                      int(saltBytes.size()), iterations, crypto.sha256(), int(out.size()),
-                      reinterpret_cast<unsigned char *>(out.data())) != 1)
-      return {};
-    return hexOf(out);
-  }
-  // The same derivation without libcrypto, slower.
-  const QByteArray out = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, pass, saltBytes, iterations, 32);
+  const QByteArray out = CryptoLibrary::pbkdf2Sha256(password.toUtf8(), salt.toUtf8(), iterations, 32);
   if (out.size() != 32) return {};
   return hexOf(out);
 }

@@ -1,15 +1,16 @@
 #include "services/reply_finished.h"
+#include "services/http_transport.h"
 
 #include <QCoreApplication>
-#include <QNetworkReply>
 #include <QTimer>
 
 #include <array>
 #include <memory>
 
-ReplyFinished::ReplyFinished(QNetworkReply *reply, Wake wake) : m_reply(reply), m_wake(wake) {}
+ReplyFinished::ReplyFinished(HttpReply *reply, Wake wake)
+    : m_reply(reply), m_body(reply ? reply->body() : nullptr), m_wake(wake) {}
 
-bool ReplyFinished::await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
+bool ReplyFinished::await_ready() const noexcept { return !m_body || m_reply->isFinished(); }
 
 void ReplyFinished::await_suspend(std::coroutine_handle<> waiter) {
   // Both connections go before the coroutine runs on, so neither a second
@@ -25,7 +26,6 @@ void ReplyFinished::await_suspend(std::coroutine_handle<> waiter) {
     else
       QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
   };
-  QNetworkReply *reply = m_reply.data();
-  (*links)[0] = QObject::connect(reply, &QNetworkReply::finished, wake);
-  (*links)[1] = QObject::connect(reply, &QObject::destroyed, wake);
+  (*links)[0] = m_reply->onFinished(wake);
+  (*links)[1] = QObject::connect(m_body.data(), &QObject::destroyed, wake);
 }

@@ -1,10 +1,10 @@
 #include "theme/erp_network_image.h"
 
+#include "services/http_transport.h"
+
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
+#include <QPointer>
 #include <QPainterPath>
 #include <QPixmapCache>
 #include <QTimer>
@@ -15,16 +15,19 @@ namespace {
 
 constexpr int kMaxRedirects = 5;
 
-// One manager for every image, created on first use and owned by the
+// One transport for every image, opened on first use and gone with the
 // application. It is never given credentials, cookies or the client's headers.
-QNetworkAccessManager *imageNetwork() {
-  static QPointer<QNetworkAccessManager> manager;
-  if (!manager) {
-    manager = new QNetworkAccessManager(QCoreApplication::instance());
-    manager->setObjectName(QStringLiteral("erpNetworkImageManager"));
-    manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+HttpTransport *imageNetwork() {
+  struct Holder : QObject {
+    std::unique_ptr<HttpTransport> transport = openHttpTransport();
+  };
+  static QPointer<Holder> holder;
+  if (!holder) {
+    holder = new Holder;
+    holder->setParent(QCoreApplication::instance());
+    holder->setObjectName(QStringLiteral("erpNetworkImageTransport"));
   }
-  return manager;
+  return holder->transport.get();
 }
 
 bool isDataUrl(const QString &text) { return text.startsWith(QLatin1String("data:"), Qt::CaseInsensitive); }
@@ -111,29 +114,32 @@ void ErpNetworkImage::startFetch(const QUrl &url) {
   m_state = State::loading;
   if (m_fallback) m_fallback->hide();
   update();
-  QNetworkRequest request(url);
-  request.setMaximumRedirectsAllowed(kMaxRedirects);
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  QNetworkReply *reply = imageNetwork()->get(request);
-  // The widget owns the reply: a widget that goes away aborts its fetch.
-  reply->setParent(this);
-  m_reply = reply;
-  const quint64 generation = ++m_generation;
-  connect(reply, &QNetworkReply::finished, this, [this, reply, generation] { onReplyFinished(reply, generation); });
-  m_deadline->start(m_timeLimit);
-}
-
-void ErpNetworkImage::onReplyFinished(QNetworkReply *reply, quint64 generation) {
-  reply->deleteLater();
-  if (generation != m_generation || reply != m_reply) return;
-  m_reply = nullptr;
-  m_deadline->stop();
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+  HttpTransport *http = imageNetwork();
+  if (!http) {
     showFallback();
     return;
   }
-  const QImage image = QImage::fromData(reply->readAll());
+  HttpRequest request;
+  request.url = url;
+  request.maxRedirects = kMaxRedirects;
+  // The widget owns the reply: a widget that goes away aborts its fetch.
+  m_reply = http->send(request);
+  const quint64 generation = ++m_generation;
+  m_reply->onFinished([this, generation] { onReplyFinished(generation); });
+  m_deadline->start(m_timeLimit);
+}
+
+void ErpNetworkImage::onReplyFinished(quint64 generation) {
+  if (generation != m_generation || !m_reply) return;
+  // Let go at the next turn: this runs inside the reply's own report.
+  const std::unique_ptr<HttpReply> reply = std::move(m_reply);
+  m_deadline->stop();
+  const int status = reply->status();
+  if (reply->failure() != HttpFailure::none || status < 200 || status >= 300) {
+    showFallback();
+    return;
+  }
+  const QImage image = QImage::fromData(reply->body()->readAll());
   if (image.isNull()) {
     showFallback();
     return;
@@ -145,11 +151,9 @@ void ErpNetworkImage::onReplyFinished(QNetworkReply *reply, quint64 generation) 
 void ErpNetworkImage::cancelFetch() {
   ++m_generation;
   m_deadline->stop();
-  if (QNetworkReply *reply = m_reply.data()) {
-    m_reply = nullptr;
-    reply->disconnect(this);
+  if (const std::unique_ptr<HttpReply> reply = std::move(m_reply)) {
+    // The generation has moved on, so its finished report is ignored.
     reply->abort();
-    reply->deleteLater();
   }
 }
 

@@ -5,17 +5,17 @@
 // touching the file system or the network, so a settings text can never make
 // the program read a local file.
 //
-// The fetch uses a network manager of its own: it never carries the bearer
+// The fetch uses a transport of its own: it never carries the bearer
 // token or the lab header of the server's client (an image address may point
 // anywhere). It follows only redirects that stay on http/https, gives up after
 // the time limit and shows the caller's fallback on any failure: a refused
 // address, an error status, a time-out, bytes that are not an image.
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <memory>
 
-class QNetworkReply;
+class HttpReply;
 class QTimer;
 
 class ErpNetworkImage : public QWidget {
@@ -57,7 +57,7 @@ protected:
 
 private:
   void startFetch(const QUrl &url);
-  void onReplyFinished(QNetworkReply *reply, quint64 generation);
+  void onReplyFinished(quint64 generation);
   void showImage(const QImage &image);
   void showFallback();
   void cancelFetch();
@@ -68,7 +68,7 @@ private:
   Fit m_fit = Fit::contain;
   qreal m_cornerRadius = 0;
   QWidget *m_fallback;
-  QPointer<QNetworkReply> m_reply;
+  std::unique_ptr<HttpReply> m_reply;
   QTimer *m_deadline;
   quint64 m_generation = 0;
   std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;

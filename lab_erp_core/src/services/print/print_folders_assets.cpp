@@ -1,5 +1,6 @@
 // Document folders, the print-asset cache and the hand-off of files and URLs
 // to the operating system.
+#include "services/http_transport.h"
 #include "services/platform/system_handoff.h"
 #include "services/platform/user_folders.h"
 #include "services/reply_finished.h"
@@ -10,13 +11,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -236,16 +236,16 @@ QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo l
     QCoro::Task<QString> dirTask = exportDir(QStringLiteral("AssetCache"));
     const QString dir = co_await std::move(dirTask);
 
-    // A plain manager of our own: no API headers, no token, no cookies shared
-    // with the REST client.
-    QNetworkAccessManager nam;
-    nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A plain transport of our own: no API headers, no token, no cookies
+    // shared with the REST client.
+    const std::unique_ptr<HttpTransport> http = openHttpTransport();
+    if (!http) co_return map;
     struct Pending {
       QString url;
       QString file;
-      QPointer<QNetworkReply> reply;
+      std::unique_ptr<HttpReply> reply;
     };
-    QList<Pending> pending;
+    std::vector<Pending> pending;
     for (const QString &url : urls) {
       const QUrl parsed(url, QUrl::StrictMode);
       if (!parsed.isValid() || parsed.host().isEmpty()) continue;
@@ -255,32 +255,30 @@ QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo l
         map.insert(url, QUrl::fromLocalFile(info.absoluteFilePath()).toString());
         continue;
       }
-      QNetworkRequest request(parsed);
-      pending.append({url, file, nam.get(request)});
+      HttpRequest request;
+      request.url = parsed;
+      pending.push_back({url, file, http->send(request)});
     }
-    if (!pending.isEmpty()) {
+    if (!pending.empty()) {
       // One deadline for all requests together: they run side by side, so a
       // slow server delays the page by the limit at most.
       QTimer deadline;
       deadline.setSingleShot(true);
-      QObject::connect(&deadline, &QTimer::timeout, &nam, [&pending] {
-        QList<QPointer<QNetworkReply>> open;
-        for (const auto &p : pending) open.append(p.reply);
-        for (const QPointer<QNetworkReply> &r : open)
-          if (r && !r->isFinished()) r->abort();
+      QObject::connect(&deadline, &QTimer::timeout, &deadline, [&pending] {
+        for (const Pending &p : pending)
+          if (!p.reply->isFinished()) p.reply->abort();
       });
       deadline.start(fetchTimeout);
-      for (auto &p : pending) {
-        co_await ReplyFinished(p.reply.data());
+      for (Pending &p : pending) {
+        co_await ReplyFinished(p.reply.get());
       }
       deadline.stop();
-      for (auto &p : pending) {
-        if (!p.reply) continue;
-        const int status = p.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool okScheme = p.reply->url().scheme() == QLatin1String("http") ||
-                              p.reply->url().scheme() == QLatin1String("https");
-        if (p.reply->error() == QNetworkReply::NoError && status == 200 && okScheme) {
-          const QByteArray body = p.reply->readAll();
+      for (Pending &p : pending) {
+        if (!p.reply->body()) continue;
+        const QString scheme = p.reply->url().scheme();
+        const bool okScheme = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+        if (p.reply->failure() == HttpFailure::none && p.reply->status() == 200 && okScheme) {
+          const QByteArray body = p.reply->body()->readAll();
           if (!body.isEmpty()) {
             try {
               writeFileFlushed(p.file, body);
@@ -289,7 +287,6 @@ QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo l
             }
           }
         }
-        p.reply->deleteLater();
       }
     }
   } catch (...) {

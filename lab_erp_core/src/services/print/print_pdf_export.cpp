@@ -2,6 +2,7 @@
 // report page; when none can, the program's own writer draws the report with
 // the letterhead images decoded here.
 #include "services/print/print_service.h"
+#include "services/http_transport.h"
 #include "services/reply_finished.h"
 
 #include "models/catalog_records.h"
@@ -17,9 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -38,22 +36,22 @@ QByteArray readFileBytes(const QString &path) {
 
 // Plain GET without API headers; the body of a 200 answer, else nothing.
 QCoro::Task<std::optional<QByteArray>> fetchImageBytes(QUrl url, std::chrono::milliseconds limit) {
-  QNetworkAccessManager nam;
-  nam.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-  QNetworkReply *reply = nam.get(QNetworkRequest(url));
+  const std::unique_ptr<HttpTransport> http = openHttpTransport();
+  if (!http) co_return std::nullopt;
+  HttpRequest request;
+  request.url = url;
+  const std::unique_ptr<HttpReply> reply = http->send(request);
   QTimer deadline;
   deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, reply, [reply] { reply->abort(); });
+  QObject::connect(&deadline, &QTimer::timeout, &deadline, [r = reply.get()] { r->abort(); });
   deadline.start(limit);
-  co_await ReplyFinished(reply);
+  co_await ReplyFinished(reply.get());
   deadline.stop();
   std::optional<QByteArray> body;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() == QNetworkReply::NoError && status == 200) {
-    const QByteArray bytes = reply->readAll();
+  if (reply->body() && reply->failure() == HttpFailure::none && reply->status() == 200) {
+    const QByteArray bytes = reply->body()->readAll();
     if (!bytes.isEmpty()) body = bytes;
   }
-  reply->deleteLater();
   co_return body;
 }
 
