@@ -99,10 +99,21 @@ TEST_F(CatalogFixture, ShortEditorSendsItsHiddenStartValues) {
             (Json{{"code", "WID"}, {"name", "Widal"}, {"category", "Serology"},
                   {"sub_category", "Complete Blood Count (CBC)"}, {"price", 300.0}, {"sample_type", "EDTA Whole Blood"},
                   {"description", ""}, {"low_description", ""}, {"high_description", ""}, {"is_active", true}}));
+  // The add ends, its answer taken into the list, before the edit: the
+  // edited test is then found by its code, wherever the new one went (the
+  // click used to land on whichever test was first at that moment).
+  ASSERT_TRUE(testenv::waitUntil([&] {
+    settle();
+    return find<CatalogTestDialog>("catalogTestDialog") == nullptr;
+  }));
+  int lft = -1;
+  for (int row = 0; row < 2 && lft < 0; ++row)
+    if (auto *code = inShownRow<QLabel>("catalogTestRow", row, "catalogTestCode"); code && code->text() == "LFT") lft = row;
+  ASSERT_GE(lft, 0);
 
   // Editing from the short editor: every hidden value of the test travels.
   server.on("PUT", "/api/v1/tests/12", TestServer::json(200, {{"test", editedTest()}}));
-  inShownRow<QAbstractButton>("catalogTestRow", 0, "catalogTestEdit")->click();
+  inShownRow<QAbstractButton>("catalogTestRow", lft, "catalogTestEdit")->click();
   settle();
   ASSERT_NE(find<CatalogTestDialog>("catalogTestDialog"), nullptr);
   EXPECT_EQ(find<CatalogTestDialog>("catalogTestDialog")->title(), "Edit Test: LFT");
