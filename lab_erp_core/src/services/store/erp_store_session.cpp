@@ -66,7 +66,12 @@ QCoro::Task<> ErpStore::initialize() {
   try {
     if (const auto url = developmentBaseUrl()) m_api->configure(*url);
 
+    // The three files are read side by side, and used in turn: one after
+    // another, each read's hand-off to its worker thread and back held the
+    // first screen back a little more.
     QCoro::Task<QList<OfflineQueueAction>> loadQueue = m_storage->loadPendingQueue();
+    QCoro::Task<std::optional<Json>> loadIds = m_storage->loadQueueIdMap();
+    QCoro::Task<std::optional<LabSession>> loadSession = m_storage->loadSession();
     const QList<OfflineQueueAction> queue = co_await std::move(loadQueue);
     replaceQueue(queue);
     // Actions of files written before every change had a request id got one
@@ -77,7 +82,6 @@ QCoro::Task<> ErpStore::initialize() {
       QCoro::Task<> save = saveQueue();
       co_await std::move(save);
     }
-    QCoro::Task<std::optional<Json>> loadIds = m_storage->loadQueueIdMap();
     const std::optional<Json> ids = co_await std::move(loadIds);
     if (ids) applyIdMap(*ids);
     // No shell is up yet: the warning waits for it.
@@ -85,7 +89,6 @@ QCoro::Task<> ErpStore::initialize() {
       holdAlert(QStringLiteral("Offline Queue Unreadable"),
                 QStringLiteral("The saved offline queue could not be read. It is kept aside and will not be sent."));
 
-    QCoro::Task<std::optional<LabSession>> loadSession = m_storage->loadSession();
     const std::optional<LabSession> saved = co_await std::move(loadSession);
     if (saved) {
       replaceSession(*saved);
