@@ -103,6 +103,7 @@ TEST(ThemeStyle, ButtonKindsDrawTheirFillsAndPadding) {
 
 #include "theme/erp_data_table_scroll.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QScrollArea>
@@ -110,6 +111,27 @@ TEST(ThemeStyle, ButtonKindsDrawTheirFillsAndPadding) {
 #include <QStandardItemModel>
 
 namespace {
+
+TEST(ThemeStyle, TheApplicationFontNamesTheInstalledFamiliesInTheirOrderAndKeepsTheFace) {
+  themetest::ensureTheme();
+  const QStringList preferred = ErpTheme::fontFamilies();
+  const QStringList installed = QFontDatabase::families();
+  const QStringList named = QApplication::font().families();
+  ASSERT_FALSE(named.isEmpty());
+  qsizetype from = 0;
+  for (const QString &family : named) {
+    EXPECT_TRUE(installed.contains(family, Qt::CaseInsensitive)) << family.toStdString();
+    const qsizetype at = preferred.indexOf(family, from);
+    EXPECT_GE(at, from) << family.toStdString() << " is not in the preferred order";
+    from = at + 1;
+  }
+  // Text is set in the face the whole list gives, at every weight.
+  for (const int weight : {400, 500, 700, 800}) {
+    QFont all = ErpTheme::font(14, weight);
+    all.setFamilies(preferred);
+    EXPECT_EQ(QFontInfo(ErpTheme::font(14, weight)).family(), QFontInfo(all).family()) << weight;
+  }
+}
 
 TEST(ThemeStyle, DataTablesUseHeadingAndCellTexts) {
   themetest::ensureTheme();

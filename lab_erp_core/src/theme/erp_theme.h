@@ -91,6 +91,6 @@ public:
   // (100..900) and absolute letter spacing, on the application's family.
   static QFont font(double px, int weight = 400, double letterSpacing = 0);
   // The families the program's text is set in, tried in order (the theme
-  // installs them as the application font's).
+  // installs those the machine has as the application font's).
   static QStringList fontFamilies();
 };
