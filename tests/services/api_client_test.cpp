@@ -478,8 +478,9 @@ public:
     emit m_body->readChannelFinished();
   }
   QIODevice *body() const override { return m_body; }
-  QMetaObject::Connection onFinished(std::function<void()> f) override {
-    return QObject::connect(m_body.data(), &QIODevice::readChannelFinished, m_body.data(), std::move(f));
+  QMetaObject::Connection onFinished(QObject *context, std::function<void()> f) override {
+    return QObject::connect(m_body.data(), &QIODevice::readChannelFinished, context ? context : m_body.data(),
+                            std::move(f));
   }
   bool isFinished() const override { return m_finished; }
   void abort() override {}

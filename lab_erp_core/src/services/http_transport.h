@@ -53,9 +53,9 @@ public:
   // destroyed shortly after this object.
   virtual QIODevice *body() const = 0;
   // Runs `f` each time the request reports that it ended (abort() can make a
-  // second report); `f` runs in the reply's thread, and the connection ends
-  // with the reply.
-  virtual QMetaObject::Connection onFinished(std::function<void()> f) = 0;
+  // second report, even after its owner let go), in `context`'s thread; the
+  // connection ends with `context` (null: with the reply's body).
+  virtual QMetaObject::Connection onFinished(QObject *context, std::function<void()> f) = 0;
   virtual bool isFinished() const = 0;
   // Ends the request; it reports finished at once when it was still running.
   virtual void abort() = 0;

@@ -26,6 +26,6 @@ void ReplyFinished::await_suspend(std::coroutine_handle<> waiter) {
     else
       QTimer::singleShot(0, QCoreApplication::instance(), [waiter] { waiter.resume(); });
   };
-  (*links)[0] = m_reply->onFinished(wake);
+  (*links)[0] = m_reply->onFinished(nullptr, wake);
   (*links)[1] = QObject::connect(m_body.data(), &QObject::destroyed, wake);
 }

@@ -125,7 +125,9 @@ void ErpNetworkImage::startFetch(const QUrl &url) {
   // The widget owns the reply: a widget that goes away aborts its fetch.
   m_reply = http->send(request);
   const quint64 generation = ++m_generation;
-  m_reply->onFinished([this, generation] { onReplyFinished(generation); });
+  // Tied to this widget too: an aborted reply can report again after the
+  // widget let go of it, or after the widget is gone.
+  m_reply->onFinished(this, [this, generation] { onReplyFinished(generation); });
   m_deadline->start(m_timeLimit);
 }
 

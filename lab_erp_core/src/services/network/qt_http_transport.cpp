@@ -80,8 +80,8 @@ public:
   }
 
   QIODevice *body() const override { return m_reply; }
-  QMetaObject::Connection onFinished(std::function<void()> f) override {
-    return QObject::connect(m_reply.data(), &QNetworkReply::finished, m_reply.data(), std::move(f));
+  QMetaObject::Connection onFinished(QObject *context, std::function<void()> f) override {
+    return QObject::connect(m_reply.data(), &QNetworkReply::finished, context ? context : m_reply.data(), std::move(f));
   }
   bool isFinished() const override { return !m_reply || m_reply->isFinished(); }
   void abort() override {
