@@ -106,6 +106,11 @@ LoginScreen::LoginScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_
   body->setDiagonalGradient({erpColor(ErpColor::successFaint), erpColor(ErpColor::fill)});
   m_body = body;
   m_body->setObjectName(QStringLiteral("loginBody"));
+  // In the scroll area while still empty: given its content, the scroll
+  // area measured all of it at once for the few pixels it has before it is
+  // shown, laying every wrapped text out in narrow lines for nothing (7 ms
+  // of a 10 ms build); filled afterwards, it is measured once, at its size.
+  scroll->setWidget(m_body);
   auto *bodyLayout = new QVBoxLayout(m_body);
   bodyLayout->setContentsMargins(24, 20, 24, 20);
   auto *centre = new QWidget(m_body);
@@ -122,7 +127,6 @@ LoginScreen::LoginScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_
   bodyLayout->addStretch();
   bodyLayout->addWidget(centre, 0, Qt::AlignHCenter);
   bodyLayout->addStretch();
-  scroll->setWidget(m_body);
   scroll->viewport()->installEventFilter(this);
   column->addWidget(scroll, 1);
   column->addWidget(buildFooterBar());
