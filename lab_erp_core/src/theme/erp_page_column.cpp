@@ -17,6 +17,10 @@ QVBoxLayout *addErpPageColumn(QWidget *page, const QString &name) {
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(16);
+  // Placed while still empty: given a filled widget, a scroll area measures
+  // all of it at once for the few pixels it has before it is shown, laying
+  // every wrapped text out in narrow lines for nothing. The caller fills it
+  // afterwards, and it is measured once, at its size.
   scroll->setWidget(content);
   return column;
 }

@@ -130,7 +130,7 @@ DashboardScreen::DashboardScreen(ErpStore &store, NavigateCallback onNavigate, O
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(m_scroll);
-  m_scroll->setWidget(buildContent());
+  buildContent();
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
 }
@@ -168,13 +168,16 @@ void DashboardScreen::refresh() {
   if (!before || before->recent != f.recent || before->recentArePatients != f.recentArePatients) setRecentRows(f);
 }
 
-QWidget *DashboardScreen::buildContent() {
+void DashboardScreen::buildContent() {
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("dashboardContent"));
   content->setAutoFillBackground(true);
   QPalette palette = content->palette();
   palette.setColor(QPalette::Window, erpColor(ErpColor::fill));
   content->setPalette(palette);
+  // Placed while empty, so the scroll area measures it once, at its size
+  // (as addErpPageColumn does).
+  m_scroll->setWidget(content);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
@@ -248,7 +251,6 @@ QWidget *DashboardScreen::buildContent() {
   band2->setObjectName(QStringLiteral("actionsBand"));
   column->addWidget(band2);
   column->addStretch(1);
-  return content;
 }
 
 QWidget *DashboardScreen::buildWelcomeCard() {

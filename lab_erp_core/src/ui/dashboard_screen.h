@@ -46,7 +46,7 @@ public:
   const DashboardFigures &drawnFigures() const { return m_drawn.value(); }
 
 private:
-  QWidget *buildContent();
+  void buildContent();
   QWidget *buildWelcomeCard();
   QWidget *buildRecentPatientsCard();
   QWidget *buildTestStatisticsCard();

@@ -219,6 +219,9 @@ ReportsDirectoryView::ReportsDirectoryView(ReportsScreenState &state, ReportsDir
 
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("reportsContent"));
+  // Placed while empty, so the scroll area measures it once, at its size
+  // (as addErpPageColumn does).
+  m_scroll->setWidget(content);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(0);
@@ -226,7 +229,6 @@ ReportsDirectoryView::ReportsDirectoryView(ReportsScreenState &state, ReportsDir
   column->addSpacing(16);
   column->addWidget(buildCard());
   column->addStretch(1);
-  m_scroll->setWidget(content);
   new ErpResizeWatch(content, [this](int width) {
     m_tiles->setColumns(width - 40 >= 960 ? 4 : width - 40 >= 560 ? 2 : 1);
   });

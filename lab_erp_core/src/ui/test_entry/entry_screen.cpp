@@ -102,6 +102,9 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
 
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("testEntryContent"));
+  // Placed while empty, so the scroll area measures it once, at its size
+  // (as addErpPageColumn does).
+  m_scroll->setWidget(content);
   auto *column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 24);
   column->setSpacing(16);
@@ -116,7 +119,6 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
   m_columns->addWidget(m_billing, 5, Qt::AlignTop);
   column->addLayout(m_columns);
   column->addStretch(1);
-  m_scroll->setWidget(content);
   new ErpResizeWatch(m_scroll->viewport(), [this](int width) { arrange(width); });
 
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
