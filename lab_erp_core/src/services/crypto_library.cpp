@@ -2,8 +2,11 @@
 
 #include <QLibrary>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 const CryptoLibrary &CryptoLibrary::get() {
@@ -72,4 +75,15 @@ QByteArray CryptoLibrary::pbkdf2Sha256WithQt(const QByteArray &pass, const QByte
   }
   out.truncate(length);
   return out;
+}
+
+void CryptoLibrary::fillRandom(void *out, std::size_t size) {
+  auto *at = static_cast<unsigned char *>(out);
+  while (size > 0) {
+    const quint32 word = QRandomGenerator::system()->generate();
+    const std::size_t n = std::min(size, sizeof word);
+    std::memcpy(at, &word, n);
+    at += n;
+    size -= n;
+  }
 }

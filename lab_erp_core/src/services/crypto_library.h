@@ -8,6 +8,8 @@
 // 310,000 rounds).
 #include <QByteArray>
 
+#include <cstddef>
+
 #include <openssl/evp.h>
 
 struct CryptoLibrary {
@@ -39,4 +41,8 @@ struct CryptoLibrary {
   static QByteArray pbkdf2Sha256(const QByteArray &pass, const QByteArray &salt, int iterations, int length);
   // The same derivation with Qt's HMAC, about five times slower.
   static QByteArray pbkdf2Sha256WithQt(const QByteArray &pass, const QByteArray &salt, int iterations, int length);
+
+  // `size` bytes from the system's generator (getrandom, the Windows
+  // cryptographic provider), fit for keys and salts; libcrypto is not needed.
+  static void fillRandom(void *out, std::size_t size);
 };

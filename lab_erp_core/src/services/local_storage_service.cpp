@@ -13,14 +13,11 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
-#include <cstring>
 #include <atomic>
 #include <numeric>
-#include <vector>
 
 namespace {
 
@@ -64,13 +61,9 @@ ReadResult readFile(const QString &path) {
 
 QString hexOf(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex()); }
 
-// From the system's own generator (getrandom, the Windows cryptographic
-// provider), which is fit for secrets.
 QString randomHex(int bytes) {
   QByteArray buffer(bytes, Qt::Uninitialized);
-  std::vector<quint32> words(size_t(bytes + 3) / 4);
-  QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
-  std::memcpy(buffer.data(), words.data(), size_t(bytes));
+  CryptoLibrary::fillRandom(buffer.data(), size_t(bytes));
   return hexOf(buffer);
 }
 

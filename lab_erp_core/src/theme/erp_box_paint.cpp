@@ -4,23 +4,19 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isOpaque(const QBrush &brush) {
+bool isOpaqueBrush(const QBrush &brush) {
   if (brush.style() == Qt::SolidPattern) return brush.color().alpha() == 255;
   if (const QGradient *g = brush.gradient())
     return std::all_of(g->stops().cbegin(), g->stops().cend(), [](const QGradientStop &s) { return s.second.alpha() == 255; });
   return false;
 }
 
-} // namespace
-
 void paintBorderedBox(QPainter &p, const QRectF &outer, double outerRadius, const QBrush &fill, const QColor &border,
                       double borderWidth) {
   const bool bordered = borderWidth > 0 && border.alpha() > 0;
   const double b = bordered ? borderWidth : 0;
   p.save();
-  if (bordered && !isOpaque(fill)) {
+  if (bordered && !isOpaqueBrush(fill)) {
     // The fill as far as the border's middle, and the border stroked over it.
     const double h = b / 2;
     const double middleRadius = std::max(0.0, outerRadius - h);

@@ -17,5 +17,9 @@
 // the colour transparent) and `fill` inside it. Antialiasing is the
 // painter's. A see-through fill keeps a stroked border, since the border's
 // colour must not show through it.
+// Whether `brush` hides what lies under it (a solid or gradient brush whose
+// every colour is opaque).
+bool isOpaqueBrush(const QBrush &brush);
+
 void paintBorderedBox(QPainter &p, const QRectF &outer, double outerRadius, const QBrush &fill, const QColor &border,
                       double borderWidth);

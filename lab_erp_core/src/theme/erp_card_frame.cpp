@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QHash>
 #include <QImage>
-#include <algorithm>
 #include <cmath>
 
 QMargins ErpBoxShadow::margins() const {
@@ -219,17 +218,13 @@ void ErpCardFrame::paintEvent(QPaintEvent *) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   QRectF box = boxRect();
-  const bool opaque =
-      std::all_of(m_gradient.cbegin(), m_gradient.cend(), [](const QColor &c) { return c.alpha() == 255; }) &&
-      (m_gradient.size() > 1 || m_fill.alpha() == 255);
-  paintSoftShadow(p, box, m_radius, m_shadow, opaque ? ShadowBox::opaque : ShadowBox::seeThrough);
-
   QBrush fill(m_fill);
   if (m_gradient.size() > 1) {
     QLinearGradient g(box.topLeft(), box.bottomRight());
     for (int i = 0; i < m_gradient.size(); ++i) g.setColorAt(double(i) / (m_gradient.size() - 1), m_gradient[i]);
     fill = QBrush(g);
   }
+  paintSoftShadow(p, box, m_radius, m_shadow, isOpaqueBrush(fill) ? ShadowBox::opaque : ShadowBox::seeThrough);
   paintBorderedBox(p, box, m_radius, fill, m_border, m_borderWidth);
 
   if (m_accentWidth > 0 || paintsInside()) {

@@ -6,16 +6,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 #include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -44,17 +41,6 @@ struct CipherDeleter {
 };
 using Cipher = std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter>;
 
-// From the system's generator (getrandom), which is fit for keys.
-void fillRandom(unsigned char *out, size_t size) {
-  while (size > 0) {
-    const quint32 word = QRandomGenerator::system()->generate();
-    const size_t n = std::min(size, sizeof word);
-    std::memcpy(out, &word, n);
-    out += n;
-    size -= n;
-  }
-}
-
 // Overwrites a key's bytes in a way the compiler keeps.
 void wipe(void *data, size_t size) {
   volatile unsigned char *p = static_cast<volatile unsigned char *>(data);
@@ -73,9 +59,9 @@ QByteArray readKeyFile(const QString &path) {
 // never seen half-written and an existing key is never replaced.
 bool createKeyFile(const QString &path) {
   unsigned char key[kKeyBytes];
-  fillRandom(key, kKeyBytes);
+  CryptoLibrary::fillRandom(key, kKeyBytes);
   unsigned char tag[8];
-  fillRandom(tag, sizeof tag);
+  CryptoLibrary::fillRandom(tag, sizeof tag);
   const QByteArray tmp =
       QFile::encodeName(path + QStringLiteral(".tmp-") + QString::fromLatin1(QByteArray(reinterpret_cast<char *>(tag), 8).toHex()));
   const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -130,7 +116,7 @@ std::optional<QString> AesGcmSecretProtector::protect(const QString &plain) {
   QByteArray out(kNonceBytes + input.size() + kTagBytes, Qt::Uninitialized);
   auto *nonce = reinterpret_cast<unsigned char *>(out.data());
   auto *body = nonce + kNonceBytes;
-  fillRandom(nonce, kNonceBytes);
+  CryptoLibrary::fillRandom(nonce, kNonceBytes);
   Cipher ctx(c->cipherNew());
   int len = 0;
   const auto *aad = reinterpret_cast<const unsigned char *>(kAssociatedData);
