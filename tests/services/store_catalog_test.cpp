@@ -78,8 +78,10 @@ TEST_F(StoreCatalog, EachOperationSendsItsRequestAndRaisesItsSuccess) {
   signIn();
   // The fetches that follow a change find empty lists.
   server.setFallback([](const TestServer::Request &r) {
-    return TestServer::json(200, r.method == "GET" ? Json{{"tests", Json::array()}, {"categories", Json::array()}}
-                                                   : Json::object());
+    if (r.method == "GET") return TestServer::json(200, Json{{"tests", Json::array()}, {"categories", Json::array()}});
+    // A saved test comes back with the answer.
+    if (r.method != "DELETE" && r.path.starts_with("/api/v1/tests")) return TestServer::json(200, {{"test", {{"id", 5}}}});
+    return TestServer::json(200, Json::object());
   });
   const Json testForm = {{"code", "LFT"}, {"name", "Liver Function"}, {"category", "Biochemistry"},
                          {"price", 400}, {"description", ""}, {"is_active", true}};

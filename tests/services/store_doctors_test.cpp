@@ -244,7 +244,10 @@ TEST_F(StoreDoctors, ChangesRejectedOrAnswered) {
 // escapes as an error. The ledger fetch and the payout history count it as a
 // lost network (the cache and the offline history stand in), and a change
 // the server took still ends as a success with the local database saved.
-TEST_F(StoreDoctors, AHistoryThatIsNotAListCountsAsALostNetwork) {
+// A ledger or history the program cannot read is a failed fetch that says
+// so: the cached commissions stay, and the store does not count itself
+// offline (it used to, and queued the next change though the server answered).
+TEST_F(StoreDoctors, AHistoryThatIsNotAListIsAFailedFetchNotALostNetwork) {
   signIn();
   A::applyBootstrapMap(*store, {{"commissions", {commission(1, 4, 100, 0).toJson()}}});
   server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", {doctor(4, "Dr Rao").toJson()}}}));
@@ -261,14 +264,15 @@ TEST_F(StoreDoctors, AHistoryThatIsNotAListCountsAsALostNetwork) {
   const int before = notifications;
   EXPECT_NO_THROW(testenv::run(store->fetchDoctors()));
   EXPECT_EQ(commissionIds(), QList<qint64>{1});
-  EXPECT_TRUE(store->isOffline());
+  EXPECT_FALSE(store->isOffline());
+  EXPECT_TRUE(store->errorMessage());
   EXPECT_GT(notifications, before) << "the screens hear of it";
 
-  A::setOffline(*store, false);
   DoctorTransactionData history;
   EXPECT_NO_THROW(history = testenv::run(store->fetchDoctorTransactions(std::nullopt, 4)));
-  EXPECT_EQ(history.scopeName, QStringLiteral("Dr Rao (Offline History)"));
-  EXPECT_TRUE(store->isOffline());
+  EXPECT_EQ(history.scopeName, QStringLiteral("Error loading transactions"));
+  EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Load Transactions Failed"));
+  EXPECT_FALSE(store->isOffline());
 
   A::setOffline(*store, false);
   QFile::remove(localFile("bootstrap_cache.json"));

@@ -604,7 +604,9 @@ protected:
 // number too large for a double, a proxy's web page with status 200, an
 // object) keeps the cached list and the saved database and counts as a failed
 // fetch. Before, such an answer read as an empty list and replaced the cache:
-// 0 of 3 patients were left, on screen and on disk.
+// 0 of 3 patients were left, on screen and on disk. The server did answer, so
+// the store never counts itself offline for it: it did for nine of these
+// fetches, and the next change was queued though the server took requests.
 TEST_F(StoreFetchAnswers, AFetchAnsweredWithoutItsListKeepsTheCachedAndSavedRecords) {
   signIn();
   struct Fetch {
@@ -615,7 +617,7 @@ TEST_F(StoreFetchAnswers, AFetchAnsweredWithoutItsListKeepsTheCachedAndSavedReco
     std::vector<const char *> databaseKeys;               // where the records are saved
     std::function<QCoro::Task<>(ErpStore &)> run;
     std::function<qsizetype(const ErpStore &)> cached;
-    enum class Fails { quietly, withMessage, offline, asBefore } fails;
+    enum class Fails { quietly, withMessage, asBefore } fails;
   };
   using F = Fetch::Fails;
   const auto fetch = [](auto task) { return std::function<QCoro::Task<>(ErpStore &)>(task); };
@@ -625,32 +627,32 @@ TEST_F(StoreFetchAnswers, AFetchAnsweredWithoutItsListKeepsTheCachedAndSavedReco
       {"reports", "/api/v1/reports", {"reports"}, {}, {"reports"}, fetch([](ErpStore &s) { return s.fetchReports({}); }),
        [](const ErpStore &s) { return s.reports().size(); }, F::withMessage},
       {"samples", "/api/v1/samples", {"samples"}, {}, {"samples"}, fetch([](ErpStore &s) { return s.fetchSamples(); }),
-       [](const ErpStore &s) { return s.samples().size(); }, F::offline},
+       [](const ErpStore &s) { return s.samples().size(); }, F::quietly},
       {"inventory", "/api/v1/inventory", {"items", "stock_logs"}, {}, {"inventory_items", "stock_logs"},
        fetch([](ErpStore &s) { return s.fetchInventory(); }),
-       [](const ErpStore &s) { return std::min(s.inventoryItems().size(), s.stockLogs().size()); }, F::offline},
+       [](const ErpStore &s) { return std::min(s.inventoryItems().size(), s.stockLogs().size()); }, F::withMessage},
       {"tests", "/api/v1/tests", {"tests"}, {}, {"tests"}, fetch([](ErpStore &s) { return s.fetchTests(); }),
-       [](const ErpStore &s) { return s.tests().size(); }, F::offline},
+       [](const ErpStore &s) { return s.tests().size(); }, F::quietly},
       {"test master", "/api/v1/test-master", {"categories"}, {}, {"test_master_categories"},
        fetch([](ErpStore &s) { return s.fetchTestMaster(); }),
-       [](const ErpStore &s) { return s.testMasterCategories().size(); }, F::offline},
+       [](const ErpStore &s) { return s.testMasterCategories().size(); }, F::withMessage},
       {"doctors", "/api/v1/doctors", {"doctors"}, {}, {"doctors"}, fetch([](ErpStore &s) { return s.fetchDoctors(); }),
-       [](const ErpStore &s) { return s.doctors().size(); }, F::offline},
+       [](const ErpStore &s) { return s.doctors().size(); }, F::withMessage},
       {"commissions", "/api/v1/doctors/commissions", {"commissions"},
        {{"/api/v1/doctors", Json{{"doctors", threeOfEach()["doctors"]}}}}, {"commissions"},
        fetch([](ErpStore &s) { return s.fetchDoctors(); }), [](const ErpStore &s) { return s.commissions().size(); },
-       F::offline},
+       F::withMessage},
       {"payout history", "/api/v1/doctors/transactions", {"transactions"}, {}, {"doctor_transactions"},
        fetch([](ErpStore &s) -> QCoro::Task<> {
          QCoro::Task<DoctorTransactionData> history = s.fetchDoctorTransactions();
          co_await std::move(history);
        }),
-       [](const ErpStore &s) { return s.doctorTransactions().size(); }, F::offline},
+       [](const ErpStore &s) { return s.doctorTransactions().size(); }, F::withMessage},
       {"expenses and incomes", "/api/v1/expenses", {"expenses", "incomes"}, {}, {"expenses", "incomes"},
        fetch([](ErpStore &s) { return s.fetchExpenses(); }),
        [](const ErpStore &s) { return std::min(s.expenses().size(), s.incomes().size()); }, F::withMessage},
       {"staff", "/api/v1/staff", {"staff"}, {}, {"staff_members"}, fetch([](ErpStore &s) { return s.fetchStaff(); }),
-       [](const ErpStore &s) { return s.allStaff().size(); }, F::offline},
+       [](const ErpStore &s) { return s.allStaff().size(); }, F::withMessage},
       // Settings without branches keep them (the lab record alone is an
       // answer); branches that are there but no list fail it.
       {"branches", "/api/v1/settings", {"branches"}, {}, {"branches"}, fetch([](ErpStore &s) { return s.fetchSettings(); }),
@@ -688,6 +690,7 @@ TEST_F(StoreFetchAnswers, AFetchAnsweredWithoutItsListKeepsTheCachedAndSavedReco
       server.on("GET", f.path, b.answer(f.answerKeys));
 
       testenv::run(f.run(*store));
+      EXPECT_FALSE(store->isOffline()) << "an answer is no lost connection";
       EXPECT_EQ(f.cached(*store), 3);
       for (const char *key : f.databaseKeys) EXPECT_EQ(savedCount(key), 3) << key;
       switch (f.fails) {
@@ -696,7 +699,6 @@ TEST_F(StoreFetchAnswers, AFetchAnsweredWithoutItsListKeepsTheCachedAndSavedReco
         EXPECT_TRUE(store->errorMessage().value_or(QString()).contains(QStringLiteral("holds no")))
             << store->errorMessage().value_or(QStringLiteral("no message")).toStdString();
         break;
-      case F::offline: EXPECT_TRUE(store->isOffline()); break;
       case F::asBefore: break;
       }
     }

@@ -118,6 +118,11 @@ TEST(StoreOperations, UnknownTypesAndIdsThatAreNoIntegersMakeNoRequest) {
   EXPECT_EQ(StoreOps::requestOf(QStringLiteral("remove_test"), {{"report_id", 40}, {"item_id", 1.5}}, Side::replay).kind,
             K::unusable);
   EXPECT_EQ(StoreOps::requestOf(QStringLiteral("save_doctor"), {{"id", "7"}}, Side::replay).kind, K::unusable);
+  // No record is numbered 0: no request goes out for it.
+  for (const Side side : {Side::online, Side::replay}) {
+    EXPECT_EQ(StoreOps::requestOf(QStringLiteral("save_doctor"), {{"id", 0}}, side).kind, K::unusable);
+    EXPECT_EQ(StoreOps::requestOf(QStringLiteral("record_payment"), {{"report_id", 0}}, side).kind, K::unusable);
+  }
 }
 
 TEST(StoreOperations, WhatACreateYieldsAndWhereItIsListed) {

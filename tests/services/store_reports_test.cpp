@@ -185,6 +185,62 @@ TEST_F(StoreReports, CreateForAPatientOnline) {
   EXPECT_FALSE(store->isBusy());
 }
 
+// Mend: an answer of 200 without the record the change made or changed is a
+// failed change that says so: "Report created" alone used to open report 0,
+// whose findings then went to PUT /reports/0/results. Nothing reaches the
+// lists, nothing is queued, the store stays online; and no request ever goes
+// out for record 0.
+TEST_F(StoreReports, AChangeAnsweredWithoutItsRecordFailsAndNothingIsSentForRecordZero) {
+  signIn();
+  const PatientModel p = PatientModel::fromJson({{"id", 40}, {"name", "Asha"}});
+  struct Case {
+    const char *name;
+    const char *method;
+    const char *path;
+    std::function<QCoro::Task<bool>(ErpStore &)> change;
+  };
+  const auto gave = [](auto task) -> QCoro::Task<bool> { co_return bool(co_await std::move(task)); };
+  const QList<Case> cases = {
+      {"create report", "POST", "/api/v1/reports",
+       [&](ErpStore &s) { return gave(s.createReportForPatient(p, QStringLiteral("Cash"), std::nullopt, {11}, 0, 0)); }},
+      {"test entry", "POST", "/api/v1/test-entry",
+       [&](ErpStore &s) { return gave(s.createTestEntry({{"patient_name", "Ravi"}, {"test_ids", {11}}})); }},
+      {"findings", "PUT", "/api/v1/reports/4/results",
+       [&](ErpStore &s) {
+         return gave(s.updateReportResults(4, QStringLiteral("completed"), std::nullopt, std::nullopt, {}));
+       }},
+      {"payment", "PUT", "/api/v1/reports/4/payment",
+       [&](ErpStore &s) { return gave(s.recordReportPayment(4, 50, QStringLiteral("Cash"))); }},
+      {"new patient", "POST", "/api/v1/patients", [&](ErpStore &s) { return s.savePatient({{"name", "Ravi"}}); }},
+      {"sample", "POST", "/api/v1/samples",
+       [&](ErpStore &s) { return s.createSample({{"patient_id", 40}, {"sample_type", "Serum"}}); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    A::setReports(*store, {report(4)});
+    const RecordList<DiagnosticReportModel> reports = store->reports();
+    server.clearAnswers();
+    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+    server.on(c.method, c.path, TestServer::json(200, {{"message", "Report created"}}));
+    EXPECT_FALSE(testenv::run(c.change(*store)));
+    ASSERT_TRUE(store->lastAlert());
+    EXPECT_TRUE(store->lastAlert()->isError);
+    EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral("could not be confirmed")));
+    EXPECT_EQ(store->reports(), reports);
+    for (const PatientModel &listed : store->patients()) EXPECT_NE(listed.id, 0);
+    EXPECT_TRUE(store->pendingQueue().isEmpty());
+    EXPECT_FALSE(store->isOffline());
+    EXPECT_FALSE(store->isBusy());
+  }
+
+  server.clearRequests();
+  EXPECT_FALSE(testenv::run(store->updateReportResults(0, QStringLiteral("completed"), std::nullopt, std::nullopt, {})));
+  EXPECT_FALSE(testenv::run(store->recordReportPayment(0, 50, QStringLiteral("Cash"))));
+  EXPECT_FALSE(testenv::run(store->saveDoctor({{"name", "Dr Sen"}}, 0)));
+  EXPECT_EQ(server.requestCount(), 0u) << server.lastRequest().value_or(TestServer::Request{}).line();
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
+
 TEST_F(StoreReports, CreateForAPatientHandsOverToTheTestEntryWhenUnreachable) {
   testenv::fixClock(kNow);
   signIn();
@@ -630,6 +686,26 @@ TEST_F(StoreReports, PrintSwitchesOnline) {
   EXPECT_TRUE(testenv::run(store->updatePrintPreferences(4, S{.printWithFooter = false})));
   EXPECT_EQ(store->session()->lab.name, QStringLiteral("From answer"));
   EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
+
+// Mend: the answer's lab passes the lab check every answer passes. An answer
+// naming lab 9 used to become the session's lab: its name on screen, its
+// settings, lab 9 in session.json, and X-Lab-Id 9 sent with lab 7's token.
+TEST_F(StoreReports, APrintSwitchAnsweredForAnotherLabKeepsTheSessionsLab) {
+  signIn();
+  A::setReports(*store, {report(4)});
+  const QString name = store->session()->lab.name;
+  server.once("PUT", "/api/v1/settings/print-preferences",
+              TestServer::json(200, {{"lab", {{"id", 9}, {"code", "OTH"}, {"name", "Other Lab Nine"},
+                                              {"settings", {{"print_with_header", false}, {"print_with_footer", false}}}}}}));
+  EXPECT_FALSE(testenv::run(store->updatePrintPreferences(4, {.printWithComments = false})));
+  EXPECT_EQ(store->session()->lab.id, 7);
+  EXPECT_EQ(store->session()->lab.name, name);
+  EXPECT_EQ(store->session()->lab.settings, (Json{{"print_with_comments", false}})) << "the switch made here stays";
+  EXPECT_EQ(localJson("session.json")["lab"]["id"], 7);
+  EXPECT_TRUE(store->pendingQueue().isEmpty());
+  testenv::run(store->fetchReports({}));
+  EXPECT_EQ(server.lastRequest()->header("X-Lab-Id"), "7");
 }
 
 TEST_F(StoreReports, PrintSwitchRefusedStaysAppliedWithoutAnAlert) {

@@ -108,36 +108,33 @@ bool ErpStore::isNetworkException(std::exception_ptr error) {
 // ---------------------------------------------------------------------------
 // Answers a fetch cannot use
 
-namespace {
-
-// `Outcome` is the store's ServerOutcome: the answer goes, the failure is why.
-template <typename Outcome> void refuseAnswer(Outcome &r, const QString &why, bool countsAsUnreachable) {
+// The answer goes; the reason is taken like a refusal by the server.
+void ErpStore::refuseAnswer(ServerOutcome &r, const QString &why) {
   r.error = std::make_exception_ptr(std::runtime_error(why.toStdString()));
   r.message = why;
   r.answer = Json::object();
-  r.kind = countsAsUnreachable ? Outcome::Kind::unreachable : Outcome::Kind::failed;
+  r.statusCode = 0;
+  r.kind = ServerOutcome::Kind::rejected;
 }
 
-} // namespace
-
-void ErpStore::requireLists(ServerOutcome &r, std::initializer_list<std::string_view> keys, OfflineWhen policy) {
+void ErpStore::requireLists(ServerOutcome &r, std::initializer_list<std::string_view> keys) {
   if (!r.answered()) return;
   for (const std::string_view key : keys) {
     if (jsonAt(r.answer, key).is_array()) continue;
     const QString name =
         QString::fromUtf8(key.data(), qsizetype(key.size())).replace(QLatin1Char('_'), QLatin1Char(' '));
-    refuseAnswer(r,
-                 QStringLiteral("The server's answer holds no %1 list; the records on this computer are kept.").arg(name),
-                 policy == OfflineWhen::anyNonRejection);
+    refuseAnswer(r, QStringLiteral("The server's answer holds no %1 list; the records on this computer are kept.").arg(name));
     return;
   }
 }
 
-void ErpStore::requireOwnLab(ServerOutcome &r, OfflineWhen policy) const {
+void ErpStore::requireRecord(ServerOutcome &r, std::string_view key, const QString &what) {
   if (!r.answered()) return;
-  const Json &lab = jsonAt(r.answer, "lab");
-  if (lab.is_object() && !isOwnLab(LabInfo::fromJson(lab)))
-    refuseAnswer(r, foreignLabMessage(), policy == OfflineWhen::anyNonRejection);
+  const Json &record = jsonAt(r.answer, key);
+  if (record.is_object() && asInt(jsonAt(record, "id")) > 0) return;
+  refuseAnswer(r, QStringLiteral("The server's answer holds no %1, so the change could not be confirmed. Nothing was "
+                                 "changed here; look for it in the list before you try again.")
+                      .arg(what));
 }
 
 QString ErpStore::foreignLabMessage() {

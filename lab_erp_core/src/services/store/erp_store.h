@@ -476,17 +476,26 @@ private:
     anyNonRejection,    // everything but a server rejection (staff, branch, settings)
   };
   // Awaits one request and sorts its outcome. Never throws: errors that are
-  // neither unreachable nor a rejection come back as `failed`.
-  static QCoro::Task<ServerOutcome> attempt(QCoro::Task<Json> request,
-                                            OfflineWhen policy = OfflineWhen::clientNetworkError);
-  // An answer a fetch cannot use is no answer: a list key without a list (a
+  // neither unreachable nor a rejection come back as `failed`. Every answer
+  // that carries a "lab" passes the one lab check here: a lab record that is
+  // not the signed-in lab's makes the answer unusable (see refuseAnswer), so
+  // no operation can take another lab's record into the session.
+  QCoro::Task<ServerOutcome> attempt(QCoro::Task<Json> request, OfflineWhen policy = OfflineWhen::clientNetworkError);
+  // An answer the store cannot use is no answer: a list key without a list (a
   // proxy's web page, which reads as an empty map, or a null, a number or an
-  // object in the list's place) and a lab record that is not the signed-in
-  // lab's. The outcome becomes a failure that `policy` sorts like any other
-  // error that is not a rejection, so the fetch applies nothing, keeps its
-  // cached lists and saves nothing. Outcomes not answered stay as they are.
-  static void requireLists(ServerOutcome &r, std::initializer_list<std::string_view> keys, OfflineWhen policy);
-  void requireOwnLab(ServerOutcome &r, OfflineWhen policy) const;
+  // object in the list's place), a create's answer without the record it
+  // made, and a lab record that is not the signed-in lab's. The outcome is
+  // then taken like a refusal by the server (status 0, the reason as its
+  // message): nothing of it is applied or saved, a fetch keeps its cached
+  // lists, a change says it failed. It never counts as a lost connection:
+  // the server did answer. Outcomes not answered stay as they are.
+  static void requireLists(ServerOutcome &r, std::initializer_list<std::string_view> keys);
+  static void refuseAnswer(ServerOutcome &r, const QString &why);
+  // The record a change's answer holds under `key` (a report, a patient):
+  // without one of a positive id the change cannot be confirmed, and no
+  // record of id 0 ever reaches a list or a page. `what` names it in the
+  // failure's text.
+  static void requireRecord(ServerOutcome &r, std::string_view key, const QString &what);
   // Whether a lab record read from an answer is the signed-in lab's (true
   // while nobody is signed in), and the failure's text when it is not.
   bool isOwnLab(const LabInfo &lab) const { return !m_session || lab.id == m_session->lab.id; }

@@ -83,7 +83,7 @@ QCoro::Task<> ErpStore::fetchTests() {
       m_api->get(QStringLiteral("/tests"), QueryParams{{QStringLiteral("all"), QStringLiteral("1")}}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(r, {"tests"}, OfflineWhen::anyNonRejection);
+  requireLists(r, {"tests"});
   if (r.answered()) {
     setOnline();
     m_tests = StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_tests);
@@ -100,7 +100,7 @@ QCoro::Task<> ErpStore::fetchTestMaster() {
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/test-master"), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(r, {"categories"}, OfflineWhen::anyNonRejection);
+  requireLists(r, {"categories"});
   if (r.answered()) {
     setOnline();
     m_testMasterCategories =
@@ -126,7 +126,8 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
   const bool editing = testId.has_value();
   const Json payload = editing ? StoreOps::withIdFirst(*testId, form) : form;
   QCoro::Task<Json> request = sendOnline(QStringLiteral("save_test"), payload);
-  const ServerOutcome r = co_await attempt(std::move(request));
+  ServerOutcome r = co_await attempt(std::move(request));
+  requireRecord(r, "test", QStringLiteral("test"));
 
   if (r.answered()) {
     setOnline();
@@ -182,7 +183,8 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
 QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
   const Json toggle{{"id", testId}, {"toggle_active", true}};
   QCoro::Task<Json> request = sendOnline(QStringLiteral("save_test"), toggle);
-  const ServerOutcome r = co_await attempt(std::move(request));
+  ServerOutcome r = co_await attempt(std::move(request));
+  requireRecord(r, "test", QStringLiteral("test"));
   if (r.answered()) {
     setOnline();
     m_tests = withReturnedTest(m_tests, TestCatalogItem::fromJson(asMap(jsonAt(r.answer, "test"))));

@@ -149,10 +149,10 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   QCoro::Task<Json> first = m_api->get(QStringLiteral("/doctors"), doctorQuery, m_limits.shortRequest);
   ServerOutcome a = co_await attempt(std::move(first), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(a, {"doctors"}, OfflineWhen::anyNonRejection);
+  requireLists(a, {"doctors"});
   if (!a.answered()) {
-    if (a.rejected()) m_errorMessage = a.message;
-    else setOffline();
+    if (a.unreachable()) setOffline();
+    else m_errorMessage = a.message;
     notify();
     co_return;
   }
@@ -169,20 +169,21 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
       m_api->get(QStringLiteral("/doctors/commissions"), commissionQuery, m_limits.shortRequest);
   ServerOutcome b = co_await attempt(std::move(second), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(b, {"commissions"}, OfflineWhen::anyNonRejection);
+  requireLists(b, {"commissions"});
   if (!b.answered()) {
-    if (b.rejected()) m_errorMessage = b.message;
-    else setOffline();
+    if (b.unreachable()) setOffline();
+    else m_errorMessage = b.message;
     notify();
     co_return;
   }
   // A commission whose payment history is not a list makes the ledger
-  // unreadable: counted as a lost network, so the cache stays.
+  // unreadable: a failed fetch, so the cache stays (the server did answer).
   std::optional<QList<DoctorCommissionModel>> read = readableRecords([&] {
     return listOf<DoctorCommissionModel>(jsonAt(b.answer, "commissions"));
   });
   if (!read) {
-    setOffline();
+    m_errorMessage = QStringLiteral("The server's answer holds a commission that could not be read; the records on "
+                                    "this computer are kept.");
     notify();
     co_return;
   }
@@ -447,9 +448,9 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
     QCoro::Task<Json> request = m_api->get(QStringLiteral("/doctors/transactions"), query);
     ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
     if (!isCurrent(asked)) co_return DoctorTransactionData{}; // signed out or in again meanwhile
-    requireLists(r, {"transactions"}, OfflineWhen::anyNonRejection);
-    // A history whose transactions are not a list counts as a lost network:
-    // the offline history is given instead.
+    requireLists(r, {"transactions"});
+    // A history whose transactions are not a list is a failed fetch: the
+    // history this computer has is given instead.
     std::optional<DoctorTransactionData> read;
     if (r.answered()) read = readableRecords([&] { return DoctorTransactionData::fromJson(r.answer); });
     if (read) {
@@ -475,7 +476,7 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
       empty.scopeName = QStringLiteral("Error loading transactions");
       co_return empty;
     }
-    setOffline();
+    if (r.unreachable()) setOffline();
   }
   co_return offlineDoctorHistory(commissionId, doctorId);
 }

@@ -49,7 +49,7 @@ QCoro::Task<> ErpStore::fetchExpenses() {
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/expenses"), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(r, {"expenses", "incomes"}, OfflineWhen::networkLike);
+  requireLists(r, {"expenses", "incomes"});
   if (r.answered()) {
     setOnline();
     m_expenses = StoreMerge::localFirst(m_expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));

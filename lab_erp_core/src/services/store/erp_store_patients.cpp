@@ -131,7 +131,7 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/patients"), query, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(r, {"patients"}, OfflineWhen::networkLike);
+  requireLists(r, {"patients"});
   if (r.answered()) {
     setOnline();
     // The server's page replaces the cache; patients made offline wait in
@@ -153,7 +153,7 @@ QCoro::Task<QList<PatientModel>> ErpStore::searchPatientsQuick(QString text) {
       m_api->get(QStringLiteral("/patients/search"), QueryParams{{QStringLiteral("q"), text}}, m_limits.request);
   ServerOutcome r = co_await attempt(std::move(request));
   if (!isCurrent(asked)) co_return QList<PatientModel>{}; // signed out or in again meanwhile
-  requireLists(r, {"patients"}, OfflineWhen::clientNetworkError);
+  requireLists(r, {"patients"});
   if (r.answered()) {
     QList<PatientModel> found;
     for (const Json &p : jsonAt(r.answer, "patients")) found.append(PatientModel::fromJson(asMap(p)));
@@ -187,7 +187,8 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
     for (const auto &[key, value] : form.items()) payload[key] = value;
   }
   QCoro::Task<Json> call = sendOnline(QStringLiteral("save_patient"), payload);
-  const ServerOutcome r = co_await attempt(std::move(call));
+  ServerOutcome r = co_await attempt(std::move(call));
+  requireRecord(r, "patient", QStringLiteral("patient"));
 
   if (r.answered()) {
     setOnline();
@@ -285,7 +286,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
   if (!entry.is_object()) entry = Json::object();
 
   QCoro::Task<Json> call = sendOnline(QStringLiteral("test_entry"), entry);
-  const ServerOutcome r = co_await attempt(std::move(call));
+  ServerOutcome r = co_await attempt(std::move(call));
+  requireRecord(r, "report", QStringLiteral("report"));
 
   if (r.answered()) {
     setOnline();

@@ -48,8 +48,13 @@ bool aimsAt(const OfflineQueueAction &a, const QString &kind, qint64 id) {
 
 // A request that fails before it is sent, for a payload the path cannot be
 // made of.
+// A change no request can be made of (it names no record the server has, or
+// record 0) is refused here like a rejection: nothing goes out, nothing is
+// queued, and the user is told.
 QCoro::Task<Json> refusedRequest(QString type) {
-  throw std::invalid_argument("no request can be made of this " + type.toStdString() + " change");
+  (void)type;
+  throw ApiException(0, QStringLiteral("This record is not on the server, so the change could not be sent. Nothing "
+                                       "was changed."));
   co_return Json();
 }
 
@@ -69,6 +74,9 @@ QCoro::Task<ErpStore::ServerOutcome> ErpStore::attempt(QCoro::Task<Json> request
     out.answer = co_await std::move(request);
     if (!out.answer.is_object()) out.answer = Json::object();
     out.kind = ServerOutcome::Kind::answered;
+    // Checked when the answer arrives, against whoever is signed in then.
+    const Json &lab = jsonAt(out.answer, "lab");
+    if (lab.is_object() && !isOwnLab(LabInfo::fromJson(lab))) refuseAnswer(out, foreignLabMessage());
     co_return out;
   } catch (const ApiException &e) {
     out.error = std::current_exception();

@@ -83,8 +83,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports"), query, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(r, {"reports"}, OfflineWhen::networkLike);
-  requireOwnLab(r, OfflineWhen::networkLike);
+  requireLists(r, {"reports"});
   if (r.unreachable()) {
     setOffline();
     notify();
@@ -159,7 +158,8 @@ void ErpStore::putChangedReport(const DiagnosticReportModel &changed) {
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qint64 reportId) {
   const SessionTicket asked = sessionTicket();
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports/%1").arg(reportId), {}, m_limits.request);
-  const ServerOutcome r = co_await attempt(std::move(request));
+  ServerOutcome r = co_await attempt(std::move(request));
+  requireRecord(r, "report", QStringLiteral("report"));
   if (!isCurrent(asked)) co_return std::nullopt; // signed out or in again meanwhile
   if (r.answered()) {
     const DiagnosticReportModel report = reportOf(r.answer);
@@ -193,7 +193,8 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
   if (patient.branchId) body["branch_id"] = *patient.branchId;
 
   QCoro::Task<Json> call = m_api->post(QStringLiteral("/reports"), body, m_limits.request);
-  const ServerOutcome r = co_await attempt(std::move(call));
+  ServerOutcome r = co_await attempt(std::move(call));
+  requireRecord(r, "report", QStringLiteral("report"));
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
@@ -258,11 +259,19 @@ ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, st
   payload["verified_by_name"] = jsonNullableText(verifiedByName);
   payload["results"] = resultList;
 
+  if (reportId == 0) {
+    // No report has the number 0: nothing to send, and nothing to queue.
+    recordFailure(QStringLiteral("Save Failed"), QStringLiteral("This report is not saved yet, so its findings cannot be saved."));
+    m_isBusy = false;
+    notify();
+    co_return std::nullopt;
+  }
   const bool straightToLocal = reportId < 0 || m_isOffline;
   ServerOutcome r;
   if (!straightToLocal) {
     QCoro::Task<Json> call = sendOnline(QStringLiteral("update_findings"), payload);
     r = co_await attempt(std::move(call), OfflineWhen::networkLike);
+    requireRecord(r, "report", QStringLiteral("report"));
     if (r.answered()) {
       setOnline();
       const DiagnosticReportModel report = reportOf(r.answer);
@@ -360,7 +369,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
   for (const qint64 id : testIds) ids.push_back(id);
   const Json payload{{"report_id", reportId}, {"test_ids", ids}};
   QCoro::Task<Json> call = sendOnline(QStringLiteral("add_tests"), payload);
-  const ServerOutcome r = co_await attempt(std::move(call));
+  ServerOutcome r = co_await attempt(std::move(call));
+  requireRecord(r, "report", QStringLiteral("report"));
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
@@ -435,7 +445,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
   const qint64 reportId = report.value;
   const Json payload{{"report_id", reportId}, {"item_id", itemId}};
   QCoro::Task<Json> call = sendOnline(QStringLiteral("remove_test"), payload);
-  const ServerOutcome r = co_await attempt(std::move(call));
+  ServerOutcome r = co_await attempt(std::move(call));
+  requireRecord(r, "report", QStringLiteral("report"));
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
@@ -491,7 +502,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
                                                                                QString paymentMode) {
   const Json payload{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}};
   QCoro::Task<Json> call = sendOnline(QStringLiteral("record_payment"), payload);
-  const ServerOutcome r = co_await attempt(std::move(call));
+  ServerOutcome r = co_await attempt(std::move(call));
+  requireRecord(r, "report", QStringLiteral("report"));
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);

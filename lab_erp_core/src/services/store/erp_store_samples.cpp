@@ -27,7 +27,7 @@ QCoro::Task<> ErpStore::fetchSamples() {
                  m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(r, {"samples"}, OfflineWhen::anyNonRejection);
+  requireLists(r, {"samples"});
   if (r.answered()) {
     setOnline();
     m_samples = StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_samples);
@@ -42,7 +42,8 @@ QCoro::Task<> ErpStore::fetchSamples() {
 QCoro::Task<bool> ErpStore::createSample(Json form) {
   if (!form.is_object()) form = Json::object();
   QCoro::Task<Json> request = sendOnline(QStringLiteral("create_sample"), form);
-  const ServerOutcome r = co_await attempt(std::move(request));
+  ServerOutcome r = co_await attempt(std::move(request));
+  requireRecord(r, "sample", QStringLiteral("sample"));
   if (r.answered()) {
     setOnline();
     QList<SampleTrackingModel> samples = m_samples;
@@ -86,7 +87,8 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
   payload["sample_id"] = sampleId;
   payload["status"] = jsonText(status);
   QCoro::Task<Json> request = sendOnline(QStringLiteral("update_sample_status"), payload);
-  const ServerOutcome r = co_await attempt(std::move(request));
+  ServerOutcome r = co_await attempt(std::move(request));
+  requireRecord(r, "sample", QStringLiteral("sample"));
   if (r.answered()) {
     setOnline();
     const SampleTrackingModel updated = SampleTrackingModel::fromJson(asMap(jsonAt(r.answer, "sample")));
@@ -122,16 +124,16 @@ QCoro::Task<> ErpStore::fetchInventory() {
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/inventory"), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(r, {"items", "stock_logs"}, OfflineWhen::anyNonRejection);
+  requireLists(r, {"items", "stock_logs"});
   if (r.answered()) {
     setOnline();
     m_inventoryItems = StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_inventoryItems);
     m_stockLogs = StoreMerge::localOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_stockLogs);
     Async::startDetached(persistLocalDatabase());
-  } else if (r.rejected()) {
-    m_errorMessage = r.message;
-  } else {
+  } else if (r.unreachable()) {
     setOffline();
+  } else {
+    m_errorMessage = r.message;
   }
   notify();
 }

@@ -49,7 +49,7 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/staff"), query, m_limits.shortRequest);
   ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
-  requireLists(out, {"staff"}, OfflineWhen::anyNonRejection);
+  requireLists(out, {"staff"});
   if (out.answered()) {
     setOnline();
     m_staff = staffListOf(jsonAt(out.answer, "staff"));
@@ -59,10 +59,10 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
     notify();
     co_return;
   }
-  if (out.rejected())
-    m_errorMessage = out.message;
-  else
+  if (out.unreachable())
     setOffline();
+  else
+    m_errorMessage = out.message;
   applyLocalStaffFilter(role, search);
   notify();
 }
@@ -225,8 +225,7 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   // An answer without branches keeps the cached ones; branches that are
   // there but no list make the whole answer unusable.
-  if (jsonHas(out.answer, "branches")) requireLists(out, {"branches"}, OfflineWhen::anyNonRejection);
-  requireOwnLab(out, OfflineWhen::anyNonRejection);
+  if (jsonHas(out.answer, "branches")) requireLists(out, {"branches"});
   if (out.answered()) {
     setOnline();
     const Json &lab = jsonAt(out.answer, "lab");
@@ -259,10 +258,10 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
     notify();
     co_return;
   }
-  if (out.rejected()) {
-    if (!silent) m_errorMessage = out.message;
-  } else {
+  if (out.unreachable()) {
     setOffline();
+  } else if (!silent) {
+    m_errorMessage = out.message;
   }
   notify();
 }

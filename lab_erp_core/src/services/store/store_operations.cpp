@@ -138,6 +138,9 @@ IdIs idOf(const Json &payload, qint64 &id) {
   const auto n = integerOf(v);
   if (!n) return IdIs::invalid;
   id = *n;
+  // No record has the number 0: a request for it would reach no record, or
+  // the wrong one.
+  if (*n == 0) return IdIs::invalid;
   return *n < 0 ? IdIs::local : IdIs::server;
 }
 
@@ -149,7 +152,8 @@ std::optional<QString> filledPath(const char *pattern, const Json &payload, QStr
     const qsizetype close = path.indexOf(QLatin1Char('}'), open);
     const QString key = path.mid(open + 1, close - open - 1);
     const auto id = integerOf(jsonAt(payload, key.toStdString()));
-    if (!id) return std::nullopt;
+    // No record is numbered 0: a request for it would reach no record.
+    if (!id || *id == 0) return std::nullopt;
     const QString text = QString::number(*id);
     path.replace(open, close - open + 1, text);
     open += text.size();
