@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QSet>
 #include <QWidget>
 
@@ -55,6 +57,8 @@ void walk(QAccessibleInterface *a, a11y::ControlCount &count, QSet<QObject *> &s
   if (isInteractive(a->role())) {
     ++count.interactive;
     if (a->text(QAccessible::Name).trimmed().isEmpty()) count.unnamed << describe(a);
+    if (qobject_cast<QPlainTextEdit *>(a->object()) || qobject_cast<QTextEdit *>(a->object()))
+      count.multiline << a->text(QAccessible::Name);
   }
   // A list's items are its own rows, read through the list.
   if (a->role() == QAccessible::List || a->role() == QAccessible::Table || a->role() == QAccessible::Tree) return;

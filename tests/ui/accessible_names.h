@@ -13,6 +13,7 @@ namespace a11y {
 struct ControlCount {
   int interactive = 0;  // shown, interactive controls walked
   QStringList unnamed;  // "<role> <class>#<objectName> in <parent>#<name>"
+  QStringList multiline; // the names of the multi-line fields walked (notes boxes)
 };
 
 // Walks the accessible tree below `root` (shown objects only) and counts

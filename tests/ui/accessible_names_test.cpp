@@ -4,6 +4,8 @@
 // action and are reached by Tab, the focus comes back after an alert, and a
 // manual sync shows on its pill while it runs.
 #include "accessible_names.h"
+
+#include <QHash>
 #include "shell_fixture.h"
 #include "support/findings_builders.h"
 #include "services/api_client.h"
@@ -12,6 +14,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -60,7 +63,11 @@ protected:
     const a11y::ControlCount c = a11y::countControls(root);
     EXPECT_GT(c.interactive, 0) << where.toStdString();
     for (const QString &u : c.unnamed) unnamed << where + QStringLiteral(": ") + u;
+    multiline[where] = c.multiline;
   }
+  // The multi-line fields walked on each page, by their names: the notes
+  // boxes are counted like every other field.
+  QHash<QString, QStringList> multiline;
   static QList<QDialog *> openDialogs() {
     QList<QDialog *> out;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -125,6 +132,10 @@ TEST_F(AccessibleNamesTest, EveryControlOnEveryPageAndInTheMainDialogsHasAName) 
     settle();
     const QString where = shellPageLabel(p.page);
     count(&s, where, unnamed);
+    if (p.page == ShellPage::testEntry) {
+      EXPECT_EQ(multiline.value(where), (QStringList{QStringLiteral("Clinical Notes / Symptoms / Fasting Details"),
+                                                     QStringLiteral("Case History")}));
+    }
     for (const QString &dialog : p.dialogs) countDialog(dialog, unnamed);
     if (p.page == ShellPage::reports) {
       // The findings editor of the row's report.
@@ -137,6 +148,9 @@ TEST_F(AccessibleNamesTest, EveryControlOnEveryPageAndInTheMainDialogsHasAName) 
       }));
       settle();
       count(&s, QStringLiteral("Findings editor"), unnamed);
+      EXPECT_TRUE(multiline.value(QStringLiteral("Findings editor"))
+                      .contains(QStringLiteral("Pathologist Clinical Notes / Interpretation")))
+          << multiline.value(QStringLiteral("Findings editor")).join(QStringLiteral(", ")).toStdString();
     }
   }
   // Each tab of the settings page.

@@ -14,6 +14,7 @@
 #include "theme/erp_components.h"
 #include "theme/erp_hairline.h"
 #include "theme/erp_menu.h"
+#include "theme/erp_resize_watch.h"
 #include "theme/erp_theme.h"
 #include "ui/catalog/catalog_screen.h"
 #include "ui/dashboard_screen.h"
@@ -253,6 +254,7 @@ QWidget *ErpShellScreen::buildSidebar() {
   m_entryColumn->addStretch(1);
   scroll->setWidget(list);
   column->addWidget(scroll, 1);
+  new ErpResizeWatch(scroll, [this, scroll](int) { fitSidebarEntries(scroll->height()); });
 
   m_sidebarFooter = new QWidget;
   auto *footerColumn = new QVBoxLayout(m_sidebarFooter);
@@ -318,10 +320,11 @@ void ErpShellScreen::rebuildSidebarEntries() {
     entry->setCursor(Qt::PointingHandCursor);
     // Reached by Tab from the frame (a click leaves the focus where it was).
     entry->setFocusPolicy(Qt::TabFocus);
-    entry->setMinimumHeight(40);
+    entry->setFixedHeight(m_entryHeight);
     entry->setProperty("selected", selected);
     auto *row = new QHBoxLayout(entry);
-    row->setContentsMargins(m_sidebarCollapsed ? 0 : 12, 9, m_sidebarCollapsed ? 0 : 12, 9);
+    // The icon and the label are centred in whatever height the entry has.
+    row->setContentsMargins(m_sidebarCollapsed ? 0 : 12, 0, m_sidebarCollapsed ? 0 : 12, 0);
     row->setSpacing(11);
     const QColor iconColor = selected ? QColor(Qt::white) : erpColor(ErpColor::sidebarMuted);
     auto *icon = new ErpIconView(ErpIcons::glyph(pageGlyph(page)), m_sidebarCollapsed ? 19 : 18, iconColor);
@@ -360,6 +363,26 @@ void ErpShellScreen::rebuildSidebarEntries() {
     QWidget::setTabOrder(previous, entry);
     previous = entry;
   }
+}
+
+void ErpShellScreen::fitSidebarEntries(int height) {
+  constexpr int kRoomyHeight = 40, kRoomyGap = 4, kRoomyMargin = 12, kLowest = 30;
+  const int count = int(m_entries.size());
+  if (count == 0) return;
+  const auto listHeight = [count](int entry, int gap, int margin) { return count * entry + (count - 1) * gap + 2 * margin; };
+  int entry = kRoomyHeight, gap = kRoomyGap, margin = kRoomyMargin;
+  if (listHeight(entry, gap, margin) > height) {
+    // Short: tighter spacing first, then lower entries, down to a floor
+    // where the list scrolls again.
+    gap = 2;
+    margin = 6;
+    entry = std::clamp((height - listHeight(0, gap, margin)) / count, kLowest, kRoomyHeight);
+  }
+  m_entryColumn->setSpacing(gap);
+  m_entryColumn->setContentsMargins(10, margin, 10, margin);
+  if (entry == m_entryHeight) return;
+  m_entryHeight = entry;
+  for (QPushButton *e : std::as_const(m_entries)) e->setFixedHeight(entry);
 }
 
 void ErpShellScreen::toggleSidebar() {

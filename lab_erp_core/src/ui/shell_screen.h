@@ -98,6 +98,8 @@ private:
   QCoro::Task<> drainAlertQueue();
   QCoro::Task<> showGlobalAlertDialog(ErpAlertEvent alert);
   void refreshBanner();
+  // Sets the entries' height and spacing so that the page list fits `height`.
+  void fitSidebarEntries(int height);
 
   ErpStore &m_store;
   ShellPage m_selectedPage = ShellPage::dashboard;
@@ -123,6 +125,9 @@ private:
   ErpTextLabel *m_labName = nullptr;
   QVBoxLayout *m_entryColumn = nullptr;
   QList<QPushButton *> m_entries;
+  // The entries' height: 40 px, less when the window is too short to list
+  // every page at that height (a laptop at 150 % has about 640 px).
+  int m_entryHeight = 40;
   QWidget *m_sidebarFooter = nullptr;
   QLineEdit *m_search = nullptr;
   QPushButton *m_syncPill = nullptr;

@@ -117,6 +117,12 @@ Json LabDayFixture::serverPost(const QString &path, const Json &body) {
   });
 }
 
+Json LabDayFixture::serverPut(const QString &path, const Json &body) {
+  return askServer(server.port(), m_serverToken, [&](httplib::Client &client, const httplib::Headers &headers) {
+    return client.Put(("/api/v1" + path).toStdString(), headers, dumpJson(body).toStdString(), "application/json");
+  });
+}
+
 // ---- The program -----------------------------------------------------------------
 
 QorLabErpApp &LabDayFixture::startApp() {

@@ -62,6 +62,8 @@ protected:
   // The server's answer to a POST of `body` under /api/v1, asked the same
   // way; null when it does not answer with a success.
   Json serverPost(const QString &path, const Json &body);
+  // The same with a PUT (a status switch).
+  Json serverPut(const QString &path, const Json &body);
 
   // ---- The program -------------------------------------------------------------
   // Builds the root with a fresh store on the data folder, shows it and waits

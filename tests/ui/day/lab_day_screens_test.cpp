@@ -1,15 +1,22 @@
 // Every page and the main dialogs on the screens labs use: a 1366x768
 // reception monitor, and a 1920x1080 laptop at 125 and 150 % (1536x864 and
-// 1280x720 logical pixels). The lab is filled the way a busy one is: long
-// patient, doctor, clinic and item names, five-digit amounts, a report with
-// every test, rows with all their actions. Each screen is written to
+// 1280x720 logical pixels), and the client areas a maximised window really
+// gets on Windows 11, the taskbar and the title bar taken off: 1366x689 and
+// 1280x640 logical (1920x1080 at 150 %). The lab is filled the way a busy
+// one is: long patient, doctor, clinic and item names, five-digit amounts, a
+// report with fourteen tests, a staff directory of several members (one
+// suspended), rows with all their actions. Each screen is written to
 // build/screenshots/screens_<nn>_<what>_<W>x<H>.png and must show whole:
 // no text the user needs cut, nothing out of its parent or the window, no
 // horizontal scroll bar with nothing to scroll, no table that needs a
-// sideways scroll for its row actions.
+// sideways scroll for its row actions. Pages whose work goes on below the
+// fold (Test Entry, the findings, Reports) are shot and checked a second
+// time scrolled to their end.
 //
-// QOR_SHOT_SIZE (with QT_SCALE_FACTOR) picks one size; by default the three
-// logical sizes run one after the other in the same window.
+// QOR_SHOT_SIZE (with QT_SCALE_FACTOR) picks one size; by default the five
+// logical sizes run one after the other in the same window. CTest runs the
+// walk once more at QT_SCALE_FACTOR=1.5 and 1280x640 (1920x960 pixels), where
+// fonts are measured at 150 %.
 #include "ui/day/lab_day_fixture.h"
 
 #include "pages/doctors/doctors_screen_state.h"
@@ -36,7 +43,7 @@ const QString kLongItem = QStringLiteral("Sodium Citrate Vacutainer 3.2% (Light 
 
 QList<QSize> sizesToShow() {
   if (!qEnvironmentVariableIsEmpty("QOR_SHOT_SIZE")) return {QSize()};
-  return {QSize(1366, 768), QSize(1536, 864), QSize(1280, 720)};
+  return {QSize(1366, 768), QSize(1536, 864), QSize(1280, 720), QSize(1366, 689), QSize(1280, 640)};
 }
 
 } // namespace
@@ -150,11 +157,27 @@ protected:
     serverPost(QStringLiteral("/inventory/stock-out"), {{"inventory_item_id", asInt(jsonAt(jsonAt(item, "item"), "id"))},
                                                         {"quantity", 1250},
                                                         {"reason_or_notes", "Issued to the Koregaon Park collection centre"}});
-    ASSERT_FALSE(serverPost(QStringLiteral("/staff"), {{"name", "Venkatalakshmi Raghunathan Iyengar"},
-                                                       {"email", "venkatalakshmi.raghunathan@demo.lab"},
-                                                       {"phone", "+91 98220 45672"},
-                                                       {"role", "Lab Technician"}})
-                     .is_null());
+    struct Member {
+      const char *name, *email, *phone, *role;
+    } staff[] = {
+        {"Venkatalakshmi Raghunathan Iyengar", "venkatalakshmi.raghunathan@demo.lab", "+91 98220 45672", "Lab Technician"},
+        {"Dr. Subramanian Chandrasekharan", "subramanian.chandrasekharan@demo.lab", "+91 98220 45673", "Pathologist"},
+        {"Mohammed Abdul Rahman Siddiqui", "abdul.rahman.siddiqui@demo.lab", "+91 98220 45674", "Phlebotomist"},
+        {"Anjali Krishnamurthy Deshpande", "anjali.deshpande@demo.lab", "+91 98220 45675", "Receptionist"},
+        {"Harpreet Kaur Sandhu", "harpreet.sandhu@demo.lab", "+91 98220 45676", "Accountant"},
+    };
+    for (const Member &m : staff) {
+      const Json saved = serverPost(QStringLiteral("/staff"),
+                                    {{"name", m.name}, {"email", m.email}, {"phone", m.phone}, {"role", m.role},
+                                     {"password", "demo1234"}});
+      ASSERT_FALSE(saved.is_null()) << m.name;
+      // One suspended member: the row offers "Activate" instead of "Suspend".
+      if (QString::fromUtf8(m.role) == QStringLiteral("Accountant")) {
+        ASSERT_FALSE(serverPut(QStringLiteral("/staff/%1/toggle-status").arg(asInt(jsonAt(jsonAt(saved, "staff"), "id"))),
+                               Json::object())
+                         .is_null());
+      }
+    }
     ASSERT_FALSE(serverPost(QStringLiteral("/branches"), {{"name", "Koregaon Park Collection Centre"},
                                                           {"code", "KP-CC"},
                                                           {"phone", "+91 20 2615 4455"},
@@ -168,6 +191,10 @@ protected:
     QElapsedTimer took;
     took.start();
     // Row actions must be in view without a sideways scroll at every size.
+    // The pages left behind go first, as the running program's event loop
+    // deletes them: a walk of five sizes would otherwise check past
+    // thousands of hidden widgets.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settle();
     screenshot(number, what);
     const qint64 shot = took.elapsed();
@@ -175,10 +202,33 @@ protected:
     for (QWidget *top : QApplication::topLevelWidgets())
       if (top != &app() && top->isVisible() && qobject_cast<QDialog *>(top))
         faults << testenv::layoutFaults(*top, options);
-    faults << headerFaults();
+    faults << headerFaults() << sidebarFaults();
     EXPECT_EQ(faults, QStringList()) << what.toStdString() << " at " << app().width() << "x" << app().height();
-    std::cout << "[ screens ] " << what.toStdString() << ": shot " << shot << " ms, checks " << took.elapsed() - shot
+    std::cout << "[ screens ] " << what.toStdString() << ": " << app().findChildren<QWidget *>().size() << " widgets, shot " << shot << " ms, checks " << took.elapsed() - shot
               << " ms" << std::endl;
+  }
+
+  // The sidebar lists every page without a scroll: a lab's window is short,
+  // and a cut last entry (Settings) reads as missing.
+  QStringList sidebarFaults() const {
+    QStringList faults;
+    auto *pages = shell() ? shell()->findChild<QAbstractScrollArea *>(QStringLiteral("sidebarPages")) : nullptr;
+    if (pages && pages->verticalScrollBar()->maximum() > 0)
+      faults << QStringLiteral("the sidebar scrolls by %1 px").arg(pages->verticalScrollBar()->maximum());
+    return faults;
+  }
+
+  // The page with its scrolling columns at their end (the form and the
+  // bill of Test Entry each scroll), checked and shot there; then back.
+  void checkAtEnd(int number, const QString &what) {
+    QList<QScrollBar *> bars;
+    if (QWidget *page = currentPage())
+      for (auto *area : page->findChildren<QAbstractScrollArea *>())
+        if (area->isVisible() && area->verticalScrollBar()->maximum() > 0) bars << area->verticalScrollBar();
+    for (QScrollBar *bar : bars) bar->setValue(bar->maximum());
+    check(number, what);
+    for (QScrollBar *bar : bars) bar->setValue(0);
+    settle();
   }
 
   // The page header's crumb and actions: 8 px apart on their line, and the
@@ -243,6 +293,7 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
     check(++n, QStringLiteral("dashboard"));
     goTo(ShellPage::testEntry);
     check(++n, QStringLiteral("test_entry"));
+    checkAtEnd(++n, QStringLiteral("test_entry_end"));
     goTo(ShellPage::patients);
     waitFor([&] { return findText(kLongPatient) != nullptr; });
     check(++n, QStringLiteral("patients"));
@@ -250,6 +301,7 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
                 QStringLiteral("patientDialog"));
     goTo(ShellPage::reports);
     check(++n, QStringLiteral("reports"));
+    checkAtEnd(++n, QStringLiteral("reports_end"));
     if (QWidget *directory = find(QStringLiteral("reportsDirectoryButton"))) {
       click(directory);
       waitFor([&] { return findText(kLongPatient) != nullptr; });
@@ -266,6 +318,7 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
       need(QStringLiteral("findingsEditor"));
       waitFor([&] { return find(QStringLiteral("resultField")) != nullptr; });
       check(++n, QStringLiteral("findings"));
+      checkAtEnd(++n, QStringLiteral("findings_end"));
       checkDialog(++n, QStringLiteral("dispatch"), find(QStringLiteral("findingsWhatsApp")),
                   QStringLiteral("messagingDispatchDialog"));
       click(QStringLiteral("reportsDirectoryButton"));
@@ -311,6 +364,7 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
                                                                << body->width() << " px";
                 });
     goTo(ShellPage::usersPermission);
+    waitFor([&] { return findText(QStringLiteral("Harpreet Kaur Sandhu")) != nullptr; });
     check(++n, QStringLiteral("staff"));
     checkDialog(++n, QStringLiteral("staff_dialog"), find(QStringLiteral("staffAdd")), QStringLiteral("staffDialog"));
     goTo(ShellPage::settings);

@@ -127,4 +127,44 @@ TEST_F(FindingsKeyboardTest, TheLineHelpersAreBehindShiftTabAndEveryControlIsNam
   EXPECT_EQ(count.unnamed, QStringList());
 }
 
+// Enter goes from one typed value to the next and passes over the lines the
+// editor works out (MCV, MCH, MCHC), which nobody types; the PCV, which a lab
+// may measure, is a typed line. Tab still stops on the worked-out lines, where
+// a value may be typed over.
+TEST_F(FindingsKeyboardTest, EnterPassesOverTheWorkedOutLinesAndTabStopsThere) {
+  using findingsbuild::line;
+  const DiagnosticReportModel cbc = findingsbuild::report(
+      6, {line(1, {"Hemoglobin (Hb)", "Haematology", "13.5 - 17.5", "g/dL"}),
+          line(2, {"Total RBC Count", "Haematology", "4.5 - 5.5", "mill/cumm"}),
+          line(3, {"Packed Cell Volume (PCV)", "Haematology", "40 - 50", "%"}),
+          line(4, {"MCV", "Haematology", "83 - 101", "fL"}),
+          line(5, {"MCH", "Haematology", "27 - 32", "pg"}),
+          line(6, {"MCHC", "Haematology", "31.5 - 34.5", "g/dL"}),
+          line(7, {"Total WBC Count", "Haematology", "4000 - 11000", "cumm"})});
+  open(cbc);
+  view->resultField(1)->setFocus(Qt::TabFocusReason);
+  const struct {
+    const char *value;
+    const char *next;
+  } walk[] = {{"14.5", "Total RBC Count result value"},
+              {"4.8", "Packed Cell Volume (PCV) result value"},
+              {"43.5", "Total WBC Count result value"},
+              {"7200", nullptr}};
+  for (const auto &step : walk) {
+    QTest::keyClicks(focused(), QString::fromUtf8(step.value));
+    press(Qt::Key_Return);
+    if (step.next) {
+      EXPECT_EQ(focusedName(), QString::fromUtf8(step.next)) << "after " << step.value;
+    }
+  }
+  EXPECT_EQ(focused()->objectName(), QStringLiteral("clinicalNotes"));
+  // The worked-out values came in on their own.
+  EXPECT_FALSE(view->resultField(4)->text().isEmpty());
+  EXPECT_FALSE(view->resultField(6)->text().isEmpty());
+  // Tab from the PCV stops on the MCV.
+  view->resultField(3)->setFocus(Qt::TabFocusReason);
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focusedName(), QStringLiteral("MCV result value"));
+}
+
 } // namespace

@@ -1,8 +1,9 @@
 // The counter's keyboard road through Test Entry, with real key presses on
 // whatever holds the focus: the patient, then the test search and the list
 // (one Tab stop: arrows move, Space ticks, each line read by its name and
-// price), then the bill in order, then the saves; Enter in the payment row
-// saves only a form that can go.
+// price), the discount chips (one stop as well), then the bill in order,
+// then the saves; Enter in the payment row saves only a form that can go.
+// "Add" (a referral doctor), "Auto" and "Full" wait after the saves.
 #include "test_entry_fixture.h"
 #include "support/catalog_builders.h"
 #include "theme/erp_dropdown.h"
@@ -10,6 +11,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <iostream>
 
 class TestEntryKeyboardTest : public TestEntryFixture {
 protected:
@@ -107,12 +109,10 @@ TEST_F(TestEntryKeyboardTest, FromTheNameToASavedEntryWithADiscountAndAPartPayme
   EXPECT_EQ(focusName(), QStringLiteral("entryDiscountGivenBy"));
   QTest::keyClicks(focused(), QStringLiteral("Dr Rao"));
   EXPECT_EQ(tabTo(QStringLiteral("entryPaid"), 6),
-            (QStringList{QStringLiteral("entrySurcharge"), QStringLiteral("entryRoundOff"), QStringLiteral("entryRoundOffAuto"),
-                         QStringLiteral("entryPaid")}));
+            (QStringList{QStringLiteral("entrySurcharge"), QStringLiteral("entryRoundOff"), QStringLiteral("entryPaid")}));
   static_cast<QLineEdit *>(focused())->selectAll(); // the paid box holds the net amount; it is typed over
   QTest::keyClicks(focused(), QStringLiteral("100"));
-  EXPECT_EQ(tabTo(QStringLiteral("entryPaymentMode"), 3),
-            (QStringList{QStringLiteral("entryPaidFull"), QStringLiteral("entryPaymentMode")}));
+  EXPECT_EQ(tabTo(QStringLiteral("entryPaymentMode"), 3), (QStringList{QStringLiteral("entryPaymentMode")}));
   // After the bill: the saves.
   press(Qt::Key_Tab);
   EXPECT_EQ(focusName(), QStringLiteral("entrySave"));
@@ -150,4 +150,72 @@ TEST_F(TestEntryKeyboardTest, EnterSavesNothingFromAFormThatCannotGoOrFromOtherF
   QApplication::processEvents();
   EXPECT_TRUE(server.requests("POST", "/api/v1/test-entry").empty());
   EXPECT_TRUE(saved.isEmpty());
+}
+
+// The whole road as the counter walks it, every key a real press on the
+// focused widget: the name typed, Tab on to the list, three tests ticked,
+// a 10 % chip chosen with the arrows, a part payment typed, Enter. "Paid
+// Amount" is at most 35 Tab presses from the name, the lab's collection
+// centre selector included, and every stop on the way says what it is.
+TEST_F(TestEntryKeyboardTest, ThreeTestsADiscountChipAndAPartPaymentWithinThirtyFiveTabs) {
+  ErpStoreTestAccess::setBranches(*store, {BranchModel::fromJson({{"id", 1}, {"name", "Main Branch"}}),
+                                           BranchModel::fromJson({{"id", 2}, {"name", "Koregaon Park"}})});
+  open(std::nullopt, QSize(1280, 640));
+  ASSERT_TRUE(find<QWidget>(QStringLiteral("entryBranch"))->isVisible());
+  edit(QStringLiteral("entryPatientName"))->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(focused(), QStringLiteral("Lakshmi Narayanan"));
+
+  int presses = 0;
+  QStringList unnamed;
+  const auto tabOn = [&](const QString &to, int limit) {
+    for (int i = 0; i < limit && focusName() != to; ++i) {
+      press(Qt::Key_Tab);
+      ++presses;
+      QAccessibleInterface *a = QAccessible::queryAccessibleInterface(focused());
+      if (!a || a->text(QAccessible::Name).trimmed().isEmpty()) unnamed << focusName();
+    }
+    ASSERT_EQ(focusName(), to) << "after " << presses << " presses";
+  };
+  tabOn(QStringLiteral("entryTestList"), 40);
+  // Three tests: CBC, LFT and the first panel test, by arrows and Space.
+  auto *list = find<QListView>(QStringLiteral("entryTestList"));
+  for (const QString &name : {QStringLiteral("Liver Function Test"), QStringLiteral("Complete Blood Count"),
+                              QStringLiteral("Panel Test")}) {
+    press(Qt::Key_Home);
+    for (int i = 0; i < 24 && !accessibleCurrentLine(list).startsWith(name); ++i) press(Qt::Key_Down);
+    ASSERT_TRUE(accessibleCurrentLine(list).startsWith(name)) << name.toStdString();
+    press(Qt::Key_Space);
+  }
+  ASSERT_EQ(page->state().selectedTestIds.size(), 3);
+
+  // The chips are one stop: Tab lands on one, the arrows reach "10%".
+  press(Qt::Key_Tab);
+  ++presses;
+  EXPECT_EQ(focusName(), QStringLiteral("entryDiscountFlat"));
+  for (int i = 0; i < 8 && focusName() != QStringLiteral("entryQuickDiscount10"); ++i) press(Qt::Key_Right);
+  ASSERT_EQ(focusName(), QStringLiteral("entryQuickDiscount10"));
+  press(Qt::Key_Space);
+  EXPECT_TRUE(page->state().isPercentDiscount);
+  EXPECT_EQ(page->state().discount, QStringLiteral("10"));
+  // One Tab leaves the chips, whichever holds the focus.
+  press(Qt::Key_Tab);
+  ++presses;
+  EXPECT_EQ(focusName(), QStringLiteral("entryDiscount"));
+  tabOn(QStringLiteral("entryPaid"), 10);
+  EXPECT_LE(presses, 35) << "Tab presses from the name to the paid amount";
+  EXPECT_EQ(unnamed, QStringList()) << "stops a screen reader says nothing at";
+  std::cout << "[ keys ] Tab presses from the name to the paid amount: " << presses << std::endl;
+
+  // A part payment, typed over the net amount, and Enter saves.
+  static_cast<QLineEdit *>(focused())->selectAll();
+  QTest::keyClicks(focused(), QStringLiteral("500"));
+  press(Qt::Key_Return);
+  ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 1; }));
+  const Json body = server.requests("POST", "/api/v1/test-entry").at(0).json();
+  EXPECT_EQ(body["patient_name"], "Lakshmi Narayanan");
+  EXPECT_EQ(body["test_ids"].size(), 3u);
+  // 300 + 450 + 100 less 10 %.
+  EXPECT_EQ(body["discount_amount"].get<double>(), 85.0);
+  EXPECT_EQ(body["paid_amount"].get<double>(), 500.0);
+  EXPECT_EQ(body["branch_id"], 1);
 }

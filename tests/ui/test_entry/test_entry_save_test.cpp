@@ -274,12 +274,17 @@ TEST_F(TestEntrySaveTest, TheWheelOverItsSelectorsScrollsTheFormAndChangesNothin
   QApplication::processEvents();
   type(QStringLiteral("entryPatientName"), QStringLiteral("Ravi Kumar"));
   tick(1);
-  QScrollBar *bar = find<QScrollArea>(QStringLiteral("testEntryScroll"))->verticalScrollBar();
-  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_GT(find<QScrollArea>(QStringLiteral("testEntryScroll"))->verticalScrollBar()->maximum(), 0);
   int wheeled = 0;
   for (ErpDropdownBase *selector : page->findChildren<ErpDropdownBase *>()) {
     if (!selector->isVisible()) continue;
     QComboBox *box = selector->comboBox();
+    // The form and the bill scroll in columns of their own: the one around the selector.
+    QScrollArea *area = nullptr;
+    for (QWidget *up = selector->parentWidget(); up && !area; up = up->parentWidget()) area = qobject_cast<QScrollArea *>(up);
+    ASSERT_NE(area, nullptr) << selector->objectName().toStdString();
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << selector->objectName().toStdString();
     bar->setValue(0);
     for (int notch = 0; notch < 2; ++notch) {
       const QPointF pos(box->width() / 2.0, box->height() / 2.0);

@@ -183,6 +183,11 @@ const DiagnosticReportItemModel *FindingsEditorState::line(qint64 lineId) const 
   return it == m_indexById.constEnd() ? nullptr : &openReport->items[*it];
 }
 
+bool FindingsEditorState::isWorkedOut(qint64 lineId) const {
+  const DiagnosticReportItemModel *item = line(lineId);
+  return item && FindingsHelper::isAutoCalculatedName(item->testName) && !isManualKind(lineId);
+}
+
 bool FindingsEditorState::isManualKind(qint64 lineId) const {
   const QString key = m_keyById.value(lineId);
   return key == kPcvKey || key == kBasoKey;

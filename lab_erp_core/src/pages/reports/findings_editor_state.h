@@ -105,6 +105,10 @@ public:
   bool isVisible(const DiagnosticReportItemModel &line) const;
   QString analytesText() const;
   QString fillButtonText() const;
+  // A line whose value the editor works out from others (MCV, MCH, MCHC,
+  // globulin...), which nobody types; the PCV and basophils, which a lab
+  // may measure, are typed lines.
+  bool isWorkedOut(qint64 lineId) const;
 
   // ---- Header texts -------------------------------------------------------------
   static QString titleText(const DiagnosticReportModel &report);

@@ -547,6 +547,9 @@ QWidget *FindingsEditorView::buildNotesRow() {
   m_notes->setObjectName(QStringLiteral("clinicalNotes"));
   m_notes->setPlaceholderText(QStringLiteral("Optional comments, specimen quality, or clinical notes..."));
   m_notes->setTabChangesFocus(true); // Tab walks on to the signatory and the save
+  // The style draws the rounded outline as the edit's frame; a viewport
+  // filling its own square background would cover its corners.
+  m_notes->viewport()->setAutoFillBackground(false);
   const int lineH = m_notes->fontMetrics().lineSpacing();
   m_notes->setMinimumHeight(lineH * 2 + 16);
   m_notes->setMaximumHeight(lineH * 4 + 16);
@@ -827,13 +830,13 @@ QCoro::Task<> FindingsEditorView::addTests(qint64 reportId, QList<qint64> testId
   reopenWith(*updated);
 }
 
-QWidget *FindingsEditorView::nextAfterResult(const QObject *resultEdit) const {
+QWidget *FindingsEditorView::nextAfterResult(const QObject *resultEdit, bool typedOnly) const {
   bool found = false;
   for (const auto &group : std::as_const(m_drawnGroups)) {
     for (qint64 id : group.lineIds) {
       FindingsLineRow *row = m_rows.value(id);
       if (!row || !row->isVisible()) continue;
-      if (found) return row->resultEdit();
+      if (found && !(typedOnly && m_state.isWorkedOut(id))) return row->resultEdit();
       if (row->resultEdit() == resultEdit) found = true;
     }
   }
@@ -844,10 +847,12 @@ bool FindingsEditorView::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    const bool forward = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                         mods == Qt::NoModifier;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool forward = (key->key() == Qt::Key_Tab || enter) && mods == Qt::NoModifier;
     if (forward) {
-      if (QWidget *next = nextAfterResult(watched)) {
+      // Enter goes on to the next value somebody types; Tab still stops on
+      // the worked-out lines, where a value may be typed over.
+      if (QWidget *next = nextAfterResult(watched, enter)) {
         next->setFocus(Qt::TabFocusReason);
         if (auto *edit = qobject_cast<QLineEdit *>(next)) edit->selectAll();
         return true;

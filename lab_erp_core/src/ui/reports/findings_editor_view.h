@@ -90,7 +90,9 @@ private:
   void onResultEdited(qint64 lineId, const QString &text);
   // Where Tab or Enter in a result value goes: the next shown line's value,
   // after the last one the notes.
-  QWidget *nextAfterResult(const QObject *resultEdit) const;
+  // The next shown line's value box after `resultEdit`, or the notes after
+  // the last; `typedOnly` passes over the worked-out lines (Enter's road).
+  QWidget *nextAfterResult(const QObject *resultEdit, bool typedOnly = false) const;
   void fillSingle(qint64 lineId);
   void reopenWith(const DiagnosticReportModel &report);
   QCoro::Task<> loadDetail(qint64 reportId);

@@ -18,10 +18,11 @@ namespace {
 const QList<ErpFixedColumn> &columns() {
   static const QList<ErpFixedColumn> list{
       {QStringLiteral("#"), 32, Qt::AlignLeft},
-      {QStringLiteral("Staff Member & Identity"), 320, Qt::AlignLeft},
-      {QStringLiteral("Assigned Role"), 170, Qt::AlignLeft},
-      {QStringLiteral("Contact Phone"), 150, Qt::AlignLeft},
-      {QStringLiteral("Status"), 110, Qt::AlignLeft},
+      // 940 px in all: whole beside the sidebar on a 1280 px (150 %) window.
+      {QStringLiteral("Staff Member & Identity"), 312, Qt::AlignLeft},
+      {QStringLiteral("Assigned Role"), 150, Qt::AlignLeft},
+      {QStringLiteral("Contact Phone"), 136, Qt::AlignLeft},
+      {QStringLiteral("Status"), 108, Qt::AlignLeft},
       {QStringLiteral("Actions"), 90, Qt::AlignRight},
   };
   return list;

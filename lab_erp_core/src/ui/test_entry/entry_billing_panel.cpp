@@ -121,9 +121,25 @@ QString linkTextOf(const TestListModel &model, int group) {
 
 class TestListDelegate : public QStyledItemDelegate {
 public:
-  TestListDelegate(const TestListModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+  TestListDelegate(const TestListModel *model, const QListView *view, QObject *parent)
+      : QStyledItemDelegate(parent), m_model(model), m_view(view) {}
+  // The name's box on a line `width` wide, beside the price.
+  static QRect nameRect(const QRect &line, const QString &price) {
+    const int priceWidth = QFontMetrics(ErpTheme::font(13, 700)).horizontalAdvance(price);
+    const int left = line.left() + 12 + 16 + 10;
+    return QRect(left, line.top(), line.right() - 12 - priceWidth - 12 - left, line.height());
+  }
+  // A long name takes a second line rather than losing its end.
   QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
-    return {300, m_model->line(index.row()).isHeader ? kHeaderHeight : kTestHeight};
+    const TestCatalogLine &l = m_model->line(index.row());
+    if (l.isHeader) return {300, kHeaderHeight};
+    const int width = m_view->viewport()->width();
+    const QString price = m_model->symbol() + NumberText::fixed(l.test.price, 0);
+    const QRect box = nameRect(QRect(0, 0, width, kTestHeight), price);
+    const QFontMetrics fm(ErpTheme::font(13));
+    const QRect needed =
+        fm.boundingRect(QRect(0, 0, std::max(1, box.width()), 1000), Qt::TextWordWrap, TestCatalogView::rowText(l.test));
+    return {300, std::max(kTestHeight, needed.height() + 14)};
   }
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     const TestCatalogLine &l = m_model->line(index.row());
@@ -156,13 +172,11 @@ public:
       QFont priceFont = ErpTheme::font(13, 700);
       const QString price = m_model->symbol() + NumberText::fixed(l.test.price, 0);
       const int priceWidth = QFontMetrics(priceFont).horizontalAdvance(price);
-      const QRect text(int(box.right()) + 10, r.top(), r.right() - 12 - priceWidth - 12 - int(box.right()) - 10,
-                       r.height());
+      const QRect text = nameRect(r, price);
       QFont nameFont = ErpTheme::font(13);
       p->setFont(nameFont);
       p->setPen(erpColor(ErpColor::text));
-      p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                  QFontMetrics(nameFont).elidedText(TestCatalogView::rowText(l.test), Qt::ElideRight, text.width()));
+      p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, TestCatalogView::rowText(l.test));
       p->setFont(priceFont);
       p->setPen(erpColor(ErpColor::success));
       p->drawText(QRect(r.right() - 12 - priceWidth, r.top(), priceWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
@@ -175,6 +189,7 @@ public:
 
 private:
   const TestListModel *m_model;
+  const QListView *m_view;
 };
 } // namespace
 
@@ -222,7 +237,9 @@ TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenSta
   m_list->setAccessibleName(QStringLiteral("Tests: arrows to move, Space to tick"));
   m_list->setTabKeyNavigation(false); // one Tab stop; the arrows move inside
   m_list->setModel(m_model);
-  m_list->setItemDelegate(new TestListDelegate(m_model, m_list));
+  m_list->setItemDelegate(new TestListDelegate(m_model, m_list, m_list));
+  // The lines are measured again at a new width (a long name may wrap).
+  m_list->setResizeMode(QListView::Adjust);
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setMouseTracking(true);
   m_list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -315,6 +332,8 @@ QWidget *TestEntryBillingPanel::buildBill() {
     m_quickChips.append(q);
   }
   d->addWidget(quick);
+  for (QWidget *c : discountChips()) c->installEventFilter(this);
+  setDiscountStop(m_flatChip);
   m_discount = moneyBox(QStringLiteral("entryDiscount"), QStringLiteral("0"));
   connect(m_discount, &QLineEdit::textEdited, this, [this](const QString &t) {
     m_state.setDiscountText(t, m_store.tests());
@@ -598,6 +617,21 @@ bool TestEntryBillingPanel::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
   }
+  if (event->type() == QEvent::KeyPress && discountChips().contains(static_cast<QWidget *>(watched))) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QList<QWidget *> chips = discountChips();
+    const int at = int(chips.indexOf(static_cast<QWidget *>(watched)));
+    int to = -1;
+    if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) to = std::max(0, at - 1);
+    else if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down) to = std::min(int(chips.size()) - 1, at + 1);
+    else if (key->key() == Qt::Key_Home) to = 0;
+    else if (key->key() == Qt::Key_End) to = int(chips.size()) - 1;
+    if (to >= 0 && key->modifiers() == Qt::NoModifier) {
+      setDiscountStop(chips[to]);
+      chips[to]->setFocus(Qt::TabFocusReason);
+      return true;
+    }
+  }
   if (watched == m_list && event->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(event);
     const QModelIndex current = m_list->currentIndex();
@@ -609,16 +643,28 @@ bool TestEntryBillingPanel::eventFilter(QObject *watched, QEvent *event) {
   return QWidget::eventFilter(watched, event);
 }
 
+QList<QWidget *> TestEntryBillingPanel::discountChips() const {
+  QList<QWidget *> chips{m_flatChip, m_percentChip};
+  chips += m_quickChips;
+  return chips;
+}
+
+void TestEntryBillingPanel::setDiscountStop(QWidget *stop) {
+  // Only one chip takes Tab; the others a click or the arrows.
+  for (QWidget *c : discountChips()) c->setFocusPolicy(c == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 QList<QWidget *> TestEntryBillingPanel::billingChain() const {
-  QList<QWidget *> chain{m_search, m_list, m_flatChip, m_percentChip};
-  chain += m_quickChips;
-  chain += {m_discount, m_discountReason, m_approver, m_surcharge, m_roundOff, m_roundOffAuto,
-            m_paid,     m_paidFull,       m_mode->comboBox()};
+  // Every chip stands in the chain, side by side, so that Tab from any of
+  // them goes on to the discount box; only the one taking Tab is a stop.
+  QList<QWidget *> chain{m_search, m_list};
+  chain += discountChips();
+  chain += {m_discount, m_discountReason, m_approver, m_surcharge, m_roundOff, m_paid, m_mode->comboBox()};
   return chain;
 }
 
 QList<QWidget *> TestEntryBillingPanel::refiningStops() const {
-  QList<QWidget *> stops;
+  QList<QWidget *> stops{m_roundOffAuto, m_paidFull};
   for (ErpChoiceChip *c : m_categoryChips) stops.append(c);
   for (int i = 0; i < m_selectedFlow->count(); ++i)
     if (QWidget *w = m_selectedFlow->itemAt(i)->widget()) stops.append(w);

@@ -44,11 +44,15 @@ public:
   void clickLine(int row, bool onLink);
 
   // The panel's Tab stops in the order of the work: the search, the test
-  // list (one stop), then the bill's fields top to bottom.
+  // list (one stop), the discount chips (one stop: the arrows move between
+  // them, Space picks), then the bill's fields top to bottom.
   QList<QWidget *> billingChain() const;
   // Stops that only refine the work (category chips, the selected tests'
-  // remove buttons): reachable, after the page's save buttons.
+  // remove buttons, "Auto" and "Full" beside their boxes): reachable, after
+  // the page's save buttons.
   QList<QWidget *> refiningStops() const;
+  // The discount's mode and quick chips, left to right.
+  QList<QWidget *> discountChips() const;
   // True once after chips were built again, whose Tab stops need placing.
   bool takeChainChanged() {
     const bool was = m_chainChanged;
@@ -73,6 +77,8 @@ private:
   std::function<void()> m_changed;
   std::function<void()> m_enterInLastField;
   bool m_chainChanged = true;
+  // The one discount chip Tab stops on: the last one the arrows reached.
+  void setDiscountStop(QWidget *chip);
   QList<QWidget *> m_quickChips;
   QPushButton *m_roundOffAuto = nullptr;
   QPushButton *m_paidFull = nullptr;

@@ -19,6 +19,7 @@
 #include "theme/erp_theme.h"
 #include "theme/web_blue_card.h"
 #include "theme/web_page_header.h"
+#include "theme/web_responsive_grid.h"
 #include "ui/doctors/doctor_form_dialog.h"
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/page_alive.h"
@@ -27,6 +28,7 @@
 #include "ui/test_entry/patient_picker_dialog.h"
 #include "ui/test_entry/entry_billing_panel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -35,11 +37,16 @@
 #include <QVBoxLayout>
 
 namespace {
-// Below this the billing card goes under the form: beside it, the form's
-// four-field lines cut their selectors' values (a 1920 px screen at 150 %
-// gives about 990 px).
-constexpr int kColumnsBreakpoint = 1040;
+// Below this page width the tests and the bill go under the form. A
+// 1920x1080 screen at 150 % leaves about 1036 px beside the sidebar.
+constexpr int kColumnsBreakpoint = 900;
+// The side column's width: 5 shares of 12 of the page, within these.
+constexpr int kSideMinimum = 400;
+constexpr int kSideMaximum = 520;
 constexpr int kIdentityBreakpoint = 620;
+// Below this body width the four-field lines take two lines of two: four
+// selectors side by side would cut their values.
+constexpr int kFourFieldsBreakpoint = 620;
 
 QWidget *labeled(const QString &label, QWidget *field, bool required = false) {
   return new ErpLabeledField(label, required, field);
@@ -91,35 +98,57 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
   setObjectName(QStringLiteral("TestEntryScreen"));
   m_state.start(m_store, m_formPatient);
 
-  auto *outer = new QVBoxLayout(this);
+  // The form scrolls on the left; the tests and the bill stand beside it in a
+  // column of their own, its save row always in view, so the counter never
+  // scrolls past the whole form to tick a test or to save.
+  auto *outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
   m_scroll = new QScrollArea(this);
   m_scroll->setObjectName(QStringLiteral("testEntryScroll"));
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  outer->addWidget(m_scroll);
+  outer->addWidget(m_scroll, 1);
 
   auto *content = new QWidget;
   content->setObjectName(QStringLiteral("testEntryContent"));
   // Placed while empty, so the scroll area measures it once, at its size
   // (as addErpPageColumn does).
   m_scroll->setWidget(content);
-  auto *column = new QVBoxLayout(content);
-  column->setContentsMargins(20, 20, 20, 24);
-  column->setSpacing(16);
-  column->addWidget(new WebPageHeader(ErpIcons::glyph(ErpGlyph::addBox), QStringLiteral("New Test Entry"),
-                                      QStringLiteral("Patient registration, sample intake & one-page diagnostic billing"),
-                                      QStringLiteral("Test Entry")));
-  m_columns = new QBoxLayout(QBoxLayout::LeftToRight);
-  m_columns->setSpacing(16);
+  m_column = new QVBoxLayout(content);
+  m_column->setContentsMargins(20, 20, 20, 24);
+  m_column->setSpacing(16);
+  m_column->addWidget(new WebPageHeader(ErpIcons::glyph(ErpGlyph::addBox), QStringLiteral("New Test Entry"),
+                                        QStringLiteral("Patient registration, sample intake & one-page diagnostic billing"),
+                                        QStringLiteral("Test Entry")));
   m_billing = new TestEntryBillingPanel(m_store, m_state, [this] { refresh(); });
   m_billing->setOnEnterInLastField([this] { saveFromKeyboard(); });
-  m_columns->addWidget(buildLeftColumn(), 7, Qt::AlignTop);
-  m_columns->addWidget(m_billing, 5, Qt::AlignTop);
-  column->addLayout(m_columns);
-  column->addStretch(1);
-  new ErpResizeWatch(m_scroll->viewport(), [this](int width) { arrange(width); });
+  m_column->addWidget(buildLeftColumn());
+  m_column->addStretch(1);
+
+  m_side = new QWidget(this);
+  m_side->setObjectName(QStringLiteral("testEntrySide"));
+  m_sideColumn = new QVBoxLayout(m_side);
+  m_sideColumn->setContentsMargins(0, 20, 20, 16);
+  m_sideColumn->setSpacing(12);
+  m_sideScroll = new QScrollArea(m_side);
+  m_sideScroll->setObjectName(QStringLiteral("testEntrySideScroll"));
+  m_sideScroll->setWidgetResizable(true);
+  m_sideScroll->setFrameShape(QFrame::NoFrame);
+  m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_sideScroll->viewport()->setAutoFillBackground(false);
+  m_sideColumn->addWidget(m_sideScroll, 1);
+  outer->addWidget(m_side);
+  placeBilling(true);
+  new ErpResizeWatch(this, [this](int width) { arrange(width); });
+  // A Tab into a box out of view scrolls its column to it (a scroll area
+  // does so only for the moves it makes itself).
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    if (!now) return;
+    for (QScrollArea *area : {m_scroll, m_sideScroll})
+      if (area->widget() && area->widget()->isAncestorOf(now)) area->ensureWidgetVisible(now, 16, 24);
+  });
 
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
 
@@ -129,13 +158,43 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
 
 TestEntryScreen::~TestEntryScreen() = default;
 
+void TestEntryScreen::placeBilling(bool beside) {
+  if (m_billingBeside == beside && m_billing->parentWidget()) return;
+  m_billingBeside = beside;
+  if (beside) {
+    m_column->removeWidget(m_billing);
+    m_column->removeWidget(m_actionBar);
+    m_sideScroll->setWidget(m_billing);
+    m_sideColumn->addWidget(m_actionBar);
+    m_side->show();
+  } else {
+    if (m_sideScroll->widget() == m_billing) m_sideScroll->takeWidget();
+    m_sideColumn->removeWidget(m_actionBar);
+    // Under the form, in the order of the work: the tests and the bill, then the saves.
+    m_column->insertWidget(m_column->count() - 1, m_billing);
+    m_column->insertWidget(m_column->count() - 1, m_actionBar);
+    m_side->hide();
+  }
+  m_billing->show();
+  m_actionBar->show();
+}
+
 void TestEntryScreen::arrange(int width) {
-  const int inner = width - 40;
-  m_columns->setDirection(inner >= kColumnsBreakpoint ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-  // The identity block is the left column's width less the card's padding.
-  const int left = inner >= kColumnsBreakpoint ? (inner - 16) * 7 / 12 : inner;
-  m_ageReferralRow->setDirection(left - 32 >= kIdentityBreakpoint ? QBoxLayout::LeftToRight
-                                                                  : QBoxLayout::TopToBottom);
+  const bool beside = width >= kColumnsBreakpoint;
+  placeBilling(beside);
+  int left = width - 40;
+  if (beside) {
+    const int side = std::clamp(width * 5 / 12, kSideMinimum, kSideMaximum);
+    m_side->setFixedWidth(side);
+    // The form's column: the page less the side column, the margins and a
+    // scroll bar's width.
+    left = width - side - 40 - 12;
+  }
+  // The cards' bodies are the column less their padding.
+  const int body = left - 32;
+  m_ageReferralRow->setDirection(body >= kIdentityBreakpoint ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+  for (WebResponsiveGrid *grid : std::as_const(m_fourFieldRows)) grid->setColumns(body >= kFourFieldsBreakpoint ? 4 : 2);
+  for (WebResponsiveGrid *grid : std::as_const(m_threeFieldRows)) grid->setColumns(body >= kFourFieldsBreakpoint ? 3 : 2);
 }
 
 // ---- Building (once) ----------------------------------------------------------------
@@ -180,6 +239,12 @@ ErpDropdown<QString> *TestEntryScreen::selector(const QString &objectName,
   return dropdown;
 }
 
+WebResponsiveGrid *TestEntryScreen::fourFields(const QList<QWidget *> &fields) {
+  auto *grid = new WebResponsiveGrid(4, 12, fields);
+  m_fourFieldRows.append(grid);
+  return grid;
+}
+
 QWidget *TestEntryScreen::buildLeftColumn() {
   auto *left = new QWidget;
   m_leftColumn = left;
@@ -190,8 +255,8 @@ QWidget *TestEntryScreen::buildLeftColumn() {
   column->addWidget(buildPatientCard());
   column->addWidget(buildSampleCard());
   column->addWidget(buildNotesCard());
+  // The save row stands under the bill (placeBilling), where Tab reaches it.
   m_actionBar = buildActionBar();
-  column->addWidget(m_actionBar);
   return left;
 }
 
@@ -295,6 +360,7 @@ QWidget *TestEntryScreen::buildPatientCard() {
   m_referral->setAccessibleName(QStringLiteral("Referred By"));
   auto *add = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd), QStringLiteral("Add"));
   add->setObjectName(QStringLiteral("entryAddReferral"));
+  m_addReferral = add;
   add->setToolTip(QStringLiteral("Add New Referral Doctor (Alt+6)"));
   add->setAccessibleName(add->toolTip());
   ErpTheme::setButtonKind(add, ErpButtonKind::outlined);
@@ -319,26 +385,27 @@ QWidget *TestEntryScreen::buildPatientCard() {
   auto *source = selector(
       QStringLiteral("entrySource"), pairsOf(TestEntryChoices::sources()),
       [this] { return std::optional(m_state.source); }, [this](const QString &v) { m_state.source = v; });
-  column->addLayout(rowOf({labeled(QStringLiteral("Visit Type"), visit), labeled(QStringLiteral("Source"), source),
-                           labeled(QStringLiteral("Area / Locality"),
-                                   textBox(QStringLiteral("entryArea"), QStringLiteral("e.g. Indiranagar"),
-                                           &TestEntryScreenState::area)),
-                           labeled(QStringLiteral("T.P.A. / Panel"),
-                                   textBox(QStringLiteral("entryTpa"), QStringLiteral("Insurance / TPA"),
-                                           &TestEntryScreenState::tpa))}));
+  column->addWidget(fourFields({labeled(QStringLiteral("Visit Type"), visit), labeled(QStringLiteral("Source"), source),
+                                 labeled(QStringLiteral("Area / Locality"),
+                                         textBox(QStringLiteral("entryArea"), QStringLiteral("e.g. Indiranagar"),
+                                                 &TestEntryScreenState::area)),
+                                 labeled(QStringLiteral("T.P.A. / Panel"),
+                                         textBox(QStringLiteral("entryTpa"), QStringLiteral("Insurance / TPA"),
+                                                 &TestEntryScreenState::tpa))}));
 
   auto *proof = selector(
       QStringLiteral("entryIdProofType"), pairsOf(TestEntryChoices::idProofTypes()),
       [this] { return std::optional(m_state.idProofType); }, [this](const QString &v) { m_state.idProofType = v; });
-  column->addLayout(rowOf({labeled(QStringLiteral("Hosp. Name"),
-                                   textBox(QStringLiteral("entryHospitalName"), QStringLiteral("Hospital / Clinic"),
-                                           &TestEntryScreenState::hospitalName)),
-                           labeled(QStringLiteral("Broker / Agent"),
-                                   textBox(QStringLiteral("entryBroker"), QStringLiteral("Agent / Broker"),
-                                           &TestEntryScreenState::brokerName)),
-                           labeled(QStringLiteral("ID Proof Type"), proof),
-                           labeled(QStringLiteral("ID No."), textBox(QStringLiteral("entryIdNumber"), QStringLiteral("ID Number"),
-                                                                     &TestEntryScreenState::idProofNumber))}));
+  column->addWidget(fourFields({labeled(QStringLiteral("Hosp. Name"),
+                                         textBox(QStringLiteral("entryHospitalName"), QStringLiteral("Hospital / Clinic"),
+                                                 &TestEntryScreenState::hospitalName)),
+                                 labeled(QStringLiteral("Broker / Agent"),
+                                         textBox(QStringLiteral("entryBroker"), QStringLiteral("Agent / Broker"),
+                                                 &TestEntryScreenState::brokerName)),
+                                 labeled(QStringLiteral("ID Proof Type"), proof),
+                                 labeled(QStringLiteral("ID No."),
+                                         textBox(QStringLiteral("entryIdNumber"), QStringLiteral("ID Number"),
+                                                 &TestEntryScreenState::idProofNumber))}));
 
   m_branch = new ErpDropdown<qint64>(std::nullopt, QString(), {}, [this](const qint64 &id) {
     m_state.branchId = id;
@@ -384,11 +451,16 @@ QWidget *TestEntryScreen::buildSampleCard() {
   auto *specimen = selector(
       QStringLiteral("entrySpecimenType"), pairsOf(TestEntryChoices::specimenTypes()),
       [this] { return std::optional(m_state.sampleType); }, [this](const QString &v) { m_state.sampleType = v; });
-  column->addLayout(rowOf({labeled(QStringLiteral("Collection Status"), status, true),
-                           labeled(QStringLiteral("Primary Specimen Type"), specimen, true),
-                           labeled(QStringLiteral("Sample Collected By"),
-                                   textBox(QStringLiteral("entryCollectedBy"), QStringLiteral("Phlebotomist / Staff name"),
-                                           &TestEntryScreenState::collectedBy))}));
+  // Three on a line, or two and one on a narrow form (the specimen's names are long).
+  auto *sampleRow = new WebResponsiveGrid(3, 12,
+                                          {labeled(QStringLiteral("Collection Status"), status, true),
+                                           labeled(QStringLiteral("Primary Specimen Type"), specimen, true),
+                                           labeled(QStringLiteral("Sample Collected By"),
+                                                   textBox(QStringLiteral("entryCollectedBy"),
+                                                           QStringLiteral("Phlebotomist / Staff name"),
+                                                           &TestEntryScreenState::collectedBy))});
+  m_threeFieldRows.append(sampleRow);
+  column->addWidget(sampleRow);
   column->addLayout(rowOf({labeled(QStringLiteral("Expected Report Date"),
                                    textBox(QStringLiteral("entryReportDate"), QStringLiteral("YYYY-MM-DD"),
                                            &TestEntryScreenState::reportDate)),
@@ -522,18 +594,21 @@ void TestEntryScreen::refresh() {
 }
 
 void TestEntryScreen::orderTabChain() {
-  // The left column's own stops in the order they were laid out, less the
-  // save bar, which comes after the bill.
+  // The left column's own stops in the order they were laid out; the save
+  // bar comes after the bill.
   QList<QWidget *> chain;
   // A selector's list is a popup window of its own: not a stop of the page.
   const auto tabStop = [this](QWidget *w) {
     return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == window();
   };
+  // "Add" a referral doctor is the odd visit's: it waits with the refining
+  // stops after the saves, off the counter's road to the bill.
   for (QWidget *w : m_leftColumn->findChildren<QWidget *>())
-    if (tabStop(w) && !m_actionBar->isAncestorOf(w)) chain.append(w);
+    if (tabStop(w) && w != m_addReferral) chain.append(w);
   chain += m_billing->billingChain();
   for (QPushButton *b : std::as_const(m_actions)) chain.append(b);
   chain += m_billing->refiningStops();
+  chain.append(m_addReferral);
   for (int i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 

@@ -29,6 +29,8 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class TestEntryBillingPanel;
+class QVBoxLayout;
+class WebResponsiveGrid;
 class ErpDropdownBase;
 template <typename T> class ErpDropdown;
 
@@ -73,6 +75,10 @@ private:
   ErpDropdown<QString> *selector(const QString &objectName, const QList<std::pair<QString, QString>> &choices,
                                  std::function<std::optional<QString>()> value,
                                  std::function<void(const QString &)> choose);
+  // A line of four fields: side by side, or two and two on a narrow form.
+  WebResponsiveGrid *fourFields(const QList<QWidget *> &fields);
+  // The tests, the bill and the saves: in the side column, or under the form.
+  void placeBilling(bool beside);
   void arrange(int width);
   // Puts the Tab stops in the order of the work: patient, sample and notes,
   // the test search and list, the bill, the saves, then the chips.
@@ -94,7 +100,13 @@ private:
   RefreshGate *m_gate = nullptr;
 
   QScrollArea *m_scroll = nullptr;
-  QBoxLayout *m_columns = nullptr;
+  QVBoxLayout *m_column = nullptr;
+  QWidget *m_side = nullptr;
+  QVBoxLayout *m_sideColumn = nullptr;
+  QScrollArea *m_sideScroll = nullptr;
+  bool m_billingBeside = false;
+  QList<WebResponsiveGrid *> m_fourFieldRows;
+  QList<WebResponsiveGrid *> m_threeFieldRows;
   QBoxLayout *m_identityRows = nullptr;
   QBoxLayout *m_ageReferralRow = nullptr;
   QList<TextBinding> m_texts;
@@ -105,6 +117,7 @@ private:
   QPushButton *m_uhidBox = nullptr;
   ErpTextLabel *m_nameError = nullptr;
   ErpDropdown<QString> *m_referral = nullptr;
+  QPushButton *m_addReferral = nullptr;
   QList<ReferralChoice> m_drawnReferrals;
   QWidget *m_branchField = nullptr;
   ErpDropdown<qint64> *m_branch = nullptr;
