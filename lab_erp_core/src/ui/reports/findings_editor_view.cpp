@@ -550,6 +550,7 @@ QWidget *FindingsEditorView::buildNotesRow() {
   // The style draws the rounded outline as the edit's frame; a viewport
   // filling its own square background would cover its corners.
   m_notes->viewport()->setAutoFillBackground(false);
+  m_notes->document()->setDocumentMargin(8); // the hint and the text clear the rounded edge
   const int lineH = m_notes->fontMetrics().lineSpacing();
   m_notes->setMinimumHeight(lineH * 2 + 16);
   m_notes->setMaximumHeight(lineH * 4 + 16);

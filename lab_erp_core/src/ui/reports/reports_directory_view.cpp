@@ -35,6 +35,8 @@ QPushButton *headerButton(const QString &text, const QIcon &icon, ErpButtonKind 
 // A figure tile: a 44 px tinted disc with the icon, the label in small grey
 // capitals, the figure in large bold type with its caption beside it.
 class ReportsMetricCard : public ErpCardFrame {
+  static constexpr int kDiscLeft = 14;
+
 public:
   ReportsMetricCard(const QIcon &icon, const QColor &disc, const QColor &iconColor, const QString &label,
                     const QColor &valueColor, const QColor &captionColor, QWidget *parent)
@@ -44,7 +46,9 @@ public:
     setBorder(erpColor(ErpColor::border));
     setShadow({withAlphaFraction(Qt::black, 0.03), 2, 6});
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16 + 44 + 14, 14, 16, 14);
+    // 14 px around the disc and beside the text: the longest label ("TODAY'S
+    // REQUISITIONS") stays whole in a quarter of a 1280 px window at 150 %.
+    column->setContentsMargins(kDiscLeft + 44 + 12, 14, 12, 14);
     column->setSpacing(4);
     auto *title = new ErpTextLabel(label, 10.5, 800, erpColor(ErpColor::textMuted), this, 0.5);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -71,7 +75,7 @@ protected:
   bool paintsInside() const override { return true; }
   void paintInside(QPainter &p, const QRectF &box) override {
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc(box.left() + 16, box.center().y() - 22, 44, 44);
+    const QRectF disc(box.left() + kDiscLeft, box.center().y() - 22, 44, 44);
     p.setPen(Qt::NoPen);
     p.setBrush(m_disc);
     p.drawEllipse(disc);

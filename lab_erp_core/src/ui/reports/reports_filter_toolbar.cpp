@@ -81,7 +81,7 @@ ReportsFilterToolbar::ReportsFilterToolbar(ReportsScreenState &state, QWidget *p
   m_grid->setContentsMargins(16, 12, 16, 12);
   m_grid->setHorizontalSpacing(10);
   m_grid->setVerticalSpacing(10);
-  arrange(true);
+  arrange(1);
 }
 
 void ReportsFilterToolbar::refresh(const ReportsDirectory &directory) {
@@ -98,16 +98,17 @@ void ReportsFilterToolbar::refresh(const ReportsDirectory &directory) {
 
 void ReportsFilterToolbar::resizeEvent(QResizeEvent *event) {
   QWidget::resizeEvent(event);
-  const bool oneLine = event->size().width() >= kOneLineWidth;
-  if (oneLine != m_oneLine) arrange(oneLine);
+  const int width = event->size().width();
+  const int lines = width >= kOneLineWidth ? 1 : width >= kTwoLinesWidth ? 2 : 3;
+  if (lines != m_lines) arrange(lines);
 }
 
-void ReportsFilterToolbar::arrange(bool oneLine) {
-  m_oneLine = oneLine;
+void ReportsFilterToolbar::arrange(int lines) {
+  m_lines = lines;
   for (QWidget *w : std::initializer_list<QWidget *>{m_search, m_date, m_payment, m_doctor, m_buttons})
     m_grid->removeWidget(w);
   for (int c = 0; c < 5; ++c) m_grid->setColumnStretch(c, 0);
-  if (oneLine) {
+  if (lines == 1) {
     // The search box four times as wide as each selector.
     m_grid->addWidget(m_search, 0, 0);
     m_grid->addWidget(m_date, 0, 1);
@@ -116,6 +117,14 @@ void ReportsFilterToolbar::arrange(bool oneLine) {
     m_grid->addWidget(m_buttons, 0, 4);
     m_grid->setColumnStretch(0, 4);
     for (int c = 1; c <= 3; ++c) m_grid->setColumnStretch(c, 1);
+  } else if (lines == 2) {
+    // One line less than three keeps a report row more in view.
+    m_grid->addWidget(m_search, 0, 0, 1, 4);
+    m_grid->addWidget(m_date, 1, 0);
+    m_grid->addWidget(m_payment, 1, 1);
+    m_grid->addWidget(m_doctor, 1, 2);
+    m_grid->addWidget(m_buttons, 1, 3);
+    for (int c = 0; c < 3; ++c) m_grid->setColumnStretch(c, 1);
   } else {
     m_grid->addWidget(m_search, 0, 0, 1, 2);
     m_grid->addWidget(m_date, 1, 0);

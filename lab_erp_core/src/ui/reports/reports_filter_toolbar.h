@@ -18,12 +18,16 @@ class ReportsFilterToolbar : public QWidget {
   Q_OBJECT
 public:
   static constexpr int kOneLineWidth = 980;
+  // From here to one line: the search, then the three selectors and the
+  // buttons side by side (a 1280 px window at 150 % has about 940 px).
+  static constexpr int kTwoLinesWidth = 760;
 
   explicit ReportsFilterToolbar(ReportsScreenState &state, QWidget *parent = nullptr);
 
   // Shows the state's filters and the directory's doctor options.
   void refresh(const ReportsDirectory &directory);
-  bool isOneLine() const { return m_oneLine; }
+  bool isOneLine() const { return m_lines == 1; }
+  int lineCount() const { return m_lines; }
 
   ErpTextField *searchField() const { return m_search; }
   ErpDropdown<QString> *dateSelector() const { return m_date; }
@@ -34,7 +38,7 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
-  void arrange(bool oneLine);
+  void arrange(int lines);
 
   ReportsScreenState &m_state;
   ErpTextField *m_search;
@@ -45,6 +49,6 @@ private:
   QToolButton *m_clear;
   QWidget *m_buttons;
   QGridLayout *m_grid;
-  bool m_oneLine = false;
+  int m_lines = 0;
   QList<ReportsFilterOption> m_doctorOptions;
 };

@@ -482,7 +482,8 @@ QWidget *TestEntryScreen::buildNotesCard() {
                         &TestEntryScreenState::clinicalNotes)),
        labeled(QStringLiteral("Case History"),
                notesBox(QStringLiteral("entryCaseHistory"), QStringLiteral("Past medical / surgical / diagnostic case history..."),
-                        &TestEntryScreenState::caseHistory))}));
+                        &TestEntryScreenState::caseHistory))},
+      {5, 4})); // the notes' label is the longer one
   m_statStrip = new ErpCardFrame;
   m_statStrip->setObjectName(QStringLiteral("entryStatStrip"));
   m_statStrip->setRadius(8);
