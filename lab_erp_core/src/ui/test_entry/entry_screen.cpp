@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +88,24 @@ QList<std::pair<QString, QString>> pairsOf(const QList<TestEntryChoice> &choices
   return out;
 }
 
+// Tells whether a scroll bar is shown, whenever that changes.
+class SideBarWatch : public QObject {
+public:
+  SideBarWatch(QWidget *bar, std::function<void(bool)> onShown) : QObject(bar), m_onShown(std::move(onShown)) {
+    bar->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *obj, QEvent *event) override {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+      m_onShown(static_cast<QWidget *>(obj)->isVisibleTo(static_cast<QWidget *>(obj)->parentWidget()));
+    return false;
+  }
+
+private:
+  std::function<void(bool)> m_onShown;
+};
+
 QString currencySymbolOf(const ErpStore &store) {
   return store.session() ? store.session()->lab.currencySymbol() : QStringLiteral("₹");
 }
@@ -139,6 +158,15 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> in
   m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_sideScroll->viewport()->setAutoFillBackground(false);
   m_sideColumn->addWidget(m_sideScroll, 1);
+  // The save row's right edge stays level with the cards above it, whose
+  // column gives way to a scroll bar while the bill overflows.
+  auto *saveRow = new QWidget(m_side);
+  m_saveRow = new QHBoxLayout(saveRow);
+  m_saveRow->setContentsMargins(0, 0, 0, 0);
+  m_sideColumn->addWidget(saveRow);
+  new SideBarWatch(m_sideScroll->verticalScrollBar(), [this](bool shown) {
+    m_saveRow->setContentsMargins(0, 0, shown ? m_sideScroll->verticalScrollBar()->sizeHint().width() : 0, 0);
+  });
   outer->addWidget(m_side);
   placeBilling(true);
   new ErpResizeWatch(this, [this](int width) { arrange(width); });
@@ -165,11 +193,11 @@ void TestEntryScreen::placeBilling(bool beside) {
     m_column->removeWidget(m_billing);
     m_column->removeWidget(m_actionBar);
     m_sideScroll->setWidget(m_billing);
-    m_sideColumn->addWidget(m_actionBar);
+    m_saveRow->addWidget(m_actionBar);
     m_side->show();
   } else {
     if (m_sideScroll->widget() == m_billing) m_sideScroll->takeWidget();
-    m_sideColumn->removeWidget(m_actionBar);
+    m_saveRow->removeWidget(m_actionBar);
     // Under the form, in the order of the work: the tests and the bill, then the saves.
     m_column->insertWidget(m_column->count() - 1, m_billing);
     m_column->insertWidget(m_column->count() - 1, m_actionBar);

@@ -29,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class TestEntryBillingPanel;
+class QHBoxLayout;
 class QVBoxLayout;
 class WebResponsiveGrid;
 class ErpDropdownBase;
@@ -104,6 +105,7 @@ private:
   QWidget *m_side = nullptr;
   QVBoxLayout *m_sideColumn = nullptr;
   QScrollArea *m_sideScroll = nullptr;
+  QHBoxLayout *m_saveRow = nullptr;
   bool m_billingBeside = false;
   QList<WebResponsiveGrid *> m_fourFieldRows;
   QList<WebResponsiveGrid *> m_threeFieldRows;
