@@ -257,6 +257,7 @@ public:
       QFont f = method->font();
       f.setItalic(true);
       method->setFont(f);
+      method->setWordWrap(true); // a long method takes a second line in a narrow column
       m_tags->addWidget(method);
     }
     if (!blank(line.sampleType))
