@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
 #include <algorithm>
@@ -208,6 +209,22 @@ protected:
               << " ms" << std::endl;
   }
 
+  // Whether the widget is shown whole (or, given `topHeight`, its top that
+  // high): inside the window and inside every scroll area's viewport around it.
+  bool wholeInView(QWidget *w, int topHeight = 0) const {
+    if (!w || !w->isVisible()) return false;
+    const QSize shown = topHeight > 0 ? QSize(w->width(), std::min(topHeight, w->height())) : w->size();
+    const QRect onWindow(w->mapTo(&app(), QPoint(0, 0)), shown);
+    if (!app().rect().contains(onWindow)) return false;
+    for (QWidget *up = w->parentWidget(); up; up = up->parentWidget()) {
+      auto *area = qobject_cast<QAbstractScrollArea *>(up);
+      if (!area || !area->viewport()->isAncestorOf(w)) continue;
+      const QRect inViewport(w->mapTo(area->viewport(), QPoint(0, 0)), shown);
+      if (!area->viewport()->rect().contains(inViewport)) return false;
+    }
+    return true;
+  }
+
   // The sidebar lists every page without a scroll: a lab's window is short,
   // and a cut last entry (Settings) reads as missing.
   QStringList sidebarFaults() const {
@@ -294,6 +311,21 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
     goTo(ShellPage::testEntry);
     check(++n, QStringLiteral("test_entry"));
     checkAtEnd(++n, QStringLiteral("test_entry_end"));
+    // The counter's work stays in view beside the form: the test search, the
+    // list and the saves, with the form at its top and at its end.
+    for (const bool formAtEnd : {false, true}) {
+      auto *form = find<QScrollArea>(QStringLiteral("testEntryScroll"));
+      ASSERT_NE(form, nullptr);
+      form->verticalScrollBar()->setValue(formAtEnd ? form->verticalScrollBar()->maximum() : 0);
+      settle();
+      for (const char *name : {"entryTestSearch", "entrySave", "entrySavePrintBill", "entryClear"})
+        EXPECT_TRUE(wholeInView(find(QString::fromLatin1(name))))
+            << name << " out of view at " << app().width() << "x" << app().height() << (formAtEnd ? ", form at its end" : "");
+      // The list scrolls in its column; its first three tests or so are in view.
+      EXPECT_TRUE(wholeInView(find(QStringLiteral("entryTestList")), 96))
+          << "the test list is out of view at " << app().width() << "x" << app().height();
+      form->verticalScrollBar()->setValue(0);
+    }
     goTo(ShellPage::patients);
     waitFor([&] { return findText(kLongPatient) != nullptr; });
     check(++n, QStringLiteral("patients"));
