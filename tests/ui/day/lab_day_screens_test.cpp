@@ -313,6 +313,13 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
     checkAtEnd(++n, QStringLiteral("test_entry_end"));
     // The counter's work stays in view beside the form: the test search, the
     // list and the saves, with the form at its top and at its end.
+    // Both columns are as tall as their lines need at their width.
+    for (const char *name : {"testEntryContent", "entryBillingPanel"}) {
+      QWidget *column = find(QString::fromLatin1(name));
+      ASSERT_TRUE(column && column->layout()) << name;
+      EXPECT_GE(column->height(), column->layout()->heightForWidth(column->width()))
+          << name << " squeezed at " << app().width() << "x" << app().height();
+    }
     for (const bool formAtEnd : {false, true}) {
       auto *form = find<QScrollArea>(QStringLiteral("testEntryScroll"));
       ASSERT_NE(form, nullptr);

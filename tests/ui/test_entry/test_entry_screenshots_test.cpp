@@ -1,5 +1,6 @@
 // Renders the test entry page, empty and filled, at the two desktop sizes
-// into build/screenshots/ for a look by eye.
+// and on a narrow window (the tests and the bill under the form) into
+// build/screenshots/ for a look by eye.
 #include "test_entry_fixture.h"
 #include "support/catalog_builders.h"
 #include "ui/test_entry/entry_billing_panel.h"
@@ -27,9 +28,15 @@ TEST_F(TestEntryFixture, Screenshots) {
   asha.gender = QStringLiteral("Female");
   asha.area = QStringLiteral("Indiranagar");
   asha.address = QStringLiteral("12 MG Road, Bengaluru");
-  for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+  for (const QSize size : {QSize(1366, 768), QSize(1920, 1080), QSize(860, 700)}) {
     const QString tag = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
     open(std::nullopt, size);
+    // Beside the form from 900 px; under it, in the form's own scroll, below.
+    EXPECT_EQ(find(QStringLiteral("testEntryContent"))->isAncestorOf(page->findChild<TestEntryBillingPanel *>()),
+              size.width() < 900)
+        << tag.toStdString();
+    EXPECT_EQ(find(QStringLiteral("testEntryContent"))->isAncestorOf(find(QStringLiteral("entrySave"))), size.width() < 900)
+        << tag.toStdString();
     saveScreenshot(*page, QStringLiteral("test_entry_empty_") + tag);
     saveScreenshot(*find(QStringLiteral("testEntryContent")), QStringLiteral("test_entry_empty_full_") + tag);
     page.reset();
@@ -46,6 +53,10 @@ TEST_F(TestEntryFixture, Screenshots) {
     type(QStringLiteral("entryPaid"), QStringLiteral("1000"));
     type(QStringLiteral("entryCollectedBy"), QStringLiteral(" (Ravi)"));
     QApplication::processEvents();
+    // The form is as tall as its lines need at its width (a scroll area
+    // sized for the width without its scroll bar squeezes the form).
+    QWidget *content = find(QStringLiteral("testEntryContent"));
+    EXPECT_GE(content->height(), content->layout()->heightForWidth(content->width())) << tag.toStdString();
     saveScreenshot(*page, QStringLiteral("test_entry_filled_") + tag);
     saveScreenshot(*find(QStringLiteral("testEntryContent")), QStringLiteral("test_entry_filled_full_") + tag);
     saveScreenshot(*panel, QStringLiteral("test_entry_billing_") + tag);

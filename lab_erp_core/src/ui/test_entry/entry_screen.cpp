@@ -195,6 +195,7 @@ void TestEntryScreen::placeBilling(bool beside) {
     m_sideScroll->setWidget(m_billing);
     m_saveRow->addWidget(m_actionBar);
     m_side->show();
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   } else {
     if (m_sideScroll->widget() == m_billing) m_sideScroll->takeWidget();
     m_saveRow->removeWidget(m_actionBar);
@@ -202,6 +203,10 @@ void TestEntryScreen::placeBilling(bool beside) {
     m_column->insertWidget(m_column->count() - 1, m_billing);
     m_column->insertWidget(m_column->count() - 1, m_actionBar);
     m_side->hide();
+    // The form and the bill together always overflow: a bar that is always
+    // there keeps the width the scroll area measures the lines for (one that
+    // comes and goes left the form sized for the wider width, squeezed).
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   }
   m_billing->show();
   m_actionBar->show();
