@@ -15,14 +15,14 @@
 //   select test   ticking a test: state, list, chips and amounts, painted
 #include "bench_support.h"
 #include "models/clock.h"
-#include "pages/test_entry/patient_picker_state.h"
-#include "pages/test_entry/entry_billing.h"
-#include "pages/test_entry/entry_screen_state.h"
+#include "pages/entry/patient_picker_state.h"
+#include "pages/entry/entry_billing.h"
+#include "pages/entry/entry_screen_state.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_theme.h"
 #include "ui/shell_screen.h"
-#include "ui/test_entry/entry_billing_panel.h"
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_billing_panel.h"
+#include "ui/entry/entry_screen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 #include "ui/dashboard_screen.h"
 #include "ui/patients/patients_screen.h"
 #include "ui/reports/reports_screen.h"
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_screen.h"
 
 #include "ui/settings/settings_screen.h"
 

@@ -6,7 +6,7 @@
 #include "models/clock.h"
 #include "pages/reports/reports_list_index.h"
 #include "pages/shell/shell_texts.h"
-#include "pages/test_entry/patient_picker_state.h"
+#include "pages/entry/patient_picker_state.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_barrier_dialog.h"
@@ -26,7 +26,7 @@
 #include "ui/samples/samples_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/staff/staff_screen.h"
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_screen.h"
 
 #include <QAction>
 #include <QApplication>

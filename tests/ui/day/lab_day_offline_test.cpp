@@ -17,8 +17,8 @@
 #include "ui/reports/findings_editor_view.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/shell_screen.h"
-#include "ui/test_entry/entry_billing_panel.h"
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_billing_panel.h"
+#include "ui/entry/entry_screen.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -18,7 +18,7 @@
 #include "ui/reports/report_row_widget.h"
 #include "ui/reports/reports_screen.h"
 #include "ui/shell_screen.h"
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_screen.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "ui/patients/patient_row_widget.h"
 #include "ui/patients/patients_screen.h"
 #include "ui/shell_fixture.h"
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_screen.h"
 
 #include <QLineEdit>
 #include <QScrollArea>

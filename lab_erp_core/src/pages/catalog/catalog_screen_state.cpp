@@ -1,7 +1,7 @@
 #include "pages/catalog/catalog_screen_state.h"
 
 #include "models/number_text.h"
-#include "pages/test_entry/entry_catalog_view.h"
+#include "pages/entry/entry_catalog_view.h"
 
 #include <QSet>
 #include <ostream>

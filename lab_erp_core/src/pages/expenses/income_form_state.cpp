@@ -3,8 +3,8 @@
 #include "models/number_text.h"
 
 namespace {
-double amountValue(const QString &text) { return NumberText::parseFinite(text).value_or(0.0); }
-QString ymd(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+double incomeAmount(const QString &text) { return NumberText::parseFinite(text).value_or(0.0); }
+QString incomeDay(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace
 
 const QStringList &IncomeFormState::heads() {
@@ -20,7 +20,7 @@ const QStringList &IncomeFormState::paymentModes() {
 
 IncomeFormState IncomeFormState::startingOn(const QDate &today) {
   IncomeFormState s;
-  s.date = ymd(today);
+  s.date = incomeDay(today);
   return s;
 }
 
@@ -30,7 +30,7 @@ std::optional<Json> IncomeFormState::body() const {
   Json body = Json::object();
   body["title"] = trimmedTitle.toStdString();
   body["category"] = category.toStdString();
-  body["amount"] = amountValue(amount);
+  body["amount"] = incomeAmount(amount);
   body["payment_mode"] = paymentMode.toStdString();
   body["income_date"] = date.trimmed().toStdString();
   return body;

@@ -5,7 +5,7 @@
 #include "models/doctor_records.h"
 #include "models/json.h"
 #include "models/patient_records.h"
-#include "pages/test_entry/referral_choices.h"
+#include "pages/entry/referral_choices.h"
 
 #include <QList>
 #include <QString>

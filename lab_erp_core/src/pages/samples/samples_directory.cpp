@@ -3,7 +3,7 @@
 #include <ostream>
 
 namespace {
-constexpr QChar kFieldBreak(0x1F);
+constexpr QChar kSampleFieldBreak(0x1F);
 } // namespace
 
 SamplesDirectory::Stage SamplesDirectory::stageOf(const QString &status) {
@@ -46,14 +46,14 @@ QString searchedText(const QString &barcode, const QString &name, const QString 
   QString out(barcode.size() + name.size() + type.size() + 2, Qt::Uninitialized);
   QChar *at = out.data();
   for (const QString *part : {&barcode, &name, &type}) {
-    if (part != &barcode) *at++ = kFieldBreak;
+    if (part != &barcode) *at++ = kSampleFieldBreak;
     for (const QChar c : *part) {
       const char16_t u = c.unicode();
       if (u >= 0x80) {
         QString t = barcode;
-        t += kFieldBreak;
+        t += kSampleFieldBreak;
         t += name;
-        t += kFieldBreak;
+        t += kSampleFieldBreak;
         t += type;
         return t.toLower();
       }

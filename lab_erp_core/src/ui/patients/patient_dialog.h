@@ -5,7 +5,7 @@
 // referral doctor inline through the doctor form and chooses the new doctor.
 #include "models/patient_records.h"
 #include "pages/patients/patient_form_state.h"
-#include "pages/test_entry/referral_choices.h"
+#include "pages/entry/referral_choices.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_record_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "pages/test_entry/referral_choices.h"
+#include "pages/entry/referral_choices.h"
 
 #include <QSet>
 

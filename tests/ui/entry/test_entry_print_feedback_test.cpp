@@ -11,7 +11,7 @@
 #include "test_entry_fixture.h"
 #include "theme/erp_button_busy_ring.h"
 #include "theme/erp_notice_host.h"
-#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/entry/entry_billing_panel.h"
 
 #include <QCoro/QCoroSignal>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The existing-patient picker's list: server answers first, the local
 // fallback, late answers and the row texts.
-#include "pages/test_entry/patient_picker_state.h"
+#include "pages/entry/patient_picker_state.h"
 
 #include <QThreadPool>
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 // records the visit and sample, selects and bills the tests and saves it all
 // as one test entry, optionally printing the bill or the case sheet.
 //
-// The page's state (pages/test_entry) holds every value; the widgets are
+// The page's state (pages/entry) holds every value; the widgets are
 // built once and refresh() only sets what differs, so a store notification
 // never disturbs the editor being typed in.
 #include "models/json.h"
 #include "models/patient_records.h"
-#include "pages/test_entry/entry_screen_state.h"
+#include "pages/entry/entry_screen_state.h"
 
 #include <QList>
 #include <QWidget>

@@ -3,7 +3,8 @@
 // build/screenshots/ for a look by eye.
 #include "test_entry_fixture.h"
 #include "support/catalog_builders.h"
-#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/entry/entry_billing_panel.h"
+#include <QLayout>
 
 TEST_F(TestEntryFixture, Screenshots) {
   ErpStoreTestAccess::setTests(*store, {catalogbuild::test(1, "CBC", "Complete Blood Count", "Haematology", 350),

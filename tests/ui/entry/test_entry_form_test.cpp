@@ -3,8 +3,8 @@
 // referral selector, the branch selector, the busy state and the picker.
 #include "test_entry_fixture.h"
 #include "theme/erp_dropdown.h"
-#include "ui/test_entry/patient_picker_dialog.h"
-#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/entry/patient_picker_dialog.h"
+#include "ui/entry/entry_billing_panel.h"
 
 #include <QCheckBox>
 #include <QListView>

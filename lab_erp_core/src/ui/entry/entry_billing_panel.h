@@ -4,7 +4,7 @@
 // and writes the receptionist's changes into it; the money rules live in
 // TestEntryBilling.
 #include "models/catalog_records.h"
-#include "pages/test_entry/entry_catalog_view.h"
+#include "pages/entry/entry_catalog_view.h"
 
 #include <QList>
 #include <QStringList>

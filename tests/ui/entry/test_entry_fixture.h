@@ -3,7 +3,7 @@
 // test entry page shown on its own.
 #include "models/clock.h"
 #include "support/store_fixture.h"
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_screen.h"
 #include "ui/ui_theme_once.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 // The entryTest entry form's rules, without a display: defaults, age and title,
 // linking a patient, the reset, the referral choices and the entry body.
 #include "models/clock.h"
-#include "pages/test_entry/entry_screen_state.h"
+#include "pages/entry/entry_screen_state.h"
 #include "support/store_fixture.h"
 
 #include <QTimeZone>

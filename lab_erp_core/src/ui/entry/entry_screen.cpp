@@ -1,6 +1,6 @@
-#include "ui/test_entry/entry_screen.h"
+#include "ui/entry/entry_screen.h"
 
-#include "pages/test_entry/entry_choices.h"
+#include "pages/entry/entry_choices.h"
 #include "services/async_util.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
@@ -25,8 +25,8 @@
 #include "ui/page_kit/page_alive.h"
 #include "ui/page_kit/refresh_gate.h"
 #include "ui/page_kit/single_run.h"
-#include "ui/test_entry/patient_picker_dialog.h"
-#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/entry/patient_picker_dialog.h"
+#include "ui/entry/entry_billing_panel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // The Sample Tracking and Inventory pages load their lists when opened.
-#include "shell_fixture.h"
+#include "ui/shell_fixture.h"
 #include "ui/inventory/inventory_screen.h"
 #include "ui/samples/samples_screen.h"
 

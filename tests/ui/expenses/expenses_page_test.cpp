@@ -1,5 +1,5 @@
 // The Income & Expense page: opens on its expenses and loads them.
-#include "shell_fixture.h"
+#include "ui/shell_fixture.h"
 #include "ui/expenses/expenses_screen.h"
 
 TEST_F(ShellFixture, IncomeAndExpensePageLoadsOnOpening) {

@@ -1,5 +1,5 @@
 // The money rules of a test entry, without a display.
-#include "pages/test_entry/entry_billing.h"
+#include "pages/entry/entry_billing.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "models/json.h"
 #include "models/patient_records.h"
 #include "models/record_list.h"
-#include "pages/test_entry/referral_choices.h"
-#include "pages/test_entry/entry_billing.h"
+#include "pages/entry/referral_choices.h"
+#include "pages/entry/entry_billing.h"
 
 #include <QDateTime>
 #include <QList>

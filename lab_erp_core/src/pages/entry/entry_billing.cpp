@@ -1,4 +1,4 @@
-#include "pages/test_entry/entry_billing.h"
+#include "pages/entry/entry_billing.h"
 
 #include "models/number_text.h"
 #include "models/report_money.h"

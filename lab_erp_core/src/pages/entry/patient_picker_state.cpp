@@ -1,4 +1,4 @@
-#include "pages/test_entry/patient_picker_state.h"
+#include "pages/entry/patient_picker_state.h"
 
 PatientPickerState::PatientPickerState(RecordList<PatientModel> cached) : m_cached(std::move(cached)), m_shown(m_cached) {}
 

@@ -7,7 +7,7 @@
 #include "test_entry_fixture.h"
 #include "support/catalog_builders.h"
 #include "theme/erp_dropdown.h"
-#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/entry/entry_billing_panel.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "pages/test_entry/entry_catalog_view.h"
+#include "pages/entry/entry_catalog_view.h"
 
 #include <QHash>
 #include <QSet>

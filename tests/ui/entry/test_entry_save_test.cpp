@@ -7,7 +7,7 @@
 #include "test_entry_fixture.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_multiline_field.h"
-#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/entry/entry_billing_panel.h"
 #include "ui/whole_text.h"
 
 #include <QComboBox>

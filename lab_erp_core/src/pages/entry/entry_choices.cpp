@@ -1,4 +1,4 @@
-#include "pages/test_entry/entry_choices.h"
+#include "pages/entry/entry_choices.h"
 
 namespace {
 QList<TestEntryChoice> same(const QStringList &values) {

@@ -1,4 +1,4 @@
-#include "ui/test_entry/patient_picker_dialog.h"
+#include "ui/entry/patient_picker_dialog.h"
 
 #include "services/async_util.h"
 #include "services/store/erp_store.h"

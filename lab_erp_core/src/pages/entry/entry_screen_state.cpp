@@ -1,8 +1,8 @@
-#include "pages/test_entry/entry_screen_state.h"
+#include "pages/entry/entry_screen_state.h"
 
 #include "models/clock.h"
 #include "models/number_text.h"
-#include "pages/test_entry/entry_choices.h"
+#include "pages/entry/entry_choices.h"
 #include "services/store/erp_store.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
-#include "ui/test_entry/entry_billing_panel.h"
+#include "ui/entry/entry_billing_panel.h"
 
 #include "models/number_text.h"
-#include "pages/test_entry/entry_choices.h"
-#include "pages/test_entry/entry_screen_state.h"
+#include "pages/entry/entry_choices.h"
+#include "pages/entry/entry_screen_state.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_card_frame.h"
 #include "theme/erp_choice_chip.h"

@@ -4,7 +4,7 @@
 // the patients cached on this workstation. The list is a view over a model,
 // so twenty thousand cached patients open and filter at once.
 #include "models/patient_records.h"
-#include "pages/test_entry/patient_picker_state.h"
+#include "pages/entry/patient_picker_state.h"
 
 #include <QDialog>
 #include <memory>
