@@ -1,5 +1,6 @@
 #include "models/patient_records.h"
 #include "models/report_money.h"
+#include "models/commission_money.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -75,4 +76,27 @@ TEST(ReportMoney, TheRecordDueIsTheRule) {
   r.paidAmount = 900; // paid above the net
   EXPECT_EQ(r.balanceDue(), 0);
   EXPECT_EQ(r.money().paymentStatus(), QStringLiteral("paid"));
+}
+
+// A commission's unpaid part and status, by the report's half-cent rule.
+TEST(CommissionMoney, UnpaidAndStatusByTheHalfCentRule) {
+  struct Case {
+    double commission, paid, unpaid;
+    const char *status;
+  };
+  const Case cases[] = {
+      {0.80, 0.10 + 0.70, 0, "paid"}, // 1.1e-16 left by the sum
+      {100, 99.996, 0, "paid"},       // less than half a cent
+      {100, 99.99, 0.01, "partial"},
+      {1000, 400, 600, "partial"},
+      {250, 300, 0, "paid"}, // paid above the commission
+      {500, 0, 500, "pending"},
+      {0.3, 0.1 + 0.1, 0.1, "partial"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.commission << " paid " << c.paid);
+    const CommissionMoney m = CommissionMoney::of(c.commission, c.paid);
+    EXPECT_EQ(m.unpaid, c.unpaid);
+    EXPECT_EQ(m.status(), QString::fromLatin1(c.status));
+  }
 }

@@ -4,6 +4,8 @@
 #include "support/store_fixture.h"
 
 #include "models/clock.h"
+#include "pages/doctors/disburse_dialog_state.h"
+#include "pages/doctors/doctors_ledger_state.h"
 
 #include <QFile>
 
@@ -241,9 +243,8 @@ TEST_F(StoreDoctors, ChangesRejectedOrAnswered) {
 }
 
 // A server that writes an empty history as {} instead of []: the read never
-// escapes as an error. The ledger fetch and the payout history count it as a
-// lost network (the cache and the offline history stand in), and a change
-// the server took still ends as a success with the local database saved.
+// escapes as an error, and a change the server took still ends as a success
+// with the local database saved.
 // A ledger or history the program cannot read is a failed fetch that says
 // so: the cached commissions stay, and the store does not count itself
 // offline (it used to, and queued the next change though the server answered).
@@ -282,4 +283,30 @@ TEST_F(StoreDoctors, AHistoryThatIsNotAListIsAFailedFetchNotALostNetwork) {
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Doctor Added"));
   EXPECT_TRUE(QFile::exists(localFile("bootstrap_cache.json"))) << "the local database is saved after the refetch";
   EXPECT_TRUE(store->pendingQueue().isEmpty());
+}
+
+// Mend: a commission paid in parts offline (0.10, then 0.70 of 0.80) is
+// "paid": the exact compare left 1.1e-16 unpaid, and the commission read
+// "partial", with a balance to pay in the ledger and the payment dialog, until
+// the sync. Every place that works out what is unpaid uses the one rule.
+TEST_F(StoreDoctors, ACommissionPaidInPartsIsPaidWhateverTheBinaryNoise) {
+  signIn();
+  goOffline();
+  A::applyBootstrapMap(*store, {{"commissions", {commission(3, 4, 0.80, 0).toJson()}}});
+  EXPECT_TRUE(testenv::run(store->disburseSingleCommission(3, 0.10, "Cash", "", "")));
+  EXPECT_EQ(store->commissions()[0].status, QStringLiteral("partial"));
+  EXPECT_TRUE(testenv::run(store->disburseSingleCommission(3, 0.70, "Cash", "", "")));
+  const DoctorCommissionModel paid = store->commissions()[0];
+  ASSERT_NE(paid.commissionAmount - paid.paidAmount, 0.0) << "the noise this is about";
+  EXPECT_EQ(paid.status, QStringLiteral("paid"));
+  EXPECT_EQ(DoctorsLedger::unpaid(paid), 0.0);
+  EXPECT_EQ(DoctorsLedger::badge(paid), SettlementBadge::paid);
+  EXPECT_EQ(DisburseDialogState::forCommission(paid, QStringLiteral("Rs")).unpaid, 0.0);
+
+  // A whole-balance payout spreads nothing onto a commission the noise
+  // leaves "unpaid".
+  A::applyBootstrapMap(*store, {{"commissions", {paid.toJson(), commission(5, 4, 1.00, 0).toJson()}}});
+  EXPECT_TRUE(testenv::run(store->disburseDoctorCommission(4, 1.00, "Cash", "", "")));
+  EXPECT_EQ(store->commissions()[0].paymentHistory.size(), paid.paymentHistory.size());
+  EXPECT_EQ(store->commissions()[1].status, QStringLiteral("paid"));
 }

@@ -1,5 +1,7 @@
 #include "pages/doctors/disburse_dialog_state.h"
 
+#include "models/commission_money.h"
+
 #include "models/json.h"
 #include "models/number_text.h"
 #include "pages/doctors/doctors_ledger_state.h"
@@ -18,8 +20,7 @@ DisburseDialogState DisburseDialogState::forCommission(const DoctorCommissionMod
   s.kind = Kind::singleCommission;
   s.targetId = c.id;
   s.currency = currency;
-  const double left = c.commissionAmount - c.paidAmount;
-  s.unpaid = left > 0 ? left : 0.0;
+  s.unpaid = CommissionMoney::of(c).unpaid;
   s.title = QStringLiteral("Record Commission Payment #") + QString::number(c.id);
   s.firstLine = QStringLiteral("PAYOUT TO: ") + c.doctorName.value_or(QStringLiteral("REFERRAL DOCTOR"));
   if (c.reportNumber || c.patientName)

@@ -1,5 +1,7 @@
 #include "pages/doctors/doctors_ledger_state.h"
 
+#include "models/commission_money.h"
+
 #include "models/number_text.h"
 
 #include <QDateTime>
@@ -79,10 +81,7 @@ LedgerRecords records(qsizetype commissions, qsizetype referredCases) {
   return LedgerRecords::empty;
 }
 
-double unpaid(const DoctorCommissionModel &c) {
-  const double left = c.commissionAmount - c.paidAmount;
-  return left > 0 ? left : 0.0;
-}
+double unpaid(const DoctorCommissionModel &c) { return CommissionMoney::of(c).unpaid; }
 
 SettlementBadge badge(const DoctorCommissionModel &c) {
   if (c.status == QLatin1String("paid") || unpaid(c) == 0) return SettlementBadge::paid;

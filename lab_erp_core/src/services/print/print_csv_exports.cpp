@@ -2,6 +2,7 @@
 // without a byte-order mark, line feeds only, every text quoted with inner
 // quotes doubled, numbers unquoted with fixed decimals. A text that a
 // spreadsheet would take for a formula gets a leading single quote.
+#include "models/commission_money.h"
 #include "services/print/print_service.h"
 
 #include "models/clock.h"
@@ -95,7 +96,7 @@ QCoro::Task<QString> DesktopPrintService::exportDoctorLedgerCsv(QList<DoctorComm
         .raw(NumberText::fixed(c.commissionPercentage, 1) + QLatin1Char('%'))
         .money(c.commissionAmount)
         .money(c.paidAmount)
-        .money(std::max(0.0, c.commissionAmount - c.paidAmount))
+        .money(CommissionMoney::of(c).unpaid)
         .text(c.status.toUpper())
         .text(c.paidAt)
         .text(c.paymentReference)

@@ -1,6 +1,7 @@
 // The commission settlement voucher and the payout statement: printable
 // pages that print themselves once the browser has loaded them. Amounts are
 // always in rupees, whatever the lab's currency.
+#include "models/commission_money.h"
 #include "services/print/print_service.h"
 
 #include "models/clock.h"
@@ -72,7 +73,7 @@ QString DesktopPrintService::buildCommissionVoucherHtml(const DoctorCommissionMo
   const QString lastPayment = c.paidAt && !c.paidAt->isEmpty()
                                   ? *c.paidAt
                                   : usLocale().toString(Clock::now().date(), QStringLiteral("dd MMM yyyy"));
-  const double due = std::max(0.0, c.commissionAmount - c.paidAmount);
+  const double due = CommissionMoney::of(c).unpaid;
   const QString clinic = c.doctorClinicHospitalName.value_or(QString());
 
   QString h;

@@ -2,6 +2,7 @@
 // fetch, doctor changes, the two payouts with their offline spread, and the
 // payout history (online merge, offline history from cache and queue).
 #include "services/store/erp_store.h"
+#include "models/commission_money.h"
 #include "services/local_storage_service.h"
 #include "services/api_client.h"
 #include "services/store/store_merge.h"
@@ -70,7 +71,8 @@ DoctorCommissionModel paidCopy(const DoctorCommissionModel &c, double part, cons
                                const QString &reference, const QString &notes) {
   DoctorCommissionModel n = c;
   n.paidAmount = c.paidAmount + part;
-  n.status = c.commissionAmount <= n.paidAmount ? QStringLiteral("paid") : QStringLiteral("partial");
+  // After a payment: "paid" or "partial" by the commission money rule.
+  n.status = CommissionMoney::of(n).fullyPaid() ? QStringLiteral("paid") : QStringLiteral("partial");
   n.paidAt = Clock::nowIso();
   n.paymentReference = reference;
   n.notes = notes;
@@ -353,7 +355,7 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   for (qsizetype i = 0; i < m_commissions.size() && remaining > 0; ++i) {
     const DoctorCommissionModel &c = std::as_const(m_commissions).at(i);
     if (c.referralDoctorId != doctorId) continue;
-    const double unpaid = std::max(0.0, c.commissionAmount - c.paidAmount);
+    const double unpaid = CommissionMoney::of(c).unpaid;
     if (unpaid <= 0) continue;
     const double part = std::min(remaining, unpaid);
     m_commissions.replace(i, paidCopy(c, part, paymentMode, paymentReference, notes));
