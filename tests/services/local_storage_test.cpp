@@ -4,6 +4,7 @@
 
 #include "storage_test_util.h"
 #include "support/fake_secret_protector.h"
+#include "support/refused_writes.h"
 
 #include <QTemporaryDir>
 #include <QThread>
@@ -231,7 +232,7 @@ TEST_F(LocalStorageTest, WriteErrorsReachTheCaller) {
   // A folder where the file should be: the rename over it fails.
   QDir().mkpath(storageFile(QStringLiteral("last_user.json")) + QStringLiteral("/blocker"));
   const std::string failure = failureOf(storage.saveLastEmail(QStringLiteral("a@b.c")));
-  EXPECT_NE(failure.find("last_user.json"), std::string::npos) << failure;
+  EXPECT_EQ(failure, "Could not save the last e-mail used to sign in on this computer: a folder of that name is in the way.");
 }
 
 // --- unreadable queue file --------------------------------------------------
@@ -381,3 +382,93 @@ TEST_F(LocalStorageTest, OverlappingSavesNeverLeaveHalfAFileOrTemporaries) {
 }
 
 } // namespace
+
+// --- a disk that takes no more ------------------------------------------------
+
+#ifdef Q_OS_UNIX
+namespace {
+
+// Every file the program replaces, each with a save of new content.
+struct FileSave {
+  const char *file;
+  std::function<QCoro::Task<>(LocalStorageService &)> save;
+};
+QList<FileSave> fileSaves() {
+  const QByteArray big(20000, 'b'); // beyond the device's buffer of 16 KiB
+  return {
+      {"session.json", [](LocalStorageService &s) { return s.saveSession(sampleSession(QStringLiteral("new-token"))); }},
+      {"bootstrap_cache.json", [](LocalStorageService &s) { return s.saveBootstrapCache(Json{{"patients", Json::array()}}); }},
+      {"bootstrap_cache.json",
+       [big](LocalStorageService &s) { return s.saveBootstrapCacheText([big] { return "{\"x\":\"" + big + "\"}"; }); }},
+      {"bootstrap_cache.json",
+       [](LocalStorageService &s) {
+         return s.saveBootstrapCacheStreamed([](const std::function<void(const QByteArray &)> &sink) {
+           sink("{\"patients\":");
+           sink("[]}");
+         });
+       }},
+      {"offline_auth.json",
+       [](LocalStorageService &s) {
+         return s.saveOfflineAccount(QStringLiteral("ana@lab.example"), {}, QStringLiteral("pw"), sampleSession());
+       }},
+      {"last_user.json", [](LocalStorageService &s) { return s.saveLastEmail(QStringLiteral("new@lab.example")); }},
+      {"offline_queue.json",
+       [](LocalStorageService &s) { return s.savePendingQueue({queued("Q-2", "delete_income", {{"income_id", 2}}, "t")}); }},
+      {"offline_queue_ids.json", [](LocalStorageService &s) { return s.saveQueueIdMap(Json{{"patient", {{"-1", 5}}}}); }},
+  };
+}
+
+// What each file holds before the save that cannot go through.
+void writeOldFiles() {
+  for (const char *name : {"session.json", "bootstrap_cache.json", "offline_auth.json", "last_user.json",
+                           "offline_queue.json", "offline_queue_ids.json"})
+    writeBytes(storageFile(QString::fromLatin1(name)), QByteArray("{\"old\":\"") + name + "\"}");
+}
+
+void expectFailureInLabWords(const std::string &failure, const char *reason) {
+  EXPECT_EQ(failure.rfind("Could not save the ", 0), 0u) << failure;
+  EXPECT_NE(failure.find(reason), std::string::npos) << failure;
+  EXPECT_EQ(failure.find('/'), std::string::npos) << "no machine path: " << failure;
+}
+
+} // namespace
+
+// Mend: with the disk refusing more bytes, a save of a few kilobytes went
+// into the device's buffer, commit() failed to write it out and still
+// renamed the empty temporary file over the old one (offline_auth.json 921
+// -> 0 bytes, no error). Every file the program replaces keeps its old
+// content whole, and the save fails with its reason and no path.
+TEST_F(LocalStorageTest, ASaveTheDiskRefusesKeepsTheOldFileWhole) {
+  storage.setPasswordIterations(1);
+  for (const FileSave &f : fileSaves()) {
+    SCOPED_TRACE(f.file);
+    writeOldFiles();
+    const QByteArray before = readBytes(storageFile(QString::fromLatin1(f.file)));
+    std::string failure;
+    {
+      FileSizeLimit full(8);
+      failure = failureOf(f.save(storage));
+    }
+    expectFailureInLabWords(failure, "larger than this computer allows");
+    EXPECT_EQ(readBytes(storageFile(QString::fromLatin1(f.file))), before);
+    EXPECT_EQ(QDir(storageDir()).entryList(QDir::Files | QDir::Hidden).size(), 6) << "no temporary file is left";
+  }
+}
+#endif
+
+#ifdef __linux__
+// The same on a disk that is really full: a 64 KiB tmpfs over the data
+// folder, filled to its last byte (skipped where this user may not mount).
+TEST_F(LocalStorageTest, ASaveOnAFullDiskKeepsTheOldFileWholeLinux) {
+  storage.setPasswordIterations(1);
+  for (const FileSave &f : fileSaves()) {
+    SCOPED_TRACE(f.file);
+    writeOldFiles();
+    const QByteArray before = readBytes(storageFile(QString::fromLatin1(f.file)));
+    FullTinyDisk disk(storageDir());
+    if (!disk.full()) GTEST_SKIP() << "cannot mount a small filesystem here";
+    expectFailureInLabWords(failureOf(f.save(storage)), "the disk is full");
+    EXPECT_EQ(disk.bytesOf(QString::fromLatin1(f.file)), before);
+  }
+}
+#endif

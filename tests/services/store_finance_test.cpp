@@ -304,9 +304,10 @@ TEST_F(StoreFinance, AnOfflineExpenseTheQueueFileRefusesIsNotKept) {
   EXPECT_TRUE(alert.isError);
   EXPECT_FALSE(alert.isWarning) << "no \"(Offline)\" success";
   EXPECT_EQ(alert.title, QStringLiteral("Save Failed"));
-  EXPECT_TRUE(alert.message.startsWith(QStringLiteral("This computer could not keep the change: Could not write ")))
+  EXPECT_TRUE(alert.message.startsWith(
+      QStringLiteral("This computer could not keep the change. Could not save the offline queue on this computer: ")))
       << alert.message.toStdString();
-  EXPECT_TRUE(alert.message.contains(QStringLiteral("offline_queue"))) << "the cause is named";
+  EXPECT_FALSE(alert.message.contains(QLatin1Char('/'))) << "the cause in a lab's words, without the path";
   EXPECT_TRUE(alert.message.endsWith(QStringLiteral("Nothing was saved or queued for sync.")));
   EXPECT_EQ(store->errorMessage(), alert.message);
   EXPECT_GT(notifications, before);

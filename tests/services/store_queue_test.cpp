@@ -340,31 +340,6 @@ template <typename T> QCoro::Task<bool> reportedSaved(QCoro::Task<std::optional<
   co_return result.has_value();
 }
 
-#ifdef Q_OS_UNIX
-// A full disk for one scope, without a mount: past `bytes` the kernel
-// refuses every write to a file of this process (EFBIG, with the signal it
-// would send ignored), as it refuses writes to a full disk (ENOSPC).
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = m_old;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    std::signal(SIGXFSZ, m_oldSignal);
-  }
-  FileSizeLimit(const FileSizeLimit &) = delete;
-  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-  rlimit m_old{};
-  void (*m_oldSignal)(int) = SIG_DFL;
-};
-#endif
 
 } // namespace
 
@@ -445,8 +420,10 @@ TEST_F(StoreQueue, AnOfflineChangeTheQueueFileRefusesIsNotKept) {
     ASSERT_TRUE(store->lastAlert());
     EXPECT_TRUE(store->lastAlert()->isError);
     EXPECT_EQ(store->lastAlert()->title, QString::fromUtf8(c.title));
-    EXPECT_TRUE(store->lastAlert()->message.startsWith(QStringLiteral("This computer could not keep the change: ")));
-    EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral("offline_queue"))) << "the cause is named";
+    EXPECT_TRUE(store->lastAlert()->message.startsWith(
+        QStringLiteral("This computer could not keep the change. Could not save the offline queue on this computer: ")))
+        << store->lastAlert()->message.toStdString();
+    EXPECT_FALSE(store->lastAlert()->message.contains(QLatin1Char('/'))) << "in a lab's words, without the path";
     EXPECT_EQ(store->errorMessage(), store->lastAlert()->message);
     EXPECT_EQ(A::localDatabaseText(*store), cached) << "nothing shows that is not queued";
     EXPECT_EQ(store->pendingQueue(), queue);
@@ -482,6 +459,9 @@ TEST_F(StoreQueue, AQueueWriteThatRunsOutOfRoomKeepsTheQueueOnDisk) {
     }
     EXPECT_FALSE(saved);
     EXPECT_TRUE(store->lastAlert()->isError);
+    // The reason is said: it used to end in an empty one ("...offline_queue.json: ").
+    EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral(": the file is larger than this computer allows.")))
+        << store->lastAlert()->message.toStdString();
     EXPECT_EQ(store->pendingQueue(), queue);
     EXPECT_EQ(queueOnDisk(), onDisk);
 

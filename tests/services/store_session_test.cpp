@@ -4,10 +4,12 @@
 #include "models/clock.h"
 #include "support/fake_secret_protector.h"
 #include "services/api_client.h"
+#include "support/refused_writes.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 
 #include <atomic>
@@ -796,3 +798,82 @@ TEST_F(StoreSession, DevelopmentVariableChoosesTheServerAtStart) {
   qunsetenv(ErpStore::kDevelopmentBaseUrlVariable);
   EXPECT_EQ(store->api().baseUrl(), QStringLiteral("http://127.0.0.1:8787"));
 }
+
+// ---------------------------------------------------------------------------
+// A disk that takes no more
+
+#ifdef Q_OS_UNIX
+// Mend: with the data folder full, "Sign In" emptied offline_auth.json and
+// bootstrap_cache.json and said nothing; later, with the disk free and the
+// server gone, the offline sign-in with the same account was refused. Now
+// the sign-in fails with the reason, in a lab's words, and every file is
+// as it was, so the offline sign-in still works.
+TEST_F(StoreSession, ASignInOnAFullDiskKeepsEveryFileAndSaysWhy) {
+  serveLab(7, "tok-new", Json::array({patientJson(6, "From server")}));
+  seedAccount(QStringLiteral("admin@demo.lab"), QStringLiteral("pw"), labSession(7));
+  seedCache(7, Json::array({patientJson(5, "Cached")}));
+  const QStringList files{"offline_auth.json", "bootstrap_cache.json"};
+  QList<QByteArray> before;
+  for (const QString &f : files) before << fileBytes(localFile(f));
+
+  bool signedIn = true;
+  {
+    FileSizeLimit full(8);
+    signedIn = login();
+  }
+  EXPECT_FALSE(signedIn);
+  for (qsizetype i = 0; i < files.size(); ++i) EXPECT_EQ(fileBytes(localFile(files[i])), before[i]) << files[i].toStdString();
+  const QString said = store->errorMessage().value_or(QString());
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Login failed: Could not save the sign-in on this computer: the file is "
+                                             "larger than this computer allows.")))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains(QLatin1Char('/'))) << said.toStdString();
+  EXPECT_FALSE(store->session());
+
+  loginUnreachable();
+  EXPECT_TRUE(login()) << store->errorMessage().value_or(QString()).toStdString();
+  EXPECT_TRUE(store->isOffline());
+}
+
+// Mend: a full disk during a restore's sync emptied bootstrap_cache.json
+// and session.json (the next start was signed out), silently. The files
+// keep what they had, and the failure is said once, however many saves of
+// the refresh then fail too.
+TEST_F(StoreSession, ARestoreOnAFullDiskKeepsTheFilesAndSaysSoOnce) {
+  serveLab(7, "tok-saved", Json::array({patientJson(6, "From server")}));
+  testenv::run(store->storage().saveSession(labSession(7)));
+  seedCache(7, Json::array({patientJson(5, "Cached")}));
+  const QByteArray cache = fileBytes(localFile("bootstrap_cache.json"));
+  const QByteArray session = fileBytes(localFile("session.json"));
+  QSet<qint64> told;
+  QObject::connect(store.get(), &ErpStore::changed, store.get(), [&] {
+    if (store->lastAlert() && store->lastAlert()->title == QLatin1String("Not Saved on This Computer"))
+      told.insert(store->lastAlert()->id);
+  });
+  {
+    FileSizeLimit full(8);
+    testenv::run(store->initialize());
+    ASSERT_TRUE(testenv::waitUntil([&] { return requestLines().contains(QStringLiteral("GET /doctors/commissions")); }));
+    // The saves the refresh started are done once the writer has served two reads.
+    testenv::run(store->storage().loadBootstrapCacheText());
+    testenv::run(store->storage().loadBootstrapCacheText());
+  }
+  EXPECT_EQ(patientIds(*store), QList<qint64>{6}) << "the sync itself went through";
+  EXPECT_EQ(fileBytes(localFile("bootstrap_cache.json")), cache);
+  EXPECT_EQ(fileBytes(localFile("session.json")), session);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(store->lastAlert()->isError);
+  EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral("the file is larger than this computer allows")))
+      << store->lastAlert()->message.toStdString();
+  EXPECT_FALSE(store->lastAlert()->message.contains(QLatin1Char('/')));
+
+  // With room again the next save goes through, and a later failure is said again.
+  testenv::run(store->persistLocalDatabase());
+  EXPECT_NE(fileBytes(localFile("bootstrap_cache.json")), cache);
+  {
+    FileSizeLimit full(8);
+    testenv::run(store->persistLocalDatabase());
+  }
+  EXPECT_EQ(told.size(), 2);
+}
+#endif

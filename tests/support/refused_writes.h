@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -64,3 +65,86 @@ private:
   QStringList m_files;
   bool m_byPermissions = false;
 };
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+
+// A full disk for one scope, without a mount: past `bytes` the kernel
+// refuses every write to a file of this process (EFBIG, with the signal it
+// would send ignored), as it refuses writes to a full disk (ENOSPC).
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = m_old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldSignal);
+  }
+  FileSizeLimit(const FileSizeLimit &) = delete;
+  FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+  rlimit m_old{};
+  void (*m_oldSignal)(int) = SIG_DFL;
+};
+#endif
+
+#ifdef __linux__
+#include <sys/mount.h>
+
+// A really full disk (Linux only; needs the right to mount, so a test skips
+// where it cannot): a 64 KiB tmpfs mounted over `folder`, the files already
+// in the folder copied onto it, then filled to the last byte. `full()` is
+// false when the mount was refused. The folder's own files come back when
+// it is unmounted at the end of the scope.
+class FullTinyDisk {
+public:
+  explicit FullTinyDisk(QString folder) : m_folder(std::move(folder)) {
+    QDir().mkpath(m_folder);
+    QMap<QString, QByteArray> kept;
+    QDirIterator files(m_folder, QDir::Files | QDir::Hidden);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      QFile f(path);
+      if (f.open(QIODevice::ReadOnly)) kept.insert(QFileInfo(path).fileName(), f.readAll());
+    }
+    if (::mount("tmpfs", QFile::encodeName(m_folder).constData(), "tmpfs", 0, "size=64k,mode=0700") != 0) return;
+    m_mounted = true;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+      QFile f(m_folder + QLatin1Char('/') + it.key());
+      if (f.open(QIODevice::WriteOnly)) f.write(it.value());
+    }
+    // Filled in small steps so that not a block is left.
+    QFile filler(m_folder + QStringLiteral("/.filler"));
+    if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+      const QByteArray block(512, 'x');
+      while (filler.write(block) == block.size()) {
+      }
+      while (filler.write("x", 1) == 1) {
+      }
+    }
+  }
+  ~FullTinyDisk() {
+    if (m_mounted) ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+  }
+  FullTinyDisk(const FullTinyDisk &) = delete;
+  FullTinyDisk &operator=(const FullTinyDisk &) = delete;
+
+  bool full() const { return m_mounted; }
+  // The bytes of a file on the full disk.
+  QByteArray bytesOf(const QString &name) const {
+    QFile f(m_folder + QLatin1Char('/') + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+private:
+  QString m_folder;
+  bool m_mounted = false;
+};
+#endif

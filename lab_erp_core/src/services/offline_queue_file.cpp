@@ -2,35 +2,20 @@
 
 #include "models/clock.h"
 #include "models/text_util.h"
+#include "services/atomic_file.h"
 #include "services/serial_file_writer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <exception>
 #include <unordered_map>
 
-#if defined(Q_OS_WIN)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include <cerrno>
 
 namespace {
 
-// Writes out what the device still buffers and syncs it; false when either
-// fails (a full disk shows here, not in write()).
-bool syncToDisk(QFileDevice &file) {
-  if (!file.flush()) return false;
-#if defined(Q_OS_WIN)
-  return _commit(file.handle()) == 0;
-#elif defined(Q_OS_MACOS)
-  return ::fsync(file.handle()) == 0;
-#else
-  return ::fdatasync(file.handle()) == 0;
-#endif
-}
+using AtomicFile::syncToDisk;
 
 QString requestIdOf(const Json &action) {
   const Json &v = jsonAt(action, "request_id");
@@ -151,7 +136,7 @@ void OfflineQueueFile::drain() {
         } catch (const std::exception &e) {
           outcome[i] = QString::fromUtf8(e.what());
         } catch (...) {
-          outcome[i] = QStringLiteral("Could not prepare %1").arg(item.path);
+          outcome[i] = QStringLiteral("Could not prepare %1.").arg(AtomicFile::describe(item.path));
         }
       } else {
         outcome[i] = performWhole(item.path, item.bytes);
@@ -159,8 +144,9 @@ void OfflineQueueFile::drain() {
       ++i;
     } else if (item.kind == Item::removal) {
       QFile file(item.path);
+      errno = 0;
       if (file.exists() && !file.remove())
-        outcome[i] = QStringLiteral("Could not delete %1: %2").arg(item.path, file.errorString());
+        outcome[i] = AtomicFile::failure(item.path, errno, file.errorString(), QStringLiteral("remove"));
       ++i;
     } else {
       // Consecutive appends of one journal: one write, one sync.
@@ -184,31 +170,21 @@ void OfflineQueueFile::drain() {
 
 QString OfflineQueueFile::performWhole(const QString &path, const QByteArray &bytes) {
   const QFileInfo info(path);
+  errno = 0;
   if (!SerialFileWriter::makePrivateFolder(info.absolutePath()))
-    return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+    return AtomicFile::failure(path, errno, QStringLiteral("its folder could not be made"));
   if (isUnreadable(path)) {
     const QString failure = setAside(path);
     if (!failure.isEmpty()) return failure;
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-#ifdef Q_OS_UNIX
-  // Owner-only before anything is written, like every file of the folder.
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-#endif
-  // The buffered bytes go out (and are synced) before commit(): commit()
-  // renames the temporary file over the old one even when writing out its
-  // buffer ran out of room, which would leave a short or empty queue.
-  if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return QStringLiteral("Could not write %1: %2").arg(path, reason);
-  }
-  if (!file.commit()) return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+  const QString failure =
+      AtomicFile::replace(path, [&bytes](QFileDevice &file) { return file.write(bytes) == bytes.size(); });
+  if (!failure.isEmpty()) return failure;
   // The array now holds everything the journal said.
   QFile journal(journalPath(path));
+  errno = 0;
   if (journal.exists() && !journal.remove())
-    return QStringLiteral("Could not delete %1: %2").arg(journal.fileName(), journal.errorString());
+    return AtomicFile::failure(path, errno, journal.errorString(), QStringLiteral("tidy up"));
   return {};
 }
 
@@ -218,26 +194,31 @@ QString OfflineQueueFile::performAppend(const QString &queuePath, const QByteArr
   // be written or read, neither can the change.
   const QFileInfo queue(queuePath);
   if (queue.exists() && (!queue.isFile() || !queue.isWritable()))
-    return QStringLiteral("Could not write %1: %2")
-        .arg(queuePath, queue.isFile() ? QStringLiteral("the file is read-only") : QStringLiteral("it is not a file"));
+    return AtomicFile::failure(queuePath, 0,
+                               queue.isFile() ? QStringLiteral("the file is read-only")
+                                              : QStringLiteral("a folder of that name is in the way"));
   const QFileInfo info(path);
+  errno = 0;
   if (!SerialFileWriter::makePrivateFolder(info.absolutePath()))
-    return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+    return AtomicFile::failure(path, errno, QStringLiteral("its folder could not be made"));
   QFile file(path);
   // Unbuffered, so a write that runs out of room fails here and can be
   // taken back.
+  errno = 0;
   if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-    return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
+    return AtomicFile::failure(path, errno, file.errorString());
 #ifdef Q_OS_UNIX
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 #endif
   const qint64 kept = file.size();
+  errno = 0;
   if (file.write(lines) != lines.size() || !syncToDisk(file)) {
-    const QString reason = file.errorString();
+    const int error = errno;
+    const QString reason = AtomicFile::failure(path, error, file.errorString());
     // A part of a line left at the end would run into the next line written
     // and spoil it: the journal goes back to its last whole line.
     file.resize(kept);
-    return QStringLiteral("Could not write %1: %2").arg(path, reason);
+    return reason;
   }
   return {};
 }
@@ -254,7 +235,7 @@ QString OfflineQueueFile::setAside(const QString &path) {
     QString target = base + suffix;
     for (int n = 2; QFile::exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n) + suffix;
     if (!QFile::rename(file, target))
-      return QStringLiteral("Could not move the unreadable file %1 aside; it was left as it is").arg(file);
+      return QStringLiteral("Could not move the unreadable %1 aside; it was left as it is.").arg(AtomicFile::describe(file));
     std::lock_guard lock(m_mutex);
     m_setAside.append(target);
   }

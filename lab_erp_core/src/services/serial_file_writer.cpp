@@ -1,12 +1,21 @@
 #include "services/serial_file_writer.h"
 
 #include "models/clock.h"
+#include "services/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 SerialFileWriter::SerialFileWriter() {
   m_pool.setMaxThreadCount(1);
@@ -72,62 +81,39 @@ QString SerialFileWriter::perform(const QString &path, const Job &job) {
     } catch (const std::exception &e) {
       return QString::fromUtf8(e.what());
     } catch (...) {
-      return QStringLiteral("Could not prepare %1").arg(path);
+      return QStringLiteral("Could not prepare %1.").arg(AtomicFile::describe(path));
     }
     if (!bytes) {
       QFile file(path);
+      errno = 0;
       if (file.exists() && !file.remove())
-        return QStringLiteral("Could not delete %1: %2").arg(path, file.errorString());
+        return AtomicFile::failure(path, errno, file.errorString(), QStringLiteral("remove"));
       return {};
     }
   }
 
   const QFileInfo info(path);
+  errno = 0;
   if (!makePrivateFolder(info.absolutePath()))
-    return QStringLiteral("Could not create folder %1").arg(info.absolutePath());
+    return AtomicFile::failure(path, errno, QStringLiteral("its folder could not be made"));
 
   if (isUnreadable(path)) {
     const QString failure = setAside(path);
     if (!failure.isEmpty()) return failure;
   }
 
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-#ifdef Q_OS_UNIX
-  // Set on the temporary file before anything is written to it, so the
-  // rename never shows the content with wider rights (the temporary file
-  // would otherwise take the umask's, or the replaced file's, mode).
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-#endif
-  if (bytes) {
-    if (file.write(*bytes) != bytes->size()) {
-      const QString reason = file.errorString();
-      file.cancelWriting();
-      return QStringLiteral("Could not write %1: %2").arg(path, reason);
-    }
-  } else {
+  return AtomicFile::replace(path, [&](QFileDevice &file) {
+    if (bytes) return file.write(*bytes) == bytes->size();
     struct WriteFailed {};
     try {
       job.stream([&file](const QByteArray &piece) {
         if (file.write(piece) != piece.size()) throw WriteFailed{};
       });
     } catch (const WriteFailed &) {
-      const QString reason = file.errorString();
-      file.cancelWriting();
-      return QStringLiteral("Could not write %1: %2").arg(path, reason);
-    } catch (const std::exception &e) {
-      file.cancelWriting();
-      return QString::fromUtf8(e.what());
-    } catch (...) {
-      file.cancelWriting();
-      return QStringLiteral("Could not prepare %1").arg(path);
+      return false;
     }
-  }
-  // commit() flushes, syncs to disk and renames the temporary file over the
-  // old one; until then the old file stays whole.
-  if (!file.commit()) return QStringLiteral("Could not write %1: %2").arg(path, file.errorString());
-  return {};
+    return true;
+  });
 }
 
 bool SerialFileWriter::makePrivateFolder(const QString &folder) {
@@ -161,7 +147,7 @@ QString SerialFileWriter::setAside(const QString &path) {
   QString target = base + suffix;
   for (int n = 2; QFile::exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n) + suffix;
   if (!QFile::rename(path, target))
-    return QStringLiteral("Could not move the unreadable file %1 aside; it was left as it is").arg(path);
+    return QStringLiteral("Could not move the unreadable %1 aside; it was left as it is.").arg(AtomicFile::describe(path));
   std::lock_guard lock(m_mutex);
   m_unreadable.remove(path);
   m_setAside.append(target);
@@ -187,3 +173,90 @@ QStringList SerialFileWriter::setAsidePaths() const {
   std::lock_guard lock(m_mutex);
   return m_setAside;
 }
+
+// --- AtomicFile (atomic_file.h) ----------------------------------------------
+
+namespace AtomicFile {
+
+bool syncToDisk(QFileDevice &file) {
+  if (!file.flush()) return false;
+#if defined(Q_OS_WIN)
+  return _commit(file.handle()) == 0;
+#elif defined(Q_OS_MACOS)
+  return ::fsync(file.handle()) == 0;
+#else
+  return ::fdatasync(file.handle()) == 0;
+#endif
+}
+
+QString describe(const QString &path) {
+  const QString name = QFileInfo(path).fileName();
+  if (name.startsWith(QLatin1String("offline_queue"))) return QStringLiteral("the offline queue");
+  if (name == QLatin1String("session.json")) return QStringLiteral("the sign-in");
+  if (name == QLatin1String("bootstrap_cache.json")) return QStringLiteral("the local copy of the lab's records");
+  if (name == QLatin1String("offline_auth.json")) return QStringLiteral("the offline sign-in accounts");
+  if (name == QLatin1String("last_user.json")) return QStringLiteral("the last e-mail used to sign in");
+  return QStringLiteral("the file ") + name;
+}
+
+QString reason(int error, const QString &detail) {
+  switch (error) {
+  case ENOSPC: return QStringLiteral("the disk is full");
+#ifdef EDQUOT
+  case EDQUOT: return QStringLiteral("this user's disk quota is used up");
+#endif
+  case EFBIG: return QStringLiteral("the file is larger than this computer allows");
+  case EROFS: return QStringLiteral("the disk is read-only");
+  case EACCES:
+  case EPERM: return QStringLiteral("this user may not write there");
+  case EISDIR: return QStringLiteral("a folder of that name is in the way");
+  case EIO: return QStringLiteral("the disk reported an error");
+  default: break;
+  }
+  const QString text = detail.trimmed();
+  if (!text.isEmpty() && text != QLatin1String("Unknown error")) return text;
+  if (error != 0) return QString::fromLocal8Bit(std::strerror(error));
+  return QStringLiteral("the disk did not take it");
+}
+
+QString failure(const QString &path, int error, const QString &detail, const QString &deed) {
+  return QStringLiteral("Could not %1 %2 on this computer: %3.").arg(deed, describe(path), reason(error, detail));
+}
+
+QString replace(const QString &path, const std::function<bool(QFileDevice &)> &fill) {
+  QSaveFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly)) return failure(path, QFileInfo(path).isDir() ? EISDIR : errno, file.errorString());
+#ifdef Q_OS_UNIX
+  // Set on the temporary file before anything is written to it, so the
+  // rename never shows the content with wider rights (the temporary file
+  // would otherwise take the umask's, or the replaced file's, mode).
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+#endif
+  bool filled = false;
+  QString thrown;
+  errno = 0;
+  try {
+    filled = fill(file);
+  } catch (const std::exception &e) {
+    thrown = QString::fromUtf8(e.what());
+    if (thrown.isEmpty()) thrown = QStringLiteral("Could not prepare %1.").arg(describe(path));
+  } catch (...) {
+    thrown = QStringLiteral("Could not prepare %1.").arg(describe(path));
+  }
+  if (!thrown.isEmpty()) {
+    file.cancelWriting();
+    return thrown;
+  }
+  if (!filled || !syncToDisk(file)) {
+    const int error = errno;
+    const QString detail = file.errorString();
+    file.cancelWriting();
+    return failure(path, error, detail);
+  }
+  errno = 0;
+  if (!file.commit()) return failure(path, errno, file.errorString());
+  return {};
+}
+
+} // namespace AtomicFile

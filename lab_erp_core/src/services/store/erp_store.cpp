@@ -60,6 +60,26 @@ void ErpStore::recordFailure(const QString &title, const QString &message) {
   emitAlert(title, message, true, false);
 }
 
+void ErpStore::tellLocalSaveFailed(const std::exception &e) {
+  if (m_localSaveFailureTold) return;
+  m_localSaveFailureTold = true;
+  recordFailure(QStringLiteral("Not Saved on This Computer"),
+                QString::fromUtf8(e.what()) +
+                    QStringLiteral(" What is on screen is kept until the program closes; the last copy saved on this "
+                                   "computer is unchanged."));
+  notify();
+}
+
+QCoro::Task<> ErpStore::saveTelling(QCoro::Task<> save) {
+  try {
+    co_await std::move(save);
+  } catch (const StorageError &e) {
+    tellLocalSaveFailed(e);
+    co_return;
+  }
+  localSaveWorked();
+}
+
 void ErpStore::triggerAlert(const QString &title, const QString &message) {
   recordSuccess(title, message, true);
   notify();

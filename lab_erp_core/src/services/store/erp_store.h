@@ -193,6 +193,9 @@ public:
   // session.json. Never fails. The lists are captured when this is called.
   QCoro::Task<> persistLocalDatabase();
   QCoro::Task<> syncBootstrap();
+  // syncBootstrap, with a failed save of its files thrown instead of told
+  // (a sign-in's first sync: the sign-in then fails and is rolled back).
+  QCoro::Task<> syncBootstrapSaving(bool throwSaveFailures);
   QCoro::Task<> refreshDashboard();
 
   // ---- Offline queue and replay --------------------------------------------
@@ -375,6 +378,15 @@ private:
   void emitAlert(const QString &title, const QString &message, bool isError = false, bool isWarning = false);
   void recordSuccess(const QString &title, const QString &message, bool warning = false);
   void recordFailure(const QString &title, const QString &message);
+  // A save of a local file that failed where the operation goes on without
+  // it (the local database, the saved sign-in after a sync): the failure
+  // alert "Not Saved on This Computer" with why (StorageError's text, which
+  // names no path), raised once while such saves keep failing, again only
+  // after one has gone through (localSaveWorked).
+  void tellLocalSaveFailed(const std::exception &e);
+  void localSaveWorked() { m_localSaveFailureTold = false; }
+  // Awaits a save of that kind; a StorageError is told, not thrown.
+  QCoro::Task<> saveTelling(QCoro::Task<> save);
   void stopHeartbeat();
   // The destructor's wait: ends the requests, then turns the event loop
   // until no request or file operation of the store is left.
@@ -747,4 +759,5 @@ private:
   // Request ids of kept actions already reported, so each is reported once.
   QSet<QString> m_reportedKept;
   bool m_reportedUnreadableAccounts = false;
+  bool m_localSaveFailureTold = false;
 };

@@ -278,17 +278,11 @@ QCoro::Task<> ErpStore::persistLocalDatabase() {
   const std::optional<LabSession> session = m_session;
   std::function<void(const std::function<void(const QByteArray &)> &)> produce =
       [snapshot](const std::function<void(const QByteArray &)> &sink) { snapshot->stream(sink); };
-  QCoro::Task<> write = m_storage->saveBootstrapCacheStreamed(std::move(produce));
-  try {
-    co_await std::move(write);
-  } catch (...) {
-  }
+  QCoro::Task<> write = saveTelling(m_storage->saveBootstrapCacheStreamed(std::move(produce)));
+  co_await std::move(write);
   if (session) {
-    QCoro::Task<> saveSession = saveSessionFile(*session);
-    try {
-      co_await std::move(saveSession);
-    } catch (...) {
-    }
+    QCoro::Task<> saveSession = saveTelling(saveSessionFile(*session));
+    co_await std::move(saveSession);
   }
 }
 
@@ -956,7 +950,16 @@ ErpStore::ReadOutcome ErpStore::readBootstrapAnswer(QByteArray body) {
 }
 
 QCoro::Task<> ErpStore::syncBootstrap() {
+  QCoro::Task<> sync = syncBootstrapSaving(false);
+  co_await std::move(sync);
+}
+
+QCoro::Task<> ErpStore::syncBootstrapSaving(bool throwSaveFailures) {
   const SessionTicket asked = sessionTicket();
+  auto saved = [this, throwSaveFailures](QCoro::Task<> save) -> QCoro::Task<> {
+    if (throwSaveFailures) return save;
+    return saveTelling(std::move(save));
+  };
   if (!m_session) co_return;
   auto body = std::make_shared<QByteArray>();
   QCoro::Task<Json> request = fetchBootstrapBody(m_api.get(), m_limits.request, body);
@@ -990,13 +993,13 @@ QCoro::Task<> ErpStore::syncBootstrap() {
     applyBootstrapParts(*outcome.parts);
     releaseOffThread(std::move(*outcome.parts));
     // The server's answer is kept as received until the next persist.
-    QCoro::Task<> saveAnswer = m_storage->saveBootstrapCacheText([fileText] { return fileText; });
+    QCoro::Task<> saveAnswer = saved(m_storage->saveBootstrapCacheText([fileText] { return fileText; }));
     co_await std::move(saveAnswer);
     // Handing tens of megabytes back to the system takes a frame or more;
     // a pool thread drops the text instead, a few megabytes at a time.
     (void)QtConcurrent::run([text = std::move(fileText)]() mutable { dropInSteps(std::move(text)); });
     if (m_session) {
-      QCoro::Task<> saveSession = saveSessionFile(*m_session);
+      QCoro::Task<> saveSession = saved(saveSessionFile(*m_session));
       co_await std::move(saveSession);
     }
     notify();

@@ -229,9 +229,8 @@ QCoro::Task<bool> ErpStore::keepQueued(OfflineQueueAction action, QString failur
   if (failure.isEmpty()) co_return true;
   // Said like a refusal: nothing was kept, and the user still has what was
   // typed to try again.
-  recordFailure(failureTitle, QStringLiteral("This computer could not keep the change: %1. Nothing was saved or "
-                                             "queued for sync.")
-                                  .arg(failure));
+  recordFailure(failureTitle,
+                QStringLiteral("This computer could not keep the change. %1 Nothing was saved or queued for sync.").arg(failure));
   notify();
   co_return false;
 }

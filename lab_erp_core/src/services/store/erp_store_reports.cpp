@@ -562,7 +562,7 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
     for (int i = 0; i < 4; ++i)
       if (given[i]) settings[kSwitchKeys[i]] = *given[i];
     m_session = m_session->copyWith(m_session->lab.copyWith(std::move(settings)));
-    QCoro::Task<> save = saveSessionFile(*m_session);
+    QCoro::Task<> save = saveTelling(saveSessionFile(*m_session));
     co_await std::move(save);
   }
   for (qsizetype i = 0; i < m_reports.size(); ++i) {
@@ -591,7 +591,7 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
         m_session = m_session->copyWith(LabInfo::fromJson(lab));
       else if (settings.is_object())
         m_session = m_session->copyWith(m_session->lab.copyWith(settings));
-      QCoro::Task<> save = saveSessionFile(*m_session);
+      QCoro::Task<> save = saveTelling(saveSessionFile(*m_session));
       co_await std::move(save);
     }
     Async::startDetached(persistLocalDatabase());

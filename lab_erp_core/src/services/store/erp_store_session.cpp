@@ -280,7 +280,7 @@ QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, Q
   replaceSession(session);
   setOnline();
 
-  QCoro::Task<> bootstrap = syncBootstrap();
+  QCoro::Task<> bootstrap = syncBootstrapSaving(true);
   co_await std::move(bootstrap);
   QCoro::Task<> dashboard = refreshDashboard();
   co_await std::move(dashboard);
@@ -393,11 +393,8 @@ QCoro::Task<> ErpStore::sendHeartbeat() {
   if (r.answered()) {
     setOnline();
     m_session = m_session->copyWith(std::nullopt, Clock::nowIso());
-    QCoro::Task<> save = saveSessionFile(*m_session);
-    try {
-      co_await std::move(save);
-    } catch (...) {
-    }
+    QCoro::Task<> save = saveTelling(saveSessionFile(*m_session));
+    co_await std::move(save);
     notify();
     if (!m_pendingQueue.isEmpty()) Async::startDetached(syncPendingQueue());
   } else if (r.unreachable()) {

@@ -229,24 +229,13 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
   if (out.answered()) {
     setOnline();
     const Json &lab = jsonAt(out.answer, "lab");
-    bool saved = true;
     if (lab.is_object() && m_session) {
       const LabSession next = m_session->copyWith(LabInfo::fromJson(lab));
       m_session = next;
-      try {
-        QCoro::Task<> save = saveSessionFile(next);
-        co_await std::move(save);
-      } catch (...) {
-        saved = false;
-      }
-      if (saved) Async::startDetached(DesktopPrintService::warmPrintAssets(next.lab, m_api->baseUrl()));
-    }
-    if (!saved) {
-      // A session file that cannot be written fails the fetch like any
-      // error that is not a rejection.
-      setOffline();
-      notify();
-      co_return;
+      // A session file that cannot be written is said; the settings apply.
+      QCoro::Task<> save = saveTelling(saveSessionFile(next));
+      co_await std::move(save);
+      Async::startDetached(DesktopPrintService::warmPrintAssets(next.lab, m_api->baseUrl()));
     }
     const Json &branches = jsonAt(out.answer, "branches");
     if (branches.is_array()) {
