@@ -67,3 +67,18 @@ TEST(NumberText, WholeEditableAndPlainForms) {
   EXPECT_EQ(NumberText::currency(QStringLiteral("₹"), -1200, 0), QStringLiteral("₹-1200"));
   EXPECT_EQ(NumberText::currency(QStringLiteral("₹"), 1250, 2), QStringLiteral("₹1250.00"));
 }
+
+// Amounts typed by a person read grouping commas as the number they group;
+// a comma anywhere else makes the text no amount.
+TEST(NumberText, AmountsReadGroupingCommas) {
+  struct Case {
+    const char *text;
+    std::optional<double> value;
+  };
+  const Case cases[] = {
+      {"1,000", 1000},      {" 1,00,000 ", 100000}, {"4,500.50", 4500.5}, {"-1,200", -1200}, {"1250.75", 1250.75},
+      {"", std::nullopt},   {"abc", std::nullopt},  {"1,", std::nullopt}, {",500", std::nullopt},
+      {"1,,000", std::nullopt}, {"1.000,5", std::nullopt}, {"4,5OO", std::nullopt}, {"1e3", 1000},
+  };
+  for (const Case &c : cases) EXPECT_EQ(NumberText::parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
+}

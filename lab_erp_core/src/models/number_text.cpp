@@ -201,4 +201,27 @@ std::optional<double> parseFinite(const QString &text) {
   return v;
 }
 
+std::optional<double> parseAmount(const QString &text) {
+  const QString t = unicodeTrim(text);
+  if (!t.contains(QLatin1Char(','))) return parseFinite(t);
+  // Commas only in the whole part, each between two digits.
+  qsizetype end = t.size();
+  for (qsizetype i = 0; i < t.size(); ++i)
+    if (!t.at(i).isDigit() && t.at(i) != QLatin1Char(',') && !(i == 0 && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))) {
+      end = i;
+      break;
+    }
+  QString plain;
+  plain.reserve(t.size());
+  for (qsizetype i = 0; i < t.size(); ++i) {
+    if (t.at(i) != QLatin1Char(',')) {
+      plain += t.at(i);
+      continue;
+    }
+    const bool between = i > 0 && i + 1 < end && t.at(i - 1).isDigit() && t.at(i + 1).isDigit();
+    if (i >= end || !between) return std::nullopt;
+  }
+  return parseFinite(plain);
+}
+
 } // namespace NumberText

@@ -45,6 +45,12 @@ QString currency(const QString &symbol, double amount, int decimals, bool groupe
 // the empty text give nothing.
 std::optional<double> parseFinite(const QString &text);
 
+// Reads an amount of money typed by a person: as parseFinite, and grouping
+// commas between the digits before the point read as the number they group
+// ("1,000" is 1000, "1,00,000" is 100000). A comma anywhere else ("1,",
+// ",5", "1.000,5") gives nothing.
+std::optional<double> parseAmount(const QString &text);
+
 // The strict decimal grammar without the finiteness rule: overflow gives an
 // infinity. Used by the JSON coercion helpers.
 std::optional<double> parseDecimal(const QString &trimmedText);

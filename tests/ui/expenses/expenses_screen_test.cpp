@@ -5,6 +5,7 @@
 #include "pages/shell/shell_page.h"
 #include "ui/shell_fixture.h"
 #include "theme/erp_components.h"
+#include "theme/erp_text_label.h"
 #include "ui/expenses/entry_table.h"
 #include "ui/expenses/expenses_screen.h"
 #include "ui/expenses/pnl_row_view.h"
@@ -123,7 +124,7 @@ TEST_F(ExpensesScreenTest, AnOfflineExpenseThatCannotBeKeptLeavesTheDialogOpen) 
   ASSERT_TRUE(store->lastAlert());
   EXPECT_TRUE(store->lastAlert()->isError);
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
-  EXPECT_TRUE(store->lastAlert()->message.startsWith(QStringLiteral("This computer could not keep the change: ")));
+  EXPECT_TRUE(store->lastAlert()->message.startsWith(QStringLiteral("This computer could not keep the change. ")));
   auto *dialog = find<QWidget>("expenseDialog");
   ASSERT_NE(dialog, nullptr) << "the dialog stays open";
   EXPECT_TRUE(dialog->isVisible());
@@ -147,13 +148,63 @@ TEST_F(ExpensesScreenTest, AddOtherRevenueSendsTheIncomeMap) {
   click("expensesAddIncome");
   ASSERT_NE(find<QWidget>("incomeDialog"), nullptr);
   typeInto("incomeTitleEdit", QStringLiteral("Hospital tie-up"));
-  typeInto("incomeAmountEdit", QStringLiteral("abc"));
+  typeInto("incomeAmountEdit", QStringLiteral("2500"));
   find<ErpDropdown<QString>>("incomeMode")->activate(2);
   click("incomeSave");
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", "/api/v1/incomes").empty(); }));
-  const Json expected{{"title", "Hospital tie-up"}, {"category", "B2B Hospital Tie-up"}, {"amount", 0.0},
+  const Json expected{{"title", "Hospital tie-up"}, {"category", "B2B Hospital Tie-up"}, {"amount", 2500.0},
                       {"payment_mode", "Cash"}, {"income_date", "2026-12-14"}};
   EXPECT_EQ(server.requests("POST", "/api/v1/incomes")[0].body, expected.dump());
+  ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("incomeDialog") == nullptr; }));
+}
+
+// Mend, both dialogs: "1,000" was recorded as 0 with "Expense Recorded";
+// grouping commas now read as the number they mean, and text that is no
+// number is said in the dialog and sends nothing. The income dialog closed
+// before it saved, so a refusal (422) threw away what was typed; it now
+// closes only once the store has kept the entry, as the expense dialog does.
+TEST_F(ExpensesScreenTest, BothDialogsReadGroupedAmountsRefuseNoNumberAndCloseOnlyOnceSaved) {
+  struct Dialog {
+    const char *open, *dialog, *title, *amount, *problem, *save, *path;
+  };
+  const Dialog dialogs[] = {
+      {"expensesAddExpense", "expenseDialog", "expenseTitleEdit", "expenseAmountEdit", "expenseAmountProblem",
+       "expenseSave", "/api/v1/expenses"},
+      {"expensesAddIncome", "incomeDialog", "incomeTitleEdit", "incomeAmountEdit", "incomeAmountProblem", "incomeSave",
+       "/api/v1/incomes"},
+  };
+  open();
+  for (const Dialog &d : dialogs) {
+    SCOPED_TRACE(d.dialog);
+    server.clearRequests();
+    server.on("POST", d.path, TestServer::json(422, {{"message", "The date is closed for entries."}}));
+    click(d.open);
+    typeInto(d.title, QStringLiteral("Camp Revenue 7731"));
+    typeInto(d.amount, QStringLiteral("4,5OO"));
+    click(d.save);
+    settle();
+    EXPECT_TRUE(server.requests("POST", d.path).empty()) << "no number, nothing sent";
+    ASSERT_NE(find<ErpTextLabel>(d.problem), nullptr);
+    EXPECT_TRUE(find<ErpTextLabel>(d.problem)->isVisible());
+    EXPECT_TRUE(find<ErpTextLabel>(d.problem)->text().startsWith(QStringLiteral("Enter the amount as a number")));
+
+    typeInto(d.amount, QStringLiteral("4,500"));
+    click(d.save);
+    ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", d.path).empty(); }));
+    ASSERT_TRUE(testenv::waitUntil([&] { return find<QPushButton>(d.save)->isEnabled(); }));
+    settle();
+    EXPECT_EQ(server.requests("POST", d.path)[0].json()["amount"], 4500.0);
+    EXPECT_FALSE(find<ErpTextLabel>(d.problem)->isVisible());
+    EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Save Failed"));
+    ASSERT_NE(find<QWidget>(d.dialog), nullptr) << "refused: the dialog stays open";
+    EXPECT_EQ(find<QLineEdit>(d.title)->text(), QStringLiteral("Camp Revenue 7731"));
+    EXPECT_EQ(find<QLineEdit>(d.amount)->text(), QStringLiteral("4,500"));
+
+    server.on("POST", d.path, TestServer::json(201, {{"message", "Saved."}}));
+    click(d.save);
+    ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>(d.dialog) == nullptr; }));
+    EXPECT_EQ(server.requests("POST", d.path).size(), 2u);
+  }
 }
 
 TEST_F(ExpensesScreenTest, SearchFiltersBothTablesAndTheirCountsAndSurvivesTheStatementTab) {

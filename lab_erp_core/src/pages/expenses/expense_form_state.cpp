@@ -1,9 +1,9 @@
 #include "pages/expenses/expense_form_state.h"
 
 #include "models/number_text.h"
+#include "models/text_util.h"
 
 namespace {
-double amountValue(const QString &text) { return NumberText::parseFinite(text).value_or(0.0); }
 QString ymd(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace
 
@@ -26,13 +26,18 @@ ExpenseFormState ExpenseFormState::startingOn(const QDate &today) {
   return s;
 }
 
+std::optional<QString> ExpenseFormState::amountProblemOf(const QString &amount) {
+  if (unicodeTrim(amount).isEmpty() || NumberText::parseAmount(amount)) return std::nullopt;
+  return QStringLiteral("Enter the amount as a number, such as 1500 or 1,500.50.");
+}
+
 std::optional<Json> ExpenseFormState::body() const {
   const QString trimmedTitle = title.trimmed();
   if (trimmedTitle.isEmpty()) return std::nullopt;
   Json body = Json::object();
   body["title"] = trimmedTitle.toStdString();
   body["category"] = category.toStdString();
-  body["amount"] = amountValue(amount);
+  body["amount"] = NumberText::parseAmount(amount).value_or(0.0);
   body["payment_mode"] = paymentMode.toStdString();
   body["payee_name"] = payee.trimmed().toStdString();
   body["expense_date"] = date.trimmed().toStdString();

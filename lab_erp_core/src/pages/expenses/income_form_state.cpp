@@ -1,9 +1,9 @@
 #include "pages/expenses/income_form_state.h"
 
 #include "models/number_text.h"
+#include "pages/expenses/expense_form_state.h"
 
 namespace {
-double incomeAmount(const QString &text) { return NumberText::parseFinite(text).value_or(0.0); }
 QString incomeDay(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
 } // namespace
 
@@ -24,13 +24,15 @@ IncomeFormState IncomeFormState::startingOn(const QDate &today) {
   return s;
 }
 
+std::optional<QString> IncomeFormState::amountProblem() const { return ExpenseFormState::amountProblemOf(amount); }
+
 std::optional<Json> IncomeFormState::body() const {
   const QString trimmedTitle = title.trimmed();
   if (trimmedTitle.isEmpty()) return std::nullopt;
   Json body = Json::object();
   body["title"] = trimmedTitle.toStdString();
   body["category"] = category.toStdString();
-  body["amount"] = incomeAmount(amount);
+  body["amount"] = NumberText::parseAmount(amount).value_or(0.0);
   body["payment_mode"] = paymentMode.toStdString();
   body["income_date"] = date.trimmed().toStdString();
   return body;

@@ -21,5 +21,7 @@ struct IncomeFormState {
   // title, category, amount, payment_mode, income_date; none while the
   // trimmed title is blank.
   std::optional<Json> body() const;
+  // As ExpenseFormState::amountProblem.
+  std::optional<QString> amountProblem() const;
   bool operator==(const IncomeFormState &) const = default;
 };

@@ -4,8 +4,8 @@
 #include "services/store/erp_store.h"
 #include "theme/erp_icons.h"
 #include "theme/erp_colors.h"
+#include "theme/erp_text_label.h"
 #include "ui/expenses/entry_form_fields.h"
-#include "ui/page_kit/page_alive.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -32,6 +32,8 @@ ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today, ErpSto
                                                &m_form.paymentMode, QStringLiteral("expenseMode")),
                        1);
   column->addLayout(amountRow);
+  m_problem = EntryFormFields::problemLine(QStringLiteral("expenseAmountProblem"));
+  column->addWidget(m_problem);
   auto *payeeRow = new QHBoxLayout;
   payeeRow->setSpacing(12);
   payeeRow->addWidget(EntryFormFields::text(QStringLiteral("Payee / Vendor"), QStringLiteral("e.g. Power utility"),
@@ -51,20 +53,8 @@ ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today, ErpSto
 }
 
 QCoro::Task<> ExpenseEntryDialog::save() {
-  if (m_saving) co_return;
-  const std::optional<Json> body = m_form.body();
-  if (!body) {
-    accept(); // a blank title sends nothing
-    co_return;
-  }
-  PageAlive self(this);
-  m_saving = true;
-  m_save->setEnabled(false); // running: a second press does nothing
-  QCoro::Task<bool> call = m_store.createExpense(*body);
-  const bool saved = co_await std::move(call);
-  // Dismissed meanwhile: the save has ended in the store; nothing more here.
-  if (!self) co_return;
-  m_saving = false;
-  m_save->setEnabled(true);
-  if (saved) accept();
+  ErpStore *store = &m_store;
+  QCoro::Task<> saving = EntryFormFields::saveThenClose(this, m_save, m_problem, m_form.amountProblem(), m_form.body(),
+                                                        [store](Json body) { return store->createExpense(std::move(body)); });
+  co_await std::move(saving);
 }

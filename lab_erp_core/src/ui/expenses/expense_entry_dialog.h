@@ -1,15 +1,16 @@
 #pragma once
-// The two entry dialogs of the Income & Expense page. They check nothing.
-// The expense dialog hands its entry to the store itself and closes only
-// once the store has kept it (online, or queued offline); a save that fails
-// leaves it open with what was typed. A blank title closes it and sends
-// nothing. The income dialog closes at once and the page sends its map.
+// The two entry dialogs of the Income & Expense page. Each hands its entry to
+// the store itself and closes only once the store has kept it (online, or
+// queued offline); a save that fails leaves it open with what was typed. A
+// blank title closes it and sends nothing; an amount that is no number is
+// said in the dialog and sends nothing (EntryFormFields::saveThenClose).
 #include "pages/expenses/expense_form_state.h"
 #include "theme/erp_record_dialog.h"
 
 #include <qcorotask.h>
 
 class ErpStore;
+class ErpTextLabel;
 class QPushButton;
 
 class ExpenseEntryDialog : public ErpRecordDialog {
@@ -25,5 +26,5 @@ private:
   ErpStore &m_store;
   ExpenseFormState m_form;
   QPushButton *m_save = nullptr;
-  bool m_saving = false;
+  ErpTextLabel *m_problem = nullptr;
 };

@@ -306,14 +306,9 @@ QCoro::Task<> ExpensesScreen::addExpenseDialog() {
 }
 
 QCoro::Task<> ExpensesScreen::addIncomeDialog() {
-  PageAlive page(this);
-  auto *dialog = new IncomeEntryDialog(this, Clock::now().date());
-  QPointer<IncomeEntryDialog> guard(dialog);
+  // As the expense dialog: it saves the entry itself and stays open when the
+  // store could not keep it.
+  auto *dialog = new IncomeEntryDialog(this, Clock::now().date(), m_store);
   QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
-  const std::optional<bool> saved = co_await std::move(shown);
-  if (!page || !saved.value_or(false) || !guard) co_return;
-  const std::optional<Json> body = guard->form().body();
-  if (!body) co_return;
-  QCoro::Task<bool> call = m_store.createIncome(*body);
-  co_await std::move(call);
+  co_await std::move(shown);
 }
