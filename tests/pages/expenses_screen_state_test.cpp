@@ -90,10 +90,15 @@ TEST(ExpenseForms, MapsInOrderWithBlankTitlesSendingNothing) {
   const Json typed{{"title", "Power"}, {"category", "Rent & Utilities"}, {"amount", 1250.5},
                    {"payment_mode", "UPI"}, {"payee_name", "TNEB"}, {"expense_date", "05/03/2026"}};
   EXPECT_EQ(expense.body()->dump(), typed.dump());
-  for (const char *bad : {"NaN", "12 mg", "1,000", "1e999"}) {
+  // Text that is no number is said by the dialog and never sent; grouped
+  // digits read as the number they mean.
+  for (const char *bad : {"NaN", "12 mg", "1e999"}) {
     expense.amount = bad;
-    EXPECT_EQ((*expense.body())["amount"].dump(), "0.0") << bad;
+    EXPECT_TRUE(expense.amountProblem()) << bad;
   }
+  expense.amount = "1,000";
+  EXPECT_FALSE(expense.amountProblem());
+  EXPECT_EQ((*expense.body())["amount"].dump(), "1000.0");
 
   IncomeFormState income = IncomeFormState::startingOn(today);
   EXPECT_EQ(income.category, "B2B Hospital Tie-up");

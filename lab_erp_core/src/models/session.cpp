@@ -81,6 +81,22 @@ Json LabInfo::toJson() const {
   return j;
 }
 
+bool LabInfo::settingSwitch(const Json &settings, std::string_view key, bool absent) {
+  const Json &v = jsonAt(settings, key);
+  if (v.is_null()) return absent;
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0.0;
+  if (!v.is_string()) return false;
+  const QString t = QString::fromStdString(v.get<std::string>()).trimmed().toLower();
+  return t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes");
+}
+
+bool LabInfo::signatoryEnabled(const Json &settings, int column) {
+  static const char *const keys[] = {"sig1_enabled", "sig2_enabled", "sig3_enabled"};
+  if (column < 1 || column > 3) return false;
+  return settingSwitch(settings, keys[column - 1], false);
+}
+
 QString LabInfo::currencySymbol() const { return asStr(jsonAt(settings, "currency"), QStringLiteral("₹")); }
 
 LabInfo LabInfo::copyWith(Json newSettings, const LabInfoChanges &c) const {

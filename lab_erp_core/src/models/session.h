@@ -49,6 +49,18 @@ struct LabInfo {
   Json toJson() const;
   // The lab's money sign: the "currency" setting, "₹" when unset.
   QString currencySymbol() const;
+  // A switch of a settings map, read the one way both the Settings page
+  // shows it and the printed report applies it: a boolean as it is, a number
+  // other than 0, or the text true, 1 or yes (any case, blanks around) is on;
+  // anything else is off; absent or null is `absent`. The signatory switches
+  // "sig1_enabled" to "sig3_enabled" are off when absent (a lab that never
+  // set its signatories prints none, and Settings shows them off);
+  // "sig3_use_settings_name" is on when absent.
+  static bool settingSwitch(const Json &settings, std::string_view key, bool absent);
+  static bool signatoryEnabled(const Json &settings, int column); // 1, 2 or 3
+  static bool sig3UsesSettingsName(const Json &settings) {
+    return settingSwitch(settings, "sig3_use_settings_name", true);
+  }
 
   // Takes the given settings map as it is; named fields left unset keep their
   // value, so this never clears a field.

@@ -15,6 +15,7 @@
 #include "ui/settings/settings_branding_tab.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/settings/settings_signatories_tab.h"
+#include "support/print_test_access.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -51,6 +52,13 @@ QList<int> blocks(const BrandingSheet &sheet) {
 
 class SettingsBrandingTabTest : public PageFixture {
 protected:
+  // The signed-in session's lab, as a sign-in or the last sync left it: the
+  // page builds its fields from it.
+  void signedInLab(const Json &lab) {
+    LabSession s = *store->session();
+    s.lab = LabInfo::fromJson(lab);
+    ErpStoreTestAccess::setSession(*store, s);
+  }
   SettingsScreen &open(const Json &lab, const QString &tab = QStringLiteral("letterhead")) {
     server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", lab}, {"branches", Json::array()}}));
     server.on("PUT", "/api/v1/settings", TestServer::json(200, {{"message", "Saved."}}));
@@ -211,7 +219,9 @@ TEST_F(SettingsBrandingTabTest, TheBannerIsFetchedFromTheSettingsPathWithoutCred
 }
 
 TEST_F(SettingsBrandingTabTest, ThePreviewsSignatureColumnsFollowTheSwitchesAndTitles) {
-  SettingsScreen &page = open(labWith(Json::object()), QStringLiteral("signatories"));
+  const Json lab = labWith({{"sig1_enabled", true}, {"sig2_enabled", true}, {"sig3_enabled", true}});
+  signedInLab(lab);
+  SettingsScreen &page = open(lab, QStringLiteral("signatories"));
   find<ErpToggleSwitch>("sig2Enabled")->click();
   settle();
   EXPECT_FALSE(page.state().sig2Enabled);
@@ -236,6 +246,38 @@ TEST_F(SettingsBrandingTabTest, ThePreviewsSignatureColumnsFollowTheSwitchesAndT
   const Json body = savedBody(page);
   EXPECT_EQ(body.at("sig1_title"), Json(""));
   EXPECT_EQ(body.at("sig2_enabled"), Json(false));
+}
+
+// Mend: a lab whose settings hold no signatory switch saw all three switched
+// on in Settings, while the printed report read them as off and printed
+// none. Each switch now shows what the report prints, by one reading.
+TEST_F(SettingsBrandingTabTest, EachSignatorySwitchShowsWhatTheReportPrints) {
+  struct Case {
+    const char *name;
+    Json settings;
+    std::array<bool, 3> on;
+  };
+  const Case cases[] = {
+      {"no switches", Json::object(), {false, false, false}},
+      {"texts and numbers", {{"sig1_enabled", "yes"}, {"sig2_enabled", "0"}, {"sig3_enabled", 1}}, {true, false, true}},
+      {"booleans", {{"sig1_enabled", false}, {"sig2_enabled", true}, {"sig3_enabled", nullptr}}, {false, true, false}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Json settings = c.settings;
+    for (int n = 1; n <= 3; ++n) settings["sig" + std::to_string(n) + "_signature"] = "Signer " + std::to_string(n);
+    signedInLab(labWith(settings));
+    open(labWith(settings), QStringLiteral("signatories"));
+    const QString printed = DesktopPrintServiceTestAccess::buildSignatoriesHtml(
+        DiagnosticReportModel::fromJson({{"id", 1}}), store->session()->lab.settings, server.baseUrl(), {});
+    for (int n = 1; n <= 3; ++n) {
+      SCOPED_TRACE(n);
+      auto *toggle = find<ErpToggleSwitch>(QStringLiteral("sig%1Enabled").arg(n));
+      ASSERT_NE(toggle, nullptr);
+      EXPECT_EQ(toggle->isOn(), c.on[size_t(n - 1)]);
+      EXPECT_EQ(printed.contains(QStringLiteral("Signer %1").arg(n)), c.on[size_t(n - 1)]) << printed.toStdString();
+    }
+  }
 }
 
 TEST_F(SettingsBrandingTabTest, BlockThreesRowInvertsAndItsCheckboxSets) {

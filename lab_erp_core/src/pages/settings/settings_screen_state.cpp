@@ -35,14 +35,6 @@ bool SettingsScreenState::readSettingBool(const Json &settings, std::string_view
   return t == u"true" || t == u"1" || t == u"yes";
 }
 
-bool SettingsScreenState::readEnabledFlag(const Json &settings, std::string_view key) {
-  const Json &v = valueOf(settings, key);
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_null()) return true;
-  if (v.is_number()) return v.get<double>() == 1.0;
-  return v.is_string() && jsonTextForm(v) == u"1";
-}
-
 qint64 SettingsScreenState::readWholeNumber(const Json &settings, std::string_view key, qint64 defaultValue) {
   const Json &v = valueOf(settings, key);
   if (v.is_null()) return defaultValue;
@@ -164,20 +156,20 @@ SettingsScreenState SettingsScreenState::seeded(const LabInfo *lab) {
 
   st.reloadPrintFields(s);
 
-  st.sig1Enabled = readEnabledFlag(s, "sig1_enabled");
+  st.sig1Enabled = LabInfo::signatoryEnabled(s, 1);
   st.sig1NoteCtrl = readText(s, "sig1_note", QStringLiteral("Thanks for Reference"));
   st.sig1SignatureCtrl = readText(s, "sig1_signature", BuildSettings::sig1SignatureDefault());
   st.sig1TitleCtrl = readText(s, "sig1_title", QStringLiteral("Medical Lab Technician"));
   st.sig1QualCtrl = readText(s, "sig1_qualification", QStringLiteral("(DMLT, BMLT)"));
-  st.sig2Enabled = readEnabledFlag(s, "sig2_enabled");
+  st.sig2Enabled = LabInfo::signatoryEnabled(s, 2);
   st.sig2SignatureCtrl = readText(s, "sig2_signature", BuildSettings::sig2SignatureDefault());
   st.sig2TitleCtrl = readText(s, "sig2_title", BuildSettings::sig2TitleDefault());
   st.sig2QualCtrl = readText(s, "sig2_qualification", QStringLiteral("(MD, Pathologist)"));
-  st.sig3Enabled = readEnabledFlag(s, "sig3_enabled");
+  st.sig3Enabled = LabInfo::signatoryEnabled(s, 3);
   st.sig3SignatureCtrl = readText(s, "sig3_signature", BuildSettings::sig3SignatureDefault());
   st.sig3TitleCtrl = readText(s, "sig3_title", BuildSettings::sig3TitleDefault());
   st.sig3QualCtrl = readText(s, "sig3_qualification", QStringLiteral("(MD, Pathologist)"));
-  st.sig3UseSettingsName = readEnabledFlag(s, "sig3_use_settings_name");
+  st.sig3UseSettingsName = LabInfo::sig3UsesSettingsName(s);
   st.instrumentsEnabled = readSettingBool(s, "report_instruments_enabled", false);
   st.instrumentsCtrl = readText(s, "report_instruments_text");
   st.interpretationEnabled = readSettingBool(s, "report_interpretation_enabled", false);

@@ -156,9 +156,8 @@ struct SettingsScreenState {
   // Default when absent or null; a bool unchanged; a number true unless 0;
   // else the trimmed, lower-cased text is "true", "1" or "yes".
   static bool readSettingBool(const Json &settings, std::string_view key, bool defaultValue = false);
-  // The signatory switches: a bool unchanged; absent or null true; otherwise
-  // true only for the number 1 or the text "1" ("true" and "yes" are false).
-  static bool readEnabledFlag(const Json &settings, std::string_view key);
+  // The signatory switches are read by LabInfo::signatoryEnabled, as the
+  // printed report reads them.
   // The banner heights: an integer unchanged, else the text parsed as a whole
   // number; the default when absent or unparsable (a decimal such as 180.0
   // does not parse). No limits.

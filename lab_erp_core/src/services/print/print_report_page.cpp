@@ -322,14 +322,14 @@ QString DesktopPrintService::buildSignatoriesHtml(const DiagnosticReportModel &r
   };
 
   Column cols[3] = {
-      {settingBool(settings, "sig1_enabled", false), text("sig1_note"), image("sig1_image_path"),
+      {LabInfo::signatoryEnabled(settings, 1), text("sig1_note"), image("sig1_image_path"),
        text("sig1_signature"), text("sig1_title"), text("sig1_qualification"), "left"},
-      {settingBool(settings, "sig2_enabled", false), std::nullopt, image("sig2_image_path"), text("sig2_signature"),
+      {LabInfo::signatoryEnabled(settings, 2), std::nullopt, image("sig2_image_path"), text("sig2_signature"),
        text("sig2_title"), text("sig2_qualification"), "center"},
-      {settingBool(settings, "sig3_enabled", false), std::nullopt, image("sig3_image_path"), text("sig3_signature"),
+      {LabInfo::signatoryEnabled(settings, 3), std::nullopt, image("sig3_image_path"), text("sig3_signature"),
        text("sig3_title"), text("sig3_qualification"), "right"},
   };
-  if (!settingBool(settings, "sig3_use_settings_name", true)) {
+  if (!LabInfo::sig3UsesSettingsName(settings)) {
     const bool hasVerifier = !blank(report.verifiedByName);
     cols[2].script = hasVerifier ? report.verifiedByName : text("sig3_signature");
     if (hasVerifier) {
