@@ -9,6 +9,7 @@
 #include "theme/erp_date_range_picker.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_month_picker.h"
+#include "theme/erp_notice_host.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_virtual_rows.h"
 
@@ -359,6 +360,35 @@ TEST_F(DoctorsLedgerTab_, VoucherAndCsvGoThroughThePrintService) {
                        "72,\"\",\"\",\"Ravi Kumar\",5000.00,20.0%,1000.00,0.00,1000.00,\"PENDING\",\"\",\"\"\n"
                        "73,\"Dr. <b>Asha</b> Rao\",\"Apollo Clinic\",\"Ravi Kumar\",5000.00,20.0%,1000.00,700.00,300.00,"
                        "\"PAID\",\"\",\"\"\n"));
+}
+
+// Mend: the voucher gave no word at all, opened or not. Now it says where
+// the page went, or, when the system did not take it, names the file in an
+// alert, as the report and bill prints do.
+TEST_F(DoctorsLedgerTab_, TheVoucherSaysWhereItWentOrThatTheSystemDidNotOpenIt) {
+  ScopedFakeHandoff handoff;
+  openLedger();
+  auto *notices = new ErpNoticeHost(&hostWindow()); // the shell's, which this window stands for
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "opened" : "refused");
+    handoff->openSucceeds = opens;
+    handoff->calls.clear();
+    const qint64 alerts = store->alertSequence();
+    inRow<QAbstractButton>(70, "commissionVoucher")->click();
+    ASSERT_TRUE(testenv::waitUntil([&] { return handoff->callsOf("openTarget").size() == 1; }));
+    settle();
+    const QString path = QDir::toNativeSeparators(handoff->callsOf("openTarget")[0].arguments.value(0));
+    if (opens) {
+      EXPECT_EQ(notices->noticeText(), QStringLiteral("Voucher opened for printing: ") + path);
+      EXPECT_EQ(store->alertSequence(), alerts);
+      notices->dismiss();
+    } else {
+      ASSERT_GT(store->alertSequence(), alerts);
+      EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Could Not Open the Voucher"));
+      EXPECT_TRUE(store->lastAlert()->message.contains(path)) << store->lastAlert()->message.toStdString();
+      EXPECT_TRUE(QFile::exists(handoff->callsOf("openTarget")[0].arguments.value(0)));
+    }
+  }
 }
 
 TEST_F(DoctorsLedgerTab_, Screenshots) {

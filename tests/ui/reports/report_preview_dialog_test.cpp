@@ -332,3 +332,29 @@ TEST_F(ReportPreviewTest, DispatchDialogPreparesThePdfChecksTheNumberAndOpensThe
   ASSERT_TRUE(testenv::waitUntil([&] { return handoff->callsOf(QStringLiteral("openTarget")).size() == 2; }));
   EXPECT_EQ(handoff->callsOf(QStringLiteral("openTarget"))[1].arguments, QStringList{pdf});
 }
+
+// Mend: "Send via WhatsApp Web" said "WhatsApp Web opened for ..." when the
+// browser did not start, and that notice stayed over the later pages. Now
+// the dialog stays open and says the chat was not opened, and the page shows
+// no success.
+TEST_F(ReportPreviewTest, AChatTheSystemDoesNotOpenIsSaidAndTheDialogStays) {
+  ReportsScreen &page = openPage();
+  handoff->openSucceeds = false;
+  const QString pdf = QDir(testenv::userProfileDir()).filePath(QStringLiteral("Report_REP-PV-5.pdf"));
+  Async::startDetached(showMessagingDispatchDialog(&page, *store, sampleReport(), seamsWritingPdf(pdf)));
+  settle();
+  auto *dialog = find<MessagingDispatchDialog>(QStringLiteral("messagingDispatchDialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testenv::waitUntil([&] { return !dialog->state().preparing; }));
+  click(QStringLiteral("dispatchWeb"));
+  ASSERT_TRUE(testenv::waitUntil([&] { return handoff->callsOf(QStringLiteral("openTarget")).size() == 1; }));
+  settle();
+  ASSERT_NE(find(QStringLiteral("messagingDispatchDialog")), nullptr) << "the dialog stays, with the message to copy";
+  EXPECT_TRUE(dialog->isVisible());
+  ErpNoticeHost *inDialog = ErpNoticeHost::find(dialog);
+  ASSERT_NE(inDialog, nullptr);
+  EXPECT_TRUE(inDialog->noticeText().startsWith(QStringLiteral("This computer did not open WhatsApp Web. Copy the "
+                                                               "message and send it to Asha Rao (+919876543210) by hand")))
+      << inDialog->noticeText().toStdString();
+  EXPECT_FALSE(inDialog->noticeText().contains(QStringLiteral("opened for")));
+}

@@ -166,12 +166,19 @@ QCoro::Task<std::optional<MessagingDispatchOutcome>> MessagingDispatchState::dis
   MessagingDispatchOutcome outcome;
   outcome.link = chatLink(web ? BuildSettings::messagingWebUrl() : BuildSettings::messagingAppUrl(), *phone,
                           messageToSend());
-  QCoro::Task<> opening = DesktopPrintService::openTarget(outcome.link);
-  co_await std::move(opening);
+  QCoro::Task<bool> opening = DesktopPrintService::openTargetChecked(outcome.link);
+  outcome.opened = co_await std::move(opening);
   if (!self || !isShown()) co_return std::nullopt;
 
-  outcome.notice = QStringLiteral("WhatsApp ") + (web ? QStringLiteral("Web") : QStringLiteral("App")) +
-                   QStringLiteral(" opened for ") + patientName() + QStringLiteral(" (+") + *phone +
+  const QString service = QStringLiteral("WhatsApp ") + (web ? QStringLiteral("Web") : QStringLiteral("App"));
+  if (!outcome.opened) {
+    outcome.notice = QStringLiteral("This computer did not open ") + service + QStringLiteral(". Copy the message and send it to ") +
+                     patientName() + QStringLiteral(" (+") + *phone + QStringLiteral(") by hand");
+    if (file) outcome.notice += QStringLiteral("; the PDF is saved: ") + *file;
+    outcome.file = file;
+    co_return outcome;
+  }
+  outcome.notice = service + QStringLiteral(" opened for ") + patientName() + QStringLiteral(" (+") + *phone +
                    QLatin1Char(')');
   if (file) {
     outcome.notice += copiedNow ? QStringLiteral(" • PDF downloaded & copied (press Ctrl+V in chat to attach)")

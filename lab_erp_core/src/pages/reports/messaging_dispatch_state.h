@@ -39,6 +39,9 @@ struct MessagingDispatchOutcome {
   QString link;
   QString notice;
   std::optional<QString> file; // the PDF; the notice then offers to open it
+  // Whether the system took the link (a browser or the app started). When it
+  // did not, the notice says so and names the chat to open by hand.
+  bool opened = true;
 
   bool operator==(const MessagingDispatchOutcome &) const = default;
 };

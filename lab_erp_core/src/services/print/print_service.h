@@ -154,6 +154,11 @@ public:
   // Commission settlement voucher: Vouchers/Commission_Voucher_<id>.html.
   static QCoro::Task<QString> generateAndOpenCommissionVoucherHtml(DoctorCommissionModel commission,
                                                                    LabSession session);
+  // The same two pages written but not opened, for a caller that hands them
+  // over itself and says whether the system took them. Folder and write
+  // errors throw FileSystemError.
+  static QCoro::Task<QString> writeCommissionVoucherHtml(DoctorCommissionModel commission, LabSession session);
+  static QCoro::Task<QString> writeDoctorTransactionHistoryHtml(DoctorTransactionData history, LabSession session);
   static QString buildCommissionVoucherHtml(const DoctorCommissionModel &commission, const LabSession &session);
   // Payout statement: Transactions/Commission_Transactions_<yyyyMMdd_HHmmss>.html.
   static QCoro::Task<QString> generateAndOpenDoctorTransactionHistoryHtml(DoctorTransactionData history,

@@ -130,13 +130,20 @@ QString DesktopPrintService::buildCommissionVoucherHtml(const DoctorCommissionMo
   return h;
 }
 
-QCoro::Task<QString> DesktopPrintService::generateAndOpenCommissionVoucherHtml(DoctorCommissionModel commission,
-                                                                               LabSession session) {
+QCoro::Task<QString> DesktopPrintService::writeCommissionVoucherHtml(DoctorCommissionModel commission,
+                                                                     LabSession session) {
   QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Vouchers"));
   const QString dir = co_await std::move(dirTask);
   const QString path = QDir(dir).filePath(QStringLiteral("Commission_Voucher_") + QString::number(commission.id) +
                                           QStringLiteral(".html"));
   writeFileFlushed(path, buildCommissionVoucherHtml(commission, session).toUtf8());
+  co_return path;
+}
+
+QCoro::Task<QString> DesktopPrintService::generateAndOpenCommissionVoucherHtml(DoctorCommissionModel commission,
+                                                                               LabSession session) {
+  QCoro::Task<QString> writing = writeCommissionVoucherHtml(std::move(commission), std::move(session));
+  const QString path = co_await std::move(writing);
   QCoro::Task<> opening = openTarget(path);
   co_await std::move(opening);
   co_return path;
@@ -179,14 +186,21 @@ QString DesktopPrintService::buildDoctorTransactionHistoryHtml(const DoctorTrans
   return h;
 }
 
-QCoro::Task<QString> DesktopPrintService::generateAndOpenDoctorTransactionHistoryHtml(DoctorTransactionData history,
-                                                                                      LabSession session) {
+QCoro::Task<QString> DesktopPrintService::writeDoctorTransactionHistoryHtml(DoctorTransactionData history,
+                                                                            LabSession session) {
   QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Transactions"));
   const QString dir = co_await std::move(dirTask);
   const QString path = QDir(dir).filePath(QStringLiteral("Commission_Transactions_") +
                                           Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                                           QStringLiteral(".html"));
   writeFileFlushed(path, buildDoctorTransactionHistoryHtml(history, session).toUtf8());
+  co_return path;
+}
+
+QCoro::Task<QString> DesktopPrintService::generateAndOpenDoctorTransactionHistoryHtml(DoctorTransactionData history,
+                                                                                      LabSession session) {
+  QCoro::Task<QString> writing = writeDoctorTransactionHistoryHtml(std::move(history), std::move(session));
+  const QString path = co_await std::move(writing);
   QCoro::Task<> opening = openTarget(path);
   co_await std::move(opening);
   co_return path;

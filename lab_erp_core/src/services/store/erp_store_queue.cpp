@@ -46,8 +46,6 @@ bool aimsAt(const OfflineQueueAction &a, const QString &kind, qint64 id) {
   return keyIs(op->target.key) || (op->alsoNames && kind == QLatin1String(op->alsoNames.kind) && keyIs(op->alsoNames.key));
 }
 
-// A request that fails before it is sent, for a payload the path cannot be
-// made of.
 // A change no request can be made of (it names no record the server has, or
 // record 0) is refused here like a rejection: nothing goes out, nothing is
 // queued, and the user is told.

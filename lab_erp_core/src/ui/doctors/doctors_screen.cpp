@@ -1,5 +1,7 @@
 #include "ui/doctors/doctors_screen.h"
 
+#include "ui/reports/report_documents.h"
+
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
@@ -424,9 +426,13 @@ QCoro::Task<> DoctorsScreen::exportLedgerCsv() {
 
 QCoro::Task<> DoctorsScreen::printVoucher(DoctorCommissionModel commission) {
   if (!m_store.session()) co_return;
-  QCoro::Task<QString> written =
-      DesktopPrintService::generateAndOpenCommissionVoucherHtml(std::move(commission), *m_store.session());
-  co_await std::move(written);
+  ReportDocuments::PageTexts texts{QStringLiteral("The voucher could not be written: "),
+                                   QStringLiteral("Could Not Open the Voucher"), QStringLiteral("The voucher was saved to "),
+                                   QStringLiteral("Voucher opened for printing: ")};
+  QCoro::Task<> printing = ReportDocuments::printPage(
+      this, m_store, DesktopPrintService::writeCommissionVoucherHtml(std::move(commission), *m_store.session()),
+      std::move(texts));
+  co_await std::move(printing);
 }
 
 QCoro::Task<> DoctorsScreen::openSingleDisburseDialog(DoctorCommissionModel commission) {

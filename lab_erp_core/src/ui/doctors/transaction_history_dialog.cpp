@@ -1,5 +1,7 @@
 #include "ui/doctors/transaction_history_dialog.h"
 
+#include "ui/reports/report_documents.h"
+
 #include "services/async_util.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
@@ -310,9 +312,14 @@ void TransactionHistoryDialog::showAllDoctors() {
 
 QCoro::Task<> TransactionHistoryDialog::printStatement() {
   if (!m_state.data || !m_store.session()) co_return;
-  QCoro::Task<QString> written =
-      DesktopPrintService::generateAndOpenDoctorTransactionHistoryHtml(*m_state.data, *m_store.session());
-  co_await std::move(written);
+  ReportDocuments::PageTexts texts{QStringLiteral("The statement could not be written: "),
+                                   QStringLiteral("Could Not Open the Statement"),
+                                   QStringLiteral("The statement was saved to "),
+                                   QStringLiteral("Statement opened for printing: ")};
+  QCoro::Task<> printing = ReportDocuments::printPage(
+      this, m_store, DesktopPrintService::writeDoctorTransactionHistoryHtml(*m_state.data, *m_store.session()),
+      std::move(texts));
+  co_await std::move(printing);
 }
 
 QCoro::Task<> showTransactionHistoryDialog(QWidget *from, ErpStore &store, std::optional<QString> scopeName,

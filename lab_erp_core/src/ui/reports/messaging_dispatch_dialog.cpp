@@ -217,6 +217,14 @@ QCoro::Task<> MessagingDispatchDialog::dispatch(bool web) {
   if (!self) co_return;
   m_dispatching = false;
   if (!outcome || !isVisible()) co_return;
+  if (!outcome->opened) {
+    // Nothing was handed over: the dialog stays, with the message to copy.
+    ErpNotice refused{outcome->notice};
+    refused.duration = std::chrono::milliseconds(10000);
+    refused.color = erpColor(ErpColor::error);
+    ErpNoticeHost::show(this, std::move(refused));
+    co_return;
+  }
   QPointer<QWidget> page(from());
   done(QDialog::Accepted);
   if (!page) co_return;
@@ -225,7 +233,8 @@ QCoro::Task<> MessagingDispatchDialog::dispatch(bool web) {
   notice.icon = ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::white));
   notice.color = erpColor(ErpColor::whatsapp);
   if (outcome->file) {
-    notice.duration = std::nullopt;
+    // Long enough to reach "Open PDF", and gone before it covers later pages.
+    notice.duration = std::chrono::milliseconds(15000);
     notice.actionText = QStringLiteral("Open PDF");
     notice.actionColor = erpColor(ErpColor::white);
     notice.action = [file = *outcome->file] { Async::startDetached(DesktopPrintService::openTarget(file)); };

@@ -33,14 +33,6 @@ QCoro::Task<std::optional<QString>> written(QCoro::Task<QString> writing, std::e
   co_return std::nullopt;
 }
 
-// What a printed page says at each end.
-struct PageTexts {
-  QString notWritten; // alert text before the reason
-  QString refusedTitle;
-  QString savedTo; // alert text before the path of a page the system refused
-  QString opened;  // notice text before the path
-};
-
 bool tellWhereItWentImpl(QWidget *from, const QString &text) {
   for (QWidget *w = from; w; w = w->window()->parentWidget()) {
     ErpNotice notice{text};
@@ -51,9 +43,10 @@ bool tellWhereItWentImpl(QWidget *from, const QString &text) {
   return false;
 }
 
-// Writes a page, hands it to the system for printing and says how it went:
-// where it went, or an alert naming the path when the system did not take it
-// (no browser registered for .html, or none that would start).
+} // namespace
+
+namespace ReportDocuments {
+
 QCoro::Task<> printPage(QPointer<QWidget> from, ErpStore &store, QCoro::Task<QString> writing, PageTexts texts) {
   std::exception_ptr failure;
   QCoro::Task<std::optional<QString>> printing = written(std::move(writing), failure);
@@ -75,10 +68,6 @@ QCoro::Task<> printPage(QPointer<QWidget> from, ErpStore &store, QCoro::Task<QSt
   }
   tellWhereItWentImpl(from, texts.opened + shown);
 }
-
-} // namespace
-
-namespace ReportDocuments {
 
 bool tellWhereItWent(QWidget *from, const QString &text) { return tellWhereItWentImpl(from, text); }
 

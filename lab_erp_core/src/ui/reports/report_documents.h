@@ -26,6 +26,20 @@ QCoro::Task<> printReportPage(QPointer<QWidget> from, ErpStore &store, Diagnosti
 QCoro::Task<> printBill(QPointer<QWidget> from, ErpStore &store, DiagnosticReportModel report,
                         std::optional<QString> barcode);
 
+// What a printed page says at each end.
+struct PageTexts {
+  QString notWritten;   // alert text before the reason
+  QString refusedTitle; // the alert's title when the system did not take it
+  QString savedTo;      // alert text before the path of a page the system refused
+  QString opened;       // notice text before the path
+};
+// Writes a page (`writing` gives its path), hands it to the system for
+// printing and says how it went: where it went, or an alert naming the path
+// when the system did not take it (no browser registered for .html, or none
+// that would start). The report's page and bill, the commission voucher and
+// the payout statement all go this way.
+QCoro::Task<> printPage(QPointer<QWidget> from, ErpStore &store, QCoro::Task<QString> writing, PageTexts texts);
+
 // Shows `text` as the bottom notice of the window `from` lies in, or of the
 // first window below it that has one (a dialog over the shell); false when
 // none has.
