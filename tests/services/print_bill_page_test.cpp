@@ -2,6 +2,7 @@
 #include "config/build_settings.h"
 #include "models/doctor_records.h"
 #include "models/patient_records.h"
+#include "services/print/print_palette.h"
 #include "services/print/print_service.h"
 #include "support/fake_handoff.h"
 #include "support/print_test_access.h"
@@ -114,6 +115,11 @@ TEST(BillPage, TotalsRows) {
                          "Net Payable Amount: = Rs. 0.00", "Amount Paid (Cash): = Rs. 0.00",
                          "Balance Due: = Rs. 0.00 (Fully Paid)"})
                 .join('\n'));
+  // Less than half a cent left is paid in full, by the money rule.
+  r = billReport();
+  r.totalAmount = 0.3;
+  r.paidAmount = 0.1 + 0.2 - 0.004;
+  EXPECT_EQ(rowClass(bill(billLab(), r), "Balance Due:"), "paid-full");
   EXPECT_EQ(Access::fmtMoney(1234567.125), "1,234,567.13"); // half away from zero on the exact value
 }
 
@@ -220,4 +226,14 @@ TEST(BillPage, WrittenToBillsAndOpened) {
   EXPECT_TRUE(QFile::exists(file));
   ASSERT_EQ(fake->callsOf("openTarget").size(), 1);
   EXPECT_EQ(fake->callsOf("openTarget")[0].arguments, QStringList{file});
+}
+
+TEST(PrintPalette, StyleSheetsNameTheirHues) {
+  EXPECT_EQ(PrintPalette::withHues("a{color:$slate900;background:$white}b{border:1px solid $blue700;}"),
+            "a{color:#0f172a;background:#fff}b{border:1px solid #1d4ed8;}");
+  // Only a hue's name is taken: a price or an unknown name stays.
+  EXPECT_EQ(PrintPalette::withHues("$5 $slate $red6000 $"), "$5 $slate $red6000 $");
+  EXPECT_EQ(PrintPalette::paymentStatus(" Paid "), "#16a34a");
+  EXPECT_EQ(PrintPalette::paymentStatus("partial"), "#ca8a04");
+  EXPECT_EQ(PrintPalette::paymentStatus("due"), "#dc2626");
 }

@@ -18,10 +18,10 @@ double TestEntryBilling::readAmount(const QString &text) {
 QString TestEntryBilling::editableAmount(double amount) { return NumberText::editableAmount(amount); }
 
 QString TestEntryBilling::autoRoundOff(double subtotal, double discount, double surcharge) {
-  double b = std::max(0.0, subtotal - discount + surcharge);
-  // Take the sum to the cent first: 4.6 - 1.1 is 3.4999999999999996 in
-  // binary and must round as the 3.50 it stands for.
-  b = ReportMoney::snapToCent(b);
+  // The net before any round-off, by the money rule: taken to the cent, as
+  // 4.6 - 1.1 is 3.4999999999999996 in binary and must round as the 3.50 it
+  // stands for.
+  const double b = ReportMoney::of(subtotal, discount, surcharge, 0, std::nullopt).net;
   const double r = roundHalfAway(b) - b;
   if (std::fabs(r) < 0.001) return QStringLiteral("0");
   return NumberText::fixed(r, 2);

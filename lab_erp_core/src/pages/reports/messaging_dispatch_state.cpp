@@ -3,6 +3,7 @@
 #include "config/build_settings.h"
 #include "models/catalog_records.h"
 #include "models/doctor_records.h"
+#include "models/lab_links.h"
 #include "models/text_util.h"
 #include "services/async_util.h"
 #include "services/print/print_service.h"
@@ -218,14 +219,14 @@ std::optional<QString> MessagingDispatchState::pdfSubtitle() const {
 
 QString MessagingDispatchState::buildMessage(const QString &baseUrl, const DiagnosticReportModel &report,
                                              const QString &labName, const QString &formatsUrl) {
-  const QString token = report.qrCodeToken.value_or(QString());
-  const QString reportLink = token.isEmpty() ? baseUrl : baseUrl + QStringLiteral("/verify-report/") + token;
+  const std::optional<QString> verifyLink = LabLinks::verifyReport(baseUrl, report.qrCodeToken);
+  const QString reportLink = verifyLink.value_or(baseUrl);
   QStringList lines;
   lines << QStringLiteral("Dear ") + (report.patient ? report.patient->name : QStringLiteral("Patient")) +
                QStringLiteral(", your lab report #") + report.reportNumber + QStringLiteral(" (") + labName +
                QStringLiteral(") is ready:");
   lines << QStringLiteral("📄 Report: ") + reportLink;
-  if (!token.isEmpty()) lines << QStringLiteral("📥 Download PDF: ") + reportLink + QStringLiteral("/pdf");
+  if (verifyLink) lines << QStringLiteral("📥 Download PDF: ") + *verifyLink + QStringLiteral("/pdf");
   lines << QStringLiteral("🔬 Formats: ") + formatsUrl;
   return lines.join(QLatin1Char('\n'));
 }
@@ -240,8 +241,4 @@ QString MessagingDispatchState::chatLink(const QString &address, const QString &
   return address + QStringLiteral("/send?phone=") + phone + QStringLiteral("&text=") + encodeUriComponent(message);
 }
 
-QString MessagingDispatchState::trimmedBaseUrl(const QString &baseUrl) {
-  QString base = baseUrl;
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return base;
-}
+QString MessagingDispatchState::trimmedBaseUrl(const QString &baseUrl) { return LabLinks::base(baseUrl); }

@@ -63,9 +63,7 @@ ReportRow ReportRow::forReport(const DiagnosticReportModel &r, const QString &cu
   if (verifiedOnly && r.reportedAt && !r.reportedAt->isEmpty())
     row.verifiedTime = ReportsScreenState::formatDateTime(r.reportedAt, true);
 
-  const double net =
-      std::max(0.0, r.totalAmount - r.discountAmount + r.surchargeAmount + r.roundOffAmount);
-  row.netText = NumberText::currency(currency, net, 2);
+  row.netText = NumberText::currency(currency, r.money().net, 2);
   if (r.discountAmount > 0) {
     row.struckTotal = NumberText::currency(currency, r.totalAmount, 2);
     row.discountNote = QStringLiteral("(-") + NumberText::currency(currency, r.discountAmount, 0) + QLatin1Char(')');

@@ -6,6 +6,7 @@
 #include "models/number_text.h"
 #include "models/patient_records.h"
 #include "models/text_util.h"
+#include "services/print/print_palette.h"
 
 #include <QSet>
 #include <cmath>
@@ -20,54 +21,54 @@ QString hidden(bool hide) { return hide ? QStringLiteral(" d-none") : QString();
 const char *kBillStyle = R"CSS(
 *{box-sizing:border-box;}
 html,body{margin:0;padding:0;}
-body{background:#e5e7eb;color:#0f172a;font-family:"Calibri","Segoe UI","Arial","Helvetica Neue",sans-serif;font-size:12px;}
+body{background:$gray200;color:$slate900;font-family:"Calibri","Segoe UI","Arial","Helvetica Neue",sans-serif;font-size:12px;}
 .d-none{display:none !important;}
 .mono{font-family:"Consolas","Courier New",monospace;}
-.noprint-toolbar{width:210mm;margin:12px auto 0 auto;padding:8px 12px;background:#fff;border:1px solid #cbd5e1;border-radius:8px;display:flex;align-items:center;gap:12px;flex-wrap:wrap;}
-.noprint-toolbar .tb-label{font-size:10px;font-weight:800;text-transform:uppercase;color:#475569;letter-spacing:.5px;}
+.noprint-toolbar{width:210mm;margin:12px auto 0 auto;padding:8px 12px;background:$white;border:1px solid $slate300;border-radius:8px;display:flex;align-items:center;gap:12px;flex-wrap:wrap;}
+.noprint-toolbar .tb-label{font-size:10px;font-weight:800;text-transform:uppercase;color:$slate600;letter-spacing:.5px;}
 .noprint-toolbar label{display:inline-flex;align-items:center;gap:4px;cursor:pointer;}
-.noprint-toolbar button{margin-left:auto;padding:6px 12px;border-radius:6px;border:1px solid #1d4ed8;background:#1d4ed8;color:#fff;font-weight:700;cursor:pointer;}
+.noprint-toolbar button{margin-left:auto;padding:6px 12px;border-radius:6px;border:1px solid $blue700;background:$blue700;color:$white;font-weight:700;cursor:pointer;}
 .bill-wrap{display:flex;justify-content:center;}
-.bill-container{width:210mm;min-height:297mm;margin:12px auto;background:#fff;border:1px solid #cbd5e1;border-radius:6px;box-shadow:0 2px 10px rgba(15,23,42,.12);display:flex;flex-direction:column;}
+.bill-container{width:210mm;min-height:297mm;margin:12px auto;background:$white;border:1px solid $slate300;border-radius:6px;box-shadow:0 2px 10px rgba(15,23,42,.12);display:flex;flex-direction:column;}
 .bill-paged-layout{width:100%;border-collapse:collapse;flex:1 0 auto;}
 .bill-paged-layout>thead>tr>td,.bill-paged-layout>tbody>tr>td,.bill-paged-layout>tfoot>tr>td{padding:0;vertical-align:top;}
 .bill-print-tfoot{display:none;}
 .bill-header-banner-wrap,.bill-footer-banner-wrap{width:100%;margin:0;padding:0;line-height:0;}
 .bill-header-banner-img{display:block;width:100%;height:%HEADER_H%;object-fit:fill;margin:0;}
 .bill-footer-banner-img{display:block;width:100%;height:%FOOTER_H%;object-fit:fill;margin:0;}
-.bill-receipt-strip{display:flex;justify-content:space-between;align-items:center;padding:6px 10mm;border-bottom:1px solid #cbd5e1;}
-.bill-badge{background:#1d4ed8;color:#fff;font-weight:800;font-size:10.5px;padding:3px 8px;border-radius:4px;letter-spacing:.5px;}
+.bill-receipt-strip{display:flex;justify-content:space-between;align-items:center;padding:6px 10mm;border-bottom:1px solid $slate300;}
+.bill-badge{background:$blue700;color:$white;font-weight:800;font-size:10.5px;padding:3px 8px;border-radius:4px;letter-spacing:.5px;}
 .bill-no{font-weight:800;}
-.header{display:flex;justify-content:space-between;align-items:flex-start;padding:10px 10mm;border-bottom:3px solid #1d4ed8;}
-.header h1{color:#1d4ed8;margin:0 0 4px 0;font-size:22px;}
-.header .contact{font-size:10.5px;color:#334155;line-height:1.5;}
-.header .nabl{color:#16a34a;font-weight:800;}
+.header{display:flex;justify-content:space-between;align-items:flex-start;padding:10px 10mm;border-bottom:3px solid $blue700;}
+.header h1{color:$blue700;margin:0 0 4px 0;font-size:22px;}
+.header .contact{font-size:10.5px;color:$slate700;line-height:1.5;}
+.header .nabl{color:$green600;font-weight:800;}
 .header .right{text-align:right;line-height:1.7;}
 .bill-content-body{padding:10px 10mm 0 10mm;display:flex;flex-direction:column;}
-.meta-grid{display:grid;grid-template-columns:repeat(4,1fr);gap:6px 12px;border:1px solid #e2e8f0;border-radius:6px;padding:8px;background:#f8fafc;break-inside:avoid;page-break-inside:avoid;}
-.meta-grid .label{font-size:9px;font-weight:700;color:#64748b;text-transform:uppercase;}
+.meta-grid{display:grid;grid-template-columns:repeat(4,1fr);gap:6px 12px;border:1px solid $slate200;border-radius:6px;padding:8px;background:$slate50;break-inside:avoid;page-break-inside:avoid;}
+.meta-grid .label{font-size:9px;font-weight:700;color:$slate500;text-transform:uppercase;}
 .meta-grid .value{font-size:11.5px;font-weight:600;}
 .status{font-weight:800;text-transform:uppercase;}
 .table-tests{width:100%;border-collapse:collapse;margin-top:10px;}
-.table-tests th{background:#eff6ff;border-bottom:2px solid #1d4ed8;font-size:10.5px;padding:5px 6px;text-align:left;}
-.table-tests td{border-bottom:1px solid #e2e8f0;padding:5px 6px;font-size:11.5px;}
+.table-tests th{background:$blue50;border-bottom:2px solid $blue700;font-size:10.5px;padding:5px 6px;text-align:left;}
+.table-tests td{border-bottom:1px solid $slate200;padding:5px 6px;font-size:11.5px;}
 .table-tests tr{break-inside:avoid;page-break-inside:avoid;}
-.empty-row{text-align:center;color:#64748b;}
+.empty-row{text-align:center;color:$slate500;}
 .billing-summary-table{width:360px;margin:10px 0 0 auto;border-collapse:collapse;break-inside:avoid;page-break-inside:avoid;}
 .billing-summary-table td{padding:4px 6px;font-size:11.5px;}
 .billing-summary-table td.amount{text-align:right;font-family:"Consolas","Courier New",monospace;}
-.billing-summary-table tr.net td{background:#eff6ff;font-weight:800;border-top:1px solid #1d4ed8;border-bottom:1px solid #1d4ed8;}
-.discount td{color:#16a34a;}
-.due td{color:#dc2626;font-weight:800;}
-.paid-full td{color:#16a34a;font-weight:800;}
-.remarks{margin-top:10px;background:#f8fafc;border:1px solid #e2e8f0;border-radius:6px;padding:6px 8px;}
-.signature-row{display:flex;justify-content:space-between;gap:16px;margin-top:auto;padding-top:40px;border-top:1px dashed #94a3b8;break-inside:avoid;page-break-inside:avoid;}
+.billing-summary-table tr.net td{background:$blue50;font-weight:800;border-top:1px solid $blue700;border-bottom:1px solid $blue700;}
+.discount td{color:$green600;}
+.due td{color:$red600;font-weight:800;}
+.paid-full td{color:$green600;font-weight:800;}
+.remarks{margin-top:10px;background:$slate50;border:1px solid $slate200;border-radius:6px;padding:6px 8px;}
+.signature-row{display:flex;justify-content:space-between;gap:16px;margin-top:auto;padding-top:40px;border-top:1px dashed $slate400;break-inside:avoid;page-break-inside:avoid;}
 .signature-row .sig{flex:1;text-align:center;}
-.signature-row .line{border-top:1px solid #0f172a;margin:28px 10px 4px 10px;}
-.signature-row .caption{font-size:10px;color:#475569;}
+.signature-row .line{border-top:1px solid $slate900;margin:28px 10px 4px 10px;}
+.signature-row .caption{font-size:10px;color:$slate600;}
 @page{size:A4 portrait;margin:0;}
 @media print{
-  html,body{background:#fff !important;color:#000;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
+  html,body{background:$white !important;color:$black;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
   .noprint,.noprint-toolbar,.d-none{display:none !important;}
   .bill-container{width:100%;margin:0;border:none;border-radius:0;box-shadow:none;min-height:0;display:block;}
   .bill-paged-layout>thead{display:table-header-group;}
@@ -118,17 +119,12 @@ QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcode
       report.referredBy ? report.referredBy : (patient ? patient->referredBy : std::nullopt);
   const QString referredBy = formatReferredBy(referrer, doctors, report.formattedReferredBy);
 
-  const QString status = unicodeTrim(report.paymentStatus).toLower();
-  const QString statusColour = status == QLatin1String("paid")      ? QStringLiteral("#16a34a")
-                               : status == QLatin1String("partial") ? QStringLiteral("#ca8a04")
-                                                                    : QStringLiteral("#dc2626");
+  const QString statusColour = PrintPalette::paymentStatus(report.paymentStatus);
   QString barcode = trimmed(barcodeOverride);
   if (barcode.isEmpty()) barcode = trimmed(report.barcode);
   if (barcode.isEmpty()) barcode = QStringLiteral("—");
 
-  double net = report.totalAmount - report.discountAmount + report.surchargeAmount + report.roundOffAmount;
-  if (net < 0) net = 0;
-  const double balance = report.balanceDue();
+  const ReportMoney figures = report.money();
 
   // Test rows: one per catalogue test (or per name, or per line).
   QString rows;
@@ -185,10 +181,10 @@ QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcode
     row(QString(), QStringLiteral("Round Off:"),
         (report.roundOffAmount >= 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + money(std::abs(report.roundOffAmount)));
   }
-  row(QStringLiteral("net"), QStringLiteral("Net Payable Amount:"), money(net));
+  row(QStringLiteral("net"), QStringLiteral("Net Payable Amount:"), money(figures.net));
   row(QString(), QStringLiteral("Amount Paid (") + esc(report.paymentMode) + QStringLiteral("):"), money(report.paidAmount));
-  if (balance > 0) {
-    row(QStringLiteral("due"), QStringLiteral("Balance Due:"), money(balance));
+  if (!figures.fullyPaid()) {
+    row(QStringLiteral("due"), QStringLiteral("Balance Due:"), money(figures.due));
   } else {
     row(QStringLiteral("paid-full"), QStringLiteral("Balance Due:"), esc(currency) + QStringLiteral(" 0.00 (Fully Paid)"));
   }
@@ -228,7 +224,7 @@ QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcode
 
   QString html;
   html.reserve(32 * 1024);
-  QString style = QString::fromUtf8(kBillStyle);
+  QString style = PrintPalette::withHues(kBillStyle);
   style.replace(QStringLiteral("%HEADER_H%"), headerHText).replace(QStringLiteral("%FOOTER_H%"), footerHText);
   html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n<title>Bill Receipt - ") +
           esc(report.reportNumber) + QStringLiteral(" - ") + esc(patient ? patient->name : QStringLiteral("Walk-in")) +

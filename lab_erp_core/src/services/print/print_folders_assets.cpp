@@ -1,5 +1,6 @@
 // Document folders, the print-asset cache and the hand-off of files and URLs
 // to the operating system.
+#include "models/lab_links.h"
 #include "services/http_transport.h"
 #include "services/platform/system_handoff.h"
 #include "services/platform/user_folders.h"
@@ -157,8 +158,7 @@ QString DesktopPrintService::safeFileToken(const QString &reportNumber) {
 std::optional<QString> DesktopPrintService::resolveAssetUrl(const std::optional<QString> &primaryUrl,
                                                             const std::optional<QString> &settingsPath,
                                                             const QString &apiBaseUrl) {
-  QString base = unicodeTrim(apiBaseUrl);
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  const QString base = LabLinks::base(apiBaseUrl);
 
   QString url = trimmedOrEmpty(primaryUrl);
   if (url.isEmpty()) {

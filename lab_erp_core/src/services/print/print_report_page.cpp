@@ -6,8 +6,10 @@
 #include "models/catalog_records.h"
 #include "models/clock.h"
 #include "models/doctor_records.h"
+#include "models/lab_links.h"
 #include "models/patient_records.h"
 #include "models/text_util.h"
+#include "services/print/print_palette.h"
 #include "services/qr_svg.h"
 
 #include <QLocale>
@@ -24,16 +26,16 @@ QString hidden(bool hide) { return hide ? QStringLiteral(" d-none") : QString();
 const char *kReportStyle = R"CSS(
 *{box-sizing:border-box;}
 html,body{margin:0;padding:0;}
-body{background:#e5e7eb;color:#0f172a;font-family:"Calibri","Segoe UI","Arial","Helvetica Neue",sans-serif;font-size:12px;}
+body{background:$gray200;color:$slate900;font-family:"Calibri","Segoe UI","Arial","Helvetica Neue",sans-serif;font-size:12px;}
 .d-none{display:none !important;}
-.noprint-toolbar{max-width:880px;margin:12px auto 0 auto;padding:8px 12px;background:#fff;border:1px solid #cbd5e1;border-radius:8px;display:flex;justify-content:space-between;align-items:center;gap:12px;flex-wrap:wrap;}
+.noprint-toolbar{max-width:880px;margin:12px auto 0 auto;padding:8px 12px;background:$white;border:1px solid $slate300;border-radius:8px;display:flex;justify-content:space-between;align-items:center;gap:12px;flex-wrap:wrap;}
 .noprint-toolbar .tb-group{display:flex;align-items:center;gap:10px;flex-wrap:wrap;}
-.noprint-toolbar .tb-label{font-weight:700;color:#334155;}
+.noprint-toolbar .tb-label{font-weight:700;color:$slate700;}
 .noprint-toolbar label{display:inline-flex;align-items:center;gap:4px;cursor:pointer;}
-.btn-filled,.btn-outline{padding:6px 12px;border-radius:6px;font-weight:700;cursor:pointer;border:1px solid #1d4ed8;}
-.btn-filled{background:#1d4ed8;color:#fff;}
-.btn-outline{background:#fff;color:#1d4ed8;}
-.report-sheet{max-width:880px;min-height:297mm;margin:12px auto;background:#fff;border:1px solid #cbd5e1;box-shadow:0 2px 10px rgba(15,23,42,.12);display:flex;flex-direction:column;}
+.btn-filled,.btn-outline{padding:6px 12px;border-radius:6px;font-weight:700;cursor:pointer;border:1px solid $blue700;}
+.btn-filled{background:$blue700;color:$white;}
+.btn-outline{background:$white;color:$blue700;}
+.report-sheet{max-width:880px;min-height:297mm;margin:12px auto;background:$white;border:1px solid $slate300;box-shadow:0 2px 10px rgba(15,23,42,.12);display:flex;flex-direction:column;}
 .report-paged-layout{width:100%;border-collapse:collapse;flex:1 0 auto;}
 .report-paged-layout>thead>tr>td,.report-paged-layout>tbody>tr>td,.report-paged-layout>tfoot>tr>td{padding:0;vertical-align:top;}
 .report-print-tfoot{display:none;}
@@ -41,27 +43,27 @@ body{background:#e5e7eb;color:#0f172a;font-family:"Calibri","Segoe UI","Arial","
 .report-header-banner-img{display:block;width:100%;height:%HEADER_H%;object-fit:fill;margin:0;}
 .report-footer-banner-img{display:block;width:100%;height:%FOOTER_H%;object-fit:fill;margin:0;}
 .report-default-header{width:100%;}
-.rdh-bar{height:4px;background:linear-gradient(90deg,#1d4ed8,#0ea5e9);}
+.rdh-bar{height:4px;background:linear-gradient(90deg,$blue700,$sky500);}
 .rdh-row{display:flex;justify-content:space-between;align-items:center;padding:10px 10mm;gap:12px;}
 .rdh-left{display:flex;align-items:center;gap:12px;}
 .custom-lab-logo{max-height:58px;max-width:120px;}
-.custom-lab-badge{width:50px;height:50px;border-radius:12px;background:#1d4ed8;color:#fff;font-size:30px;font-weight:800;display:flex;align-items:center;justify-content:center;}
+.custom-lab-badge{width:50px;height:50px;border-radius:12px;background:$blue700;color:$white;font-size:30px;font-weight:800;display:flex;align-items:center;justify-content:center;}
 .rdh-title{font-size:22px;font-weight:800;text-transform:uppercase;letter-spacing:.5px;}
-.rdh-title .first{color:#1d4ed8;}
-.rdh-tagline{font-size:9px;font-weight:700;color:#1d4ed8;letter-spacing:1px;}
-.rdh-address{font-size:10.5px;color:#334155;}
-.rdh-nabl{color:#16a34a;font-weight:700;}
+.rdh-title .first{color:$blue700;}
+.rdh-tagline{font-size:9px;font-weight:700;color:$blue700;letter-spacing:1px;}
+.rdh-address{font-size:10.5px;color:$slate700;}
+.rdh-nabl{color:$green600;font-weight:700;}
 .rdh-right{text-align:right;font-size:10.5px;line-height:1.5;}
-.rdh-domain{color:#1d4ed8;}
-.rdh-strip{height:18px;background:linear-gradient(90deg,#1e3a8a,#1d4ed8);color:#fff;font-size:9.5px;display:flex;justify-content:space-between;align-items:center;padding:0 10mm;}
+.rdh-domain{color:$blue700;}
+.rdh-strip{height:18px;background:linear-gradient(90deg,$blue900,$blue700);color:$white;font-size:9.5px;display:flex;justify-content:space-between;align-items:center;padding:0 10mm;}
 .rdh-strip .left{font-weight:700;text-transform:uppercase;}
 .mono,.rdh-strip .right{font-family:"Consolas","Courier New",monospace;}
 .report-header-spacer{width:100%;}
-.patient-info-box{margin:6px 10mm 4px 10mm;border:1px solid #cbd5e1;background:#f8fafc;border-radius:6px;}
+.patient-info-box{margin:6px 10mm 4px 10mm;border:1px solid $slate300;background:$slate50;border-radius:6px;}
 .patient-info-box table{width:100%;border-collapse:collapse;}
 .patient-info-box td{vertical-align:top;padding:6px 8px;font-size:11px;line-height:1.5;}
 .pib-qr{display:flex;gap:8px;align-items:flex-start;}
-.pib-qr-img{width:62px;text-align:center;font-size:7px;white-space:nowrap;font-weight:700;color:#475569;}
+.pib-qr-img{width:62px;text-align:center;font-size:7px;white-space:nowrap;font-weight:700;color:$slate600;}
 .pib-qr-img img{width:62px;height:62px;display:block;}
 .pib-name{font-size:14px;font-weight:800;margin:0 0 2px 0;}
 .pib-right{text-align:right;}
@@ -69,25 +71,25 @@ body{background:#e5e7eb;color:#0f172a;font-family:"Calibri","Segoe UI","Arial","
 .widal-only-title{text-align:center;margin:8px 0;}
 .widal-only-title h2{font-size:14px;margin:0;letter-spacing:.5px;}
 .findings-table{width:100%;border-collapse:collapse;margin-top:6px;}
-.findings-table th{background:#eff6ff;border-bottom:2px solid #1d4ed8;font-size:11px;text-align:left;padding:5px 6px;}
-.findings-table td{border-bottom:1px solid #e2e8f0;padding:5px 6px;font-size:11.5px;vertical-align:top;}
-.category-header-row td{background:#f1f5f9;font-weight:800;text-transform:uppercase;color:#1e3a8a;font-size:11px;}
+.findings-table th{background:$blue50;border-bottom:2px solid $blue700;font-size:11px;text-align:left;padding:5px 6px;}
+.findings-table td{border-bottom:1px solid $slate200;padding:5px 6px;font-size:11.5px;vertical-align:top;}
+.category-header-row td{background:$slate100;font-weight:800;text-transform:uppercase;color:$blue900;font-size:11px;}
 .test-name{font-weight:700;text-transform:uppercase;}
-.test-method{font-size:9.5px;font-style:italic;color:#64748b;}
-.test-remarks{font-size:9.5px;color:#1d4ed8;}
-.result-abnormal{color:#dc2626;font-weight:800;}
-.abn-badge{display:inline-block;background:#dc2626;color:#fff;font-size:8.5px;font-weight:700;padding:1px 5px;border-radius:3px;margin-right:4px;}
-.no-results{text-align:center;color:#64748b;padding:24px 0;}
-.widal-matrix-section{margin-top:10px;border:1px solid #cbd5e1;border-radius:6px;padding:8px;page-break-inside:avoid;break-inside:avoid;}
+.test-method{font-size:9.5px;font-style:italic;color:$slate500;}
+.test-remarks{font-size:9.5px;color:$blue700;}
+.result-abnormal{color:$red600;font-weight:800;}
+.abn-badge{display:inline-block;background:$red600;color:$white;font-size:8.5px;font-weight:700;padding:1px 5px;border-radius:3px;margin-right:4px;}
+.no-results{text-align:center;color:$slate500;padding:24px 0;}
+.widal-matrix-section{margin-top:10px;border:1px solid $slate300;border-radius:6px;padding:8px;page-break-inside:avoid;break-inside:avoid;}
 .widal-head{display:flex;justify-content:space-between;align-items:flex-end;margin-bottom:6px;}
 .widal-title{font-weight:800;font-size:12.5px;}
-.widal-method{font-size:10px;color:#64748b;}
+.widal-method{font-size:10px;color:$slate500;}
 .widal-table{width:100%;border-collapse:collapse;}
-.widal-table th,.widal-table td{border:1px solid #e2e8f0;padding:4px 5px;font-size:11px;}
-.widal-table th{background:#f8fafc;}
-.widal-note{font-size:9.5px;color:#475569;margin-top:6px;}
+.widal-table th,.widal-table td{border:1px solid $slate200;padding:4px 5px;font-size:11px;}
+.widal-table th{background:$slate50;}
+.widal-note{font-size:9.5px;color:$slate600;margin-top:6px;}
 .interp-section{margin-top:10px;font-size:11px;}
-.interp-card,.conditions-card{background:#f8fafc;border:1px solid #e2e8f0;border-radius:6px;padding:6px 8px;margin-top:6px;}
+.interp-card,.conditions-card{background:$slate50;border:1px solid $slate200;border-radius:6px;padding:6px 8px;margin-top:6px;}
 .interp-card h4{margin:0 0 3px 0;font-size:10.5px;text-transform:uppercase;}
 .conditions-card{font-size:9.5px;}
 .report-signoff-block{margin-top:24px;page-break-inside:avoid;break-inside:avoid;}
@@ -95,25 +97,25 @@ body{background:#e5e7eb;color:#0f172a;font-family:"Calibri","Segoe UI","Arial","
 .sig-row{display:flex;align-items:flex-end;gap:12px;margin-top:8px;}
 .sig-col{flex:1 1 0;}
 .sig-col.left{text-align:left;}.sig-col.center{text-align:center;}.sig-col.right{text-align:right;}
-.sig-note{font-size:9.5px;color:#64748b;}
+.sig-note{font-size:9.5px;color:$slate500;}
 .sig-img{max-height:40px;max-width:140px;}
-.sig-script{font-family:"Brush Script MT",cursive;font-size:22px;font-weight:bold;font-style:italic;color:#1e3a8a;}
+.sig-script{font-family:"Brush Script MT",cursive;font-size:22px;font-weight:bold;font-style:italic;color:$blue900;}
 .sig-title{font-weight:700;font-size:12px;}
-.sig-qual{font-size:9.5px;color:#64748b;}
-.page-count{text-align:right;font-size:9.5px;color:#64748b;border-top:1px solid #e2e8f0;margin-top:8px;padding:3px 0 6px 0;}
-.custom-footer-note{text-align:center;font-size:9.5px;color:#475569;border-top:1px solid #cbd5e1;padding:5px 10mm;}
-.default-footer-strip{width:100%;background:#f1f5f9;border-top:2px solid #1d4ed8;font-size:10px;}
+.sig-qual{font-size:9.5px;color:$slate500;}
+.page-count{text-align:right;font-size:9.5px;color:$slate500;border-top:1px solid $slate200;margin-top:8px;padding:3px 0 6px 0;}
+.custom-footer-note{text-align:center;font-size:9.5px;color:$slate600;border-top:1px solid $slate300;padding:5px 10mm;}
+.default-footer-strip{width:100%;background:$slate100;border-top:2px solid $blue700;font-size:10px;}
 .default-footer-strip .dfs-row{display:flex;justify-content:space-between;padding:4px 10mm;}
-.default-footer-strip .dfs-bar{height:4px;background:linear-gradient(90deg,#1d4ed8,#0ea5e9);}
+.default-footer-strip .dfs-bar{height:4px;background:linear-gradient(90deg,$blue700,$sky500);}
 @page{size:A4 portrait;margin:0;}
 @media print{
-  html,body{background:#fff !important;color:#000;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
+  html,body{background:$white !important;color:$black;-webkit-print-color-adjust:exact;print-color-adjust:exact;}
   .noprint,.noprint-toolbar,.d-none{display:none !important;}
   .report-sheet{max-width:none;width:100%;margin:0;border:none;box-shadow:none;border-radius:0;min-height:0;display:block;}
   .report-paged-layout>thead{display:table-header-group;}
   .report-paged-layout>tfoot.report-print-tfoot{display:table-footer-group;}
-  .patient-info-box{margin:0;padding:3mm 10mm 1mm 10mm;border:none;background:#fff;break-inside:avoid;page-break-inside:avoid;}
-  .patient-info-box table{border:1px solid #cbd5e1;background:#f8fafc;}
+  .patient-info-box{margin:0;padding:3mm 10mm 1mm 10mm;border:none;background:$white;break-inside:avoid;page-break-inside:avoid;}
+  .patient-info-box table{border:1px solid $slate300;background:$slate50;}
   .report-body-content{padding:0 10mm;}
   .findings-table thead{display:table-header-group;}
   .findings-table tr{break-inside:avoid;page-break-inside:avoid;}
@@ -397,11 +399,8 @@ QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const Pr
     footerReserve = QStringLiteral("55px");
   }
 
-  QString base = unicodeTrim(apiBaseUrl);
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  const QString token = trimmed(report.qrCodeToken);
-  const QString verifyUrl = token.isEmpty() ? base + QStringLiteral("/lab/reports/") + num(report.id)
-                                            : base + QStringLiteral("/verify-report/") + token;
+  const QString verifyUrl = LabLinks::verifyReport(apiBaseUrl, report.qrCodeToken)
+                                .value_or(LabLinks::base(apiBaseUrl) + QStringLiteral("/lab/reports/") + num(report.id));
   const QString qr = QrSvg::toDataUri(verifyUrl);
 
   // Result lines: Widal lines apart, the rest grouped by category in the
@@ -480,7 +479,7 @@ QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const Pr
 
   QString html;
   html.reserve(64 * 1024);
-  QString style = QString::fromUtf8(kReportStyle);
+  QString style = PrintPalette::withHues(kReportStyle);
   style.replace(QStringLiteral("%HEADER_H%"), headerHText).replace(QStringLiteral("%FOOTER_H%"), footerHText);
   html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Diagnostic Report - ") +

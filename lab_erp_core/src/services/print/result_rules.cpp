@@ -4,6 +4,7 @@
 #include "models/catalog_records.h"
 #include "models/patient_records.h"
 #include "models/text_util.h"
+#include "services/print/print_palette.h"
 
 #include <QRegularExpression>
 
@@ -241,28 +242,28 @@ QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportI
     for (const int col : kDilutions) {
       if (d >= col) {
         rows += QStringLiteral("<td style=\"text-align:center;font-weight:800;color:%1;\">+</td>")
-                    .arg(significant ? QStringLiteral("#dc2626") : QStringLiteral("#0f172a"));
+                    .arg(significant ? ErpHue::css(ErpHue::red600) : ErpHue::css(ErpHue::slate900));
       } else {
-        rows += QStringLiteral("<td style=\"text-align:center;color:#94a3b8;\">&ndash;</td>");
+        rows += QStringLiteral("<td style=\"text-align:center;color:") + ErpHue::css(ErpHue::slate400) + QStringLiteral(";\">&ndash;</td>");
       }
     }
     rows += QStringLiteral("<td style=\"text-align:center;font-weight:800;%1\">")
-                .arg(significant ? QStringLiteral("color:#dc2626;") : QString()) +
+                .arg(significant ? QStringLiteral("color:") + ErpHue::css(ErpHue::red600) + QStringLiteral(";") : QString()) +
             esc(titres[i]) + QStringLiteral("</td>");
     QString status;
     if (significant) {
-      status = QStringLiteral("<span style=\"color:#dc2626;font-weight:700;\">Reactive</span>");
+      status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::red600) + QStringLiteral(";font-weight:700;\">Reactive</span>");
     } else if (d == 0) {
-      status = QStringLiteral("<span style=\"color:#64748b;\">Non-Reactive</span>");
+      status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::slate500) + QStringLiteral(";\">Non-Reactive</span>");
     } else {
-      status = QStringLiteral("<span style=\"color:#b45309;font-weight:700;\">Borderline</span>");
+      status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::amber700) + QStringLiteral(";font-weight:700;\">Borderline</span>");
     }
     rows += QStringLiteral("<td style=\"text-align:right;\">") + status + QStringLiteral("</td></tr>\n");
   }
 
   const QString verdict =
-      reactive ? QStringLiteral("<strong style=\"color:#dc2626;\">Reactive (Positive)</strong>")
-               : QStringLiteral("<strong style=\"color:#16a34a;\">Non-Reactive (Negative)</strong>");
+      reactive ? QStringLiteral("<strong style=\"color:") + ErpHue::css(ErpHue::red600) + QStringLiteral(";\">Reactive (Positive)</strong>")
+               : QStringLiteral("<strong style=\"color:") + ErpHue::css(ErpHue::green600) + QStringLiteral(";\">Non-Reactive (Negative)</strong>");
 
   return QStringLiteral(
              "<div class=\"widal-matrix-section\">\n"

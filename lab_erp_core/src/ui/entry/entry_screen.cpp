@@ -1,5 +1,6 @@
 #include "ui/entry/entry_screen.h"
 
+#include "models/lab_links.h"
 #include "pages/entry/entry_choices.h"
 #include "services/async_util.h"
 #include "services/print/print_service.h"
@@ -703,8 +704,7 @@ QCoro::Task<> TestEntryScreen::printSaved(DiagnosticReportModel report, bool bil
   // has gone while the system was opening the file.
   ErpStore &store = m_store;
   const LabSession session = *m_store.session();
-  QString base = session.baseUrl;
-  while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+  const QString base = LabLinks::base(session.baseUrl);
   QString file;
   std::optional<QString> error;
   try {
