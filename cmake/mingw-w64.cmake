@@ -1,6 +1,10 @@
 # Cross compiling for 64-bit Windows with MinGW-w64 (Debian's posix-threads
 # variant, which has std::thread and std::mutex). Programs built with it run
 # under wine, which CTest uses as the emulator.
+#
+# A Windows Qt (or any other Windows prefix) is given with CMAKE_PREFIX_PATH:
+# the find root below is only the MinGW root, so every prefix named there is
+# added to it as well, or packages inside it would never be found.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,6 +14,12 @@ find_program(CMAKE_CXX_COMPILER NAMES ${MINGW_TRIPLET}-g++-posix ${MINGW_TRIPLET
 find_program(CMAKE_RC_COMPILER NAMES ${MINGW_TRIPLET}-windres REQUIRED)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
+foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+  get_filename_component(prefix "${prefix}" ABSOLUTE)
+  list(PREPEND CMAKE_FIND_ROOT_PATH "${prefix}")
+endforeach()
+# try_compile projects read this file again: they need the same prefixes.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CMAKE_PREFIX_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -15,7 +15,7 @@ namespace orvanta {
 namespace {
 
 // The folder of the project: relative paths are taken beside the executable.
-QString projectFolder(const ProjectDescription &project) {
+QString projectFolderPath(const ProjectDescription &project) {
   const QString folder = QString::fromStdWString(project.folder);
   if (!QDir::isRelativePath(folder)) return folder;
   wchar_t exe[MAX_PATH * 4] = {};
@@ -28,7 +28,7 @@ QString projectFolder(const ProjectDescription &project) {
 
 QtViewController::QtViewController(int width, int height, const ProjectDescription &project, RootFactory makeRoot) {
   // Qt's plug-ins (platform, image formats, styles) ship in the project folder.
-  QCoreApplication::addLibraryPath(projectFolder(project));
+  QCoreApplication::addLibraryPath(projectFolderPath(project));
 
   m_arguments.push_back("orvanta");
   m_arguments.insert(m_arguments.end(), project.entrypointArguments.begin(), project.entrypointArguments.end());

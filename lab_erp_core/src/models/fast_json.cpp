@@ -4,12 +4,17 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <latch>
 
 #include <QThreadPool>
+
+// Page advice (large pages, populate, release) exists only where mmap does;
+// elsewhere the buffers are used as the allocator gives them.
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "models/lab_links.h"
 #include "models/patient_records.h"
 #include "models/text_util.h"
+#include "services/print/print_page_text.h"
 #include "services/print/print_palette.h"
 #include "services/qr_svg.h"
 
@@ -17,11 +18,10 @@
 
 namespace {
 
-QString trimmed(const std::optional<QString> &s) { return s ? unicodeTrim(*s) : QString(); }
-bool blank(const std::optional<QString> &s) { return trimmed(s).isEmpty(); }
-QString num(qint64 v) { return QString::number(v); }
-
-QString hidden(bool hide) { return hide ? QStringLiteral(" d-none") : QString(); }
+using PrintPageText::blank;
+using PrintPageText::hidden;
+using PrintPageText::num;
+using PrintPageText::trimmed;
 
 const char *kReportStyle = R"CSS(
 *{box-sizing:border-box;}
