@@ -2,15 +2,23 @@
 # Cross-builds the Windows-only code (windows/CMakeLists.txt) into build-win/
 # with MinGW-w64 and runs its tests under wine in a fresh wine prefix inside
 # the build folder. Nothing is downloaded; console tests need no display.
+#
+# With a Windows Qt (scripts/windows-qt.sh finds one: QOR_WIN_QT, or the
+# toolchain tarball in ../shared/toolchains) it then builds the hosted
+# program into build-win-qt/, installs it into build-win-qt/installed, checks
+# the installed executable, runs the program's own test binaries under wine
+# and the smoke test of the installed program (tests/windows/smoke). Without
+# one it says so in one line and stops after the host's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 build="$root/build-win"
+jobs="${QOR_JOBS:-$(nproc)}"
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qor-lab-erp-ccache}"
 cmake -S windows -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
 # A prefix of our own, made anew for every run, so no state of an earlier run
 # (or of the user's own wine) leaks into the tests.
@@ -65,5 +73,42 @@ fi
 "$wineboot_bin" -i >/dev/null 2>&1
 "$wineserver_bin" -w
 
-cd "$build"
-ctest --output-on-failure --timeout 300 "$@"
+(cd "$build" && ctest --output-on-failure --timeout 300 "$@")
+
+# The hosted program.
+qt_prefix="$(scripts/windows-qt.sh)"
+if [ -z "$qt_prefix" ]; then
+  echo "test-windows: the hosted Windows program was skipped: no Windows Qt (set QOR_WIN_QT to a Qt 6 MinGW prefix or its .tar.zst, or put qt6.4.2-mingw64.tar.zst with its SHA256SUMS in ../shared/toolchains)"
+  exit 0
+fi
+build_qt="$root/build-win-qt"
+installed="$build_qt/installed"
+echo "test-windows: the hosted program, with the Windows Qt in $qt_prefix"
+started=$(date +%s)
+cmake -S windows -B "$build_qt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$qt_prefix" \
+  -DORVANTA_WITH_QT=ON -DORVANTA_INSTALLED_DIR="$installed" >/dev/null
+cmake --build "$build_qt" -j"$jobs"
+rm -rf "$installed"
+cmake --install "$build_qt" --prefix "$installed" | grep -E '^-- install:' || true
+built=$(date +%s)
+
+# The installed program's tests and the program's own test binaries (label
+# "hosted"), with Qt's offscreen platform where no window is wanted.
+(cd "$build_qt" && ctest -L hosted --output-on-failure --timeout 300 -j"$jobs")
+
+# The smoke test drives the installed program against the development lab
+# server of the Linux build on displays of its own.
+server="$root/build/tools/dev_lab_server/dev_lab_server"
+if [ ! -x "$server" ] && [ -f "$root/build/build.ninja" ]; then
+  cmake --build "$root/build" -j"$jobs" --target dev_lab_server
+fi
+if [ -x "$server" ]; then
+  # Its windows go to displays of its own: the prefix's programs started on
+  # the tests' display end first.
+  "$wineserver_bin" -k >/dev/null 2>&1 || true
+  python3 tests/windows/smoke/wine_smoke.py --installed "$installed" --server "$server" --out "$build_qt"
+else
+  echo "test-windows: no development lab server in build/ (scripts/build.sh builds it): the smoke test of the installed program was skipped"
+fi
+echo "test-windows: hosted program built and installed in $((built - started)) s, tested in $(($(date +%s) - built)) s"

@@ -27,8 +27,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#include <csignal>
+#endif
 
 namespace {
 
@@ -445,9 +446,11 @@ TEST(ReportPdfExportTest, SmallBrowserOutputTriesTheOlderSyntaxThenFallsBack) {
     const QString out = argValue(call.arguments, QStringLiteral("--print-to-pdf="));
     const QString page = QUrl(call.arguments.last()).toLocalFile();
     seenDuringRun << (QFileInfo(page).isFile() ? QStringLiteral("page") : QStringLiteral("no page"));
+#ifdef Q_OS_UNIX
     struct stat st {};
     privateFolder = ::stat(QFile::encodeName(QFileInfo(page).absolutePath()).constData(), &st) == 0 &&
                     (st.st_mode & 0777) == 0700;
+#endif
     writeAll(out, QByteArray(800, 'x'));
     ProcessRunResult r;
     r.started = true;
@@ -563,7 +566,11 @@ TEST(ReportPdfExportTest, HangingBrowserIsEndedBeforeTheFallback) {
   QFile::remove(pidFile);
   ASSERT_GT(pid, 0);
   // The process is gone (not merely detached): nothing can overwrite our file.
+#ifdef Q_OS_UNIX
   EXPECT_NE(::kill(pid_t(pid), 0), 0);
+#else
+  EXPECT_TRUE(testenv::processEnded(pid));
+#endif
   EXPECT_EQ(entriesUnder(env.tmp()), QStringList());
 }
 
@@ -590,7 +597,7 @@ TEST(ReportPdfExportTest, HelperThatLeftTheBrowsersGroupIsEndedAndLeavesNothing)
   DesktopPrintService::pdfExportLimits().browserAttempt = std::chrono::milliseconds(400);
   const QString path = exportPdf(plainLab());
 
-  const pid_t helper = pid_t(readAll(QString::fromUtf8(pidFile)).trimmed().toLongLong());
+  const qint64 helper = readAll(QString::fromUtf8(pidFile)).trimmed().toLongLong();
   QFile::remove(QString::fromUtf8(pidFile));
   ASSERT_GT(helper, 0);
   // Gone, or a zombie waiting for init: either way it can write nothing more.
@@ -598,7 +605,9 @@ TEST(ReportPdfExportTest, HelperThatLeftTheBrowsersGroupIsEndedAndLeavesNothing)
   // killed process gives up a moment before the kernel marks it a zombie.
   const bool gone = testenv::waitUntil([helper] { return testenv::processEnded(helper); }, 2000);
   EXPECT_TRUE(gone);
-  if (!gone) ::kill(helper, SIGKILL);
+#ifdef Q_OS_UNIX
+  if (!gone) ::kill(pid_t(helper), SIGKILL);
+#endif
   EXPECT_TRUE(isOwnWriterPdf(readAll(path)));
   EXPECT_EQ(entriesUnder(env.tmp()), QStringList());
 }

@@ -18,8 +18,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 using namespace std::chrono_literals;
 using WindowsCommands::CommandLine;
 
@@ -161,7 +159,7 @@ TEST(ProcessRunner, EndsTheProcessTreeAtTheLimit) {
 
   QFile f(pidFile);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const pid_t child = f.readAll().trimmed().toInt();
+  const qint64 child = f.readAll().trimmed().toLongLong();
   ASSERT_GT(child, 0);
   // The grandchild is gone too (reaped by init, or at least killed).
   EXPECT_TRUE(testenv::waitUntil([child] { return testenv::processEnded(child); }));

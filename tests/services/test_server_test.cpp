@@ -118,6 +118,7 @@ TEST(TestServerFixture, StopReleasesHangingAnswer) {
   SUCCEED();
 }
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 TEST(TestServerFixture, TlsVariantServesWithItsOwnCertificate) {
   TestServer server(TestServer::Tls::selfSigned);
   EXPECT_TRUE(server.baseUrl().startsWith("https://127.0.0.1:"));
@@ -128,5 +129,6 @@ TEST(TestServerFixture, TlsVariantServesWithItsOwnCertificate) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, "{\"ok\":true}");
 }
+#endif
 
 } // namespace

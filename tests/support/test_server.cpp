@@ -4,14 +4,20 @@
 
 #include <httplib.h>
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#endif
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -89,12 +95,33 @@ std::vector<std::string> splitPath(const std::string &path) {
 // Closes the server side of the connection that carries `req` without sending
 // anything. The TLS server gives its socket directly; for plain connections
 // the socket is found among the process's descriptors by its two ports.
+#ifdef _WIN32
+// Windows has no list of the process's descriptors, but socket handles are
+// small multiples of four: the one whose two ports are the request's is the
+// connection (any other handle is refused as not a socket).
 void shutdownConnection(const httplib::Request &req) {
+  for (UINT_PTR value = 4; value < 0x10000; value += 4) {
+    const SOCKET sock = static_cast<SOCKET>(value);
+    sockaddr_in local{}, peer{};
+    int localLen = sizeof local, peerLen = sizeof peer;
+    if (::getsockname(sock, reinterpret_cast<sockaddr *>(&local), &localLen) != 0 || local.sin_family != AF_INET)
+      continue;
+    if (::getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &peerLen) != 0) continue;
+    if (ntohs(local.sin_port) == req.local_port && ntohs(peer.sin_port) == req.remote_port) {
+      ::shutdown(sock, SD_BOTH);
+      break;
+    }
+  }
+}
+#else
+void shutdownConnection(const httplib::Request &req) {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
   if (req.ssl) {
     const int fd = SSL_get_fd(req.ssl);
     if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
     return;
   }
+#endif
   DIR *dir = ::opendir("/proc/self/fd");
   if (!dir) return;
   while (dirent *entry = ::readdir(dir)) {
@@ -112,7 +139,9 @@ void shutdownConnection(const httplib::Request &req) {
   }
   ::closedir(dir);
 }
+#endif
 
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
 // A throw-away certificate for 127.0.0.1, signed by itself.
 struct SelfSigned {
   EVP_PKEY *key = nullptr;
@@ -144,6 +173,7 @@ struct SelfSigned {
     EVP_PKEY_free(key);
   }
 };
+#endif
 
 } // namespace
 
@@ -329,9 +359,14 @@ struct TestServer::Impl {
 
 TestServer::TestServer(Tls tls) : m_impl(std::make_unique<Impl>()) {
   if (tls == Tls::selfSigned) {
+#ifdef CPPHTTPLIB_OPENSSL_SUPPORT
     SelfSigned made;
     m_impl->server = std::make_unique<httplib::SSLServer>(made.cert, made.key);
     m_impl->tls = true;
+#else
+    // No OpenSSL to link against (the Windows test build).
+    throw std::runtime_error("this build's test server has no TLS");
+#endif
   } else {
     m_impl->server = std::make_unique<httplib::Server>();
   }
