@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <system_error>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
-#include <latch>
 
 #include <QThreadPool>
 
@@ -91,16 +93,28 @@ template <typename F> void onShares(std::size_t n, std::size_t parts, F work) {
     run(0);
     return;
   }
-  std::latch done(std::ptrdiff_t(parts - 1));
+  // Not std::latch: the C++ library of MinGW (GCC 12) waits on an atomic
+  // without a platform wait and can miss the last count-down, and the sweep
+  // then waits for ever. The count lives on the heap, held by every share
+  // too, so a share that is still leaving it touches no freed memory.
+  struct Pending {
+    std::mutex lock;
+    std::condition_variable none;
+    std::size_t left = 0;
+  };
+  const auto pending = std::make_shared<Pending>();
+  pending->left = parts - 1;
   for (std::size_t k = 1; k < parts; ++k) {
-    auto share = [&run, &done, k] {
+    auto share = [&run, pending, k] {
       run(k);
-      done.count_down();
+      const std::lock_guard<std::mutex> hold(pending->lock);
+      if (--pending->left == 0) pending->none.notify_all();
     };
     if (!sharePool().tryStart(share)) share();
   }
   run(0);
-  done.wait();
+  std::unique_lock<std::mutex> hold(pending->lock);
+  pending->none.wait(hold, [&pending] { return pending->left == 0; });
 }
 
 // Below this many structural characters (a file of a few megabytes), a

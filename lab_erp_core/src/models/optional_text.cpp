@@ -1,5 +1,7 @@
 #include "models/optional_text.h"
 
+#include <QThreadStorage>
+
 #include <array>
 #include <cstdint>
 
@@ -22,12 +24,30 @@ struct OptionalTextRecent {
 };
 
 namespace {
+#ifdef _WIN32
+// MinGW runs the destructors of thread_local objects after it has released
+// the thread's own storage (emulated TLS over winpthreads), so a thread that
+// ends with an object here writes into freed memory. The thread-local part
+// is only a pointer; Qt's thread storage deletes the boxes while the thread
+// still runs (a QThread's end, or Qt's watch of an adopted thread).
+thread_local OptionalTextRecent *t_recent = nullptr;
+OptionalTextRecent &recentBoxes() {
+  if (!t_recent) {
+    static QThreadStorage<OptionalTextRecent *> owner;
+    t_recent = new OptionalTextRecent;
+    owner.setLocalData(t_recent);
+  }
+  return *t_recent;
+}
+#else
 thread_local OptionalTextRecent t_recent;
+OptionalTextRecent &recentBoxes() { return t_recent; }
+#endif
 } // namespace
 
 OptionalText::Box *OptionalText::boxFor(const QString &text) {
   if (!text.data_ptr().isMutable()) return new Box{1, text};
-  Box *&slot = t_recent.boxes[OptionalTextRecent::slotOf(text.constData())];
+  Box *&slot = recentBoxes().boxes[OptionalTextRecent::slotOf(text.constData())];
   Box *kept = slot;
   if (kept && kept->text.constData() == text.constData() && kept->text.size() == text.size()) {
     retain(kept);
