@@ -5,8 +5,9 @@
 #include <QIcon>
 #include <QWidget>
 
-class ErpAvatarCircle : public QWidget {
+class ErpAvatarCircle final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpAvatarCircle)
 public:
   ErpAvatarCircle(int diameter, const QColor &fill, const QColor &foreground, QWidget *parent = nullptr);
 

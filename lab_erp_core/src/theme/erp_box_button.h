@@ -19,8 +19,9 @@ struct ErpBoxLook {
   bool operator==(const ErpBoxLook &) const = default;
 };
 
-class ErpBoxButton : public QPushButton {
+class ErpBoxButton final : public QPushButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpBoxButton)
 public:
   explicit ErpBoxButton(const ErpBoxLook &look = ErpBoxLook(), QWidget *parent = nullptr);
 

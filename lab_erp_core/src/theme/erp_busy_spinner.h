@@ -9,8 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 
-class ErpBusySpinner : public QWidget {
+class ErpBusySpinner final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpBusySpinner)
 public:
   // `diameter` in logical pixels; the stroke is about a ninth of it.
   explicit ErpBusySpinner(int diameter = 36, const QColor &color = erpColor(ErpColor::primary),

@@ -5,8 +5,9 @@
 
 #include <QMargins>
 
-class ErpCard : public ErpCardFrame {
+class ErpCard final : public ErpCardFrame {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpCard)
 public:
   // Takes ownership of `child`.
   ErpCard(QWidget *child, const WindowsAppProfile &profile, const QMargins &padding, QWidget *parent = nullptr);

@@ -7,8 +7,9 @@
 
 class ErpTextLabel;
 
-class ErpCardHeader : public QWidget {
+class ErpCardHeader final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpCardHeader)
 public:
   // Takes over `trailing`.
   ErpCardHeader(ErpGlyph glyph, int glyphSize, int gap, const QString &title, QWidget *trailing = nullptr,

@@ -7,8 +7,9 @@
 #include <QIcon>
 #include <functional>
 
-class ErpChoiceChip : public QAbstractButton {
+class ErpChoiceChip final : public QAbstractButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpChoiceChip)
 public:
   ErpChoiceChip(const QString &label, bool selected, std::function<void()> onTap = {}, const QIcon &icon = {},
                 QWidget *parent = nullptr);

@@ -38,8 +38,9 @@ struct ErpTableScrollLimits {
   double arrowStep = 240;
 };
 
-class ErpTableScrollArrow : public QAbstractButton {
+class ErpTableScrollArrow final : public QAbstractButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpTableScrollArrow)
 public:
   ErpTableScrollArrow(bool right, QWidget *parent = nullptr);
   QSize sizeHint() const override { return QSize(28, 20); }
@@ -51,8 +52,9 @@ private:
   bool m_right;
 };
 
-class ErpDataTableScroll : public QWidget {
+class ErpDataTableScroll final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpDataTableScroll)
 public:
   // Takes ownership of `child`. The child is laid out at its size hint's
   // width, but never narrower than the space, and at its own height.
@@ -104,8 +106,9 @@ private:
 // A table view as large as its rows and columns, with no scrolling of its
 // own: the natural child of ErpDataTableScroll inside a vertically
 // scrolling page.
-class ErpDataTable : public QTableView {
+class ErpDataTable final : public QTableView {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpDataTable)
 public:
   explicit ErpDataTable(QWidget *parent = nullptr);
   void setModel(QAbstractItemModel *model) override;

@@ -11,8 +11,9 @@
 
 class ErpTextField;
 
-class ErpDateField : public QWidget {
+class ErpDateField final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpDateField)
 public:
   ErpDateField(const QString &label, std::optional<QDate> date, QDate first, QDate last,
                std::function<void(const QDate &)> onChanged, QWidget *parent = nullptr);

@@ -10,8 +10,9 @@
 
 class QCalendarWidget;
 
-class ErpDatePicker : public ErpRecordDialog {
+class ErpDatePicker final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpDatePicker)
 public:
   ErpDatePicker(QWidget *from, const QDate &initial, const QDate &first, const QDate &last,
                 const QString &title = QStringLiteral("Select Date"));

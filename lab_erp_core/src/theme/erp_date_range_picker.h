@@ -20,8 +20,9 @@ struct ErpDateRange {
   bool operator==(const ErpDateRange &) const = default;
 };
 
-class ErpDateRangePicker : public ErpRecordDialog {
+class ErpDateRangePicker final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpDateRangePicker)
 public:
   ErpDateRangePicker(QWidget *from, const ErpDateRange &initial, const QDate &first, const QDate &last,
                      const QString &title = QStringLiteral("Select Date Range"));

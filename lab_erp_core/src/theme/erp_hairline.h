@@ -4,8 +4,9 @@
 #include <QColor>
 #include <QWidget>
 
-class ErpHairline : public QWidget {
+class ErpHairline final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpHairline)
 public:
   explicit ErpHairline(const QColor &color, Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);
   QColor color() const { return m_color; }

@@ -4,8 +4,9 @@
 #include <QIcon>
 #include <QWidget>
 
-class ErpIconView : public QWidget {
+class ErpIconView final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpIconView)
 public:
   ErpIconView(const QIcon &icon, int size, const QColor &color, QWidget *parent = nullptr);
 

@@ -6,8 +6,9 @@
 
 class ErpTextLabel;
 
-class ErpLabeledField : public QWidget {
+class ErpLabeledField final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpLabeledField)
 public:
   // Takes ownership of `child`.
   ErpLabeledField(const QString &label, bool required, QWidget *child, QWidget *parent = nullptr);

@@ -3,8 +3,9 @@
 // out"), set on the action; the style draws the rest as usual.
 #include <QMenu>
 
-class ErpMenu : public QMenu {
+class ErpMenu final : public QMenu {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpMenu)
 public:
   using QMenu::QMenu;
 

@@ -14,8 +14,9 @@
 class ErpChoiceChip;
 class ErpTextLabel;
 
-class ErpMonthPicker : public ErpRecordDialog {
+class ErpMonthPicker final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpMonthPicker)
 public:
   ErpMonthPicker(QWidget *from, const QDate &initial, const QString &title = QStringLiteral("Select Month"));
 

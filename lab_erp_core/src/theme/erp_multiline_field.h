@@ -6,8 +6,9 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-class ErpMultilineField : public QWidget {
+class ErpMultilineField final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpMultilineField)
 public:
   // `lines`: the visible lines; longer text scrolls inside the box.
   ErpMultilineField(const QString &label, const QString &hint = QString(), int lines = 2, QWidget *parent = nullptr);

@@ -18,8 +18,9 @@
 class HttpReply;
 class QTimer;
 
-class ErpNetworkImage : public QWidget {
+class ErpNetworkImage final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpNetworkImage)
 public:
   enum class State { empty, loading, loaded, failed };
   // contain: the whole image, centred; cover: fills the box, cut at the sides.

@@ -44,8 +44,9 @@ struct ErpNotice {
   std::function<void()> action = {};
 };
 
-class ErpNoticeHost : public QWidget {
+class ErpNoticeHost final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpNoticeHost)
 public:
   // Lays itself over the bottom of `window` (usually the shell).
   explicit ErpNoticeHost(QWidget *window);

@@ -7,8 +7,9 @@
 
 class QBoxLayout;
 
-class ErpResponsiveBand : public QWidget {
+class ErpResponsiveBand final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpResponsiveBand)
 public:
   // Takes over the widgets; a section with stretch 0 keeps its own width.
   ErpResponsiveBand(int breakpoint, const QList<std::pair<QWidget *, int>> &parts, int spacing = 16,

@@ -19,8 +19,9 @@ struct ErpSegment {
 
 class ErpSegmentButton;
 
-class ErpSegmentedControl : public QWidget {
+class ErpSegmentedControl final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpSegmentedControl)
 public:
   ErpSegmentedControl(const QList<ErpSegment> &segments, const QString &selectedKey,
                       std::function<void(const QString &key)> onChanged, int height = 32, QWidget *parent = nullptr);

@@ -3,8 +3,9 @@
 #include <QColor>
 #include <QWidget>
 
-class ErpSwatch : public QWidget {
+class ErpSwatch final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpSwatch)
 public:
   ErpSwatch(const QColor &color, int size, double radius, QWidget *parent = nullptr);
   void setColor(const QColor &color);

@@ -6,8 +6,9 @@
 #include <QStringList>
 #include <QWidget>
 
-class ErpTableHeaderBand : public QWidget {
+class ErpTableHeaderBand final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpTableHeaderBand)
 public:
   // `shares` holds one stretch per title; the last title is right-aligned
   // when `lastRight` is set (an actions column).

@@ -6,8 +6,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
-class ErpTextField : public QWidget {
+class ErpTextField final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpTextField)
 public:
   explicit ErpTextField(const QString &label, const QString &hint = QString(), QWidget *parent = nullptr);
 

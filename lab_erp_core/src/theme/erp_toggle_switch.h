@@ -9,8 +9,9 @@
 #include <QAbstractButton>
 #include <functional>
 
-class ErpToggleSwitch : public QAbstractButton {
+class ErpToggleSwitch final : public QAbstractButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpToggleSwitch)
 public:
   // `small` draws the switch at 80 % (table rows).
   enum class Size { regular, small };

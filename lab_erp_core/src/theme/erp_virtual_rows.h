@@ -19,8 +19,9 @@
 #include <functional>
 #include <vector>
 
-class ErpVirtualRows : public QWidget {
+class ErpVirtualRows final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpVirtualRows)
 public:
   using Factory = std::function<QWidget *()>;
   using Binder = std::function<void(QWidget *row, int index)>;

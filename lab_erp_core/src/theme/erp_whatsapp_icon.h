@@ -6,8 +6,9 @@
 #include <QPainterPath>
 #include <QWidget>
 
-class ErpWhatsAppIcon : public QWidget {
+class ErpWhatsAppIcon final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpWhatsAppIcon)
 public:
   ErpWhatsAppIcon(double size, const QColor &color, QWidget *parent = nullptr);
 

@@ -2,8 +2,9 @@
 // A rounded status label in one colour (tinted fill, tinted border).
 #include "theme/erp_pill_label.h"
 
-class StatusPill : public ErpPillLabel {
+class StatusPill final : public ErpPillLabel {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(StatusPill)
 public:
   StatusPill(const QString &label, const QColor &color, QWidget *parent = nullptr);
 

@@ -8,8 +8,9 @@
 
 class ErpTextLabel;
 
-class WebBlueCard : public ErpCardFrame {
+class WebBlueCard final : public ErpCardFrame {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebBlueCard)
 public:
   // Takes ownership of `body` and the `actions`.
   WebBlueCard(const WindowsAppProfile &profile, const QIcon &icon, const QString &title, QWidget *body,

@@ -11,8 +11,9 @@ class ErpIconView;
 class ErpPillLabel;
 class ErpTextLabel;
 
-class WebGradientKpiCard : public ErpCardFrame {
+class WebGradientKpiCard final : public ErpCardFrame {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebGradientKpiCard)
 public:
   // `colors` must hold at least one colour; the first tints the shadow.
   WebGradientKpiCard(const QString &title, const QString &value, const QString &caption, const QIcon &icon,
@@ -43,8 +44,9 @@ private:
   bool m_pressed = false;
 };
 
-class WebIconKpiCard : public ErpCardFrame {
+class WebIconKpiCard final : public ErpCardFrame {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebIconKpiCard)
 public:
   WebIconKpiCard(const QString &label, const QString &value, const std::optional<QString> &caption,
                  const QIcon &icon, const QColor &iconColor, const QColor &backgroundColor,
@@ -64,8 +66,9 @@ private:
   QWidget *m_badge; // the round icon
 };
 
-class WebLeftBorderKpiCard : public ErpCardFrame {
+class WebLeftBorderKpiCard final : public ErpCardFrame {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebLeftBorderKpiCard)
 public:
   WebLeftBorderKpiCard(const QString &label, const QString &tag, const QColor &tagColor, const QString &value,
                        const QString &caption, const QColor &barColor, std::optional<double> progress = std::nullopt,

@@ -13,8 +13,9 @@
 class ErpTextLabel;
 class QBoxLayout;
 
-class WebOutlineCard : public ErpCardFrame {
+class WebOutlineCard final : public ErpCardFrame {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebOutlineCard)
 public:
   static constexpr int kActionsBesideWidth = 680;
 

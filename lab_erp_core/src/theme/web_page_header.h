@@ -13,8 +13,9 @@ class ErpTextLabel;
 class QHBoxLayout;
 class QVBoxLayout;
 
-class WebPageHeader : public QWidget {
+class WebPageHeader final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebPageHeader)
 public:
   // Takes ownership of the `actions`. Without `onHome` the home glyph is inert.
   WebPageHeader(const QIcon &icon, const QString &title, const QString &subtitle, const QString &pageLabel,

@@ -4,8 +4,9 @@
 #include <QAbstractButton>
 #include <functional>
 
-class WebSquareActionButton : public QAbstractButton {
+class WebSquareActionButton final : public QAbstractButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebSquareActionButton)
 public:
   WebSquareActionButton(const QIcon &icon, const QColor &color, const QString &tooltip,
                         std::function<void()> onTap = {}, QWidget *parent = nullptr);

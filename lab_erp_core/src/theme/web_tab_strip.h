@@ -21,8 +21,9 @@ struct WebTabItem {
 class QScrollArea;
 class ErpTableScrollArrow;
 
-class WebTab : public QAbstractButton {
+class WebTab final : public QAbstractButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebTab)
 public:
   WebTab(const WebTabItem &item, bool selected, QWidget *parent = nullptr);
 
@@ -49,8 +50,9 @@ private:
   bool m_hover = false;
 };
 
-class WebTabStrip : public QWidget {
+class WebTabStrip final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(WebTabStrip)
 public:
   WebTabStrip(const QList<WebTabItem> &tabs, const QString &selectedKey,
               std::function<void(const QString &key)> onChanged, QWidget *parent = nullptr);

@@ -28,8 +28,9 @@ class WebGradientKpiCard;
 class DashboardBarChart;
 class DashboardDonutChart;
 
-class DashboardScreen : public QWidget {
+class DashboardScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DashboardScreen)
 public:
   using NavigateCallback = std::function<void(ShellPage)>;
   using OpenReportCallback = std::function<void(const DiagnosticReportModel &)>;
@@ -88,8 +89,9 @@ private:
 };
 
 // The ring chart of the lab overview.
-class DashboardDonutChart : public QWidget {
+class DashboardDonutChart final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DashboardDonutChart)
 public:
   using Segment = std::pair<QColor, double>;
   DashboardDonutChart(QList<Segment> segments, const QString &centre, QWidget *parent = nullptr);
@@ -104,8 +106,9 @@ private:
 };
 
 // The seven-day bar chart of tests and reports.
-class DashboardBarChart : public QWidget {
+class DashboardBarChart final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DashboardBarChart)
 public:
   using Column = DashboardChartColumn;
   DashboardBarChart(QList<Column> columns, double scale, QWidget *parent = nullptr);

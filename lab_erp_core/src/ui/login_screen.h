@@ -15,8 +15,9 @@ class QLineEdit;
 class QPushButton;
 class QHBoxLayout;
 
-class LoginScreen : public QWidget {
+class LoginScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(LoginScreen)
 public:
   explicit LoginScreen(ErpStore &store, QWidget *parent = nullptr);
 

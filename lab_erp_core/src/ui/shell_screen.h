@@ -32,8 +32,9 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
-class ErpShellScreen : public QWidget {
+class ErpShellScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ErpShellScreen)
 public:
   explicit ErpShellScreen(ErpStore &store, QWidget *parent = nullptr);
   ~ErpShellScreen() override;

@@ -6,8 +6,9 @@
 #include "theme/erp_record_dialog.h"
 #include "ui/catalog/catalog_dialog_parts.h"
 
-class CatalogCategoryDialog : public ErpRecordDialog {
+class CatalogCategoryDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogCategoryDialog)
 public:
   CatalogCategoryDialog(CatalogCategoryDialogState state, QWidget *from);
 

@@ -20,8 +20,9 @@ struct CatalogMasterPanelActions {
   CatalogMasterTableActions rows;
 };
 
-class CatalogMasterPanel : public QWidget {
+class CatalogMasterPanel final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogMasterPanel)
 public:
   CatalogMasterPanel(const WindowsAppProfile &profile, CatalogMasterPanelActions actions, QWidget *parent = nullptr);
 

@@ -15,8 +15,9 @@ struct CatalogMasterTableActions {
   std::function<void(qint64 id)> remove;
 };
 
-class CatalogMasterTable : public QWidget {
+class CatalogMasterTable final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogMasterTable)
 public:
   explicit CatalogMasterTable(CatalogMasterTableActions actions, QWidget *parent = nullptr);
 

@@ -13,8 +13,9 @@ class ErpTextLabel;
 class QGridLayout;
 class QPushButton;
 
-class CatalogPaginationFooter : public QWidget {
+class CatalogPaginationFooter final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogPaginationFooter)
 public:
   CatalogPaginationFooter(std::function<void()> onPrevious, std::function<void()> onNext, QWidget *parent = nullptr);
 

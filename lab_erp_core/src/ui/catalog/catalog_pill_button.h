@@ -6,8 +6,9 @@
 
 class StatusPill;
 
-class CatalogPillButton : public QAbstractButton {
+class CatalogPillButton final : public QAbstractButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogPillButton)
 public:
   explicit CatalogPillButton(QWidget *parent = nullptr);
 

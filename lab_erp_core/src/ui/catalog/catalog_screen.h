@@ -18,8 +18,9 @@ class ErpStore;
 class QStackedWidget;
 class RefreshGate;
 
-class CatalogScreen : public QWidget {
+class CatalogScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogScreen)
 public:
   // Starts loading what the view lists, without waiting.
   CatalogScreen(ErpStore &store, CatalogViewMode mode, QWidget *parent = nullptr);

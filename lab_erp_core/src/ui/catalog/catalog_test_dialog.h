@@ -13,8 +13,9 @@ template <typename T> class ErpDropdown;
 class QLineEdit;
 class QPlainTextEdit;
 
-class CatalogTestDialog : public ErpRecordDialog {
+class CatalogTestDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogTestDialog)
 public:
   CatalogTestDialog(CatalogTestEditorState state, QWidget *from);
 

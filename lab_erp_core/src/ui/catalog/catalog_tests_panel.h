@@ -23,8 +23,9 @@ struct CatalogTestsPanelActions {
   CatalogTestsTableActions rows;
 };
 
-class CatalogTestsPanel : public QWidget {
+class CatalogTestsPanel final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogTestsPanel)
 public:
   CatalogTestsPanel(const WindowsAppProfile &profile, bool testCategoryView, CatalogTestsPanelActions actions,
                     QWidget *parent = nullptr);

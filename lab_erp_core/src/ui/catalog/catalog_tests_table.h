@@ -18,8 +18,9 @@ struct CatalogTestsTableActions {
   std::function<void(qint64 id)> remove;
 };
 
-class CatalogTestsTable : public QWidget {
+class CatalogTestsTable final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CatalogTestsTable)
 public:
   // `testCategoryView`: no "Sample" and "Normal Range" columns, and the
   // category column is headed "Test Master".

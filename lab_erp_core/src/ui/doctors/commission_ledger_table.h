@@ -17,8 +17,9 @@ class ErpVirtualRows;
 // they come into view. A year of a busy lab's commissions (10,000 and more)
 // costs the widgets of the rows on screen, and a reload after a payout
 // binds those few rows again in place.
-class CommissionLedgerTable : public QWidget {
+class CommissionLedgerTable final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CommissionLedgerTable)
 public:
   explicit CommissionLedgerTable(CommissionTableActions actions, QWidget *parent = nullptr);
 
@@ -43,8 +44,9 @@ private:
   bool m_active = false;
 };
 
-class ReferredCasesTable : public QWidget {
+class ReferredCasesTable final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReferredCasesTable)
 public:
   explicit ReferredCasesTable(QWidget *parent = nullptr);
 

@@ -24,8 +24,9 @@ struct CommissionTableActions {
   std::function<void(qint64 commissionId)> history;
 };
 
-class CommissionRowWidget : public QWidget {
+class CommissionRowWidget final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CommissionRowWidget)
 public:
   static constexpr int kHeight = 64;
   static const DoctorColumns &columns();

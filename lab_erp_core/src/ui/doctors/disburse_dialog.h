@@ -23,8 +23,9 @@ class ErpTextField;
 class ErpTextLabel;
 template <typename T> class ErpDropdown;
 
-class DisburseDialog : public ErpRecordDialog {
+class DisburseDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DisburseDialog)
 public:
   DisburseDialog(ErpStore &store, DisburseDialogState state, QWidget *from);
 

@@ -48,7 +48,9 @@ public:
 
 // An amount in green with a dotted underline and a history glyph; a tap opens
 // the payout history behind it.
-class PaidLink : public QPushButton {
+class PaidLink final : public QPushButton {
+  Q_DISABLE_COPY_MOVE(PaidLink)
+
 public:
   explicit PaidLink(const QString &text, QWidget *parent = nullptr);
   QSize sizeHint() const override;

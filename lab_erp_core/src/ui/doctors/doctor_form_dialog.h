@@ -22,8 +22,9 @@ class ErpStore;
 class ErpTextField;
 class QCheckBox;
 
-class DoctorFormDialog : public ErpRecordDialog {
+class DoctorFormDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DoctorFormDialog)
 public:
   DoctorFormDialog(ErpStore &store, std::optional<ReferralDoctorModel> doctor, QWidget *from);
 

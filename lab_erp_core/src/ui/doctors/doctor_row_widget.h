@@ -26,8 +26,9 @@ struct DoctorsTableActions {
   std::function<void(qint64 id)> paidHistory;
 };
 
-class DoctorRowWidget : public QWidget {
+class DoctorRowWidget final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DoctorRowWidget)
 public:
   static constexpr int kHeight = 64;
   static const DoctorColumns &columns();

@@ -30,8 +30,9 @@ struct DoctorsLedgerActions {
   CommissionTableActions table;
 };
 
-class DoctorsLedgerTab : public QWidget {
+class DoctorsLedgerTab final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DoctorsLedgerTab)
 public:
   explicit DoctorsLedgerTab(DoctorsLedgerActions actions, QWidget *parent = nullptr);
 

@@ -20,8 +20,9 @@ class WebIconKpiCard;
 class WebResponsiveGrid;
 class WebTabStrip;
 
-class DoctorsScreen : public QWidget {
+class DoctorsScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DoctorsScreen)
 public:
   // Starts loading the doctors and commissions without waiting.
   explicit DoctorsScreen(ErpStore &store, QWidget *parent = nullptr);

@@ -11,8 +11,9 @@
 
 class ErpVirtualRows;
 
-class DoctorsTable : public QWidget {
+class DoctorsTable final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(DoctorsTable)
 public:
   explicit DoctorsTable(DoctorsTableActions actions, QWidget *parent = nullptr);
 

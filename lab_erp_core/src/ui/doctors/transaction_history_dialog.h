@@ -16,8 +16,9 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
-class TransactionHistoryDialog : public ErpRecordDialog {
+class TransactionHistoryDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(TransactionHistoryDialog)
 public:
   TransactionHistoryDialog(ErpStore &store, QString scopeName, std::optional<qint64> doctorId,
                            std::optional<qint64> commissionId, QWidget *from);

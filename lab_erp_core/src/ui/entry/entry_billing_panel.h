@@ -25,8 +25,9 @@ class WebBlueCard;
 class ErpFlowLayout;
 template <typename T> class ErpDropdown;
 
-class TestEntryBillingPanel : public QWidget {
+class TestEntryBillingPanel final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(TestEntryBillingPanel)
 public:
   // `changed` redraws the page after a change made here.
   TestEntryBillingPanel(ErpStore &store, TestEntryScreenState &state, std::function<void()> changed,

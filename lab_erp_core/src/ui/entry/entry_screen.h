@@ -35,8 +35,9 @@ class WebResponsiveGrid;
 class ErpDropdownBase;
 template <typename T> class ErpDropdown;
 
-class TestEntryScreen : public QWidget {
+class TestEntryScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(TestEntryScreen)
 public:
   using SavedCallback = std::function<void(const DiagnosticReportModel &)>;
   // `initialPatient` is loaded into the form once, here.

@@ -17,8 +17,9 @@ class QListView;
 class QLabel;
 class PatientPickerModel;
 
-class PatientPickerDialog : public QDialog {
+class PatientPickerDialog final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PatientPickerDialog)
 public:
   PatientPickerDialog(ErpStore &store, QWidget *parent = nullptr);
   ~PatientPickerDialog() override;

@@ -24,8 +24,9 @@ struct EntryTableRow {
 
 class QVBoxLayout;
 
-class EntryTable : public QWidget {
+class EntryTable final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(EntryTable)
 public:
   // `accent` colours the amounts, `pill` the pills (an expense's category
   // is blue, its amount red); `deleteTip` names the delete button ("Delete

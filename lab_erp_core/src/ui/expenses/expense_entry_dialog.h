@@ -13,8 +13,9 @@ class ErpStore;
 class ErpTextLabel;
 class QPushButton;
 
-class ExpenseEntryDialog : public ErpRecordDialog {
+class ExpenseEntryDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ExpenseEntryDialog)
 public:
   // Fresh fields, the date pre-filled with `today`.
   ExpenseEntryDialog(QWidget *from, const QDate &today, ErpStore &store);

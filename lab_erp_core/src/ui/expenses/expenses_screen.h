@@ -19,8 +19,9 @@ class WebIconKpiCard;
 class WebResponsiveGrid;
 class WebTabStrip;
 
-class ExpensesScreen : public QWidget {
+class ExpensesScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ExpensesScreen)
 public:
   // Starts loading the expenses, incomes and totals without waiting.
   explicit ExpensesScreen(ErpStore &store, QWidget *parent = nullptr);

@@ -9,8 +9,9 @@ class ErpStore;
 class ErpTextLabel;
 class QPushButton;
 
-class IncomeEntryDialog : public ErpRecordDialog {
+class IncomeEntryDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(IncomeEntryDialog)
 public:
   IncomeEntryDialog(QWidget *from, const QDate &today, ErpStore &store);
   const IncomeFormState &form() const { return m_form; }

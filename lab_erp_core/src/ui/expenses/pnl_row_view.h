@@ -6,8 +6,9 @@
 
 class ErpTextLabel;
 
-class PnlRowView : public QWidget {
+class PnlRowView final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PnlRowView)
 public:
   explicit PnlRowView(QWidget *parent = nullptr);
 

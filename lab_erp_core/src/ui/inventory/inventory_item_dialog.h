@@ -10,8 +10,9 @@
 
 class ErpStore;
 
-class InventoryItemDialog : public ErpRecordDialog {
+class InventoryItemDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(InventoryItemDialog)
 public:
   InventoryItemDialog(QWidget *from, ErpStore &store);
   const InventoryItemFormState &form() const { return m_form; }

@@ -8,8 +8,9 @@
 #include <QList>
 #include <functional>
 
-class InventoryItemsTable : public ErpFixedColumnsTable {
+class InventoryItemsTable final : public ErpFixedColumnsTable {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(InventoryItemsTable)
 public:
   // `move` opens the movement dialog for the item with that id, in or out.
   explicit InventoryItemsTable(std::function<void(qint64 id, bool stockIn)> move, QWidget *parent = nullptr);

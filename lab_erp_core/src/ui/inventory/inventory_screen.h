@@ -21,8 +21,9 @@ class WebIconKpiCard;
 class WebResponsiveGrid;
 class WebTabStrip;
 
-class InventoryScreen : public QWidget {
+class InventoryScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(InventoryScreen)
 public:
   // Starts loading the items and movements without waiting.
   explicit InventoryScreen(ErpStore &store, QWidget *parent = nullptr);

@@ -6,8 +6,9 @@
 
 #include <QList>
 
-class StockLogTable : public ErpFixedColumnsTable {
+class StockLogTable final : public ErpFixedColumnsTable {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(StockLogTable)
 public:
   explicit StockLogTable(QWidget *parent = nullptr);
 

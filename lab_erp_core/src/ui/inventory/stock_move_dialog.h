@@ -11,8 +11,9 @@
 
 class ErpStore;
 
-class StockMoveDialog : public ErpRecordDialog {
+class StockMoveDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(StockMoveDialog)
 public:
   StockMoveDialog(QWidget *from, ErpStore &store, const InventoryItemModel &item, bool stockIn);
   const StockMoveFormState &form() const { return m_form; }

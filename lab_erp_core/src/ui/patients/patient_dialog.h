@@ -17,8 +17,9 @@ class ErpTextField;
 class QPushButton;
 class RefreshGate;
 
-class PatientDialog : public ErpRecordDialog {
+class PatientDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PatientDialog)
 public:
   PatientDialog(ErpStore &store, std::optional<PatientModel> patient, QWidget *from);
 

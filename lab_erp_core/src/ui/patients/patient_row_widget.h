@@ -19,8 +19,9 @@ struct PatientRowActions {
   std::function<void(qint64 patientId)> remove;
 };
 
-class PatientRowWidget : public QWidget {
+class PatientRowWidget final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PatientRowWidget)
 public:
   static constexpr int kHeight = 54;
   static constexpr int kMinimumWidth = 960;

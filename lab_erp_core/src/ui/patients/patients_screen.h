@@ -22,8 +22,9 @@ class RefreshGate;
 class WebOutlineCard;
 class WebPageHeader;
 
-class PatientsScreen : public QWidget {
+class PatientsScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PatientsScreen)
 public:
   using NewReportCallback = std::function<void(const PatientModel &)>;
   // Puts a non-empty `initialSearch` into the box, then starts the patient

@@ -12,8 +12,9 @@ class QPushButton;
 class QHBoxLayout;
 class QVBoxLayout;
 
-class AddTestDialog : public ErpRecordDialog {
+class AddTestDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(AddTestDialog)
 public:
   AddTestDialog(const DiagnosticReportModel &report, const QList<TestCatalogItem> &catalogue, QWidget *from);
 

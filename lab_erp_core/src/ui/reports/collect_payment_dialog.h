@@ -9,8 +9,9 @@
 class ErpTextField;
 template <typename T> class ErpDropdown;
 
-class CollectPaymentDialog : public ErpRecordDialog {
+class CollectPaymentDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CollectPaymentDialog)
 public:
   static constexpr int kWidth = 340;
 

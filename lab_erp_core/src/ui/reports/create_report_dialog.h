@@ -30,8 +30,9 @@ class RefreshGate;
 class SingleRun;
 template <typename T> class ErpDropdown;
 
-class CreateReportDialog : public ErpBarrierDialog {
+class CreateReportDialog final : public ErpBarrierDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CreateReportDialog)
 public:
   // The patient selector's entry "-- Choose Existing Patient --".
   static constexpr qint64 kNoPatient = std::numeric_limits<qint64>::min();

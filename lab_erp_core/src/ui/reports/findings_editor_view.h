@@ -45,8 +45,9 @@ struct FindingsEditorActions {
   std::function<void(const DiagnosticReportModel &)> reopen;
 };
 
-class FindingsEditorView : public QWidget {
+class FindingsEditorView final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(FindingsEditorView)
 public:
   FindingsEditorView(ErpStore &store, FindingsEditorState &state, FindingsEditorActions actions,
                      QWidget *parent = nullptr);

@@ -17,8 +17,9 @@ class ErpTextLabel;
 class QLineEdit;
 class QPushButton;
 
-class MessagingDispatchDialog : public ErpRecordDialog {
+class MessagingDispatchDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(MessagingDispatchDialog)
 public:
   MessagingDispatchDialog(QWidget *from, ErpStore &store, DiagnosticReportModel report,
                           MessagingDispatchSeams seams = {});

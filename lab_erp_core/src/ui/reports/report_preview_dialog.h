@@ -23,8 +23,9 @@ struct ReportPreviewActions {
   std::function<QCoro::Task<>()> printReport;
 };
 
-class ReportPreviewDialog : public ErpRecordDialog {
+class ReportPreviewDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReportPreviewDialog)
 public:
   ReportPreviewDialog(QWidget *from, ErpStore &store, ReportPreviewState state, ReportPreviewActions actions);
 

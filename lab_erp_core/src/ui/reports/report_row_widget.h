@@ -28,8 +28,9 @@ struct ReportRowActions {
   std::function<void(qint64)> deleteReport;
 };
 
-class ReportRowWidget : public QWidget {
+class ReportRowWidget final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReportRowWidget)
 public:
   // The six columns' shares of the row width, left to right.
   static constexpr int kColumnShares[6] = {15, 18, 15, 11, 13, 28};

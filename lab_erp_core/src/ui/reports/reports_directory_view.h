@@ -30,8 +30,9 @@ struct ReportsDirectoryActions {
   ReportRowActions rows;
 };
 
-class ReportsDirectoryView : public QWidget {
+class ReportsDirectoryView final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReportsDirectoryView)
 public:
   ReportsDirectoryView(ReportsScreenState &state, ReportsDirectoryActions actions, QWidget *parent = nullptr);
 

@@ -14,8 +14,9 @@ class QToolButton;
 class ReportsScreenState;
 template <typename T> class ErpDropdown;
 
-class ReportsFilterToolbar : public QWidget {
+class ReportsFilterToolbar final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReportsFilterToolbar)
 public:
   static constexpr int kOneLineWidth = 980;
   // From here to one line: the search, then the three selectors and the

@@ -11,7 +11,9 @@
 // One line (or two, see setWrapAtComma) of plain text with an optional
 // leading icon, optionally on a rounded pill. Painted in one widget: a table
 // page shows a few hundred of these.
-class ReportsIconText : public QWidget {
+class ReportsIconText final : public QWidget {
+  Q_DISABLE_COPY_MOVE(ReportsIconText)
+
 public:
   ReportsIconText(const QIcon &icon, const QString &text, const QFont &font, const QColor &color, QWidget *parent)
       : QWidget(parent), m_icon(icon), m_text(text), m_color(color) {
@@ -164,4 +166,3 @@ private:
   bool m_wrapAtComma = false;
   bool m_wrapWords = false;
 };
-

@@ -24,8 +24,9 @@ class QStackedLayout;
 class RefreshGate;
 class ReportsDirectoryView;
 
-class ReportsScreen : public QWidget {
+class ReportsScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReportsScreen)
 public:
   ReportsScreen(ErpStore &store, std::optional<DiagnosticReportModel> initialReport, std::function<void()> onNewPatient,
                 QWidget *parent = nullptr, ReportsScreenLimits limits = {});

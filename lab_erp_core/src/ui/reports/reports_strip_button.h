@@ -11,7 +11,9 @@
 #include <QPainterPath>
 
 // One segment of a row's joined action strip: an icon, an optional label.
-class ReportsStripButton : public QAbstractButton {
+class ReportsStripButton final : public QAbstractButton {
+  Q_DISABLE_COPY_MOVE(ReportsStripButton)
+
 public:
   ReportsStripButton(const QIcon &icon, const QString &label, const QColor &fill, const QColor &ink,
                      const QColor &border, QWidget *parent = nullptr)
@@ -123,4 +125,3 @@ private:
   bool m_first = true;
   bool m_last = true;
 };
-

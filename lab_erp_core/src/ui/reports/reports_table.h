@@ -12,8 +12,9 @@
 
 class QVBoxLayout;
 
-class ReportsTable : public QWidget {
+class ReportsTable final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(ReportsTable)
 public:
   static constexpr int kMinimumWidth = 940;
 

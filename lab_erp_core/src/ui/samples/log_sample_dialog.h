@@ -7,8 +7,9 @@
 #include "pages/samples/sample_form_state.h"
 #include "theme/erp_record_dialog.h"
 
-class LogSampleDialog : public ErpRecordDialog {
+class LogSampleDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(LogSampleDialog)
 public:
   LogSampleDialog(const RecordList<PatientModel> &patients, QWidget *from);
 

@@ -12,8 +12,9 @@ class ErpTextLabel;
 class QPushButton;
 class StatusPill;
 
-class SampleRowWidget : public QWidget {
+class SampleRowWidget final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SampleRowWidget)
 public:
   static constexpr int kHeight = 52;
   static constexpr int kMinimumWidth = 900;

@@ -23,8 +23,9 @@ class WebOutlineCard;
 class WebResponsiveGrid;
 class WebTabStrip;
 
-class SamplesScreen : public QWidget {
+class SamplesScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SamplesScreen)
 public:
   // Starts loading the samples without waiting.
   explicit SamplesScreen(ErpStore &store, QWidget *parent = nullptr);

@@ -5,8 +5,9 @@
 #include "pages/settings/branch_form.h"
 #include "theme/erp_record_dialog.h"
 
-class AddBranchDialog : public ErpRecordDialog {
+class AddBranchDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(AddBranchDialog)
 public:
   explicit AddBranchDialog(QWidget *from);
   const BranchForm &form() const { return m_form; }

@@ -9,8 +9,9 @@ class ErpIconView;
 class ErpTextLabel;
 class StatusPill;
 
-class BranchRowView : public QWidget {
+class BranchRowView final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(BranchRowView)
 public:
   explicit BranchRowView(const BranchesTabValues::Row &row, QWidget *parent = nullptr);
   void setRow(const BranchesTabValues::Row &row);

@@ -14,8 +14,9 @@ class ErpTextLabel;
 class ErpWrappedLabel;
 class QHBoxLayout;
 
-class BrandingA4Sheet : public QWidget {
+class BrandingA4Sheet final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(BrandingA4Sheet)
 public:
   static constexpr int kSheetWidth = 520;
   static constexpr int kHeaderImageHeight = 60;

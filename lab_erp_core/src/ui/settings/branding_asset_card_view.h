@@ -16,8 +16,9 @@ class ErpWrappedLabel;
 class StatusPill;
 class QStackedWidget;
 
-class BrandingAssetCardView : public ErpCardFrame {
+class BrandingAssetCardView final : public ErpCardFrame {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(BrandingAssetCardView)
 public:
   static constexpr int kBoxHeight = 75;
 

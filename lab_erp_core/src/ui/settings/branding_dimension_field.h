@@ -16,8 +16,9 @@
 class QLineEdit;
 class QPushButton;
 
-class BrandingDimensionField : public QWidget {
+class BrandingDimensionField final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(BrandingDimensionField)
 public:
   BrandingDimensionField(const QString &label, const QColor &accent, BrandingDimensionRule rule, const QString &hint,
                          const QString &caption, std::function<void(const QString &)> onTextEdited,

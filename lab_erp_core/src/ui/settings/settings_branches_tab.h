@@ -14,8 +14,9 @@ class QPushButton;
 class QVBoxLayout;
 class StatusPill;
 
-class SettingsBranchesTab : public SettingsTab {
+class SettingsBranchesTab final : public SettingsTab {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SettingsBranchesTab)
 public:
   SettingsBranchesTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
                       QWidget *parent = nullptr);

@@ -15,8 +15,9 @@ class BrandingA4Sheet;
 class BrandingAssetCardView;
 class BrandingDimensionField;
 
-class SettingsBrandingTab : public SettingsTab {
+class SettingsBrandingTab final : public SettingsTab {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SettingsBrandingTab)
 public:
   // `imageTimeLimit` bounds each letterhead image fetch (the cards and the
   // preview); tests shorten it.

@@ -3,8 +3,9 @@
 // motto and footer disclaimer texts.
 #include "ui/settings/settings_tab.h"
 
-class SettingsComplianceTab : public SettingsTab {
+class SettingsComplianceTab final : public SettingsTab {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SettingsComplianceTab)
 public:
   SettingsComplianceTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
                         QWidget *parent = nullptr);

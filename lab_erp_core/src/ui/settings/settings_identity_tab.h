@@ -6,8 +6,9 @@
 class ErpTextLabel;
 class StatusPill;
 
-class SettingsIdentityTab : public SettingsTab {
+class SettingsIdentityTab final : public SettingsTab {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SettingsIdentityTab)
 public:
   SettingsIdentityTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
                       QWidget *parent = nullptr);

@@ -5,8 +5,9 @@
 
 template <typename T> class ErpDropdown;
 
-class SettingsRegionalTab : public SettingsTab {
+class SettingsRegionalTab final : public SettingsTab {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SettingsRegionalTab)
 public:
   SettingsRegionalTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
                       QWidget *parent = nullptr);

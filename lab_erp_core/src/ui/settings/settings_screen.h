@@ -26,8 +26,9 @@ class WebPageHeader;
 class WebResponsiveGrid;
 class WebTabStrip;
 
-class SettingsScreen : public QWidget {
+class SettingsScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SettingsScreen)
 public:
   // Starts loading the lab's settings without waiting.
   SettingsScreen(ErpStore &store, std::function<void()> onOpenReports, QWidget *parent = nullptr);

@@ -8,8 +8,9 @@
 class ErpToggleSwitch;
 class QCheckBox;
 
-class SettingsSignatoriesTab : public SettingsTab {
+class SettingsSignatoriesTab final : public SettingsTab {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SettingsSignatoriesTab)
 public:
   SettingsSignatoriesTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
                          QWidget *parent = nullptr);

@@ -9,8 +9,9 @@
 
 class ErpTextLabel;
 
-class StaffFormDialog : public ErpRecordDialog {
+class StaffFormDialog final : public ErpRecordDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(StaffFormDialog)
 public:
   explicit StaffFormDialog(QWidget *from);
   const StaffFormState &form() const { return m_form; }

@@ -21,8 +21,9 @@ class WebOutlineCard;
 class WebPageHeader;
 class WebResponsiveGrid;
 
-class StaffScreen : public QWidget {
+class StaffScreen final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(StaffScreen)
 public:
   // Starts loading the staff list without waiting.
   explicit StaffScreen(ErpStore &store, QWidget *parent = nullptr);

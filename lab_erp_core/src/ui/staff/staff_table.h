@@ -14,8 +14,9 @@ struct StaffTableActions {
   std::function<void(qint64 id)> remove;
 };
 
-class StaffTable : public ErpFixedColumnsTable {
+class StaffTable final : public ErpFixedColumnsTable {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(StaffTable)
 public:
   explicit StaffTable(StaffTableActions actions, QWidget *parent = nullptr);
 
