@@ -472,3 +472,14 @@ void TestServer::clearRequests() {
 bool TestServer::waitForRequests(std::size_t count, int timeoutMs) const {
   return testenv::waitUntil([&] { return requestCount() >= count; }, timeoutMs);
 }
+
+::testing::AssertionResult TestServer::sentNothingBeyond(std::size_t count, int quietMs) const {
+  // Ends at the first request too many, so a failure does not wait it out.
+  testenv::waitUntil([&] { return requestCount() > count; }, quietMs);
+  const std::vector<Request> all = requests();
+  if (all.size() <= count) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << (all.size() - count) << " more request(s) than " << count << ":";
+  for (std::size_t i = count; i < all.size(); ++i) failure << "\n  " << all[i].line();
+  return failure;
+}

@@ -21,6 +21,7 @@
 #include "models/json.h"
 
 #include <QString>
+#include <gtest/gtest.h>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -115,6 +116,11 @@ public:
 
   // Spins the Qt event loop until at least `count` requests arrived.
   bool waitForRequests(std::size_t count, int timeoutMs = 5000) const;
+  // Whether the program sent nothing beyond its first `count` requests: the
+  // event loop is spun for `quietMs` (a request still on its way has that
+  // long to arrive) and a failure names every request that came on top, e.g.
+  //   EXPECT_TRUE(server.sentNothingBeyond(0));
+  ::testing::AssertionResult sentNothingBeyond(std::size_t count, int quietMs = 50) const;
 
   // Stops the server and releases every delayed or hanging answer. Called by
   // the destructor; safe to call twice.

@@ -62,8 +62,7 @@ TEST_F(LoginScreenTest, ValidationRunsOnlyOnSubmitAndSendsNothing) {
     EXPECT_EQ(labelText(screen.get(), "loginEmailError"), QString::fromUtf8(c.emailError)) << c.email;
     EXPECT_EQ(labelText(screen.get(), "loginPasswordError"), QString::fromUtf8(c.passwordError)) << c.email;
   }
-  QTest::qWait(50);
-  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(server.sentNothingBeyond(0));
 }
 
 TEST_F(LoginScreenTest, SendsTrimmedEmailAndPasswordAsTypedAndShowsBusyState) {
@@ -144,8 +143,7 @@ TEST_F(AppRootTest, LoadingThenSignInWithNoRequestWhenNothingIsSaved) {
   EXPECT_EQ(root->viewKind(), QorLabErpApp::ViewKind::loading);
   ASSERT_TRUE(testenv::waitUntil([&] { return root->viewKind() == QorLabErpApp::ViewKind::signIn; }));
   EXPECT_NE(qobject_cast<LoginScreen *>(root->currentView()), nullptr);
-  QTest::qWait(50);
-  EXPECT_TRUE(server.requests().empty());
+  EXPECT_TRUE(server.sentNothingBeyond(0));
 }
 
 TEST_F(AppRootTest, SignInShowsTheMainViewAndSignOutTheSignInScreen) {
