@@ -10,9 +10,9 @@
 #                                    resolved to the files they include)
 #   scripts/check-changes.sh         both
 # The change is everything since the merge base with main (ERP_CHECK_BASE
-# names another base), and only its changed lines are held to either check:
-# a file touched for one line need not be put right as a whole. On main
-# itself, or in a clone without main, nothing has changed and nothing is
+# names another base), and on main itself its newest commit; only its changed
+# lines are held to either check: a file touched for one line need not be put
+# right as a whole. In a clone without history (a shallow one) nothing is
 # checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +25,11 @@ if [ -z "$base" ]; then
     if git rev-parse -q --verify "$r^{commit}" >/dev/null; then main_ref=$r; break; fi
   done
   if [ -n "$main_ref" ]; then base=$(git merge-base HEAD "$main_ref" 2>/dev/null || true); fi
+  # On main itself (as in CI, which checks out the newest landing) the change
+  # is the newest commit, so what just landed is still held to both checks.
+  if [ -n "$base" ] && [ "$base" = "$(git rev-parse HEAD)" ]; then
+    base=$(git rev-parse -q --verify HEAD~1 2>/dev/null || true)
+  fi
 fi
 if [ -z "$base" ]; then
   echo "check-changes: no history to compare with, nothing to check"
