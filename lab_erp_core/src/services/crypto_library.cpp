@@ -1,5 +1,9 @@
 #include "services/crypto_library.h"
 
+#ifdef Q_OS_WIN
+#include "services/platform/win/pbkdf2_core.h"
+#endif
+
 #include <QLibrary>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -41,7 +45,17 @@ const CryptoLibrary &CryptoLibrary::get() {
 QByteArray CryptoLibrary::pbkdf2Sha256(const QByteArray &pass, const QByteArray &salt, int iterations, int length) {
   if (iterations < 1 || length < 1) return {};
   const CryptoLibrary &crypto = get();
-  if (!crypto.hasPbkdf2()) return pbkdf2Sha256WithQt(pass, salt, iterations, length);
+  if (!crypto.hasPbkdf2()) {
+#ifdef Q_OS_WIN
+    // Windows' own derivation, on every Windows machine; Qt's only if the
+    // system refuses it.
+    const pbkdf2::Result derived =
+        pbkdf2::sha256(std::string_view(pass.constData(), std::size_t(pass.size())),
+                       std::string_view(salt.constData(), std::size_t(salt.size())), iterations, length);
+    if (derived.ok) return QByteArray(derived.key.data(), qsizetype(derived.key.size()));
+#endif
+    return pbkdf2Sha256WithQt(pass, salt, iterations, length);
+  }
   QByteArray out(length, Qt::Uninitialized);
   if (crypto.pbkdf2(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
                     int(salt.size()), iterations, crypto.sha256(), length,

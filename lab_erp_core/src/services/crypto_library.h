@@ -5,7 +5,7 @@
 // seals nothing) never call it. Used for what Qt lacks or does slowly: the
 // AES-256-GCM of the Linux stand-in for the system's data protection, and
 // PBKDF2 (Qt's own takes five times as long for the offline accounts'
-// 310,000 rounds).
+// 310,000 rounds; Windows without libcrypto derives with bcrypt.dll).
 #include <QByteArray>
 
 #include <cstddef>
@@ -37,7 +37,8 @@ struct CryptoLibrary {
   static const CryptoLibrary &get();
 
   // PBKDF2-HMAC-SHA256 of `length` bytes: libcrypto's when it is there,
-  // else pbkdf2Sha256WithQt. Empty when it fails or `iterations` < 1.
+  // else on Windows the system's (platform/win/pbkdf2_core), else
+  // pbkdf2Sha256WithQt. Empty when it fails or `iterations` < 1.
   static QByteArray pbkdf2Sha256(const QByteArray &pass, const QByteArray &salt, int iterations, int length);
   // The same derivation with Qt's HMAC, about five times slower.
   static QByteArray pbkdf2Sha256WithQt(const QByteArray &pass, const QByteArray &salt, int iterations, int length);
