@@ -11,7 +11,8 @@ development lab server on loopback, on Xvfb displays of its own:
      only in protected form ("qsec1:") and no file of the data folder holds
      it plain, and Alt+F4 ends the program with 0;
   2. the next start restores the session: it asks the server with the stored
-     token without signing in again, and ends with 0 too;
+     token without signing in again, and ends with 0 too; a start without
+     APPDATA keeps its data under %USERPROFILE%\\Qor_Lab_ERP instead;
   3. 1920 x 1080 at 144 DPI (wine's LogPixels): the restored window again
      fits the screen.
 Screenshots of the signed-in window go into --out. The times from the start
@@ -118,14 +119,27 @@ class Server:
 class Program:
     """orvanta.exe under wine on a display; ends by Alt+F4."""
 
-    def __init__(self, installed, display, server, log_path):
+    def __init__(self, installed, display, server, log_path, unset=()):
         env = dict(os.environ, DISPLAY=display.name, QOR_LAB_ERP_BASE_URL=server.url)
         env.pop("QT_QPA_PLATFORM", None)
         self.display = display
         self.log = open(log_path, "w")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([wine_tool("wine64"), os.path.join(installed, "orvanta.exe")], env=env,
-                                     stdout=self.log, stderr=subprocess.STDOUT)
+        exe = os.path.join(installed, "orvanta.exe")
+        if unset:
+            # Wine sets the profile's variables (APPDATA, USERPROFILE) from
+            # its registry whatever the Unix environment holds: a variable
+            # is taken away by a batch file, which then runs the program and
+            # ends with its exit code.
+            batch = os.path.splitext(log_path)[0] + ".bat"
+            with open(batch, "w", newline="\r\n") as f:
+                f.write("@echo off\n")
+                f.writelines("set %s=\n" % name for name in unset)
+                f.write('"Z:%s"\nexit /b %%errorlevel%%\n' % exe.replace("/", "\\"))
+            command = [wine_tool("wine64"), "cmd", "/c", "Z:" + batch.replace("/", "\\")]
+        else:
+            command = [wine_tool("wine64"), exe]
+        self.proc = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT)
         self.window = wait_for(lambda: xdotool(display, "search", "--onlyvisible", "--name", WINDOW_TITLE)
                                .split("\n")[0] or (self.proc.poll() is not None and "gone"), 60)
         self.shown_after = time.monotonic() - self.started
@@ -154,6 +168,14 @@ class Program:
         xdotool(self.display, "type", "--delay", "25", text)
 
     def close(self):
+        if self.window is None:
+            try:
+                code = self.proc.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                code = None
+            self.log.close()
+            return code
         # Keys pressed while the program is still busy building a page can go
         # to no window under wine without a window manager: a settled program
         # gets the keys, and a press that found no focus is made again.
@@ -175,13 +197,45 @@ class Program:
         return code
 
 
-def appdata_folder(prefix):
+def profile_folder(prefix, *below):
     users = os.path.join(prefix, "drive_c", "users")
     for user in sorted(os.listdir(users)):
-        folder = os.path.join(users, user, "AppData", "Roaming", "Qor_Lab_ERP", "windows11")
+        folder = os.path.join(users, user, *below)
         if os.path.isdir(folder):
             return folder
     return None
+
+
+def appdata_folder(prefix):
+    return profile_folder(prefix, "AppData", "Roaming", "Qor_Lab_ERP", "windows11")
+
+
+def check_protected_session(data, tokens, where):
+    """session.json of `data` holds the newest token only as qsec1:, and no file there holds it plain."""
+    if not (data and tokens):
+        return
+    with open(os.path.join(data, "session.json")) as f:
+        session = json.load(f)
+    check(str(session.get("token", "")).startswith("qsec1:"),
+          "%s: session.json holds the token as qsec1: (%s...)" % (where, str(session.get("token", ""))[:12]))
+    plain = [name for name in os.listdir(data)
+             if os.path.isfile(os.path.join(data, name))
+             and any(t.encode() in open(os.path.join(data, name), "rb").read() for t in tokens)]
+    check(not plain, "%s: no file of the data folder holds a token in plain form (%s)" % (where, plain))
+
+
+def sign_in(program, server):
+    """Types the demo sign-in; True when the server accepted it and answered the dashboard."""
+    mark = len(server.lines())
+    time.sleep(1.0)
+    program.type("admin@demo.lab")
+    program.keys("Tab")
+    program.type("demo1234")
+    program.keys("Return")
+    ok = check(wait_for_requests(server, mark, r"^POST /api/v1/desktop/login -> 200", 30) is not None,
+               "the typed sign-in reaches the server and is accepted")
+    return check(wait_for_requests(server, mark, r"^GET /api/v1/dashboard -> 200", 30) is not None,
+                 "the dashboard is asked for with the session's token and answered") and ok
 
 
 def check_shown(program, display, what):
@@ -218,16 +272,7 @@ def main():
         print("wine smoke: first start at 1366x768, 96 DPI", flush=True)
         program = Program(args.installed, small, server, os.path.join(work, "orvanta-1.log"))
         if check_shown(program, small, "first start"):
-            mark = len(server.lines())
-            time.sleep(1.0)
-            program.type("admin@demo.lab")
-            program.keys("Tab")
-            program.type("demo1234")
-            program.keys("Return")
-            check(wait_for_requests(server, mark, r"^POST /api/v1/desktop/login -> 200", 30) is not None,
-                  "the typed sign-in reaches the server and is accepted")
-            check(wait_for_requests(server, mark, r"^GET /api/v1/dashboard -> 200", 30) is not None,
-                  "the dashboard is asked for with the session's token and answered")
+            sign_in(program, server)
             time.sleep(2.0)
             screenshot(small, os.path.join(args.out, "wine-signed-in-1366x768.png"))
 
@@ -235,14 +280,7 @@ def main():
             check(data is not None, "the data folder lies under %APPDATA%\\Qor_Lab_ERP\\windows11")
             tokens = server.tokens()
             check(len(tokens) == 1, "the server issued one token")
-            if data and tokens:
-                with open(os.path.join(data, "session.json")) as f:
-                    session = json.load(f)
-                check(str(session.get("token", "")).startswith("qsec1:"),
-                      "session.json holds the token as qsec1: (%s...)" % str(session.get("token", ""))[:12])
-                plain = [name for name in os.listdir(data)
-                         if tokens[0].encode() in open(os.path.join(data, name), "rb").read()]
-                check(not plain, "no file of the data folder holds the token in plain form (%s)" % plain)
+            check_protected_session(data, tokens, "%APPDATA%")
             code = program.close()
             check(code == 0, "Alt+F4 ends the program with 0 (found %s)" % code)
         else:
@@ -258,6 +296,25 @@ def main():
             check(not [l for l in server.lines()[mark:] if "/desktop/login" in l], "no second sign-in")
             code = program.close()
             check(code == 0, "Alt+F4 ends the restored program with 0 (found %s)" % code)
+        else:
+            program.close()
+
+        # 2b. Without APPDATA the data folder is %USERPROFILE%\Qor_Lab_ERP:
+        # no session there yet, so the sign-in shows and its session is kept
+        # in that folder, protected as before.
+        print("wine smoke: a start without APPDATA keeps its data under %USERPROFILE%", flush=True)
+        program = Program(args.installed, small, server, os.path.join(work, "orvanta-noappdata.log"),
+                          unset=("APPDATA",))
+        if check_shown(program, small, "start without APPDATA"):
+            sign_in(program, server)
+            def kept_session():
+                folder = profile_folder(prefix, "Qor_Lab_ERP", "windows11")
+                return folder if folder and os.path.exists(os.path.join(folder, "session.json")) else None
+            data = wait_for(kept_session, 10)
+            check(data is not None, "without APPDATA the session is kept under %USERPROFILE%\\Qor_Lab_ERP\\windows11")
+            check_protected_session(data, server.tokens(), "%USERPROFILE%")
+            code = program.close()
+            check(code == 0, "Alt+F4 ends the program started without APPDATA with 0 (found %s)" % code)
         else:
             program.close()
     finally:
