@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSemaphore>
+#include <atomic>
 #include <memory>
 #include <QtConcurrent/QtConcurrent>
 
@@ -758,4 +759,76 @@ TEST_F(StoreFetchAnswers, AnAnswerForAnotherLabChangesNothing) {
   server.on("GET", "/api/v1/settings", TestServer::json(200, {{"lab", {{"id", "3"}, {"name", "Renamed"}}}}));
   testenv::run(store->fetchSettings());
   EXPECT_EQ(store->session()->lab.name, QStringLiteral("Renamed"));
+}
+
+// Mend: the answer to an older request of a list never replaces a newer
+// one's. Patients: "Asha" (its answer held) then "Bala" (answered at once)
+// left the page listing Asha's patients under "Bala" (so reception
+// registered Bala Devi again). Every searched or filtered list, and every
+// other list a page fetches again, keeps the newest request's answer.
+TEST_F(StoreFetchAnswers, TheAnswerToAnOlderRequestOfAListNeverReplacesANewerOnes) {
+  signIn();
+  using namespace std::chrono_literals;
+  struct Fetch {
+    const char *name;
+    std::string path;
+    const char *key;
+    std::function<QCoro::Task<>(ErpStore &, bool older)> run;
+    std::function<QList<qint64>(const ErpStore &)> ids;
+  };
+  const auto idsOf = [](const auto &list) {
+    QList<qint64> ids;
+    for (const auto &r : list) ids << r.id;
+    return ids;
+  };
+  const QList<Fetch> fetches = {
+      {"patients", "/api/v1/patients", "patients",
+       [](ErpStore &s, bool older) { return s.fetchPatients(older ? QStringLiteral("Asha") : QStringLiteral("Bala")); },
+       [=](const ErpStore &s) { return idsOf(s.patients()); }},
+      {"reports", "/api/v1/reports", "reports",
+       [](ErpStore &s, bool older) {
+         ErpReportsQuery q;
+         q.search = older ? QStringLiteral("Asha") : QStringLiteral("Bala");
+         return s.fetchReports(q);
+       },
+       [=](const ErpStore &s) { return idsOf(s.reports()); }},
+      {"staff", "/api/v1/staff", "staff",
+       [](ErpStore &s, bool older) { return s.fetchStaff(older ? QStringLiteral("Asha") : QStringLiteral("Bala")); },
+       [=](const ErpStore &s) { return idsOf(s.staff()); }},
+      {"samples", "/api/v1/samples", "samples", [](ErpStore &s, bool) { return s.fetchSamples(); },
+       [=](const ErpStore &s) { return idsOf(s.samples()); }},
+      {"inventory", "/api/v1/inventory", "items", [](ErpStore &s, bool) { return s.fetchInventory(); },
+       [=](const ErpStore &s) { return idsOf(s.inventoryItems()); }},
+      {"expenses", "/api/v1/expenses", "expenses", [](ErpStore &s, bool) { return s.fetchExpenses(); },
+       [=](const ErpStore &s) { return idsOf(s.expenses()); }},
+      {"tests", "/api/v1/tests", "tests", [](ErpStore &s, bool) { return s.fetchTests(); },
+       [=](const ErpStore &s) { return idsOf(s.tests()); }},
+  };
+  for (const Fetch &f : fetches) {
+    SCOPED_TRACE(f.name);
+    server.clearAnswers();
+    const auto answer = [&f](qint64 id) {
+      Json a{{f.key, {{{"id", id}, {"name", "N"}}}}, {"stock_logs", Json::array()}, {"incomes", Json::array()}};
+      return a;
+    };
+    // A request that comes before the newer one is sent (the older one, or
+    // one the sign-in left going) is held and answered with record 1.
+    auto newerSent = std::make_shared<std::atomic<bool>>(false);
+    server.on("GET", f.path, [newerSent, answer](const TestServer::Request &) {
+      return *newerSent ? TestServer::json(200, answer(2)) : TestServer::json(200, answer(1)).delayed(400ms);
+    });
+    bool olderDone = false;
+    const std::size_t asked = server.requests("GET", f.path).size();
+    Async::startDetached([&]() -> QCoro::Task<> {
+      QCoro::Task<> older = f.run(*store, true);
+      co_await std::move(older);
+      olderDone = true;
+    }());
+    ASSERT_TRUE(testenv::waitUntil([&] { return server.requests("GET", f.path).size() > asked; }));
+    *newerSent = true;
+    testenv::run(f.run(*store, false));
+    EXPECT_EQ(f.ids(*store), QList<qint64>{2});
+    ASSERT_TRUE(testenv::waitUntil([&] { return olderDone; }));
+    EXPECT_EQ(f.ids(*store), QList<qint64>{2}) << "the held answer came last and changed nothing";
+  }
 }

@@ -5,6 +5,7 @@
 #include "support/store_fixture.h"
 
 #include "models/clock.h"
+#include "services/async_util.h"
 
 #include <QFileInfo>
 
@@ -880,4 +881,64 @@ TEST_F(StoreReports, OfflineWorkOnALocalReportIsReplayedOntoTheServersReport) {
   EXPECT_EQ(results[1]["id"], 9003);
   EXPECT_TRUE(store->pendingQueue().isEmpty());
   EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Synced 5 queued offline record(s) to cloud."));
+}
+
+// ---- a snapshot asked before a change ----------------------------------------------
+
+// Mend: "Sync & Refresh Cloud" answered late with the old report 42, after
+// "Save Findings" (answered online, or queued offline) in between, put the
+// old report back in the lists and in bootstrap_cache.json. A snapshot
+// keeps what was done here after it was asked, and a change still queued
+// stays applied until the replay sends it; records the snapshot brings that
+// were not touched here are taken as always.
+TEST_F(StoreReports, ASnapshotAskedBeforeAChangeKeepsTheChange) {
+  using namespace std::chrono_literals;
+  for (const bool online : {true, false}) {
+    SCOPED_TRACE(online ? "findings answered" : "findings queued offline");
+    signIn();
+    const Json line{{"id", 421}, {"test_name", "Hb"}, {"result_value", nullptr}};
+    A::setReports(*store, {report(42, {{"status", "sample_collected"}, {"items", {line}}}), report(43)});
+    A::setPatients(*store, {PatientModel::fromJson({{"id", 5}, {"name", "Asha"}})});
+    server.clearAnswers();
+    server.on("GET", "/api/v1/dashboard", TestServer::json(200, Json::object()));
+    const Json old{
+        {"lab", {{"id", 7}, {"code", "QOR"}, {"name", "Lab"}}},
+        {"reports",
+         {{{"id", 42}, {"status", "sample_collected"}, {"items", {line}}}, {{"id", 43}, {"status", "completed"}}}},
+        {"patients", {{{"id", 5}, {"name", "Asha Rao"}}}}};
+    server.once("GET", "/api/v1/sync/bootstrap", TestServer::json(200, old).delayed(500ms));
+    Json saved = line;
+    saved["result_value"] = "13.2";
+    if (online)
+      server.on("PUT", "/api/v1/reports/42/results",
+                TestServer::json(200, {{"report", {{"id", 42}, {"status", "completed"}, {"items", {saved}}}}}));
+    else
+      server.on("PUT", "/api/v1/reports/42/results", TestServer::dropped());
+
+    bool synced = false;
+    const std::size_t asked = server.requestCount();
+    Async::startDetached([&]() -> QCoro::Task<> {
+      QCoro::Task<> sync = store->syncBootstrap();
+      co_await std::move(sync);
+      synced = true;
+    }());
+    ASSERT_TRUE(server.waitForRequests(asked + 1));
+    ASSERT_TRUE(testenv::run(store->updateReportResults(42, QStringLiteral("completed"), std::nullopt, std::nullopt,
+                                                        {{{"item_id", 421}, {"result_value", "13.2"}}})));
+    ASSERT_TRUE(testenv::waitUntil([&] { return synced; }));
+
+    ASSERT_EQ(idsOf(store->reports()), (QList<qint64>{42, 43}));
+    EXPECT_EQ(store->reports()[0].status, QStringLiteral("completed"));
+    EXPECT_EQ(store->reports()[0].items.value(0).resultValue, QStringLiteral("13.2"));
+    EXPECT_EQ(store->reports()[1].status, QStringLiteral("completed")) << "an untouched report is the server's";
+    EXPECT_EQ(store->patients()[0].name, QStringLiteral("Asha Rao"));
+    testenv::run(store->storage().loadBootstrapCacheText());
+    const std::optional<QByteArray> text = testenv::run(store->storage().loadBootstrapCacheText());
+    ASSERT_TRUE(text);
+    const Json file = parseJson(*text);
+    EXPECT_EQ(file["reports"][0]["status"], "completed");
+    EXPECT_EQ(file["reports"][0]["items"][0]["result_value"], "13.2");
+    EXPECT_EQ(store->pendingQueueCount(), online ? 0 : 1);
+    A::setQueue(*store, {});
+  }
 }

@@ -76,6 +76,7 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <array>
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
@@ -423,6 +424,21 @@ private:
   using SessionTicket = quint64;
   SessionTicket sessionTicket() const { return m_sessionGeneration; }
   bool isCurrent(SessionTicket ticket) const { return ticket == m_sessionGeneration; }
+  // Which request of a list is the newest. A fetch of a list takes a turn
+  // before it waits; its answer is applied only while the turn is the
+  // newest of that list (and of this session): the answer to an older search
+  // ("Asha", held) never replaces a newer one's ("Bala", answered at once).
+  enum class ListFetch { patients, reports, samples, doctors, inventory, expenses, staff, tests, testMaster, count };
+  struct FetchTurn {
+    ListFetch list;
+    quint64 number;
+    SessionTicket session;
+  };
+  FetchTurn fetchTurn(ListFetch list) { return {list, ++m_fetchTurns[size_t(list)], sessionTicket()}; }
+  bool isCurrent(const FetchTurn &turn) const {
+    return isCurrent(turn.session) && m_fetchTurns[size_t(turn.list)] == turn.number;
+  }
+  std::array<quint64, size_t(ListFetch::count)> m_fetchTurns{};
   void replaceSession(std::optional<LabSession> session);
   SessionTicket m_sessionGeneration = 0;
   bool m_staySignedIn = true;
@@ -443,6 +459,13 @@ private:
   void applyBootstrapMap(const Json &map);
   // Swaps the parts' lists in; `parts` is left holding the lists replaced.
   void applyBootstrapParts(BootstrapParts &parts);
+  // A snapshot asked for when the lists were `asked` (the report changes
+  // counted `reportChangesBefore`) keeps, in each list it replaces, what was
+  // done here since it was asked (records changed, added or removed) and the
+  // records a queued change still waits to send (they stay as they are here
+  // until the replay has sent it). True when anything was kept.
+  bool keepLocalChangesIn(BootstrapParts &snapshot, const LocalDatabaseSnapshot &asked,
+                          quint64 reportChangesBefore) const;
   // With `onlyForLab`, a database that names no lab or another lab is not applied.
   QCoro::Task<> loadCachedBootstrap(std::optional<qint64> onlyForLab = std::nullopt);
   void recalculateStaffStats();

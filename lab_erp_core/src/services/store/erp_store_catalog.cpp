@@ -78,7 +78,7 @@ QList<TestCatalogItem> withReturnedTest(const QList<TestCatalogItem> &cached, co
 // Fetches
 
 QCoro::Task<> ErpStore::fetchTests() {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::tests);
   QCoro::Task<Json> request =
       m_api->get(QStringLiteral("/tests"), QueryParams{{QStringLiteral("all"), QStringLiteral("1")}}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
@@ -96,7 +96,7 @@ QCoro::Task<> ErpStore::fetchTests() {
 }
 
 QCoro::Task<> ErpStore::fetchTestMaster() {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::testMaster);
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/test-master"), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile

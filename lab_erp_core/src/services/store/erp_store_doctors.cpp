@@ -131,7 +131,7 @@ QCoro::Task<> ErpStore::fetchDoctors() {
 }
 
 QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::doctors);
   QueryParams period;
   if (q.dateFilter && !q.dateFilter->isEmpty() && *q.dateFilter != QLatin1String("all"))
     period.append({QStringLiteral("date_filter"), *q.dateFilter});

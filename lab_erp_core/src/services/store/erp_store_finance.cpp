@@ -45,7 +45,7 @@ FinanceSummary withIncomes(const FinanceSummary &cached, const QList<IncomeModel
 // The page's fetch
 
 QCoro::Task<> ErpStore::fetchExpenses() {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::expenses);
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/expenses"), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile

@@ -2,6 +2,7 @@
 // snapshot or the server's bootstrap answer, staff counters, the dashboard
 // corrected from local data, and the bootstrap and dashboard fetches.
 #include "services/store/erp_store.h"
+#include "services/store/store_operations.h"
 #include "services/local_storage_service.h"
 #include "services/api_client.h"
 
@@ -949,6 +950,103 @@ ErpStore::ReadOutcome ErpStore::readBootstrapAnswer(QByteArray body) {
   });
 }
 
+namespace {
+
+// The records of one kind that queued changes still wait to send: the ones
+// they edit, pay or delete, and the ones they create here (by local id).
+QSet<qint64> queuedRecordsOf(const QList<OfflineQueueAction> &queue, const char *kind) {
+  QSet<qint64> ids;
+  const QLatin1String wanted(kind);
+  auto add = [&ids](const Json &v) {
+    if (const auto id = StoreOps::integerOf(v)) ids.insert(*id);
+  };
+  for (const OfflineQueueAction &a : queue) {
+    const StoreOps::Operation *op = StoreOps::operationOf(a.type);
+    if (!op) continue;
+    if (op->creates && wanted == QLatin1String(op->creates) && a.localId) ids.insert(*a.localId);
+    if (op->target && wanted == QLatin1String(op->target.kind)) add(jsonAt(a.payload, op->target.key));
+    // The report changes name their report in the path only.
+    if (wanted == QLatin1String(StoreOps::Kind::report) && jsonHas(a.payload, "report_id"))
+      add(jsonAt(a.payload, "report_id"));
+    // A test entry for a new patient makes the patient here too.
+    if (wanted == QLatin1String(StoreOps::Kind::patient) && a.type == QLatin1String("test_entry")) {
+      if (jsonHas(a.payload, "existing_patient_id"))
+        add(jsonAt(a.payload, "existing_patient_id"));
+      else if (a.localId)
+        ids.insert(*a.localId);
+    }
+  }
+  return ids;
+}
+
+// One list of a snapshot against the list as it was when the snapshot was
+// asked (`base`) and as it is now: records changed (`changed`), added or
+// removed here since then keep what was done here, and so do the `queued`
+// ones. Kept records the snapshot lacks go first, in their order here.
+template <typename L, typename Changed>
+bool keepLocalIn(std::optional<L> &fresh, const L &base, const L &now, Changed changed, const QSet<qint64> &queued) {
+  if (!fresh) return false;
+  const bool touched = !now.isSharedWith(base);
+  if (!touched && queued.isEmpty()) return false;
+  QHash<qint64, qsizetype> inNow;
+  inNow.reserve(now.size());
+  for (qsizetype i = 0; i < now.size(); ++i) inNow.insert(now.at(i).id, i);
+  QSet<qint64> keep, gone;
+  if (touched) {
+    QHash<qint64, qsizetype> inBase;
+    inBase.reserve(base.size());
+    for (qsizetype i = 0; i < base.size(); ++i) inBase.insert(base.at(i).id, i);
+    for (const auto &r : now) {
+      const auto b = inBase.constFind(r.id);
+      if (b == inBase.cend() || changed(r, base.at(*b))) keep.insert(r.id);
+    }
+    for (const auto &r : base)
+      if (!inNow.contains(r.id)) gone.insert(r.id);
+  }
+  for (const qint64 id : queued) (inNow.contains(id) ? keep : gone).insert(id);
+  if (keep.isEmpty() && gone.isEmpty()) return false;
+  QSet<qint64> inFresh;
+  for (const auto &r : *fresh) inFresh.insert(r.id);
+  L out;
+  for (const auto &r : now)
+    if (keep.contains(r.id) && !inFresh.contains(r.id)) out.append(r);
+  for (const auto &r : *fresh) {
+    if (gone.contains(r.id)) continue;
+    out.append(keep.contains(r.id) ? now.at(inNow.value(r.id)) : r);
+  }
+  fresh = std::move(out);
+  return true;
+}
+
+} // namespace
+
+bool ErpStore::keepLocalChangesIn(BootstrapParts &p, const LocalDatabaseSnapshot &asked,
+                                  quint64 reportChangesBefore) const {
+  const auto differs = [](const auto &a, const auto &b) { return !(a == b); };
+  // A report changed here carries a stamp: 100,000 reports are not compared.
+  const auto reportChanged = [this, reportChangesBefore](const DiagnosticReportModel &r,
+                                                         const DiagnosticReportModel &) {
+    return m_reportChangedAt.value(r.id, 0) > reportChangesBefore;
+  };
+  const QList<OfflineQueueAction> &q = m_pendingQueue;
+  namespace K = StoreOps::Kind;
+  bool kept = false;
+  kept |= keepLocalIn(p.reports, asked.reports, m_reports, reportChanged, queuedRecordsOf(q, K::report));
+  kept |= keepLocalIn(p.patients, asked.patients, m_patients, differs, queuedRecordsOf(q, K::patient));
+  kept |= keepLocalIn(p.tests, asked.tests, m_tests, differs, queuedRecordsOf(q, K::test));
+  kept |= keepLocalIn(p.testMasterCategories, asked.testMasterCategories, m_testMasterCategories, differs,
+                      queuedRecordsOf(q, K::testMaster));
+  kept |= keepLocalIn(p.doctors, asked.doctors, m_doctors, differs, queuedRecordsOf(q, K::doctor));
+  kept |= keepLocalIn(p.samples, asked.samples, m_samples, differs, queuedRecordsOf(q, K::sample));
+  kept |= keepLocalIn(p.inventoryItems, asked.inventoryItems, m_inventoryItems, differs,
+                      queuedRecordsOf(q, K::inventoryItem));
+  kept |= keepLocalIn(p.expenses, asked.expenses, m_expenses, differs, queuedRecordsOf(q, K::expense));
+  kept |= keepLocalIn(p.incomes, asked.incomes, m_incomes, differs, queuedRecordsOf(q, K::income));
+  kept |= keepLocalIn(p.branches, asked.branches, m_branches, differs, queuedRecordsOf(q, K::branch));
+  kept |= keepLocalIn(p.commissions, asked.commissions, m_commissions, differs, QSet<qint64>{});
+  return kept;
+}
+
 QCoro::Task<> ErpStore::syncBootstrap() {
   QCoro::Task<> sync = syncBootstrapSaving(false);
   co_await std::move(sync);
@@ -961,6 +1059,10 @@ QCoro::Task<> ErpStore::syncBootstrapSaving(bool throwSaveFailures) {
     return saveTelling(std::move(save));
   };
   if (!m_session) co_return;
+  // The lists as they are now: what is done here while the snapshot is on
+  // its way is kept over it (implicitly shared copies, nothing is copied).
+  const LocalDatabaseSnapshot lists = captureLocalDatabase();
+  const quint64 reportChangesBefore = m_reportChanges;
   auto body = std::make_shared<QByteArray>();
   QCoro::Task<Json> request = fetchBootstrapBody(m_api.get(), m_limits.request, body);
   const ServerOutcome r = co_await attempt(std::move(request));
@@ -990,11 +1092,20 @@ QCoro::Task<> ErpStore::syncBootstrapSaving(bool throwSaveFailures) {
       co_return;
     }
     QByteArray fileText = std::exchange(outcome.parts->fileText, QByteArray());
+    const bool keptLocal = keepLocalChangesIn(*outcome.parts, lists, reportChangesBefore);
     applyBootstrapParts(*outcome.parts);
     releaseOffThread(std::move(*outcome.parts));
-    // The server's answer is kept as received until the next persist.
-    QCoro::Task<> saveAnswer = saved(m_storage->saveBootstrapCacheText([fileText] { return fileText; }));
-    co_await std::move(saveAnswer);
+    // The server's answer is kept as received until the next persist; with
+    // local changes kept over it, the lists as they now are.
+    if (keptLocal) {
+      auto snapshot = std::make_shared<const LocalDatabaseSnapshot>(captureLocalDatabase());
+      QCoro::Task<> saveLists = saved(m_storage->saveBootstrapCacheStreamed(
+          [snapshot](const std::function<void(const QByteArray &)> &sink) { snapshot->stream(sink); }));
+      co_await std::move(saveLists);
+    } else {
+      QCoro::Task<> saveAnswer = saved(m_storage->saveBootstrapCacheText([fileText] { return fileText; }));
+      co_await std::move(saveAnswer);
+    }
     // Handing tens of megabytes back to the system takes a frame or more;
     // a pool thread drops the text instead, a few megabytes at a time.
     (void)QtConcurrent::run([text = std::move(fileText)]() mutable { dropInSteps(std::move(text)); });

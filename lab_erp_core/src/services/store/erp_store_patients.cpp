@@ -124,7 +124,7 @@ DiagnosticReportItemModel entryLine(const TestCatalogItem &t, qint64 reportId) {
 // ---------------------------------------------------------------------------
 
 QCoro::Task<> ErpStore::fetchPatients(QString search) {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::patients);
   QueryParams query{{QStringLiteral("per_page"), QStringLiteral("60")}};
   const QString trimmed = search.trimmed();
   if (!trimmed.isEmpty()) query.append({QStringLiteral("search"), trimmed});

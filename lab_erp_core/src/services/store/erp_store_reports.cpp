@@ -69,7 +69,7 @@ const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "pr
 // ---------------------------------------------------------------------------
 
 QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::reports);
   const quint64 changesBefore = m_reportChanges; // changes made after this are newer than the list
   QueryParams query{{QStringLiteral("page"), QString::number(q.page)}, {QStringLiteral("per_page"), QStringLiteral("15")}};
   const QString all = QStringLiteral("all");

@@ -21,7 +21,7 @@ using StoreMerge::listOf;
 // Samples
 
 QCoro::Task<> ErpStore::fetchSamples() {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::samples);
   QCoro::Task<Json> request =
       m_api->get(QStringLiteral("/samples"), QueryParams{{QStringLiteral("per_page"), QStringLiteral("60")}},
                  m_limits.shortRequest);
@@ -120,7 +120,7 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
 // Inventory
 
 QCoro::Task<> ErpStore::fetchInventory() {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::inventory);
   QCoro::Task<Json> request = m_api->get(QStringLiteral("/inventory"), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile

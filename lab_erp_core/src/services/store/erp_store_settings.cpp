@@ -40,7 +40,7 @@ void removeAll(QList<StaffMemberModel> &list, qint64 id) {
 // Staff
 
 QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::staff);
   QueryParams query;
   const QString s = search.trimmed();
   const QString r = role.trimmed();
