@@ -7,7 +7,9 @@
 #                                    changed lines (of them and of the headers
 #                                    they include), with the flags of build/
 #                                    (its compile_commands.json, unity batches
-#                                    resolved to the files they include)
+#                                    resolved to the files they include);
+#                                    a file whose change is only clang-format
+#                                    run over its old text is left out
 #   scripts/check-changes.sh         both
 # The change is everything since the merge base with main (ERP_CHECK_BASE
 # names another base), and on main itself its newest commit; only its changed
@@ -69,10 +71,20 @@ if [ "$what" = all ] || [ "$what" = tidy ]; then
 import json, os, re, shlex, subprocess, sys
 db, out, lines_out, base = sys.argv[1:5]
 files = sys.argv[5:]
+# A file whose new text is its old text run through clang-format (the
+# whole-tree format, say) changed no code: clang-tidy would report the old
+# text's findings on every reflowed line, so it is left out.
+def format_only(f):
+    old = subprocess.run(['git', 'show', f'{base}:{f}'], capture_output=True)
+    if old.returncode != 0:
+        return False
+    fmt = subprocess.run(['clang-format-14', f'--assume-filename={f}'], input=old.stdout, capture_output=True)
+    return fmt.returncode == 0 and fmt.stdout == open(f, 'rb').read()
+files = [f for f in files if not format_only(f)]
 changed = [os.path.abspath(f) for f in files if f.endswith('.cpp')]
 # The changed lines of every file, as clang-tidy's --line-filter takes them.
 ranges = {}
-diff = subprocess.run(['git', 'diff', '-U0', base, '--'] + files, capture_output=True, text=True, check=True).stdout
+diff = subprocess.run(['git', 'diff', '-U0', base, '--'] + files, capture_output=True, text=True, check=True).stdout if files else ''
 name = None
 for line in diff.splitlines():
     if line.startswith('+++ '):
