@@ -3,7 +3,6 @@
 #include "config/build_settings.h"
 #include "config/windows_profile.h"
 #include "services/async_util.h"
-#include "services/local_storage_service.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_button_busy_ring.h"
 #include "theme/erp_card_frame.h"
@@ -12,7 +11,6 @@
 #include "theme/erp_pill_label.h"
 #include "theme/erp_text_label.h"
 #include "theme/erp_theme.h"
-#include "services/api_client.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -380,13 +378,13 @@ QWidget *LoginScreen::buildFooterBar() {
 void LoginScreen::loadSavedEmail() {
   // Started on creation, not awaited: the screen may be gone when the file
   // has been read, and a text the user began to type is never replaced.
-  auto load = [](QPointer<LoginScreen> self, LocalStorageService *storage) -> QCoro::Task<> {
-    QCoro::Task<std::optional<QString>> loading = storage->loadLastEmail();
+  auto load = [](QPointer<LoginScreen> self, ErpStore *store) -> QCoro::Task<> {
+    QCoro::Task<std::optional<QString>> loading = store->loadLastEmail();
     const std::optional<QString> email = co_await std::move(loading);
     if (!self || !email || email->isEmpty() || !self->m_email->text().isEmpty()) co_return;
     self->m_email->setText(*email);
   };
-  Async::startDetached(load(QPointer<LoginScreen>(this), &m_store.storage()));
+  Async::startDetached(load(QPointer<LoginScreen>(this), &m_store));
 }
 
 bool LoginScreen::validate() {
@@ -402,7 +400,7 @@ bool LoginScreen::validate() {
 
 void LoginScreen::submit() {
   if (!validate()) return;
-  Async::startDetached(m_store.login(m_store.api().baseUrl(), m_email->text().trimmed(), m_password->text(),
+  Async::startDetached(m_store.login(m_store.baseUrl(), m_email->text().trimmed(), m_password->text(),
                                      WindowsAppProfile::instance().defaultWorkstationName(),
                                      m_staySignedIn->isChecked()));
 }

@@ -2,6 +2,7 @@
 // rules, the link's exact bytes, and the dispatch waiting for the PDF and
 // handing the file and the link to the system (seen by the recording hand-off).
 #include "pages/reports/messaging_dispatch_state.h"
+#include "models/lab_links.h"
 #include "config/build_settings.h"
 #include "services/async_util.h"
 #include "services/print/print_service.h"
@@ -87,8 +88,8 @@ TEST_F(MessagingDispatchTest, MessageCarriesTheVerificationLinks) {
     r.qrCodeToken = QStringLiteral("tok123");
     r.patient->name = QStringLiteral("Asha Rao");
   });
-  EXPECT_EQ(MessagingDispatchState::buildMessage(MessagingDispatchState::trimmedBaseUrl(QStringLiteral("https://lab.example//")),
-                                                 withToken, QStringLiteral("Qor Diagnostics"),
+  EXPECT_EQ(MessagingDispatchState::buildMessage(LabLinks::base(QStringLiteral("https://lab.example//")), withToken,
+                                                 QStringLiteral("Qor Diagnostics"),
                                                  QStringLiteral("https://maker.example/report-formats")),
             QStringLiteral("Dear Asha Rao, your lab report #REP-7 (Qor Diagnostics) is ready:\n"
                            "📄 Report: https://lab.example/verify-report/tok123\n"

@@ -8,7 +8,6 @@
 #include "services/async_util.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
-#include "services/api_client.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -49,9 +48,9 @@ MessagingDispatchState::MessagingDispatchState(ErpStore &store, DiagnosticReport
   }
   if (m_report.patient && m_report.patient->phone) phoneText = *m_report.patient->phone;
   const std::optional<LabSession> &session = m_store.session();
-  messageText = buildMessage(trimmedBaseUrl(std::as_const(m_store).api().baseUrl()), m_report,
-                             session ? session->lab.name : QStringLiteral("Pathology Lab"),
-                             BuildSettings::reportFormatsUrl());
+  messageText =
+      buildMessage(LabLinks::base(m_store.baseUrl()), m_report,
+                   session ? session->lab.name : QStringLiteral("Pathology Lab"), BuildSettings::reportFormatsUrl());
 }
 
 MessagingDispatchState::~MessagingDispatchState() = default;
@@ -66,9 +65,8 @@ void MessagingDispatchState::startPreparingPdf() {
   preparing = true;
   const std::optional<LabSession> &session = m_store.session();
   QCoro::Task<> preparation =
-      runPreparation(QPointer<MessagingDispatchState>(this), m_job, m_seams,
-                     trimmedBaseUrl(std::as_const(m_store).api().baseUrl()), m_store.tests(), m_store.doctors(),
-                     session ? session->lab : standByLab(), m_report);
+      runPreparation(QPointer<MessagingDispatchState>(this), m_job, m_seams, LabLinks::base(m_store.baseUrl()),
+                     m_store.tests(), m_store.doctors(), session ? session->lab : standByLab(), m_report);
   Async::startDetached(std::move(preparation));
 }
 
@@ -240,5 +238,3 @@ QString MessagingDispatchState::encodeUriComponent(const QString &text) {
 QString MessagingDispatchState::chatLink(const QString &address, const QString &phone, const QString &message) {
   return address + QStringLiteral("/send?phone=") + phone + QStringLiteral("&text=") + encodeUriComponent(message);
 }
-
-QString MessagingDispatchState::trimmedBaseUrl(const QString &baseUrl) { return LabLinks::base(baseUrl); }

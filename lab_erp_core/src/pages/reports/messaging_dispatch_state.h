@@ -104,8 +104,6 @@ public:
   static QString encodeUriComponent(const QString &text);
   // `address` + "/send?phone=<phone>&text=<encoded message>".
   static QString chatLink(const QString &address, const QString &phone, const QString &message);
-  // The base URL of the store's client without trailing "/".
-  static QString trimmedBaseUrl(const QString &baseUrl);
 
 signals:
   void changed();

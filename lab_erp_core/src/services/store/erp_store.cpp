@@ -85,6 +85,10 @@ void ErpStore::triggerAlert(const QString &title, const QString &message) {
   notify();
 }
 
+QString ErpStore::baseUrl() const { return m_api->baseUrl(); }
+
+QCoro::Task<std::optional<QString>> ErpStore::loadLastEmail() { return m_storage->loadLastEmail(); }
+
 void ErpStore::clearMessages() {
   m_errorMessage.reset();
   notify();

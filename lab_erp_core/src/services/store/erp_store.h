@@ -131,6 +131,13 @@ public:
   const ErpApiClient &api() const { return *m_api; }
   LocalStorageService &storage() { return *m_storage; }
   const ErpStoreLimits &limits() const { return m_limits; }
+  // The server address the client talks to, as configured (LabLinks::base
+  // trims it for building links). Pages and widgets read it here, never
+  // through api(), which only the store's own operations use.
+  QString baseUrl() const;
+  // The e-mail address of the last sign-in, for the sign-in screen; none
+  // when it was never saved or cannot be read.
+  QCoro::Task<std::optional<QString>> loadLastEmail();
 
   const std::optional<LabSession> &session() const { return m_session; }
   const DashboardData &dashboard() const { return m_dashboard; }

@@ -1,6 +1,5 @@
 #include "ui/reports/report_documents.h"
 
-#include "services/api_client.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_colors.h"
@@ -73,7 +72,7 @@ bool tellWhereItWent(QWidget *from, const QString &text) { return tellWhereItWen
 
 QCoro::Task<> saveAndOpenPdf(QPointer<QWidget> from, ErpStore &store, DiagnosticReportModel report) {
   if (!store.session()) co_return;
-  const QString baseUrl = std::as_const(store).api().baseUrl();
+  const QString baseUrl = store.baseUrl();
   std::exception_ptr failure;
   QCoro::Task<std::optional<QString>> saving =
       written(DesktopPrintService::downloadReportPdf(baseUrl, store.tests(), store.doctors(), store.session()->lab,
@@ -105,7 +104,7 @@ QCoro::Task<> saveAndOpenPdf(QPointer<QWidget> from, ErpStore &store, Diagnostic
 QCoro::Task<> printReportPage(QPointer<QWidget> from, ErpStore &store, DiagnosticReportModel report) {
   if (!store.session()) co_return;
   // The printed page resolves its images against the client's base URL.
-  const QString baseUrl = std::as_const(store).api().baseUrl();
+  const QString baseUrl = store.baseUrl();
   PageTexts texts{QStringLiteral("The report page could not be written: "),
                   QStringLiteral("Could Not Open the Report Page"), QStringLiteral("The report page was saved to "),
                   QStringLiteral("Report page opened for printing: ")};
@@ -119,7 +118,7 @@ QCoro::Task<> printReportPage(QPointer<QWidget> from, ErpStore &store, Diagnosti
 QCoro::Task<> printBill(QPointer<QWidget> from, ErpStore &store, DiagnosticReportModel report,
                         std::optional<QString> barcode) {
   if (!store.session()) co_return;
-  const QString baseUrl = std::as_const(store).api().baseUrl();
+  const QString baseUrl = store.baseUrl();
   PageTexts texts{QStringLiteral("The bill could not be written: "), QStringLiteral("Could Not Open the Bill"),
                   QStringLiteral("The bill was saved to "), QStringLiteral("Bill opened for printing: ")};
   QCoro::Task<> printing = printPage(

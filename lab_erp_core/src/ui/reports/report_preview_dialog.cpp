@@ -16,7 +16,6 @@
 #include "ui/page_kit/await_record_dialog.h"
 #include "ui/page_kit/single_run.h"
 #include "ui/reports/report_documents.h"
-#include "services/api_client.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -17,7 +17,6 @@
 #include "ui/reports/messaging_dispatch_dialog.h"
 #include "ui/reports/report_preview_dialog.h"
 #include "ui/reports/reports_directory_view.h"
-#include "services/api_client.h"
 
 #include <QPushButton>
 #include <QStackedLayout>

@@ -15,7 +15,6 @@
 #include "ui/settings/branding_dimension_field.h"
 #include "ui/settings/branding_suffix.h"
 #include "ui/settings/settings_widgets.h"
-#include "services/api_client.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -222,7 +221,7 @@ QWidget *SettingsBrandingTab::buildMargins() {
 void SettingsBrandingTab::refresh() {
   const std::optional<LabSession> &session = m_store.session();
   const std::optional<LabInfo> lab = session ? std::optional<LabInfo>(session->lab) : std::nullopt;
-  const QString baseUrl = std::as_const(m_store).api().baseUrl();
+  const QString baseUrl = m_store.baseUrl();
   const std::optional<QString> headerUrl = BrandingSheet::headerImageUrlOf(lab, baseUrl);
   const std::optional<QString> footerUrl = BrandingSheet::footerImageUrlOf(lab, baseUrl);
 
