@@ -31,7 +31,7 @@
 struct ErpStoreBenchAccess {
   static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
   static void setQueue(ErpStore &s, const QList<OfflineQueueAction> &q) { s.replaceQueue(q); }
-  static void setPatients(ErpStore &s, QList<PatientModel> patients) { s.m_patients = std::move(patients); }
+  static void setPatients(ErpStore &s, QList<PatientModel> patients) { s.m_lists.patients = std::move(patients); }
 };
 
 namespace {

@@ -52,8 +52,8 @@ struct ErpStoreBenchAccess {
   static void seed(ErpStore &s, LabSession session, QList<PatientModel> patients,
                    QList<DiagnosticReportModel> reports) {
     s.m_session = std::move(session);
-    s.m_patients = std::move(patients);
-    s.m_reports = std::move(reports);
+    s.m_lists.patients = std::move(patients);
+    s.m_lists.reports = std::move(reports);
     s.syncDashboardFromLocalState();
   }
   static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
@@ -63,13 +63,13 @@ struct ErpStoreBenchAccess {
   static void editReport(ErpStore &s, qsizetype index) {
     ReportChanges c;
     c.status = QStringLiteral("verified");
-    s.m_reports.replace(index, s.m_reports.at(index).copyWith(c));
+    s.m_lists.reports.replace(index, s.m_lists.reports.at(index).copyWith(c));
   }
   // A patient's details changed, as the patient operations replace one.
   static void editPatient(ErpStore &s, qsizetype index) {
-    PatientModel p = s.m_patients.at(index);
+    PatientModel p = s.m_lists.patients.at(index);
     p.name += QStringLiteral(" (edited)");
-    s.m_patients.replace(index, std::move(p));
+    s.m_lists.patients.replace(index, std::move(p));
   }
 };
 

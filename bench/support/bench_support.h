@@ -27,18 +27,22 @@
 // The store's caches filled directly, as a sync would leave them.
 struct ErpStoreBenchAccess {
   static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
-  static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_patients = std::move(v); }
-  static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_reports = std::move(v); }
-  static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_tests = std::move(v); }
-  static void setCategories(ErpStore &s, QList<TestMasterCategoryModel> v) { s.m_testMasterCategories = std::move(v); }
-  static void setSamples(ErpStore &s, QList<SampleTrackingModel> v) { s.m_samples = std::move(v); }
-  static void setDoctors(ErpStore &s, QList<ReferralDoctorModel> v) { s.m_doctors = std::move(v); }
-  static void setDashboard(ErpStore &s, DashboardData d) { s.m_dashboard = std::move(d); }
-  static void setCommissions(ErpStore &s, QList<DoctorCommissionModel> v) { s.m_commissions = std::move(v); }
-  static QList<DoctorCommissionModel> &commissions(ErpStore &s) { return s.m_commissions; }
+  static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_lists.patients = std::move(v); }
+  static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_lists.reports = std::move(v); }
+  static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_lists.tests = std::move(v); }
+  static void setCategories(ErpStore &s, QList<TestMasterCategoryModel> v) {
+    s.m_lists.testMasterCategories = std::move(v);
+  }
+  static void setSamples(ErpStore &s, QList<SampleTrackingModel> v) { s.m_lists.samples = std::move(v); }
+  static void setDoctors(ErpStore &s, QList<ReferralDoctorModel> v) { s.m_lists.doctors = std::move(v); }
+  static void setDashboard(ErpStore &s, DashboardData d) { s.m_lists.dashboard = std::move(d); }
+  static void setCommissions(ErpStore &s, QList<DoctorCommissionModel> v) { s.m_lists.commissions = std::move(v); }
+  static QList<DoctorCommissionModel> &commissions(ErpStore &s) { return s.m_lists.commissions; }
   static void recountDashboard(ErpStore &s) { s.syncDashboardFromLocalState(); }
   // A report changed as the store's operations change one: replaced in place.
-  static void replaceReport(ErpStore &s, qsizetype index, DiagnosticReportModel r) { s.m_reports.replace(index, std::move(r)); }
+  static void replaceReport(ErpStore &s, qsizetype index, DiagnosticReportModel r) {
+    s.m_lists.reports.replace(index, std::move(r));
+  }
   static void notify(ErpStore &s) { s.notify(); }
 };
 

@@ -17,21 +17,25 @@ struct ErpStoreTestAccess {
   static void setOffline(ErpStore &s, bool offline) { s.m_isOffline = offline; }
   static void setBusy(ErpStore &s, bool busy) { s.m_isBusy = busy; }
   static void setErrorMessage(ErpStore &s, std::optional<QString> m) { s.m_errorMessage = std::move(m); }
-  static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_patients = std::move(v); }
+  static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_lists.patients = std::move(v); }
   static QByteArray localDatabaseText(const ErpStore &s) { return s.localDatabaseText(); }
-  static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_reports = std::move(v); }
+  static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_lists.reports = std::move(v); }
   // One report changed in place, as the store's operations change one.
-  static void replaceReport(ErpStore &s, qsizetype i, DiagnosticReportModel r) { s.m_reports.replace(i, std::move(r)); }
-  static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_tests = std::move(v); }
-  static void setBranches(ErpStore &s, QList<BranchModel> v) { s.m_branches = std::move(v); }
-  static void setDoctors(ErpStore &s, QList<ReferralDoctorModel> v) { s.m_doctors = std::move(v); }
-  static void setSamples(ErpStore &s, QList<SampleTrackingModel> v) { s.m_samples = std::move(v); }
-  static void setStaff(ErpStore &s, QList<StaffMemberModel> shown, QList<StaffMemberModel> all) {
-    s.m_staff = std::move(shown);
-    s.m_allStaff = std::move(all);
+  static void replaceReport(ErpStore &s, qsizetype i, DiagnosticReportModel r) {
+    s.m_lists.reports.replace(i, std::move(r));
   }
-  static void setDashboard(ErpStore &s, DashboardData d) { s.m_dashboard = std::move(d); }
-  static void setReportsStats(ErpStore &s, std::optional<ReportsDirectoryStats> v) { s.m_reportsStats = std::move(v); }
+  static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_lists.tests = std::move(v); }
+  static void setBranches(ErpStore &s, QList<BranchModel> v) { s.m_lists.branches = std::move(v); }
+  static void setDoctors(ErpStore &s, QList<ReferralDoctorModel> v) { s.m_lists.doctors = std::move(v); }
+  static void setSamples(ErpStore &s, QList<SampleTrackingModel> v) { s.m_lists.samples = std::move(v); }
+  static void setStaff(ErpStore &s, QList<StaffMemberModel> shown, QList<StaffMemberModel> all) {
+    s.m_lists.staff = std::move(shown);
+    s.m_lists.allStaff = std::move(all);
+  }
+  static void setDashboard(ErpStore &s, DashboardData d) { s.m_lists.dashboard = std::move(d); }
+  static void setReportsStats(ErpStore &s, std::optional<ReportsDirectoryStats> v) {
+    s.m_lists.reportsStats = std::move(v);
+  }
   // Replaces the queue in memory only.
   static void setQueue(ErpStore &s, const QList<OfflineQueueAction> &q) { s.replaceQueue(q); }
 

@@ -11,6 +11,8 @@
 //   store_operations.cpp   one row per change the queue can hold: its request,
 //                          the ids it names, what its create yields
 //   erp_store_<domain>.cpp the lab operations (patients, reports, samples, ...)
+//   store_lists.h          the lab's lists as one value (StoreLists), which
+//                          page logic that only reads them can include alone
 //
 // Everything runs on the user-interface thread. Only the serialisation of a
 // local-database save runs on the storage writer thread, and it works on a
@@ -69,6 +71,7 @@
 #include "services/async_util.h"
 #include "services/offline_queue_action.h"
 #include "services/store/erp_alert_event.h"
+#include "services/store/store_lists.h"
 #include "services/store/store_operations.h"
 #include "services/store/store_queries.h"
 
@@ -140,29 +143,31 @@ public:
   QCoro::Task<std::optional<QString>> loadLastEmail();
 
   const std::optional<LabSession> &session() const { return m_session; }
-  const DashboardData &dashboard() const { return m_dashboard; }
-  const QList<BranchModel> &branches() const { return m_branches; }
-  const QList<TestCatalogItem> &tests() const { return m_tests; }
-  const QList<ReferralDoctorModel> &doctors() const { return m_doctors; }
-  const QList<DoctorCommissionModel> &commissions() const { return m_commissions; }
-  const QList<Json> &dailySummary() const { return m_dailySummary; }
-  const QList<Json> &monthlySummary() const { return m_monthlySummary; }
-  const QList<Json> &referredCases() const { return m_referredCases; }
-  const QString &periodLabel() const { return m_periodLabel; }
-  const RecordList<PatientModel> &patients() const { return m_patients; }
-  const RecordList<DiagnosticReportModel> &reports() const { return m_reports; }
-  const std::optional<ReportsDirectoryStats> &reportsStats() const { return m_reportsStats; }
-  const QList<SampleTrackingModel> &samples() const { return m_samples; }
-  const QList<InventoryItemModel> &inventoryItems() const { return m_inventoryItems; }
-  const QList<InventoryStockLogModel> &stockLogs() const { return m_stockLogs; }
-  const QList<ExpenseModel> &expenses() const { return m_expenses; }
-  const QList<IncomeModel> &incomes() const { return m_incomes; }
-  const FinanceSummary &financeSummary() const { return m_financeSummary; }
-  const QList<TestMasterCategoryModel> &testMasterCategories() const { return m_testMasterCategories; }
-  const QList<StaffMemberModel> &staff() const { return m_staff; }
-  const QList<StaffMemberModel> &allStaff() const { return m_allStaff; }
-  const StaffStatsModel &staffStats() const { return m_staffStats; }
-  const QList<DoctorTransactionModel> &doctorTransactions() const { return m_doctorTransactions; }
+  // The lab's lists as one value; the accessors below read single lists.
+  const StoreLists &lists() const { return m_lists; }
+  const DashboardData &dashboard() const { return m_lists.dashboard; }
+  const QList<BranchModel> &branches() const { return m_lists.branches; }
+  const QList<TestCatalogItem> &tests() const { return m_lists.tests; }
+  const QList<ReferralDoctorModel> &doctors() const { return m_lists.doctors; }
+  const QList<DoctorCommissionModel> &commissions() const { return m_lists.commissions; }
+  const QList<Json> &dailySummary() const { return m_lists.dailySummary; }
+  const QList<Json> &monthlySummary() const { return m_lists.monthlySummary; }
+  const QList<Json> &referredCases() const { return m_lists.referredCases; }
+  const QString &periodLabel() const { return m_lists.periodLabel; }
+  const RecordList<PatientModel> &patients() const { return m_lists.patients; }
+  const RecordList<DiagnosticReportModel> &reports() const { return m_lists.reports; }
+  const std::optional<ReportsDirectoryStats> &reportsStats() const { return m_lists.reportsStats; }
+  const QList<SampleTrackingModel> &samples() const { return m_lists.samples; }
+  const QList<InventoryItemModel> &inventoryItems() const { return m_lists.inventoryItems; }
+  const QList<InventoryStockLogModel> &stockLogs() const { return m_lists.stockLogs; }
+  const QList<ExpenseModel> &expenses() const { return m_lists.expenses; }
+  const QList<IncomeModel> &incomes() const { return m_lists.incomes; }
+  const FinanceSummary &financeSummary() const { return m_lists.financeSummary; }
+  const QList<TestMasterCategoryModel> &testMasterCategories() const { return m_lists.testMasterCategories; }
+  const QList<StaffMemberModel> &staff() const { return m_lists.staff; }
+  const QList<StaffMemberModel> &allStaff() const { return m_lists.allStaff; }
+  const StaffStatsModel &staffStats() const { return m_lists.staffStats; }
+  const QList<DoctorTransactionModel> &doctorTransactions() const { return m_lists.doctorTransactions; }
   const QList<OfflineQueueAction> &pendingQueue() const { return m_pendingQueue; }
   int pendingQueueCount() const { return int(m_pendingQueue.size()); }
   bool isInitializing() const { return m_isInitializing; }
@@ -717,35 +722,12 @@ private:
   std::unique_ptr<LocalStorageService> m_storage;
 
   std::optional<LabSession> m_session;
-  DashboardData m_dashboard;
-  QList<BranchModel> m_branches;
-  QList<TestCatalogItem> m_tests;
-  QList<ReferralDoctorModel> m_doctors;
-  QList<DoctorCommissionModel> m_commissions;
-  QList<Json> m_dailySummary;
-  QList<Json> m_monthlySummary;
-  QList<Json> m_referredCases;
-  QString m_periodLabel = QStringLiteral("All Dates");
-  // Shared record by record: a save or a page holding the list never makes
-  // an edit copy it.
-  RecordList<PatientModel> m_patients;
-  RecordList<DiagnosticReportModel> m_reports;
-  ReportTallies m_reportTallies; // the dashboard's sums per run of m_reports
-  std::optional<ReportsDirectoryStats> m_reportsStats;
+  // Every list of the lab, one value; the accessors above read from it.
+  StoreLists m_lists;
+  ReportTallies m_reportTallies; // the dashboard's sums per run of m_lists.reports
   // Counts the report changes; per report, the count at its latest change.
   quint64 m_reportChanges = 0;
   QHash<qint64, quint64> m_reportChangedAt;
-  QList<SampleTrackingModel> m_samples;
-  QList<InventoryItemModel> m_inventoryItems;
-  QList<InventoryStockLogModel> m_stockLogs;
-  QList<ExpenseModel> m_expenses;
-  QList<IncomeModel> m_incomes;
-  FinanceSummary m_financeSummary;
-  QList<TestMasterCategoryModel> m_testMasterCategories;
-  QList<StaffMemberModel> m_staff;
-  QList<StaffMemberModel> m_allStaff;
-  StaffStatsModel m_staffStats;
-  QList<DoctorTransactionModel> m_doctorTransactions;
   // Changed only through appendQueued, replaceQueue and dropQueuedActions,
   // which keep m_queueTokens in step (a replay finds its actions by token).
   QList<OfflineQueueAction> m_pendingQueue;

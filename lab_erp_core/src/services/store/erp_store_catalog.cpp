@@ -86,7 +86,7 @@ QCoro::Task<> ErpStore::fetchTests() {
   requireLists(r, {"tests"});
   if (r.answered()) {
     setOnline();
-    m_tests = StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_tests);
+    m_lists.tests = StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_lists.tests);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -103,8 +103,8 @@ QCoro::Task<> ErpStore::fetchTestMaster() {
   requireLists(r, {"categories"});
   if (r.answered()) {
     setOnline();
-    m_testMasterCategories =
-        StoreMerge::localOnTop(listOf<TestMasterCategoryModel>(jsonAt(r.answer, "categories")), m_testMasterCategories);
+    m_lists.testMasterCategories = StoreMerge::localOnTop(
+        listOf<TestMasterCategoryModel>(jsonAt(r.answer, "categories")), m_lists.testMasterCategories);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -132,8 +132,10 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
   if (r.answered()) {
     setOnline();
     const TestCatalogItem saved = TestCatalogItem::fromJson(asMap(jsonAt(r.answer, "test")));
-    if (editing) m_tests = withReturnedTest(m_tests, saved);
-    else m_tests.prepend(saved);
+    if (editing)
+      m_lists.tests = withReturnedTest(m_lists.tests, saved);
+    else
+      m_lists.tests.prepend(saved);
     recordSuccess(editing ? QStringLiteral("Test Updated") : QStringLiteral("Test Created"),
                   answerMessage(r.answer, QStringLiteral("Test catalog updated.")));
     Async::startDetached(persistLocalDatabase());
@@ -153,12 +155,12 @@ QCoro::Task<bool> ErpStore::saveTest(Json form, std::optional<qint64> testId) {
       // The local id lets the replay send later changes to the server's id.
       QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test"), form, t.id);
       kept = co_await std::move(queue);
-      if (kept) m_tests.prepend(t);
+      if (kept) m_lists.tests.prepend(t);
     } else {
       QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test"), payload);
       kept = co_await std::move(queue);
       if (kept) {
-        for (TestCatalogItem &cached : m_tests) {
+        for (TestCatalogItem &cached : m_lists.tests) {
           if (cached.id != *testId) continue;
           cached = editedTest(cached, form);
           break;
@@ -187,7 +189,7 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
   requireRecord(r, "test", QStringLiteral("test"));
   if (r.answered()) {
     setOnline();
-    m_tests = withReturnedTest(m_tests, TestCatalogItem::fromJson(asMap(jsonAt(r.answer, "test"))));
+    m_lists.tests = withReturnedTest(m_lists.tests, TestCatalogItem::fromJson(asMap(jsonAt(r.answer, "test"))));
     recordSuccess(QStringLiteral("Test Updated"), answerMessage(r.answer, QStringLiteral("Test status updated.")));
     Async::startDetached(persistLocalDatabase());
     notify();
@@ -198,7 +200,7 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
   setOffline();
   QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("save_test"), toggle);
   if (!co_await std::move(queue)) co_return false;
-  for (TestCatalogItem &cached : m_tests) {
+  for (TestCatalogItem &cached : m_lists.tests) {
     if (cached.id != testId) continue;
     TestCatalogItem t = cached;
     t.isActive = !cached.isActive;
@@ -213,8 +215,9 @@ QCoro::Task<bool> ErpStore::toggleTestActive(qint64 testId) {
 
 QCoro::Task<bool> ErpStore::deleteTest(qint64 testId) {
   QCoro::Task<bool> deleted = deleteCached(
-      {QStringLiteral("Test Deleted"), QStringLiteral("Test deleted."), QStringLiteral("delete_test"), Json{{"test_id", testId}}},
-      [this, testId] { m_tests.removeIf([testId](const TestCatalogItem &t) { return t.id == testId; }); });
+      {QStringLiteral("Test Deleted"), QStringLiteral("Test deleted."), QStringLiteral("delete_test"),
+       Json{{"test_id", testId}}},
+      [this, testId] { m_lists.tests.removeIf([testId](const TestCatalogItem &t) { return t.id == testId; }); });
   co_return co_await std::move(deleted);
 }
 
@@ -249,12 +252,12 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
     QCoro::Task<bool> queue =
         queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test_master"), form, c.id);
     if (!co_await std::move(queue)) co_return false;
-    m_testMasterCategories.prepend(c);
+    m_lists.testMasterCategories.prepend(c);
   } else {
     QCoro::Task<bool> queue =
         queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_test_master"), payload);
     if (!co_await std::move(queue)) co_return false;
-    for (TestMasterCategoryModel &cached : m_testMasterCategories) {
+    for (TestMasterCategoryModel &cached : m_lists.testMasterCategories) {
       if (cached.id != *categoryId) continue;
       // Unset slug or description keep the cached ones.
       cached = cached.copyWith(asStr(jsonAt(form, "name"), cached.name), asNullableStr(jsonAt(form, "slug")),
@@ -270,12 +273,12 @@ QCoro::Task<bool> ErpStore::saveTestMaster(Json form, std::optional<qint64> cate
 }
 
 QCoro::Task<bool> ErpStore::deleteTestMaster(qint64 categoryId) {
-  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Category Deleted"), QStringLiteral("Category deleted."),
-                                            QStringLiteral("delete_test_master"), Json{{"category_id", categoryId}}},
-                                           [this, categoryId] {
-                                             m_testMasterCategories.removeIf([categoryId](const TestMasterCategoryModel &c) {
-                                               return c.id == categoryId;
-                                             });
-                                           });
+  QCoro::Task<bool> deleted =
+      deleteCached({QStringLiteral("Category Deleted"), QStringLiteral("Category deleted."),
+                    QStringLiteral("delete_test_master"), Json{{"category_id", categoryId}}},
+                   [this, categoryId] {
+                     m_lists.testMasterCategories.removeIf(
+                         [categoryId](const TestMasterCategoryModel &c) { return c.id == categoryId; });
+                   });
   co_return co_await std::move(deleted);
 }

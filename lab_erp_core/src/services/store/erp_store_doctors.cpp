@@ -159,8 +159,8 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
     co_return;
   }
   QList<ReferralDoctorModel> doctors = listOf<ReferralDoctorModel>(jsonAt(a.answer, "doctors"));
-  keepLocalFirst(doctors, m_doctors);
-  m_doctors = std::move(doctors);
+  keepLocalFirst(doctors, m_lists.doctors);
+  m_lists.doctors = std::move(doctors);
 
   QueryParams commissionQuery = period;
   if (q.doctorId) commissionQuery.append({QStringLiteral("doctor_id"), QString::number(*q.doctorId)});
@@ -190,19 +190,19 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
     co_return;
   }
   QList<DoctorCommissionModel> commissions = std::move(*read);
-  keepLocalFirst(commissions, m_commissions);
-  m_commissions = std::move(commissions);
+  keepLocalFirst(commissions, m_lists.commissions);
+  m_lists.commissions = std::move(commissions);
   auto maps = [](const Json &list) {
     QList<Json> out;
     if (list.is_array())
       for (const Json &e : list) out.append(asMap(e));
     return out;
   };
-  m_dailySummary = maps(jsonAt(b.answer, "daily_summary"));
-  m_monthlySummary = maps(jsonAt(b.answer, "monthly_summary"));
-  m_referredCases = maps(jsonAt(b.answer, "referred_cases"));
+  m_lists.dailySummary = maps(jsonAt(b.answer, "daily_summary"));
+  m_lists.monthlySummary = maps(jsonAt(b.answer, "monthly_summary"));
+  m_lists.referredCases = maps(jsonAt(b.answer, "referred_cases"));
   const auto label = asNullableStr(jsonAt(asMap(jsonAt(b.answer, "period")), "label"));
-  m_periodLabel = label ? *label : QStringLiteral("All Dates");
+  m_lists.periodLabel = label ? *label : QStringLiteral("All Dates");
   setOnline();
   Async::startDetached(persistLocalDatabase());
   notify();
@@ -250,10 +250,10 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
                                                std::move(payload), added ? std::optional<qint64>(added->id) : std::nullopt);
   if (!co_await std::move(queue)) co_return false;
   if (added) {
-    m_doctors.prepend(*added);
-  } else if (const qsizetype i = indexOfId(m_doctors, *doctorId); i >= 0) {
+    m_lists.doctors.prepend(*added);
+  } else if (const qsizetype i = indexOfId(m_lists.doctors, *doctorId); i >= 0) {
     { // `d` is read only before the list is written at `i`
-      const ReferralDoctorModel &d = std::as_const(m_doctors).at(i);
+      const ReferralDoctorModel &d = std::as_const(m_lists.doctors).at(i);
       ReferralDoctorModel n = d;
       n.name = asStr(jsonAt(form, "name"), d.name);
       auto keep = [&form](const char *key, const std::optional<QString> &old) {
@@ -269,7 +269,7 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
       n.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"), d.commissionPercentage);
       n.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"), d.fixedRatePerTest);
       n.isActive = asBool(activeFlag, d.isActive);
-      m_doctors.replace(i, std::move(n));
+      m_lists.doctors.replace(i, std::move(n));
     }
   }
   QCoro::Task<> finish =
@@ -280,11 +280,12 @@ QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId
 }
 
 QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
-  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Doctor Deleted"), QStringLiteral("Referral doctor deleted."),
-                                            QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}}},
-                                           [this, doctorId] {
-                                             m_doctors.removeIf([doctorId](const ReferralDoctorModel &d) { return d.id == doctorId; });
-                                           });
+  QCoro::Task<bool> deleted =
+      deleteCached({QStringLiteral("Doctor Deleted"), QStringLiteral("Referral doctor deleted."),
+                    QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}}},
+                   [this, doctorId] {
+                     m_lists.doctors.removeIf([doctorId](const ReferralDoctorModel &d) { return d.id == doctorId; });
+                   });
   co_return co_await std::move(deleted);
 }
 
@@ -303,7 +304,8 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Status Update Failed"), QStringLiteral("toggle_doctor_status"), payload);
   if (!co_await std::move(queue)) co_return false;
-  if (const qsizetype i = indexOfId(m_doctors, doctorId); i >= 0) m_doctors[i].isActive = !m_doctors.at(i).isActive;
+  if (const qsizetype i = indexOfId(m_lists.doctors, doctorId); i >= 0)
+    m_lists.doctors[i].isActive = !m_lists.doctors.at(i).isActive;
   QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
   co_await std::move(finish);
@@ -341,24 +343,24 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
 
   QString doctorName = QStringLiteral("Referral Doctor");
   std::optional<QString> clinic;
-  for (const ReferralDoctorModel &d : std::as_const(m_doctors)) {
+  for (const ReferralDoctorModel &d : std::as_const(m_lists.doctors)) {
     if (d.id != doctorId) continue;
     doctorName = d.name;
     clinic = d.clinicHospitalName;
     break;
   }
-  payDoctor(m_doctors, doctorId, amount);
+  payDoctor(m_lists.doctors, doctorId, amount);
   // Oldest listed commission first, each up to its unpaid part; a surplus
   // is applied nowhere.
   double remaining = amount;
   // Read through a const view; only a commission that takes a part is written.
-  for (qsizetype i = 0; i < m_commissions.size() && remaining > 0; ++i) {
-    const DoctorCommissionModel &c = std::as_const(m_commissions).at(i);
+  for (qsizetype i = 0; i < m_lists.commissions.size() && remaining > 0; ++i) {
+    const DoctorCommissionModel &c = std::as_const(m_lists.commissions).at(i);
     if (c.referralDoctorId != doctorId) continue;
     const double unpaid = CommissionMoney::of(c).unpaid;
     if (unpaid <= 0) continue;
     const double part = std::min(remaining, unpaid);
-    m_commissions.replace(i, paidCopy(c, part, paymentMode, paymentReference, notes));
+    m_lists.commissions.replace(i, paidCopy(c, part, paymentMode, paymentReference, notes));
     remaining -= part;
   }
   DoctorTransactionModel row;
@@ -374,7 +376,7 @@ QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amo
   row.notes = notes;
   row.recordedBy = recorderName();
   row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-  m_doctorTransactions.prepend(row);
+  m_lists.doctorTransactions.prepend(row);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Commission Payout Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
   co_await std::move(finish);
@@ -411,17 +413,17 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   row.doctorName = QStringLiteral("Referral Doctor");
   row.patientName = QStringLiteral("Patient");
   std::optional<qint64> doctorId;
-  if (const qsizetype i = indexOfId(m_commissions, commissionId); i >= 0) {
-    const DoctorCommissionModel &c = std::as_const(m_commissions).at(i);
+  if (const qsizetype i = indexOfId(m_lists.commissions, commissionId); i >= 0) {
+    const DoctorCommissionModel &c = std::as_const(m_lists.commissions).at(i);
     row.doctorId = c.referralDoctorId;
     row.doctorName = nonEmpty(c.doctorName).value_or(QStringLiteral("Referral Doctor"));
     row.clinic = c.doctorClinicHospitalName;
     row.patientName = nonEmpty(c.patientName).value_or(QStringLiteral("Patient"));
     row.reportNumber = c.reportNumber;
     doctorId = c.referralDoctorId;
-    m_commissions.replace(i, paidCopy(c, amount, paymentMode, paymentReference, notes)); // not capped
+    m_lists.commissions.replace(i, paidCopy(c, amount, paymentMode, paymentReference, notes)); // not capped
   }
-  if (doctorId) payDoctor(m_doctors, *doctorId, amount);
+  if (doctorId) payDoctor(m_lists.doctors, *doctorId, amount);
   row.commissionStatus = QStringLiteral("PENDING");
   row.amount = amount;
   row.paymentMode = paymentMode;
@@ -429,7 +431,7 @@ QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double
   row.notes = notes;
   row.recordedBy = recorderName();
   row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-  m_doctorTransactions.prepend(row);
+  m_lists.doctorTransactions.prepend(row);
   QCoro::Task<> finish =
       finishOffline(QStringLiteral("Commission Payment Recorded (Offline)"),
                     QStringLiteral("Payment recorded locally on computer. Queued for cloud sync."), true);
@@ -461,12 +463,12 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
         return QStringLiteral("%1|%2|%3").arg(t.commissionId).arg(t.paidAtFormatted, NumberText::shortest(t.amount));
       };
       QSet<QString> known;
-      for (const DoctorTransactionModel &t : std::as_const(m_doctorTransactions)) known.insert(keyOf(t));
+      for (const DoctorTransactionModel &t : std::as_const(m_lists.doctorTransactions)) known.insert(keyOf(t));
       for (const DoctorTransactionModel &t : data.transactions) {
         const QString k = keyOf(t);
         if (known.contains(k)) continue;
         known.insert(k);
-        m_doctorTransactions.append(t);
+        m_lists.doctorTransactions.append(t);
       }
       Async::startDetached(persistLocalDatabase());
       co_return data;
@@ -486,18 +488,18 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
 DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commissionId,
                                                      std::optional<qint64> doctorId) const {
   QList<DoctorTransactionModel> cached;
-  for (const DoctorTransactionModel &t : std::as_const(m_doctorTransactions)) {
+  for (const DoctorTransactionModel &t : std::as_const(m_lists.doctorTransactions)) {
     if (doctorId && t.doctorId != *doctorId) continue;
     if (commissionId && t.commissionId != *commissionId) continue;
     cached.append(t);
   }
   auto doctorById = [this](qint64 id) -> const ReferralDoctorModel * {
-    for (const ReferralDoctorModel &d : std::as_const(m_doctors))
+    for (const ReferralDoctorModel &d : std::as_const(m_lists.doctors))
       if (d.id == id) return &d;
     return nullptr;
   };
   auto commissionById = [this](qint64 id) -> const DoctorCommissionModel * {
-    for (const DoctorCommissionModel &c : std::as_const(m_commissions))
+    for (const DoctorCommissionModel &c : std::as_const(m_lists.commissions))
       if (c.id == id) return &c;
     return nullptr;
   };
@@ -565,7 +567,7 @@ DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commi
   out.commissionId = commissionId;
   out.transactions = queued + cached;
   double total = 0;
-  for (const DoctorCommissionModel &c : std::as_const(m_commissions))
+  for (const DoctorCommissionModel &c : std::as_const(m_lists.commissions))
     if (!doctorId || c.referralDoctorId == *doctorId) total += c.commissionAmount;
   double paid = 0;
   for (const DoctorTransactionModel &t : out.transactions) paid += t.amount;

@@ -52,9 +52,9 @@ QCoro::Task<> ErpStore::fetchExpenses() {
   requireLists(r, {"expenses", "incomes"});
   if (r.answered()) {
     setOnline();
-    m_expenses = StoreMerge::localFirst(m_expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
-    m_incomes = StoreMerge::localFirst(m_incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
-    m_financeSummary = FinanceSummary::fromJson(asMap(jsonAt(r.answer, "summary")));
+    m_lists.expenses = StoreMerge::localFirst(m_lists.expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
+    m_lists.incomes = StoreMerge::localFirst(m_lists.incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
+    m_lists.financeSummary = FinanceSummary::fromJson(asMap(jsonAt(r.answer, "summary")));
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -97,8 +97,8 @@ QCoro::Task<bool> ErpStore::createExpense(Json form) {
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_expense"), std::move(form), e.id);
   if (!co_await std::move(queue)) co_return false;
-  m_expenses.prepend(e);
-  m_financeSummary = withExpenses(m_financeSummary, m_expenses);
+  m_lists.expenses.prepend(e);
+  m_lists.financeSummary = withExpenses(m_lists.financeSummary, m_lists.expenses);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Recorded (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);
@@ -119,8 +119,8 @@ QCoro::Task<bool> ErpStore::deleteExpense(qint64 expenseId) {
   QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Delete Failed"), QStringLiteral("delete_expense"),
                                                Json{{"expense_id", expenseId}});
   if (!co_await std::move(queue)) co_return false;
-  m_expenses.removeIf([expenseId](const ExpenseModel &e) { return e.id == expenseId; });
-  m_financeSummary = withExpenses(m_financeSummary, m_expenses);
+  m_lists.expenses.removeIf([expenseId](const ExpenseModel &e) { return e.id == expenseId; });
+  m_lists.financeSummary = withExpenses(m_lists.financeSummary, m_lists.expenses);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Expense Deleted (Offline)"),
                                        QStringLiteral("Deleted locally. Queued for sync."), true);
   co_await std::move(finish);
@@ -152,8 +152,8 @@ QCoro::Task<bool> ErpStore::createIncome(Json form) {
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_income"), std::move(form), i.id);
   if (!co_await std::move(queue)) co_return false;
-  m_incomes.prepend(i);
-  m_financeSummary = withIncomes(m_financeSummary, m_incomes);
+  m_lists.incomes.prepend(i);
+  m_lists.financeSummary = withIncomes(m_lists.financeSummary, m_lists.incomes);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Income Recorded (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);
@@ -174,8 +174,8 @@ QCoro::Task<bool> ErpStore::deleteIncome(qint64 incomeId) {
   QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Delete Failed"), QStringLiteral("delete_income"),
                                                Json{{"income_id", incomeId}});
   if (!co_await std::move(queue)) co_return false;
-  m_incomes.removeIf([incomeId](const IncomeModel &i) { return i.id == incomeId; });
-  m_financeSummary = withIncomes(m_financeSummary, m_incomes);
+  m_lists.incomes.removeIf([incomeId](const IncomeModel &i) { return i.id == incomeId; });
+  m_lists.financeSummary = withIncomes(m_lists.financeSummary, m_lists.incomes);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Income Deleted (Offline)"),
                                        QStringLiteral("Deleted locally. Queued for sync."), true);
   co_await std::move(finish);

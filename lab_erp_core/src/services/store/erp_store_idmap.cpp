@@ -267,17 +267,17 @@ bool ErpStore::cachedListHolds(const QString &kind, qint64 id) const {
       if (record.id == id) return true;
     return false;
   };
-  if (kind == Kind::patient) return holds(m_patients);
-  if (kind == Kind::report) return holds(m_reports);
-  if (kind == Kind::test) return holds(m_tests);
-  if (kind == Kind::testMaster) return holds(m_testMasterCategories);
-  if (kind == Kind::doctor) return holds(m_doctors);
-  if (kind == Kind::sample) return holds(m_samples);
-  if (kind == Kind::inventoryItem) return holds(m_inventoryItems);
-  if (kind == Kind::expense) return holds(m_expenses);
-  if (kind == Kind::income) return holds(m_incomes);
-  if (kind == Kind::staff) return holds(m_allStaff) || holds(m_staff);
-  if (kind == Kind::branch) return holds(m_branches);
+  if (kind == Kind::patient) return holds(m_lists.patients);
+  if (kind == Kind::report) return holds(m_lists.reports);
+  if (kind == Kind::test) return holds(m_lists.tests);
+  if (kind == Kind::testMaster) return holds(m_lists.testMasterCategories);
+  if (kind == Kind::doctor) return holds(m_lists.doctors);
+  if (kind == Kind::sample) return holds(m_lists.samples);
+  if (kind == Kind::inventoryItem) return holds(m_lists.inventoryItems);
+  if (kind == Kind::expense) return holds(m_lists.expenses);
+  if (kind == Kind::income) return holds(m_lists.incomes);
+  if (kind == Kind::staff) return holds(m_lists.allStaff) || holds(m_lists.staff);
+  if (kind == Kind::branch) return holds(m_lists.branches);
   return false;
 }
 

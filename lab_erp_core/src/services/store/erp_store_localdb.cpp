@@ -248,24 +248,24 @@ QByteArray ErpStore::LocalDatabaseSnapshot::serialise() const {
 ErpStore::LocalDatabaseSnapshot ErpStore::captureLocalDatabase() const {
   LocalDatabaseSnapshot s;
   if (m_session) s.lab = m_session->lab;
-  s.branches = m_branches;
-  s.tests = m_tests;
-  s.doctors = m_doctors;
-  s.commissions = m_commissions;
-  s.doctorTransactions = m_doctorTransactions;
-  s.patients = m_patients;
-  s.reports = m_reports;
-  s.reportsStats = m_reportsStats;
-  s.samples = m_samples;
-  s.inventoryItems = m_inventoryItems;
-  s.stockLogs = m_stockLogs;
-  s.expenses = m_expenses;
-  s.incomes = m_incomes;
-  s.financeSummary = m_financeSummary;
-  s.testMasterCategories = m_testMasterCategories;
-  s.staff = m_staff;
-  s.staffStats = m_staffStats;
-  s.dashboard = m_dashboard;
+  s.branches = m_lists.branches;
+  s.tests = m_lists.tests;
+  s.doctors = m_lists.doctors;
+  s.commissions = m_lists.commissions;
+  s.doctorTransactions = m_lists.doctorTransactions;
+  s.patients = m_lists.patients;
+  s.reports = m_lists.reports;
+  s.reportsStats = m_lists.reportsStats;
+  s.samples = m_lists.samples;
+  s.inventoryItems = m_lists.inventoryItems;
+  s.stockLogs = m_lists.stockLogs;
+  s.expenses = m_lists.expenses;
+  s.incomes = m_lists.incomes;
+  s.financeSummary = m_lists.financeSummary;
+  s.testMasterCategories = m_lists.testMasterCategories;
+  s.staff = m_lists.staff;
+  s.staffStats = m_lists.staffStats;
+  s.dashboard = m_lists.dashboard;
   return s;
 }
 
@@ -698,31 +698,31 @@ template <typename T> void swapIn(T &field, std::optional<T> &part) {
 
 void ErpStore::applyBootstrapParts(BootstrapParts &p) {
   if (p.lab && m_session) m_session = m_session->copyWith(*p.lab, Clock::nowIso());
-  swapIn(m_branches, p.branches);
-  swapIn(m_tests, p.tests);
-  swapIn(m_doctors, p.doctors);
-  swapIn(m_commissions, p.commissions);
-  swapIn(m_doctorTransactions, p.doctorTransactions);
-  swapIn(m_patients, p.patients);
-  swapIn(m_reports, p.reports);
-  if (p.reportsStats) m_reportsStats = *p.reportsStats;
-  swapIn(m_samples, p.samples);
-  swapIn(m_inventoryItems, p.inventoryItems);
-  swapIn(m_stockLogs, p.stockLogs);
-  swapIn(m_expenses, p.expenses);
-  swapIn(m_incomes, p.incomes);
-  swapIn(m_financeSummary, p.financeSummary);
-  swapIn(m_testMasterCategories, p.testMasterCategories);
+  swapIn(m_lists.branches, p.branches);
+  swapIn(m_lists.tests, p.tests);
+  swapIn(m_lists.doctors, p.doctors);
+  swapIn(m_lists.commissions, p.commissions);
+  swapIn(m_lists.doctorTransactions, p.doctorTransactions);
+  swapIn(m_lists.patients, p.patients);
+  swapIn(m_lists.reports, p.reports);
+  if (p.reportsStats) m_lists.reportsStats = *p.reportsStats;
+  swapIn(m_lists.samples, p.samples);
+  swapIn(m_lists.inventoryItems, p.inventoryItems);
+  swapIn(m_lists.stockLogs, p.stockLogs);
+  swapIn(m_lists.expenses, p.expenses);
+  swapIn(m_lists.incomes, p.incomes);
+  swapIn(m_lists.financeSummary, p.financeSummary);
+  swapIn(m_lists.testMasterCategories, p.testMasterCategories);
   if (p.staff) {
-    std::swap(m_staff, *p.staff);
+    std::swap(m_lists.staff, *p.staff);
     // The old full list goes with the parts; the new one shares the shown
     // list until either changes (copy-on-write).
-    p.allStaff = std::move(m_allStaff);
-    m_allStaff = m_staff;
+    p.allStaff = std::move(m_lists.allStaff);
+    m_lists.allStaff = m_lists.staff;
   }
-  swapIn(m_staffStats, p.staffStats);
+  swapIn(m_lists.staffStats, p.staffStats);
   recalculateStaffStats(); // the counts follow the list, whatever was stored
-  swapIn(m_dashboard, p.dashboard);
+  swapIn(m_lists.dashboard, p.dashboard);
   syncDashboardFromLocalState();
 }
 
@@ -779,7 +779,7 @@ QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
 }
 
 void ErpStore::recalculateStaffStats() {
-  const QList<StaffMemberModel> &base = m_allStaff.isEmpty() ? m_staff : m_allStaff;
+  const QList<StaffMemberModel> &base = m_lists.allStaff.isEmpty() ? m_lists.staff : m_lists.allStaff;
   StaffStatsModel s;
   s.total = base.size();
   for (const StaffMemberModel &m : base) {
@@ -797,7 +797,7 @@ void ErpStore::recalculateStaffStats() {
     else if (role.contains(QLatin1String("receptionist")) || role.contains(QLatin1String("front desk")))
       ++s.receptionists;
   }
-  m_staffStats = s;
+  m_lists.staffStats = s;
 }
 
 namespace {
@@ -833,7 +833,7 @@ void ErpStore::syncDashboardFromLocalState() {
   ReportTallies now;
   now.day = today;
   now.runs.reserve(m_reportTallies.runs.size() + 1);
-  m_reports.forEachRun([&](std::shared_ptr<const void> key, const auto &run) {
+  m_lists.reports.forEachRun([&](std::shared_ptr<const void> key, const auto &run) {
     if (const ReportTally *seen = kept.value(key.get())) {
       now.runs.emplace_back(std::move(key), *seen);
       return;
@@ -875,20 +875,20 @@ void ErpStore::syncDashboardFromLocalState() {
     totalDue += t.totalDue;
   }
   m_reportTallies = std::move(now);
-  const DashboardData &d = m_dashboard;
+  const DashboardData &d = m_lists.dashboard;
   DashboardChanges c;
-  c.patientCount = std::max<qint64>(d.patientCount, m_patients.size());
+  c.patientCount = std::max<qint64>(d.patientCount, m_lists.patients.size());
   c.todayPatientCount = std::max(d.todayPatientCount, todayReports);
-  c.reportCount = std::max<qint64>(d.reportCount, m_reports.size());
+  c.reportCount = std::max<qint64>(d.reportCount, m_lists.reports.size());
   c.testsPerformedCount = std::max(d.testsPerformedCount, testsPerformed);
   c.reportsReadyCount = ready >= 1 ? ready : d.reportsReadyCount;
   c.pendingReportsCount = pending >= 1 ? pending : d.pendingReportsCount;
   c.todayRevenue = todayRevenue > 0 ? todayRevenue : d.todayRevenue;
   c.totalRevenue = totalRevenue > 0 ? totalRevenue : d.totalRevenue;
   c.totalDue = totalDue > 0 ? totalDue : d.totalDue;
-  c.recentPatients = firstUniqueById(m_patients, d.recentPatients, 10);
-  c.recentReports = firstUniqueById(m_reports, d.recentReports, 10);
-  m_dashboard = d.copyWith(c);
+  c.recentPatients = firstUniqueById(m_lists.patients, d.recentPatients, 10);
+  c.recentReports = firstUniqueById(m_lists.reports, d.recentReports, 10);
+  m_lists.dashboard = d.copyWith(c);
 }
 
 namespace {
@@ -1031,19 +1031,19 @@ bool ErpStore::keepLocalChangesIn(BootstrapParts &p, const LocalDatabaseSnapshot
   const QList<OfflineQueueAction> &q = m_pendingQueue;
   namespace K = StoreOps::Kind;
   bool kept = false;
-  kept |= keepLocalIn(p.reports, asked.reports, m_reports, reportChanged, queuedRecordsOf(q, K::report));
-  kept |= keepLocalIn(p.patients, asked.patients, m_patients, differs, queuedRecordsOf(q, K::patient));
-  kept |= keepLocalIn(p.tests, asked.tests, m_tests, differs, queuedRecordsOf(q, K::test));
-  kept |= keepLocalIn(p.testMasterCategories, asked.testMasterCategories, m_testMasterCategories, differs,
+  kept |= keepLocalIn(p.reports, asked.reports, m_lists.reports, reportChanged, queuedRecordsOf(q, K::report));
+  kept |= keepLocalIn(p.patients, asked.patients, m_lists.patients, differs, queuedRecordsOf(q, K::patient));
+  kept |= keepLocalIn(p.tests, asked.tests, m_lists.tests, differs, queuedRecordsOf(q, K::test));
+  kept |= keepLocalIn(p.testMasterCategories, asked.testMasterCategories, m_lists.testMasterCategories, differs,
                       queuedRecordsOf(q, K::testMaster));
-  kept |= keepLocalIn(p.doctors, asked.doctors, m_doctors, differs, queuedRecordsOf(q, K::doctor));
-  kept |= keepLocalIn(p.samples, asked.samples, m_samples, differs, queuedRecordsOf(q, K::sample));
-  kept |= keepLocalIn(p.inventoryItems, asked.inventoryItems, m_inventoryItems, differs,
+  kept |= keepLocalIn(p.doctors, asked.doctors, m_lists.doctors, differs, queuedRecordsOf(q, K::doctor));
+  kept |= keepLocalIn(p.samples, asked.samples, m_lists.samples, differs, queuedRecordsOf(q, K::sample));
+  kept |= keepLocalIn(p.inventoryItems, asked.inventoryItems, m_lists.inventoryItems, differs,
                       queuedRecordsOf(q, K::inventoryItem));
-  kept |= keepLocalIn(p.expenses, asked.expenses, m_expenses, differs, queuedRecordsOf(q, K::expense));
-  kept |= keepLocalIn(p.incomes, asked.incomes, m_incomes, differs, queuedRecordsOf(q, K::income));
-  kept |= keepLocalIn(p.branches, asked.branches, m_branches, differs, queuedRecordsOf(q, K::branch));
-  kept |= keepLocalIn(p.commissions, asked.commissions, m_commissions, differs, QSet<qint64>{});
+  kept |= keepLocalIn(p.expenses, asked.expenses, m_lists.expenses, differs, queuedRecordsOf(q, K::expense));
+  kept |= keepLocalIn(p.incomes, asked.incomes, m_lists.incomes, differs, queuedRecordsOf(q, K::income));
+  kept |= keepLocalIn(p.branches, asked.branches, m_lists.branches, differs, queuedRecordsOf(q, K::branch));
+  kept |= keepLocalIn(p.commissions, asked.commissions, m_lists.commissions, differs, QSet<qint64>{});
   return kept;
 }
 
@@ -1133,7 +1133,7 @@ QCoro::Task<> ErpStore::refreshDashboard() {
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {
     setOnline();
-    m_dashboard = DashboardData::fromJson(r.answer);
+    m_lists.dashboard = DashboardData::fromJson(r.answer);
     syncDashboardFromLocalState();
     QCoro::Task<> persist = persistLocalDatabase();
     co_await std::move(persist);

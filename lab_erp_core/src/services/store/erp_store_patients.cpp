@@ -138,7 +138,7 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
     // the queue until the server has them.
     QList<PatientModel> fresh;
     for (const Json &p : jsonAt(r.answer, "patients")) fresh.append(PatientModel::fromJson(asMap(p)));
-    m_patients = std::move(fresh);
+    m_lists.patients = std::move(fresh);
     syncDashboardFromLocalState();
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
@@ -163,7 +163,7 @@ QCoro::Task<QList<PatientModel>> ErpStore::searchPatientsQuick(QString text) {
   constexpr int kLimit = 20;
   const QString t = text.trimmed().toLower();
   QList<PatientModel> found;
-  for (const PatientModel &p : std::as_const(m_patients)) {
+  for (const PatientModel &p : std::as_const(m_lists.patients)) {
     if (found.size() >= kLimit) break;
     if (t.isEmpty() || p.name.toLower().contains(t) || p.phone.value_or(QString()).toLower().contains(t) ||
         p.patientId.toLower().contains(t))
@@ -194,10 +194,10 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
     setOnline();
     const PatientModel saved = PatientModel::fromJson(asMap(jsonAt(r.answer, "patient")));
     if (!editing) {
-      m_patients.prepend(saved);
+      m_lists.patients.prepend(saved);
     } else {
-      for (qsizetype i = 0; i < m_patients.size(); ++i)
-        if (m_patients.at(i).id == saved.id) m_patients.replace(i, saved);
+      for (qsizetype i = 0; i < m_lists.patients.size(); ++i)
+        if (m_lists.patients.at(i).id == saved.id) m_lists.patients.replace(i, saved);
     }
     recordSuccess(editing ? QStringLiteral("Patient Updated") : QStringLiteral("Patient Registered"),
                   answerMessage(r.answer, QStringLiteral("Patient saved.")));
@@ -232,14 +232,14 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
       QCoro::Task<bool> queue =
           queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_patient"), form, stamp.localId);
       kept = co_await std::move(queue);
-      if (kept) m_patients.prepend(p);
+      if (kept) m_lists.patients.prepend(p);
     } else {
       const qint64 id = *patientId;
       QCoro::Task<bool> queue =
           queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_patient"), std::move(payload));
       kept = co_await std::move(queue);
-      for (qsizetype i = 0; kept && i < m_patients.size(); ++i) { // nothing changes unless queued
-        const PatientModel &cached = m_patients.at(i);
+      for (qsizetype i = 0; kept && i < m_lists.patients.size(); ++i) { // nothing changes unless queued
+        const PatientModel &cached = m_lists.patients.at(i);
         if (cached.id != id) continue;
         PatientModel p = cached; // title, age parts, area, ... stay as cached
         p.name = asStr(jsonAt(form, "name"), cached.name);
@@ -251,7 +251,7 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
         if (auto v = textOf(form, "address")) p.address = v;
         if (auto v = textOf(form, "referred_by")) p.referredBy = v;
         if (auto v = asNullableInt(jsonAt(form, "branch_id"))) p.branchId = v;
-        m_patients.replace(i, std::move(p));
+        m_lists.patients.replace(i, std::move(p));
         break;
       }
     }
@@ -271,11 +271,12 @@ QCoro::Task<bool> ErpStore::savePatient(Json form, std::optional<qint64> patient
 }
 
 QCoro::Task<bool> ErpStore::deletePatient(qint64 patientId) {
-  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Patient Deleted"), QStringLiteral("Patient deleted."),
-                                            QStringLiteral("delete_patient"), Json{{"patient_id", patientId}}},
-                                           [this, patientId] {
-                                             m_patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });
-                                           });
+  QCoro::Task<bool> deleted =
+      deleteCached({QStringLiteral("Patient Deleted"), QStringLiteral("Patient deleted."),
+                    QStringLiteral("delete_patient"), Json{{"patient_id", patientId}}},
+                   [this, patientId] {
+                     m_lists.patients.removeIf([patientId](const PatientModel &p) { return p.id == patientId; });
+                   });
   co_return co_await std::move(deleted);
 }
 
@@ -292,11 +293,11 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(jsonAt(r.answer, "report")));
-    m_reports = StoreMerge::putFirst(report, m_reports);
+    m_lists.reports = StoreMerge::putFirst(report, m_lists.reports);
     const Json &patientJson = jsonAt(r.answer, "patient");
     if (patientJson.is_object()) {
       const PatientModel patient = PatientModel::fromJson(patientJson);
-      m_patients = StoreMerge::putFirst(patient, m_patients);
+      m_lists.patients = StoreMerge::putFirst(patient, m_lists.patients);
     }
     recordSuccess(QStringLiteral("Test Entry Saved"), answerMessage(r.answer, QStringLiteral("Test entry created.")));
     Async::startDetached(refreshDashboard());
@@ -326,7 +327,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     if (ids.is_array())
       for (const Json &id : ids) wanted.insert(asInt(id));
     QList<TestCatalogItem> selected;
-    for (const TestCatalogItem &t : std::as_const(m_tests))
+    for (const TestCatalogItem &t : std::as_const(m_lists.tests))
       if (wanted.contains(t.id)) selected.append(t);
 
     double subtotal = 0.0;
@@ -345,10 +346,10 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
 
     PatientModel patient;
     if (const auto existingId = asNullableInt(jsonAt(entry, "existing_patient_id"))) {
-      const auto it = std::find_if(m_patients.cbegin(), m_patients.cend(),
+      const auto it = std::find_if(m_lists.patients.cbegin(), m_lists.patients.cend(),
                                    [&](const PatientModel &p) { return p.id == *existingId; });
-      patient = it != m_patients.cend() ? entryChangesApplied(*it, entry)
-                                        : newEntryPatient(entry, *existingId, uhid, stamp.createdAt);
+      patient = it != m_lists.patients.cend() ? entryChangesApplied(*it, entry)
+                                              : newEntryPatient(entry, *existingId, uhid, stamp.createdAt);
     } else {
       patient = newEntryPatient(entry, stamp.localId, uhid, stamp.createdAt);
     }
@@ -390,8 +391,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::createTestEntry(Json
     report.isLocalPending = true;
     for (const TestCatalogItem &t : selected) report.items.append(entryLine(t, stamp.localId));
 
-    m_reports.prepend(report);
-    m_patients = StoreMerge::putFirst(patient, m_patients);
+    m_lists.reports.prepend(report);
+    m_lists.patients = StoreMerge::putFirst(patient, m_lists.patients);
 
     syncDashboardFromLocalState();
     QCoro::Task<> persist = persistLocalDatabase();

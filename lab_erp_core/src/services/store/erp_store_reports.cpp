@@ -120,7 +120,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
 
   RecordList<DiagnosticReportModel> merged;
   QSet<qint64> localIds;
-  for (const DiagnosticReportModel &cached : std::as_const(m_reports)) {
+  for (const DiagnosticReportModel &cached : std::as_const(m_lists.reports)) {
     if (!isLocalPending(cached)) continue;
     merged.append(cached);
     localIds.insert(cached.id);
@@ -131,19 +131,19 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
     // The server may have read the list before a change this workstation saw
     // answered meanwhile (a payment, findings): the answered copy is the newer.
     if (m_reportChangedAt.value(report.id, 0) > changesBefore)
-      if (const int cached = indexOfReport(m_reports, report.id); cached >= 0) {
-        merged.append(m_reports.at(cached));
+      if (const int cached = indexOfReport(m_lists.reports, report.id); cached >= 0) {
+        merged.append(m_lists.reports.at(cached));
         continue;
       }
     merged.append(std::move(report));
   }
-  m_reports = std::move(merged);
+  m_lists.reports = std::move(merged);
 
   if (jsonAt(r.answer, "status_counts").is_object() || jsonAt(r.answer, "kpi").is_object() ||
       jsonAt(r.answer, "pagination").is_object())
-    m_reportsStats = ReportsDirectoryStats::fromResponse(r.answer);
+    m_lists.reportsStats = ReportsDirectoryStats::fromResponse(r.answer);
   else
-    m_reportsStats.reset();
+    m_lists.reportsStats.reset();
 
   syncDashboardFromLocalState();
   Async::startDetached(persistLocalDatabase());
@@ -151,7 +151,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
 }
 
 void ErpStore::putChangedReport(const DiagnosticReportModel &changed) {
-  replaceInPlace(m_reports, changed);
+  replaceInPlace(m_lists.reports, changed);
   m_reportChangedAt.insert(changed.id, ++m_reportChanges);
 }
 
@@ -163,7 +163,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qi
   if (!isCurrent(asked)) co_return std::nullopt; // signed out or in again meanwhile
   if (r.answered()) {
     const DiagnosticReportModel report = reportOf(r.answer);
-    replaceInPlace(m_reports, report);
+    replaceInPlace(m_lists.reports, report);
     notify();
     co_return report;
   }
@@ -198,7 +198,7 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
   if (r.answered()) {
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
-    m_reports = StoreMerge::putFirst(report, m_reports);
+    m_lists.reports = StoreMerge::putFirst(report, m_lists.reports);
     recordSuccess(QStringLiteral("Report Created"), answerMessage(r.answer, QStringLiteral("Diagnostic report created.")));
     Async::startDetached(refreshDashboard());
     m_isBusy = false;
@@ -232,11 +232,12 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
 }
 
 QCoro::Task<bool> ErpStore::deleteReport(qint64 reportId) {
-  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Report Deleted"), QStringLiteral("Report deleted."),
-                                            QStringLiteral("delete_report"), Json{{"report_id", reportId}}},
-                                           [this, reportId] {
-                                             m_reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
-                                           });
+  QCoro::Task<bool> deleted =
+      deleteCached({QStringLiteral("Report Deleted"), QStringLiteral("Report deleted."),
+                    QStringLiteral("delete_report"), Json{{"report_id", reportId}}},
+                   [this, reportId] {
+                     m_lists.reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
+                   });
   co_return co_await std::move(deleted);
 }
 
@@ -309,7 +310,7 @@ ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, st
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(qint64 reportId, Json payload,
                                                                                 QString requestKey) {
-  const int index = indexOfReport(m_reports, reportId);
+  const int index = indexOfReport(m_lists.reports, reportId);
   if (index < 0) co_return std::nullopt;
 
   // The local copy shows what is queued: a text given (an emptied one
@@ -317,7 +318,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
   // out keeps it.
   auto given = [](const Json &v, const std::optional<QString> &old) { return v.is_null() ? old : asNullableStr(v); };
   const Json &results = jsonAt(payload, "results");
-  const DiagnosticReportModel cached = m_reports.at(index);
+  const DiagnosticReportModel cached = m_lists.reports.at(index);
   QList<DiagnosticReportItemModel> lines;
   for (const DiagnosticReportItemModel &line : cached.items) {
     const Json *match = nullptr;
@@ -352,8 +353,8 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
   QCoro::Task<bool> queue = queueOfflineActionKeyed(std::move(requestKey), QStringLiteral("Save Failed"),
                                                     QStringLiteral("update_findings"), std::move(payload));
   if (!co_await std::move(queue)) co_return std::nullopt;
-  const int now = indexOfReport(m_reports, reportId);
-  if (now >= 0) m_reports.replace(now, updated);
+  const int now = indexOfReport(m_lists.reports, reportId);
+  if (now >= 0) m_lists.reports.replace(now, updated);
   syncDashboardFromLocalState();
   Async::startDetached(persistLocalDatabase());
   recordSuccess(QStringLiteral("Findings Saved (Offline)"), QStringLiteral("Saved locally on computer. Queued for cloud sync."),
@@ -384,9 +385,9 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
   if (r.failed()) r.rethrow();
   if (r.unreachable()) {
     setOffline();
-    const int index = indexOfReport(m_reports, reportId);
+    const int index = indexOfReport(m_lists.reports, reportId);
     if (index >= 0) {
-      const DiagnosticReportModel &cached = m_reports.at(index);
+      const DiagnosticReportModel &cached = m_lists.reports.at(index);
       QList<DiagnosticReportItemModel> lines = cached.items;
       QSet<QString> names;
       for (const DiagnosticReportItemModel &line : lines) names.insert(line.testName.trimmed().toLower());
@@ -395,8 +396,9 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qin
       double addedPrice = 0.0;
       Json localLines = Json::object(); // catalogue id -> line id, for the replay
       for (const qint64 testId : testIds) {
-        const auto it = std::find_if(m_tests.cbegin(), m_tests.cend(), [testId](const TestCatalogItem &t) { return t.id == testId; });
-        const TestCatalogItem test = it != m_tests.cend() ? *it : placeholderTest(testId);
+        const auto it = std::find_if(m_lists.tests.cbegin(), m_lists.tests.cend(),
+                                     [testId](const TestCatalogItem &t) { return t.id == testId; });
+        const TestCatalogItem test = it != m_lists.tests.cend() ? *it : placeholderTest(testId);
         const QString key = test.name.trimmed().toLower();
         if (names.contains(key)) continue;
         DiagnosticReportItemModel line;
@@ -461,18 +463,18 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
   if (r.failed()) r.rethrow();
   if (r.unreachable()) {
     setOffline();
-    const int index = indexOfReport(m_reports, reportId);
+    const int index = indexOfReport(m_lists.reports, reportId);
     // Only a line that is really there can be taken off: with no line of
     // this id nothing changes, as for a report that is not cached.
     const DiagnosticReportItemModel *cachedLine = nullptr;
     if (index >= 0)
-      for (const DiagnosticReportItemModel &l : m_reports.at(index).items)
+      for (const DiagnosticReportItemModel &l : m_lists.reports.at(index).items)
         if (l.id == itemId) {
           cachedLine = &l;
           break;
         }
     if (cachedLine) {
-      const DiagnosticReportModel &cached = m_reports.at(index);
+      const DiagnosticReportModel &cached = m_lists.reports.at(index);
       QList<DiagnosticReportItemModel> kept;
       for (const DiagnosticReportItemModel &l : cached.items)
         if (l.id != itemId) kept.append(l);
@@ -517,9 +519,9 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(
   if (r.failed()) r.rethrow();
   if (r.unreachable()) {
     setOffline();
-    const int index = indexOfReport(m_reports, reportId);
+    const int index = indexOfReport(m_lists.reports, reportId);
     if (index >= 0) {
-      const DiagnosticReportModel &cached = m_reports.at(index);
+      const DiagnosticReportModel &cached = m_lists.reports.at(index);
       const double paid = cached.paidAmount + amount;
       const ReportMoney money = ReportMoney::of(cached.totalAmount, cached.discountAmount, cached.surchargeAmount,
                                                 cached.roundOffAmount, paid);
@@ -565,12 +567,12 @@ QCoro::Task<bool> ErpStore::updatePrintPreferences(qint64 reportId, PrintSwitche
     QCoro::Task<> save = saveTelling(saveSessionFile(*m_session));
     co_await std::move(save);
   }
-  for (qsizetype i = 0; i < m_reports.size(); ++i) {
-    if (m_reports.at(i).id != reportId) continue;
+  for (qsizetype i = 0; i < m_lists.reports.size(); ++i) {
+    if (m_lists.reports.at(i).id != reportId) continue;
     ReportChanges changes;
     changes.showReportComments = switches.printWithComments;
     changes.showReportSignatures = switches.printWithSignatures;
-    m_reports.replace(i, m_reports.at(i).copyWith(changes));
+    m_lists.reports.replace(i, m_lists.reports.at(i).copyWith(changes));
   }
   notify();
 

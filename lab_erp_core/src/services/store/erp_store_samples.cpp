@@ -30,7 +30,7 @@ QCoro::Task<> ErpStore::fetchSamples() {
   requireLists(r, {"samples"});
   if (r.answered()) {
     setOnline();
-    m_samples = StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_samples);
+    m_lists.samples = StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_lists.samples);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -46,9 +46,9 @@ QCoro::Task<bool> ErpStore::createSample(Json form) {
   requireRecord(r, "sample", QStringLiteral("sample"));
   if (r.answered()) {
     setOnline();
-    QList<SampleTrackingModel> samples = m_samples;
+    QList<SampleTrackingModel> samples = m_lists.samples;
     samples.prepend(SampleTrackingModel::fromJson(asMap(jsonAt(r.answer, "sample"))));
-    m_samples = std::move(samples);
+    m_lists.samples = std::move(samples);
     recordSuccess(QStringLiteral("Sample Logged"), answerMessage(r.answer, QStringLiteral("Sample logged.")));
     Async::startDetached(persistLocalDatabase());
     notify();
@@ -71,9 +71,9 @@ QCoro::Task<bool> ErpStore::createSample(Json form) {
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("create_sample"), form, s.id);
   if (!co_await std::move(queue)) co_return false;
-  QList<SampleTrackingModel> samples = m_samples;
+  QList<SampleTrackingModel> samples = m_lists.samples;
   samples.prepend(s);
-  m_samples = std::move(samples);
+  m_lists.samples = std::move(samples);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Logged (Offline)"),
                                        QStringLiteral("Logged locally on computer. Queued for sync."), false);
   co_await std::move(finish);
@@ -92,10 +92,10 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
   if (r.answered()) {
     setOnline();
     const SampleTrackingModel updated = SampleTrackingModel::fromJson(asMap(jsonAt(r.answer, "sample")));
-    QList<SampleTrackingModel> samples = m_samples;
+    QList<SampleTrackingModel> samples = m_lists.samples;
     for (SampleTrackingModel &s : samples)
       if (s.id == updated.id) s = updated;
-    m_samples = std::move(samples);
+    m_lists.samples = std::move(samples);
     recordSuccess(QStringLiteral("Sample Updated"), answerMessage(r.answer, QStringLiteral("Sample updated.")));
     Async::startDetached(persistLocalDatabase());
     notify();
@@ -106,10 +106,10 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Update Failed"), QStringLiteral("update_sample_status"), std::move(payload));
   if (!co_await std::move(queue)) co_return false;
-  QList<SampleTrackingModel> samples = m_samples;
+  QList<SampleTrackingModel> samples = m_lists.samples;
   for (SampleTrackingModel &s : samples)
     if (s.id == sampleId) s = s.copyWith(status);
-  m_samples = std::move(samples);
+  m_lists.samples = std::move(samples);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Sample Updated (Offline)"),
                                        QStringLiteral("Updated locally on computer. Queued for sync."), false);
   co_await std::move(finish);
@@ -127,8 +127,10 @@ QCoro::Task<> ErpStore::fetchInventory() {
   requireLists(r, {"items", "stock_logs"});
   if (r.answered()) {
     setOnline();
-    m_inventoryItems = StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_inventoryItems);
-    m_stockLogs = StoreMerge::localOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_stockLogs);
+    m_lists.inventoryItems =
+        StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_lists.inventoryItems);
+    m_lists.stockLogs =
+        StoreMerge::localOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_lists.stockLogs);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -167,7 +169,7 @@ QCoro::Task<bool> ErpStore::createInventoryItem(Json form) {
   QCoro::Task<bool> queue =
       queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("create_inventory_item"), form, item.id);
   if (!co_await std::move(queue)) co_return false;
-  m_inventoryItems.prepend(item);
+  m_lists.inventoryItems.prepend(item);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Inventory Item Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);
@@ -203,7 +205,7 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   InventoryStockLogModel log;
   log.id = newLocalId();
   log.inventoryItemId = itemId;
-  for (InventoryItemModel &item : m_inventoryItems) {
+  for (InventoryItemModel &item : m_lists.inventoryItems) {
     if (item.id != itemId) continue;
     // The cached level never goes below nothing; the server's figure
     // replaces it at the next fetch.
@@ -223,7 +225,7 @@ QCoro::Task<bool> ErpStore::recordStockMovement(Json form, bool stockIn) {
   log.reasonOrNotes = asNullableStr(jsonAt(form, "reason_or_notes"));
   log.userName = recorderName();
   log.createdAt = Clock::nowIso();
-  m_stockLogs.prepend(log);
+  m_lists.stockLogs.prepend(log);
   QCoro::Task<> finish = finishOffline(QStringLiteral("Stock Updated (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
   co_await std::move(finish);

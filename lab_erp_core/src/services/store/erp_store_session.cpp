@@ -359,7 +359,7 @@ QCoro::Task<> ErpStore::logout() {
     co_await std::move(told);
   }
   replaceSession(std::nullopt);
-  m_dashboard = DashboardData{};
+  m_lists.dashboard = DashboardData{};
   QCoro::Task<> clear = m_storage->clearSession();
   co_await std::move(clear);
   notify();
@@ -444,27 +444,27 @@ QCoro::Task<> ErpStore::applyCachedDatabaseFor(qint64 labId) {
 }
 
 void ErpStore::clearCachedLists() {
-  m_dashboard = DashboardData{};
-  m_branches.clear();
-  m_tests.clear();
-  m_doctors.clear();
-  m_commissions.clear();
-  m_dailySummary.clear();
-  m_monthlySummary.clear();
-  m_referredCases.clear();
-  m_periodLabel = QStringLiteral("All Dates");
-  m_patients.clear();
-  m_reports.clear();
-  m_reportsStats.reset();
-  m_samples.clear();
-  m_inventoryItems.clear();
-  m_stockLogs.clear();
-  m_expenses.clear();
-  m_incomes.clear();
-  m_financeSummary = FinanceSummary{};
-  m_testMasterCategories.clear();
-  m_staff.clear();
-  m_allStaff.clear();
-  m_staffStats = StaffStatsModel{};
-  m_doctorTransactions.clear();
+  m_lists.dashboard = DashboardData{};
+  m_lists.branches.clear();
+  m_lists.tests.clear();
+  m_lists.doctors.clear();
+  m_lists.commissions.clear();
+  m_lists.dailySummary.clear();
+  m_lists.monthlySummary.clear();
+  m_lists.referredCases.clear();
+  m_lists.periodLabel = QStringLiteral("All Dates");
+  m_lists.patients.clear();
+  m_lists.reports.clear();
+  m_lists.reportsStats.reset();
+  m_lists.samples.clear();
+  m_lists.inventoryItems.clear();
+  m_lists.stockLogs.clear();
+  m_lists.expenses.clear();
+  m_lists.incomes.clear();
+  m_lists.financeSummary = FinanceSummary{};
+  m_lists.testMasterCategories.clear();
+  m_lists.staff.clear();
+  m_lists.allStaff.clear();
+  m_lists.staffStats = StaffStatsModel{};
+  m_lists.doctorTransactions.clear();
 }

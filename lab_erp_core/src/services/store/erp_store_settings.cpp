@@ -52,9 +52,9 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
   requireLists(out, {"staff"});
   if (out.answered()) {
     setOnline();
-    m_staff = staffListOf(jsonAt(out.answer, "staff"));
-    m_allStaff = m_staff;
-    m_staffStats = StaffStatsModel::fromJson(asMap(jsonAt(out.answer, "stats")));
+    m_lists.staff = staffListOf(jsonAt(out.answer, "staff"));
+    m_lists.allStaff = m_lists.staff;
+    m_lists.staffStats = StaffStatsModel::fromJson(asMap(jsonAt(out.answer, "stats")));
     Async::startDetached(persistLocalDatabase());
     notify();
     co_return;
@@ -68,8 +68,8 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
 }
 
 void ErpStore::applyLocalStaffFilter(const QString &role, const QString &search) {
-  if (m_allStaff.isEmpty() && !m_staff.isEmpty()) m_allStaff = m_staff;
-  QList<StaffMemberModel> result = m_allStaff;
+  if (m_lists.allStaff.isEmpty() && !m_lists.staff.isEmpty()) m_lists.allStaff = m_lists.staff;
+  QList<StaffMemberModel> result = m_lists.allStaff;
   const QString q = search.trimmed().toLower();
   if (!q.isEmpty()) {
     result.removeIf([&q](const StaffMemberModel &m) {
@@ -80,7 +80,7 @@ void ErpStore::applyLocalStaffFilter(const QString &role, const QString &search)
   const QString wanted = role.trimmed().toLower();
   if (!wanted.isEmpty())
     result.removeIf([&wanted](const StaffMemberModel &m) { return m.role.toLower() != wanted; });
-  m_staff = std::move(result);
+  m_lists.staff = std::move(result);
   recalculateStaffStats();
 }
 
@@ -123,8 +123,8 @@ QCoro::Task<bool> ErpStore::createStaffOffline(Json form, QString requestKey) {
   QCoro::Task<bool> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"),
                                                     QStringLiteral("create_staff"), std::move(payload), m.id);
   if (!co_await std::move(queue)) co_return false;
-  m_staff.prepend(m);
-  m_allStaff.prepend(m);
+  m_lists.staff.prepend(m);
+  m_lists.allStaff.prepend(m);
   recalculateStaffStats();
   QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Member Saved (Offline)"),
                                        QStringLiteral("Saved locally on computer. Queued for sync."), true);
@@ -151,8 +151,8 @@ QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId, QString req
   QCoro::Task<bool> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("Update Failed"),
                                                     QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
   if (!co_await std::move(queue)) co_return false;
-  flipFirst(m_staff, staffId);
-  flipFirst(m_allStaff, staffId);
+  flipFirst(m_lists.staff, staffId);
+  flipFirst(m_lists.allStaff, staffId);
   recalculateStaffStats();
   QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Status Updated (Offline)"),
                                        QStringLiteral("Saved locally. Queued for sync."), true);
@@ -161,14 +161,14 @@ QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId, QString req
 }
 
 QCoro::Task<bool> ErpStore::deleteStaff(qint64 staffId) {
-  QCoro::Task<bool> deleted = deleteCached({QStringLiteral("Staff Deleted"), QStringLiteral("Staff deleted."),
-                                            QStringLiteral("delete_staff"), Json{{"staff_id", staffId}},
-                                            OfflineWhen::anyNonRejection},
-                                           [this, staffId] {
-                                             removeAll(m_staff, staffId);
-                                             removeAll(m_allStaff, staffId);
-                                             recalculateStaffStats();
-                                           });
+  QCoro::Task<bool> deleted =
+      deleteCached({QStringLiteral("Staff Deleted"), QStringLiteral("Staff deleted."), QStringLiteral("delete_staff"),
+                    Json{{"staff_id", staffId}}, OfflineWhen::anyNonRejection},
+                   [this, staffId] {
+                     removeAll(m_lists.staff, staffId);
+                     removeAll(m_lists.allStaff, staffId);
+                     recalculateStaffStats();
+                   });
   co_return co_await std::move(deleted);
 }
 
@@ -205,9 +205,9 @@ QCoro::Task<bool> ErpStore::createBranchOffline(Json form, QString requestKey) {
   QCoro::Task<bool> queue =
       queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"), QStringLiteral("create_branch"), form, b.id);
   if (!co_await std::move(queue)) co_return false;
-  QList<BranchModel> next = m_branches;
+  QList<BranchModel> next = m_lists.branches;
   next.append(b);
-  m_branches = std::move(next);
+  m_lists.branches = std::move(next);
   Async::startDetached(persistLocalDatabase());
   recordSuccess(QStringLiteral("Branch Created (Offline)"), QStringLiteral("Saved locally on computer. Queued for sync."),
                 true);
@@ -241,7 +241,7 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
     if (branches.is_array()) {
       QList<BranchModel> fresh;
       for (const Json &b : branches) fresh.append(BranchModel::fromJson(asMap(b)));
-      m_branches = std::move(fresh);
+      m_lists.branches = std::move(fresh);
     }
     Async::startDetached(persistLocalDatabase());
     notify();
