@@ -25,4 +25,8 @@ TEST(LabLinks, BaseAndVerifyPage) {
   EXPECT_EQ(LabLinks::verifyReport("https://lab.example/", QString(" tok1 ")), "https://lab.example/verify-report/tok1");
   EXPECT_EQ(LabLinks::verifyReport("https://lab.example", QString("  ")), std::nullopt);
   EXPECT_EQ(LabLinks::verifyReport("https://lab.example", std::nullopt), std::nullopt);
+  EXPECT_EQ(LabLinks::verifyReportPdf("https://lab.example//", QString("tok1")),
+            "https://lab.example/verify-report/tok1/pdf");
+  EXPECT_EQ(LabLinks::verifyReportPdf("https://lab.example", QString(" ")), std::nullopt);
+  EXPECT_EQ(LabLinks::reportPage(" https://lab.example/ ", 42), "https://lab.example/lab/reports/42");
 }

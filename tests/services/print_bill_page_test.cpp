@@ -233,6 +233,9 @@ TEST(PrintPalette, StyleSheetsNameTheirHues) {
             "a{color:#0f172a;background:#fff}b{border:1px solid #1d4ed8;}");
   // Only a hue's name is taken: a price or an unknown name stays.
   EXPECT_EQ(PrintPalette::withHues("$5 $slate $red6000 $"), "$5 $slate $red6000 $");
+  // A hue seen through keeps its alpha as written; an "@" without one is text.
+  EXPECT_EQ(PrintPalette::withHues("shadow:0 2px $slate900@.12;x:$white@;y:$white@0.5"),
+            "shadow:0 2px rgba(15,23,42,.12);x:#fff@;y:rgba(255,255,255,0.5)");
   EXPECT_EQ(PrintPalette::paymentStatus(" Paid "), "#16a34a");
   EXPECT_EQ(PrintPalette::paymentStatus("partial"), "#ca8a04");
   EXPECT_EQ(PrintPalette::paymentStatus("due"), "#dc2626");

@@ -13,3 +13,13 @@ std::optional<QString> LabLinks::verifyReport(const QString &apiBaseUrl, const s
   if (token.isEmpty()) return std::nullopt;
   return base(apiBaseUrl) + QStringLiteral("/verify-report/") + token;
 }
+
+std::optional<QString> LabLinks::verifyReportPdf(const QString &apiBaseUrl, const std::optional<QString> &qrCodeToken) {
+  const std::optional<QString> page = verifyReport(apiBaseUrl, qrCodeToken);
+  if (!page) return std::nullopt;
+  return *page + QStringLiteral("/pdf");
+}
+
+QString LabLinks::reportPage(const QString &apiBaseUrl, qint64 reportId) {
+  return base(apiBaseUrl) + QStringLiteral("/lab/reports/") + QString::number(reportId);
+}

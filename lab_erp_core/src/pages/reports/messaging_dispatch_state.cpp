@@ -224,7 +224,9 @@ QString MessagingDispatchState::buildMessage(const QString &baseUrl, const Diagn
                QStringLiteral(", your lab report #") + report.reportNumber + QStringLiteral(" (") + labName +
                QStringLiteral(") is ready:");
   lines << QStringLiteral("📄 Report: ") + reportLink;
-  if (verifyLink) lines << QStringLiteral("📥 Download PDF: ") + *verifyLink + QStringLiteral("/pdf");
+  if (const std::optional<QString> pdfLink = LabLinks::verifyReportPdf(baseUrl, report.qrCodeToken)) {
+    lines << QStringLiteral("📥 Download PDF: ") + *pdfLink;
+  }
   lines << QStringLiteral("🔬 Formats: ") + formatsUrl;
   return lines.join(QLatin1Char('\n'));
 }

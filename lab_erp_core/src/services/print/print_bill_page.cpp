@@ -30,7 +30,7 @@ body{background:$gray200;color:$slate900;font-family:"Calibri","Segoe UI","Arial
 .noprint-toolbar label{display:inline-flex;align-items:center;gap:4px;cursor:pointer;}
 .noprint-toolbar button{margin-left:auto;padding:6px 12px;border-radius:6px;border:1px solid $blue700;background:$blue700;color:$white;font-weight:700;cursor:pointer;}
 .bill-wrap{display:flex;justify-content:center;}
-.bill-container{width:210mm;min-height:297mm;margin:12px auto;background:$white;border:1px solid $slate300;border-radius:6px;box-shadow:0 2px 10px rgba(15,23,42,.12);display:flex;flex-direction:column;}
+.bill-container{width:210mm;min-height:297mm;margin:12px auto;background:$white;border:1px solid $slate300;border-radius:6px;box-shadow:0 2px 10px $slate900@.12;display:flex;flex-direction:column;}
 .bill-paged-layout{width:100%;border-collapse:collapse;flex:1 0 auto;}
 .bill-paged-layout>thead>tr>td,.bill-paged-layout>tbody>tr>td,.bill-paged-layout>tfoot>tr>td{padding:0;vertical-align:top;}
 .bill-print-tfoot{display:none;}
@@ -88,50 +88,168 @@ function setShown(id,show){var el=document.getElementById(id);if(!el)return;if(s
 
 QString DesktopPrintService::fmtMoney(double amount) { return NumberText::groupedFixed(amount, 2); }
 
-QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcodeOverride, const QString &apiBaseUrl,
-                                           const PrintAssetMap &assets, const QList<ReferralDoctorModel> &doctors,
-                                           const LabInfo &lab, const DiagnosticReportModel &report) {
-  const Json &s = lab.settings;
-  const auto headerImg = cachedOrUrl(
-      resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(s, "report_header_path")), apiBaseUrl), assets);
-  const auto footerImg = cachedOrUrl(
-      resolveAssetUrl(lab.reportFooterUrl, asNullableStr(jsonAt(s, "report_footer_path")), apiBaseUrl), assets);
-  const bool headerBanner = resolveHeaderMode(s, headerImg) != QLatin1String("none") && headerImg.has_value();
-  const bool footerBanner = resolveFooterMode(s, footerImg) != QLatin1String("none") && footerImg.has_value();
-  const bool withHeader = settingBool(s, "print_with_header", true);
-  const bool withFooter = settingBool(s, "print_with_footer", true);
-  const qint64 headerH = settingInt(s, "header_height_px", 140);
-  const qint64 footerH = settingInt(s, "footer_height_px", 80);
-  const QString headerHText = headerH < 1 ? QStringLiteral("auto") : num(headerH) + QStringLiteral("px");
-  const QString footerHText = footerH < 1 ? QStringLiteral("auto") : num(footerH) + QStringLiteral("px");
-  QString footHeight = QStringLiteral("12mm");
-  if (footerBanner) footHeight = footerH < 1 ? QStringLiteral("95px") : num(footerH + 15) + QStringLiteral("px");
+// ---- The page ----
+// Written block by block, top to bottom, as the report page is; every text
+// of the report or the lab goes through esc().
 
-  const QString currency = lab.currencySymbol();
-  const auto money = [&](double v) { return esc(currency) + QLatin1Char(' ') + fmtMoney(v); };
-  const QString billDate = formatBillDateTime(report.createdAt);
+// What the lab's print settings make of the bill, read once for every block.
+struct BillPageBlocks {
+  struct Layout {
+    std::optional<QString> headerImg, footerImg;
+    bool headerBanner = false, footerBanner = false; // drawn at all
+    bool withHeader = true, withFooter = true;       // shown when the page opens
+    qint64 headerH = 0, footerH = 0;
+    QString headerHText, footerHText; // the banners' CSS heights
+    QString footHeight;               // the room a printed page keeps at its foot
+    QString currency;
+  };
+
+  static Layout layout(const QString &apiBaseUrl, const PrintAssetMap &assets, const LabInfo &lab);
+  static void documentHead(QString &out, const Layout &page, const DiagnosticReportModel &report);
+  static void toolbar(QString &out, const Layout &page);
+  static QString letterhead(const Layout &page, const LabInfo &lab, const DiagnosticReportModel &report);
+  static void patientGrid(QString &out, const std::optional<QString> &barcodeOverride,
+                          const QList<ReferralDoctorModel> &doctors, const DiagnosticReportModel &report);
+  static void testsTable(QString &out, const Layout &page, const QList<DiagnosticReportItemModel> &items);
+  static void totals(QString &out, const Layout &page, const DiagnosticReportModel &report);
+  static void remarksAndSignatures(QString &out, const DiagnosticReportModel &report);
+  static void footerSection(QString &out, const Layout &page, const LabInfo &lab);
+};
+
+BillPageBlocks::Layout BillPageBlocks::layout(const QString &apiBaseUrl, const PrintAssetMap &assets,
+                                              const LabInfo &lab) {
+  using P = DesktopPrintService;
+  const Json &s = lab.settings;
+  Layout page;
+  page.headerImg = P::cachedOrUrl(
+      P::resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(s, "report_header_path")), apiBaseUrl), assets);
+  page.footerImg = P::cachedOrUrl(
+      P::resolveAssetUrl(lab.reportFooterUrl, asNullableStr(jsonAt(s, "report_footer_path")), apiBaseUrl), assets);
+  page.headerBanner = P::resolveHeaderMode(s, page.headerImg) != QLatin1String("none") && page.headerImg.has_value();
+  page.footerBanner = P::resolveFooterMode(s, page.footerImg) != QLatin1String("none") && page.footerImg.has_value();
+  page.withHeader = P::settingBool(s, "print_with_header", true);
+  page.withFooter = P::settingBool(s, "print_with_footer", true);
+  page.headerH = P::settingInt(s, "header_height_px", 140);
+  page.footerH = P::settingInt(s, "footer_height_px", 80);
+  page.headerHText = page.headerH < 1 ? QStringLiteral("auto") : num(page.headerH) + QStringLiteral("px");
+  page.footerHText = page.footerH < 1 ? QStringLiteral("auto") : num(page.footerH) + QStringLiteral("px");
+  page.footHeight = QStringLiteral("12mm");
+  if (page.footerBanner) {
+    page.footHeight = page.footerH < 1 ? QStringLiteral("95px") : num(page.footerH + 15) + QStringLiteral("px");
+  }
+  page.currency = lab.currencySymbol();
+  return page;
+}
+
+void BillPageBlocks::documentHead(QString &out, const Layout &page, const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
+  QString style = PrintPalette::withHues(kBillStyle);
+  style.replace(QStringLiteral("%HEADER_H%"), page.headerHText).replace(QStringLiteral("%FOOTER_H%"), page.footerHText);
+  out +=
+      QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n<title>Bill Receipt - ") +
+      P::esc(report.reportNumber) + QStringLiteral(" - ") +
+      P::esc(report.patient ? report.patient->name : QStringLiteral("Walk-in")) + QStringLiteral("</title>\n<style>") +
+      style + QStringLiteral("</style>\n</head>\n<body>\n");
+}
+
+// The on-screen switches of the banners and the print button.
+void BillPageBlocks::toolbar(QString &out, const Layout &page) {
+  const auto toggle = [&out](const char *id, bool checked, const char *section, const QString &label) {
+    out += QStringLiteral("<label><input type=\"checkbox\" id=\"") + QLatin1String(id) + QStringLiteral("\"") +
+           (checked ? QStringLiteral(" checked") : QString()) + QStringLiteral(" onchange=\"setShown('") +
+           QLatin1String(section) + QStringLiteral("', this.checked)\"> ") + label + QStringLiteral("</label>");
+  };
+  out += QStringLiteral("<div class=\"noprint noprint-toolbar\"><span class=\"tb-label\">Banner Toggles:</span>");
+  if (page.headerBanner) {
+    toggle("toggleBillHeader", page.withHeader, "billHeaderSection",
+           QStringLiteral("Header Banner (") + num(page.headerH) + QStringLiteral("px)"));
+  }
+  if (page.footerBanner) {
+    toggle("toggleBillFooter", page.withFooter, "billFooterSection",
+           QStringLiteral("Footer Banner (") + num(page.footerH) + QStringLiteral("px)"));
+  }
+  out += QStringLiteral("<button type=\"button\" onclick=\"window.print()\">Print Bill Receipt</button></div>\n");
+}
+
+// The head of the bill: the lab's banner over a strip with the bill's number
+// and date, or the lab's name and contacts beside them.
+QString BillPageBlocks::letterhead(const Layout &page, const LabInfo &lab, const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
+  const QString billDate = P::formatBillDateTime(report.createdAt);
+  if (page.headerBanner) {
+    return QStringLiteral("<div class=\"bill-header-banner-wrap\"><img class=\"bill-header-banner-img\" src=\"") +
+           P::esc(page.headerImg) + QStringLiteral("\" alt=\"") + P::esc(lab.name + QStringLiteral(" Header")) +
+           QStringLiteral("\"></div>\n<div class=\"bill-receipt-strip\"><span class=\"bill-badge\">DIAGNOSTIC CASH / "
+                          "CREDIT BILL RECEIPT</span><div style=\"text-align:right;\"><div>BILL NO: <span class=\"mono "
+                          "bill-no\">") +
+           P::esc(report.reportNumber) + QStringLiteral("</span></div><div>Date: ") + P::esc(billDate) +
+           QStringLiteral("</div></div></div>\n");
+  }
   const QString address = blank(lab.address) ? QStringLiteral("Main Branch, Diagnostic Facility") : trimmed(lab.address);
   const QString phone = blank(lab.phone) ? BuildSettings::supportPhone() : trimmed(lab.phone);
   const QString email = blank(lab.email) ? BuildSettings::billFallbackEmail() : trimmed(lab.email);
   const QString nabl = trimmed(lab.nablLicenseNumber);
+  QString h = QStringLiteral("<div class=\"header\"><div><h1>") + P::esc(lab.name) +
+              QStringLiteral("</h1><div class=\"contact\">") + P::esc(address) + QStringLiteral("<br>Helpline: ") +
+              P::esc(phone) + QStringLiteral(" | Email: ") + P::esc(email);
+  if (!nabl.isEmpty())
+    h += QStringLiteral(" | NABL Accr: <strong class=\"nabl\">") + P::esc(nabl) + QStringLiteral("</strong>");
+  h += QStringLiteral("</div></div><div class=\"right\"><div><span class=\"bill-badge\">DIAGNOSTIC CASH / CREDIT "
+                      "BILL</span></div><div>BILL NO: <span class=\"mono bill-no\">") +
+       P::esc(report.reportNumber) + QStringLiteral("</span></div><div>Date: ") + P::esc(billDate) +
+       QStringLiteral("</div></div></div>\n");
+  return h;
+}
 
+// The grid of who the bill is for, who referred them, how they pay and the
+// sample's barcode.
+void BillPageBlocks::patientGrid(QString &out, const std::optional<QString> &barcodeOverride,
+                                 const QList<ReferralDoctorModel> &doctors, const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
   const std::optional<PatientModel> &patient = report.patient;
   const std::optional<QString> referrer =
       report.referredBy ? report.referredBy : (patient ? patient->referredBy : std::nullopt);
-  const QString referredBy = formatReferredBy(referrer, doctors, report.formattedReferredBy);
-
-  const QString statusColour = PrintPalette::paymentStatus(report.paymentStatus);
+  const QString referredBy = P::formatReferredBy(referrer, doctors, report.formattedReferredBy);
   QString barcode = trimmed(barcodeOverride);
   if (barcode.isEmpty()) barcode = trimmed(report.barcode);
   if (barcode.isEmpty()) barcode = QStringLiteral("—");
+  const QString uhid = patient && !blank(patient->patientId) ? patient->patientId : QStringLiteral("N/A");
+  const QString displayName = patient ? patient->displayName() : QString();
+  const QString age =
+      patient && !unicodeTrim(patient->ageDisplay()).isEmpty() ? patient->ageDisplay() : QStringLiteral("—");
+  const QString gender = patient && !unicodeTrim(patient->gender).isEmpty() ? patient->gender : QStringLiteral("—");
+  const QString mobile = patient && !blank(patient->phone) ? trimmed(patient->phone) : QStringLiteral("—");
 
-  const ReportMoney figures = report.money();
+  const auto pair = [&out](const char *label, const QString &valueHtml) {
+    out += QStringLiteral("<div><div class=\"label\">") + QLatin1String(label) +
+           QStringLiteral("</div><div class=\"value\">") + valueHtml + QStringLiteral("</div></div>");
+  };
+  out += QStringLiteral("<div class=\"meta-grid\">");
+  pair("Patient UHID", P::esc(uhid));
+  pair("Patient Name", P::esc(unicodeTrim(displayName).isEmpty() ? QStringLiteral("Walk-in Patient") : displayName));
+  pair("Age / Gender", P::esc(age) + QStringLiteral(" / ") + P::esc(gender));
+  pair("Mobile No.", P::esc(mobile));
+  pair("Ref. By Doctor", P::esc(referredBy));
+  pair("Payment Mode", P::esc(report.paymentMode));
+  pair("Payment Status", QStringLiteral("<span class=\"status\" style=\"color:") +
+                             PrintPalette::paymentStatus(report.paymentStatus) + QStringLiteral(";\">") +
+                             P::esc(report.paymentStatus) + QStringLiteral("</span>"));
+  pair("Barcode / Sample No.", QStringLiteral("<span class=\"mono\">") + P::esc(barcode) + QStringLiteral("</span>"));
+  out += QStringLiteral("</div>\n");
+}
 
-  // Test rows: one per catalogue test (or per name, or per line).
-  QString rows;
+// The tests billed: one row per catalogue test (or per name, or per line),
+// with its code, department and rate.
+void BillPageBlocks::testsTable(QString &out, const Layout &page, const QList<DiagnosticReportItemModel> &items) {
+  using P = DesktopPrintService;
+  out += QStringLiteral(
+             "<table class=\"table-tests\"><thead><tr><th style=\"width:40px;text-align:center;\">#</th>"
+             "<th>Investigation / Test Name</th><th style=\"width:120px;\">Test Code</th>"
+             "<th style=\"width:140px;\">Department</th><th style=\"width:110px;text-align:right;\">Standard Rate (") +
+         P::esc(page.currency) + QStringLiteral(")</th></tr></thead>\n<tbody>\n");
   QSet<QString> seen;
   int rowNo = 0;
-  for (const DiagnosticReportItemModel &line : report.items) {
+  for (const DiagnosticReportItemModel &line : items) {
     QString key;
     const QString name = unicodeTrim(line.testName).toLower();
     if (line.testCatalogId) {
@@ -152,140 +270,110 @@ QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcode
     if (dept.isEmpty()) dept = trimmed(line.category);
     if (dept.isEmpty()) dept = QStringLiteral("General");
     const double rate = line.price > 0 ? line.price : line.catalogPrice.value_or(0.0);
-    rows += QStringLiteral("<tr><td style=\"text-align:center;\">") + num(rowNo) + QStringLiteral("</td><td><strong>") +
-            esc(testName) + QStringLiteral("</strong></td><td class=\"mono\">") + esc(code) +
-            QStringLiteral("</td><td>") + esc(dept) +
-            QStringLiteral("</td><td class=\"mono\" style=\"text-align:right;font-weight:700;\">") + fmtMoney(rate) +
-            QStringLiteral("</td></tr>\n");
+    out += QStringLiteral("<tr><td style=\"text-align:center;\">") + num(rowNo) + QStringLiteral("</td><td><strong>") +
+           P::esc(testName) + QStringLiteral("</strong></td><td class=\"mono\">") + P::esc(code) +
+           QStringLiteral("</td><td>") + P::esc(dept) +
+           QStringLiteral("</td><td class=\"mono\" style=\"text-align:right;font-weight:700;\">") + P::fmtMoney(rate) +
+           QStringLiteral("</td></tr>\n");
   }
   if (rowNo == 0) {
-    rows = QStringLiteral("<tr><td colspan=\"5\" class=\"empty-row\">No investigations attached.</td></tr>\n");
+    out += QStringLiteral("<tr><td colspan=\"5\" class=\"empty-row\">No investigations attached.</td></tr>\n");
   }
+  out += QStringLiteral("</tbody></table>\n");
+}
 
-  // Totals.
-  QString totals;
-  const auto row = [&](const QString &cls, const QString &label, const QString &amount) {
-    totals += QStringLiteral("<tr") + (cls.isEmpty() ? QString() : QStringLiteral(" class=\"") + cls + QStringLiteral("\"")) +
-              QStringLiteral("><td>") + label + QStringLiteral("</td><td class=\"amount\">") + amount +
-              QStringLiteral("</td></tr>\n");
+// The summary of the bill's money, every figure by the report's money rule.
+void BillPageBlocks::totals(QString &out, const Layout &page, const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
+  const ReportMoney figures = report.money();
+  const auto money = [&](double v) { return P::esc(page.currency) + QLatin1Char(' ') + P::fmtMoney(v); };
+  const auto row = [&out](const char *cls, const QString &label, const QString &amount) {
+    out += QStringLiteral("<tr") +
+           (cls ? QStringLiteral(" class=\"") + QLatin1String(cls) + QStringLiteral("\"") : QString()) +
+           QStringLiteral("><td>") + label + QStringLiteral("</td><td class=\"amount\">") + amount +
+           QStringLiteral("</td></tr>\n");
   };
-  row(QString(), QStringLiteral("Gross Total:"), money(report.totalAmount));
-  if (report.discountAmount > 0) {
+  out += QStringLiteral("<table class=\"billing-summary-table\">\n");
+  row(nullptr, QStringLiteral("Gross Total:"), money(figures.gross));
+  if (figures.discount > 0) {
     QString label = QStringLiteral("Discount Allowed");
-    if (!blank(report.discountGivenBy)) label += QStringLiteral(" (By: ") + esc(report.discountGivenBy) + QStringLiteral(")");
-    row(QStringLiteral("discount"), label + QLatin1Char(':'), QStringLiteral("- ") + money(report.discountAmount));
+    if (!blank(report.discountGivenBy))
+      label += QStringLiteral(" (By: ") + P::esc(report.discountGivenBy) + QStringLiteral(")");
+    row("discount", label + QLatin1Char(':'), QStringLiteral("- ") + money(figures.discount));
   }
-  if (report.surchargeAmount > 0) {
-    row(QString(), QStringLiteral("Surcharge:"), QStringLiteral("+ ") + money(report.surchargeAmount));
+  if (figures.surcharge > 0)
+    row(nullptr, QStringLiteral("Surcharge:"), QStringLiteral("+ ") + money(figures.surcharge));
+  if (std::abs(figures.roundOff) > 0.001) {
+    row(nullptr, QStringLiteral("Round Off:"),
+        (figures.roundOff >= 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + money(std::abs(figures.roundOff)));
   }
-  if (std::abs(report.roundOffAmount) > 0.001) {
-    row(QString(), QStringLiteral("Round Off:"),
-        (report.roundOffAmount >= 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + money(std::abs(report.roundOffAmount)));
-  }
-  row(QStringLiteral("net"), QStringLiteral("Net Payable Amount:"), money(figures.net));
-  row(QString(), QStringLiteral("Amount Paid (") + esc(report.paymentMode) + QStringLiteral("):"), money(report.paidAmount));
+  row("net", QStringLiteral("Net Payable Amount:"), money(figures.net));
+  row(nullptr, QStringLiteral("Amount Paid (") + P::esc(report.paymentMode) + QStringLiteral("):"),
+      money(figures.paid));
   if (!figures.fullyPaid()) {
-    row(QStringLiteral("due"), QStringLiteral("Balance Due:"), money(figures.due));
+    row("due", QStringLiteral("Balance Due:"), money(figures.due));
   } else {
-    row(QStringLiteral("paid-full"), QStringLiteral("Balance Due:"), esc(currency) + QStringLiteral(" 0.00 (Fully Paid)"));
+    row("paid-full", QStringLiteral("Balance Due:"), P::esc(page.currency) + QStringLiteral(" 0.00 (Fully Paid)"));
   }
+  out += QStringLiteral("</table>\n");
+}
 
-  // Header block.
-  QString headerBlock;
-  if (headerBanner) {
-    headerBlock = QStringLiteral("<div class=\"bill-header-banner-wrap\"><img class=\"bill-header-banner-img\" src=\"") +
-                  esc(headerImg) + QStringLiteral("\" alt=\"") + esc(lab.name + QStringLiteral(" Header")) +
-                  QStringLiteral("\"></div>\n<div class=\"bill-receipt-strip\"><span class=\"bill-badge\">DIAGNOSTIC CASH / "
-                                 "CREDIT BILL RECEIPT</span><div style=\"text-align:right;\"><div>BILL NO: <span class=\"mono "
-                                 "bill-no\">") +
-                  esc(report.reportNumber) + QStringLiteral("</span></div><div>Date: ") + esc(billDate) +
-                  QStringLiteral("</div></div></div>\n");
-  } else {
-    headerBlock = QStringLiteral("<div class=\"header\"><div><h1>") + esc(lab.name) +
-                  QStringLiteral("</h1><div class=\"contact\">") + esc(address) + QStringLiteral("<br>Helpline: ") +
-                  esc(phone) + QStringLiteral(" | Email: ") + esc(email);
-    if (!nabl.isEmpty()) {
-      headerBlock += QStringLiteral(" | NABL Accr: <strong class=\"nabl\">") + esc(nabl) + QStringLiteral("</strong>");
-    }
-    headerBlock += QStringLiteral("</div></div><div class=\"right\"><div><span class=\"bill-badge\">DIAGNOSTIC CASH / CREDIT "
-                                  "BILL</span></div><div>BILL NO: <span class=\"mono bill-no\">") +
-                   esc(report.reportNumber) + QStringLiteral("</span></div><div>Date: ") + esc(billDate) +
-                   QStringLiteral("</div></div></div>\n");
+// The bill's remarks, then the lines for the patient's, the cashier's and
+// the lab's signatures.
+void BillPageBlocks::remarksAndSignatures(QString &out, const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
+  if (!blank(report.clinicalNotes)) {
+    out += QStringLiteral("<div class=\"remarks\"><strong>Remarks / Notes:</strong> ") + P::esc(report.clinicalNotes) +
+           QStringLiteral("</div>\n");
   }
+  out += QStringLiteral(
+      "<div class=\"signature-row\">"
+      "<div class=\"sig\"><div class=\"line\"></div><div class=\"caption\">Patient / Attendant Signature</div></div>"
+      "<div class=\"sig\"><div class=\"line\"></div><div class=\"caption\">Cashier / Billing Desk</div></div>"
+      "<div class=\"sig\"><div class=\"line\"></div><div class=\"caption\">Authorized Signatory / Lab Seal</div></div>"
+      "</div>\n");
+}
 
-  const auto pair = [](const QString &label, const QString &valueHtml) {
-    return QStringLiteral("<div><div class=\"label\">") + label + QStringLiteral("</div><div class=\"value\">") +
-           valueHtml + QStringLiteral("</div></div>");
-  };
-  const QString uhid = patient && !blank(patient->patientId) ? patient->patientId : QStringLiteral("N/A");
-  const QString displayName = patient ? patient->displayName() : QString();
-  const QString age = patient && !unicodeTrim(patient->ageDisplay()).isEmpty() ? patient->ageDisplay() : QStringLiteral("—");
-  const QString gender = patient && !unicodeTrim(patient->gender).isEmpty() ? patient->gender : QStringLiteral("—");
-  const QString mobile = patient && !blank(patient->phone) ? trimmed(patient->phone) : QStringLiteral("—");
+// The footer banner after the sheet's table (fixed to the foot of each
+// printed page), or its empty place.
+void BillPageBlocks::footerSection(QString &out, const Layout &page, const LabInfo &lab) {
+  using P = DesktopPrintService;
+  if (!page.footerBanner) {
+    out += QStringLiteral("<div id=\"billFooterSection\" class=\"bill-footer-section d-none\"></div>\n");
+    return;
+  }
+  out += QStringLiteral("<div id=\"billFooterSection\" class=\"bill-footer-section") + hidden(!page.withFooter) +
+         QStringLiteral("\"><div class=\"bill-footer-banner-wrap\"><img class=\"bill-footer-banner-img\" src=\"") +
+         P::esc(page.footerImg) + QStringLiteral("\" alt=\"") + P::esc(lab.name + QStringLiteral(" Footer")) +
+         QStringLiteral("\"></div></div>\n");
+}
+
+QString DesktopPrintService::buildBillHtml(const std::optional<QString> &barcodeOverride, const QString &apiBaseUrl,
+                                           const PrintAssetMap &assets, const QList<ReferralDoctorModel> &doctors,
+                                           const LabInfo &lab, const DiagnosticReportModel &report) {
+  using B = BillPageBlocks;
+  const B::Layout page = B::layout(apiBaseUrl, assets, lab);
 
   QString html;
   html.reserve(32 * 1024);
-  QString style = PrintPalette::withHues(kBillStyle);
-  style.replace(QStringLiteral("%HEADER_H%"), headerHText).replace(QStringLiteral("%FOOTER_H%"), footerHText);
-  html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n<title>Bill Receipt - ") +
-          esc(report.reportNumber) + QStringLiteral(" - ") + esc(patient ? patient->name : QStringLiteral("Walk-in")) +
-          QStringLiteral("</title>\n<style>") + style + QStringLiteral("</style>\n</head>\n<body>\n");
-
-  html += QStringLiteral("<div class=\"noprint noprint-toolbar\"><span class=\"tb-label\">Banner Toggles:</span>");
-  if (headerBanner) {
-    html += QStringLiteral("<label><input type=\"checkbox\" id=\"toggleBillHeader\"") +
-            (withHeader ? QStringLiteral(" checked") : QString()) +
-            QStringLiteral(" onchange=\"setShown('billHeaderSection', this.checked)\"> Header Banner (") + num(headerH) +
-            QStringLiteral("px)</label>");
-  }
-  if (footerBanner) {
-    html += QStringLiteral("<label><input type=\"checkbox\" id=\"toggleBillFooter\"") +
-            (withFooter ? QStringLiteral(" checked") : QString()) +
-            QStringLiteral(" onchange=\"setShown('billFooterSection', this.checked)\"> Footer Banner (") + num(footerH) +
-            QStringLiteral("px)</label>");
-  }
-  html += QStringLiteral("<button type=\"button\" onclick=\"window.print()\">Print Bill Receipt</button></div>\n");
-
-  html += QStringLiteral("<div class=\"bill-wrap\"><div class=\"bill-container\">\n<table class=\"bill-paged-layout\">\n"
-                         "<thead><tr><td><div id=\"billHeaderSection\" class=\"bill-header-section") +
-          hidden(!withHeader) + QStringLiteral("\">") + headerBlock + QStringLiteral("</div></td></tr></thead>\n");
-  html += QStringLiteral("<tfoot class=\"bill-print-tfoot\"><tr><td style=\"height:") + footHeight +
+  B::documentHead(html, page, report);
+  B::toolbar(html, page);
+  // The sheet is one table so that a printed page repeats the bill's head
+  // and keeps room at its foot.
+  html +=
+      QStringLiteral("<div class=\"bill-wrap\"><div class=\"bill-container\">\n<table class=\"bill-paged-layout\">\n"
+                     "<thead><tr><td><div id=\"billHeaderSection\" class=\"bill-header-section") +
+      hidden(!page.withHeader) + QStringLiteral("\">") + B::letterhead(page, lab, report) +
+      QStringLiteral("</div></td></tr></thead>\n");
+  html += QStringLiteral("<tfoot class=\"bill-print-tfoot\"><tr><td style=\"height:") + page.footHeight +
           QStringLiteral(";\"></td></tr></tfoot>\n");
-  html += QStringLiteral("<tbody><tr><td><div class=\"bill-content-body\">\n<div class=\"meta-grid\">") +
-          pair(QStringLiteral("Patient UHID"), esc(uhid)) +
-          pair(QStringLiteral("Patient Name"),
-               esc(unicodeTrim(displayName).isEmpty() ? QStringLiteral("Walk-in Patient") : displayName)) +
-          pair(QStringLiteral("Age / Gender"), esc(age) + QStringLiteral(" / ") + esc(gender)) +
-          pair(QStringLiteral("Mobile No."), esc(mobile)) + pair(QStringLiteral("Ref. By Doctor"), esc(referredBy)) +
-          pair(QStringLiteral("Payment Mode"), esc(report.paymentMode)) +
-          pair(QStringLiteral("Payment Status"), QStringLiteral("<span class=\"status\" style=\"color:") + statusColour +
-                                                     QStringLiteral(";\">") + esc(report.paymentStatus) +
-                                                     QStringLiteral("</span>")) +
-          pair(QStringLiteral("Barcode / Sample No."), QStringLiteral("<span class=\"mono\">") + esc(barcode) +
-                                                           QStringLiteral("</span>")) +
-          QStringLiteral("</div>\n");
-  html += QStringLiteral("<table class=\"table-tests\"><thead><tr><th style=\"width:40px;text-align:center;\">#</th>"
-                         "<th>Investigation / Test Name</th><th style=\"width:120px;\">Test Code</th>"
-                         "<th style=\"width:140px;\">Department</th><th style=\"width:110px;text-align:right;\">Standard Rate (") +
-          esc(currency) + QStringLiteral(")</th></tr></thead>\n<tbody>\n") + rows + QStringLiteral("</tbody></table>\n");
-  html += QStringLiteral("<table class=\"billing-summary-table\">\n") + totals + QStringLiteral("</table>\n");
-  if (!blank(report.clinicalNotes)) {
-    html += QStringLiteral("<div class=\"remarks\"><strong>Remarks / Notes:</strong> ") + esc(report.clinicalNotes) +
-            QStringLiteral("</div>\n");
-  }
-  html += QStringLiteral("<div class=\"signature-row\">"
-                         "<div class=\"sig\"><div class=\"line\"></div><div class=\"caption\">Patient / Attendant Signature</div></div>"
-                         "<div class=\"sig\"><div class=\"line\"></div><div class=\"caption\">Cashier / Billing Desk</div></div>"
-                         "<div class=\"sig\"><div class=\"line\"></div><div class=\"caption\">Authorized Signatory / Lab Seal</div></div>"
-                         "</div>\n</div></td></tr></tbody>\n</table>\n");
-  if (footerBanner) {
-    html += QStringLiteral("<div id=\"billFooterSection\" class=\"bill-footer-section") + hidden(!withFooter) +
-            QStringLiteral("\"><div class=\"bill-footer-banner-wrap\"><img class=\"bill-footer-banner-img\" src=\"") +
-            esc(footerImg) + QStringLiteral("\" alt=\"") + esc(lab.name + QStringLiteral(" Footer")) +
-            QStringLiteral("\"></div></div>\n");
-  } else {
-    html += QStringLiteral("<div id=\"billFooterSection\" class=\"bill-footer-section d-none\"></div>\n");
-  }
+  html += QStringLiteral("<tbody><tr><td><div class=\"bill-content-body\">\n");
+  B::patientGrid(html, barcodeOverride, doctors, report);
+  B::testsTable(html, page, report.items);
+  B::totals(html, page, report);
+  B::remarksAndSignatures(html, report);
+  html += QStringLiteral("</div></td></tr></tbody>\n</table>\n");
+  B::footerSection(html, page, lab);
   html += QStringLiteral("</div></div>\n<script>") + QString::fromUtf8(kBillScript) +
           QStringLiteral("</script>\n</body>\n</html>\n");
   return html;

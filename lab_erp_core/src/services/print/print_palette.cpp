@@ -14,7 +14,17 @@ QString PrintPalette::withHues(const char *css) {
     qsizetype end = at + 1;
     while (end < in.size() && in.at(end).isLetterOrNumber()) ++end;
     if (const auto hue = ErpHue::byName(QStringView(in).mid(at + 1, end - at - 1))) {
-      out += ErpHue::css(*hue);
+      qsizetype alphaEnd = end + 1;
+      while (alphaEnd < in.size() && (in.at(alphaEnd).isDigit() || in.at(alphaEnd) == QLatin1Char('.'))) ++alphaEnd;
+      if (end < in.size() && in.at(end) == QLatin1Char('@') && alphaEnd > end + 1) {
+        // "$slate900@.12": the hue seen through, "rgba(15,23,42,.12)".
+        out += QStringLiteral("rgba(%1,%2,%3,").arg((*hue >> 16) & 0xFF).arg((*hue >> 8) & 0xFF).arg(*hue & 0xFF);
+        out += QStringView(in).mid(end + 1, alphaEnd - end - 1);
+        out += QLatin1Char(')');
+        end = alphaEnd;
+      } else {
+        out += ErpHue::css(*hue);
+      }
     } else {
       out += QStringView(in).mid(at, end - at);
     }

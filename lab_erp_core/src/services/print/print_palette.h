@@ -9,7 +9,8 @@
 
 namespace PrintPalette {
 // `css` with every `$name` of a hue written as its CSS colour ("$white" is
-// "#fff"); a `$` not followed by a hue's name is left as it is.
+// "#fff"), and `$name@alpha` as that hue seen through ("$slate900@.12" is
+// "rgba(15,23,42,.12)"); a `$` not followed by a hue's name is left as it is.
 QString withHues(const char *css);
 
 // The colour of a bill's payment status as the server names it: paid green,

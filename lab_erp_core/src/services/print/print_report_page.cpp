@@ -35,7 +35,7 @@ body{background:$gray200;color:$slate900;font-family:"Calibri","Segoe UI","Arial
 .btn-filled,.btn-outline{padding:6px 12px;border-radius:6px;font-weight:700;cursor:pointer;border:1px solid $blue700;}
 .btn-filled{background:$blue700;color:$white;}
 .btn-outline{background:$white;color:$blue700;}
-.report-sheet{max-width:880px;min-height:297mm;margin:12px auto;background:$white;border:1px solid $slate300;box-shadow:0 2px 10px rgba(15,23,42,.12);display:flex;flex-direction:column;}
+.report-sheet{max-width:880px;min-height:297mm;margin:12px auto;background:$white;border:1px solid $slate300;box-shadow:0 2px 10px $slate900@.12;display:flex;flex-direction:column;}
 .report-paged-layout{width:100%;border-collapse:collapse;flex:1 0 auto;}
 .report-paged-layout>thead>tr>td,.report-paged-layout>tbody>tr>td,.report-paged-layout>tfoot>tr>td{padding:0;vertical-align:top;}
 .report-print-tfoot{display:none;}
@@ -363,70 +363,139 @@ QString DesktopPrintService::buildSignatoriesHtml(const DiagnosticReportModel &r
 }
 
 // ---- The page ----
+// The page is written block by block, top to bottom, each block appending
+// its HTML to the page (the QR code's data URI is the largest piece and is
+// appended once, never copied along a chain of terms). Every text of the
+// report or the lab goes through esc().
 
-QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const PrintAssetMap &assets,
-                                             const QList<TestCatalogItem> &catalog,
-                                             const QList<ReferralDoctorModel> &doctors, const LabInfo &lab,
-                                             const DiagnosticReportModel &report) {
+// What the lab's print settings make of this page, read once for every block.
+struct ReportPageBlocks {
+  struct Layout {
+    std::optional<QString> headerImg, footerImg, logoImg;
+    bool withHeader = true, withFooter = true, withComments = true, withSignatures = true;
+    qint64 headerH = 0, footerH = 0;
+    qint64 topSpace = 0;      // mm left at the top when the header is off
+    qint64 bottomReserve = 0; // mm kept at the foot of a printed page without the footer
+    QString headerMode, footerMode;
+    QString headerHText, footerHText; // the banners' CSS heights
+    QString footerReserve;            // the printed foot's height with the footer
+  };
+
+  static Layout layout(const QString &apiBaseUrl, const PrintAssetMap &assets, const LabInfo &lab,
+                       const DiagnosticReportModel &report);
+  static void documentHead(QString &out, const Layout &page, const DiagnosticReportModel &report);
+  static void toolbar(QString &out, const Layout &page);
+  static void headerSection(QString &out, const Layout &page, const LabInfo &lab);
+  static void patientBox(QString &out, const QString &apiBaseUrl, const QList<ReferralDoctorModel> &doctors,
+                         const DiagnosticReportModel &report);
+  static void printFoot(QString &out, const Layout &page, bool footerShown);
+  static void results(QString &out, const QList<DiagnosticReportItemModel> &items);
+  static void resultRow(QString &out, const DiagnosticReportItemModel &line);
+  static void interpretation(QString &out, const Layout &page, const QList<TestCatalogItem> &catalog,
+                             const DiagnosticReportModel &report, const Json &settings);
+  static void signOff(QString &out, const Layout &page, const DiagnosticReportModel &report, const Json &settings,
+                      const QString &apiBaseUrl, const PrintAssetMap &assets);
+  static QString footer(const Layout &page, const LabInfo &lab);
+  static void footerSection(QString &out, const Layout &page, const QString &footer, bool hasFooter, bool shown);
+};
+
+ReportPageBlocks::Layout ReportPageBlocks::layout(const QString &apiBaseUrl, const PrintAssetMap &assets,
+                                                  const LabInfo &lab, const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
   const Json &s = lab.settings;
-  const auto headerImg =
-      cachedOrUrl(resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(s, "report_header_path")), apiBaseUrl), assets);
-  const auto footerImg =
-      cachedOrUrl(resolveAssetUrl(lab.reportFooterUrl, asNullableStr(jsonAt(s, "report_footer_path")), apiBaseUrl), assets);
-  const auto logoImg = cachedOrUrl(resolveAssetUrl(lab.logoUrl, asNullableStr(jsonAt(s, "logo_path")), apiBaseUrl), assets);
+  Layout page;
+  page.headerImg = P::cachedOrUrl(
+      P::resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(s, "report_header_path")), apiBaseUrl), assets);
+  page.footerImg = P::cachedOrUrl(
+      P::resolveAssetUrl(lab.reportFooterUrl, asNullableStr(jsonAt(s, "report_footer_path")), apiBaseUrl), assets);
+  page.logoImg =
+      P::cachedOrUrl(P::resolveAssetUrl(lab.logoUrl, asNullableStr(jsonAt(s, "logo_path")), apiBaseUrl), assets);
 
-  const bool withHeader = settingBool(s, "print_with_header", true);
-  const bool withFooter = settingBool(s, "print_with_footer", true);
-  const bool withComments = settingBool(s, "print_with_comments", report.showReportComments);
-  const bool withSignatures = settingBool(s, "print_with_signatures", report.showReportSignatures);
-  const qint64 headerH = settingInt(s, "header_height_px", 140);
-  const qint64 footerH = settingInt(s, "footer_height_px", 80);
-  const qint64 topMargin = settingInt(s, "report_top_margin_mm", 0);
-  const qint64 bottomMargin = settingInt(s, "report_bottom_margin_mm", 0);
-  const QString headerMode = resolveHeaderMode(s, headerImg);
-  const QString footerMode = resolveFooterMode(s, footerImg);
+  page.withHeader = P::settingBool(s, "print_with_header", true);
+  page.withFooter = P::settingBool(s, "print_with_footer", true);
+  page.withComments = P::settingBool(s, "print_with_comments", report.showReportComments);
+  page.withSignatures = P::settingBool(s, "print_with_signatures", report.showReportSignatures);
+  page.headerH = P::settingInt(s, "header_height_px", 140);
+  page.footerH = P::settingInt(s, "footer_height_px", 80);
+  const qint64 topMargin = P::settingInt(s, "report_top_margin_mm", 0);
+  const qint64 bottomMargin = P::settingInt(s, "report_bottom_margin_mm", 0);
+  page.headerMode = P::resolveHeaderMode(s, page.headerImg);
+  page.footerMode = P::resolveFooterMode(s, page.footerImg);
 
-  const QString headerHText = headerH < 1 ? QStringLiteral("auto") : num(headerH) + QStringLiteral("px");
-  const QString footerHText = footerH < 1 ? QStringLiteral("auto") : num(footerH) + QStringLiteral("px");
-  const qint64 topSpace = topMargin >= 1 ? topMargin : 35;
-  const qint64 bottomReserve = bottomMargin >= 1 ? bottomMargin : 20;
-  QString footerReserve;
-  if (footerMode == QLatin1String("none")) {
-    footerReserve = bottomMargin >= 1 ? num(bottomMargin) + QStringLiteral("mm") : QStringLiteral("15mm");
-  } else if (footerImg) {
-    footerReserve = footerH < 1 ? QStringLiteral("95px") : num(footerH + 15) + QStringLiteral("px");
+  page.headerHText = page.headerH < 1 ? QStringLiteral("auto") : num(page.headerH) + QStringLiteral("px");
+  page.footerHText = page.footerH < 1 ? QStringLiteral("auto") : num(page.footerH) + QStringLiteral("px");
+  page.topSpace = topMargin >= 1 ? topMargin : 35;
+  page.bottomReserve = bottomMargin >= 1 ? bottomMargin : 20;
+  if (page.footerMode == QLatin1String("none")) {
+    page.footerReserve = bottomMargin >= 1 ? num(bottomMargin) + QStringLiteral("mm") : QStringLiteral("15mm");
+  } else if (page.footerImg) {
+    page.footerReserve = page.footerH < 1 ? QStringLiteral("95px") : num(page.footerH + 15) + QStringLiteral("px");
   } else {
-    footerReserve = QStringLiteral("55px");
+    page.footerReserve = QStringLiteral("55px");
   }
+  return page;
+}
 
-  const QString verifyUrl = LabLinks::verifyReport(apiBaseUrl, report.qrCodeToken)
-                                .value_or(LabLinks::base(apiBaseUrl) + QStringLiteral("/lab/reports/") + num(report.id));
-  const QString qr = QrSvg::toDataUri(verifyUrl);
+void ReportPageBlocks::documentHead(QString &out, const Layout &page, const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
+  QString style = PrintPalette::withHues(kReportStyle);
+  style.replace(QStringLiteral("%HEADER_H%"), page.headerHText).replace(QStringLiteral("%FOOTER_H%"), page.footerHText);
+  out += QStringLiteral(
+             "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
+             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Diagnostic Report - ") +
+         P::esc(report.reportNumber) + QStringLiteral("</title>\n<style>") + style +
+         QStringLiteral("</style>\n</head>\n<body>\n");
+}
 
-  // Result lines: Widal lines apart, the rest grouped by category in the
-  // order of each category's first line.
-  QList<DiagnosticReportItemModel> widal;
-  QStringList categories;
-  QHash<QString, QList<DiagnosticReportItemModel>> byCategory;
-  for (const DiagnosticReportItemModel &line : report.items) {
-    if (isWidalItem(line)) {
-      widal << line;
-      continue;
-    }
-    QString cat = trimmed(line.category);
-    if (cat.isEmpty()) cat = QStringLiteral("General Investigations");
-    if (!byCategory.contains(cat)) categories << cat;
-    byCategory[cat] << line;
+// The on-screen switches and print buttons above the sheet.
+void ReportPageBlocks::toolbar(QString &out, const Layout &page) {
+  out += QStringLiteral("<div class=\"noprint noprint-toolbar\">\n<div class=\"tb-group\"><span "
+                        "class=\"tb-label\">Print Mode:</span>") +
+         checkbox(QStringLiteral("toggleHeaderSwitch"), page.withHeader, QStringLiteral("toggleReportHeader"),
+                  QStringLiteral("Header (") + num(page.headerH) + QStringLiteral("px)")) +
+         checkbox(QStringLiteral("toggleFooterSwitch"), page.withFooter, QStringLiteral("toggleReportFooter"),
+                  QStringLiteral("Footer Strip (") + num(page.footerH) + QStringLiteral("px)")) +
+         checkbox(QStringLiteral("toggleCommentsSwitch"), page.withComments, QStringLiteral("toggleReportComments"),
+                  QStringLiteral("Comments")) +
+         checkbox(QStringLiteral("toggleSignaturesSwitch"), page.withSignatures,
+                  QStringLiteral("toggleReportSignatures"), QStringLiteral("Signatures")) +
+         QStringLiteral("</div>\n<div class=\"tb-group\"><button type=\"button\" class=\"btn-filled\" "
+                        "onclick=\"printReport(true, true)\">"
+                        "Print With Header</button><button type=\"button\" class=\"btn-outline\" "
+                        "onclick=\"printReport(false, false)\">"
+                        "Print Without Header</button></div>\n</div>\n");
+}
+
+// The letterhead (a banner, the lab's own heading, or only the room left for
+// stationery) and the blank space shown in its place when it is switched off.
+void ReportPageBlocks::headerSection(QString &out, const Layout &page, const LabInfo &lab) {
+  using P = DesktopPrintService;
+  QString letterhead;
+  if (page.headerMode == QLatin1String("banner") && page.headerImg) {
+    letterhead =
+        QStringLiteral("<div class=\"report-header-banner-wrap\"><img class=\"report-header-banner-img\" src=\"") +
+        P::esc(page.headerImg) + QStringLiteral("\" alt=\"") + P::esc(lab.name + QStringLiteral(" Header")) +
+        QStringLiteral("\"></div>");
+  } else if (page.headerMode == QLatin1String("none")) {
+    letterhead = QStringLiteral("<div class=\"report-header-spacer\" style=\"height:") + num(page.topSpace) +
+                 QStringLiteral("mm;\"></div>");
+  } else {
+    letterhead = P::buildCustomReportHeaderHtml(lab, page.logoImg);
   }
-  const bool hasOther = !categories.isEmpty();
-  const QString widalHtml = buildWidalSectionHtml(widal);
-  const QString interpretation = resolveEffectiveInterpretation(report, catalog);
+  out += QStringLiteral("<div id=\"reportHeaderSection\" class=\"report-header-section") + hidden(!page.withHeader) +
+         QStringLiteral("\">") + letterhead + QStringLiteral("</div>\n");
+  out += QStringLiteral("<div id=\"reportHeaderBlankSpacer\" class=\"report-header-blank-spacer") +
+         hidden(page.withHeader) + QStringLiteral("\" style=\"height:") + num(page.topSpace) +
+         QStringLiteral("mm;\"></div>\n");
+}
 
-  const QString registered = formatDisplayDateTime(report.createdAt);
-  const QString collected =
-      formatDisplayDateTime(blank(report.sampleCollectedAt) ? report.createdAt : report.sampleCollectedAt);
-  const QString reported = formatDisplayDateTime(report.reportedAt);
-
+// The patient's box: the QR code of the verify page, who the patient is,
+// where the sample was taken and by whom referred, and the report's dates.
+void ReportPageBlocks::patientBox(QString &out, const QString &apiBaseUrl, const QList<ReferralDoctorModel> &doctors,
+                                  const DiagnosticReportModel &report) {
+  using P = DesktopPrintService;
+  const QString verifyUrl =
+      LabLinks::verifyReport(apiBaseUrl, report.qrCodeToken).value_or(LabLinks::reportPage(apiBaseUrl, report.id));
   const std::optional<PatientModel> &patient = report.patient;
   QString place;
   if (patient && !blank(patient->address)) {
@@ -438,180 +507,214 @@ QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const Pr
   }
   const std::optional<QString> referrer =
       report.referredBy ? report.referredBy : (patient ? patient->referredBy : std::nullopt);
-  const QString referredBy = formatReferredBy(referrer, doctors, report.formattedReferredBy);
+  const QString referredBy = P::formatReferredBy(referrer, doctors, report.formattedReferredBy);
+  const QString registered = P::formatDisplayDateTime(report.createdAt);
+  const QString collected =
+      P::formatDisplayDateTime(blank(report.sampleCollectedAt) ? report.createdAt : report.sampleCollectedAt);
+  const QString reported = P::formatDisplayDateTime(report.reportedAt);
 
-  // Header block.
-  QString headerBlock;
-  if (headerMode == QLatin1String("banner") && headerImg) {
-    headerBlock = QStringLiteral("<div class=\"report-header-banner-wrap\"><img class=\"report-header-banner-img\" src=\"") +
-                  esc(headerImg) + QStringLiteral("\" alt=\"") + esc(lab.name + QStringLiteral(" Header")) +
-                  QStringLiteral("\"></div>");
-  } else if (headerMode == QLatin1String("none")) {
-    headerBlock = QStringLiteral("<div class=\"report-header-spacer\" style=\"height:") + num(topSpace) +
-                  QStringLiteral("mm;\"></div>");
-  } else {
-    headerBlock = buildCustomReportHeaderHtml(lab, logoImg);
-  }
+  const QString dash = QStringLiteral("-");
+  out += QStringLiteral("<div class=\"patient-info-box\"><table><tr>\n<td style=\"width:36%;\"><div class=\"pib-qr\">"
+                        "<div class=\"pib-qr-img\"><img src=\"");
+  out += P::esc(QrSvg::toDataUri(verifyUrl));
+  out +=
+      QStringLiteral("\" alt=\"QR\" data-verify-url=\"") + P::esc(verifyUrl) +
+      QStringLiteral("\"><div>SCAN TO VERIFY</div></div><div><h3 class=\"pib-name\">") +
+      P::esc(patient ? patient->displayName() : QStringLiteral("N/A")) + QStringLiteral("</h3>") +
+      QStringLiteral("<div>Age : ") + P::esc(patient ? patient->ageDisplay() : dash) + QStringLiteral("</div>") +
+      QStringLiteral("<div>Sex : ") + P::esc(patient ? patient->gender : dash) + QStringLiteral("</div>") +
+      QStringLiteral("<div>PID : <span class=\"mono\">") + P::esc(patient ? patient->patientId : dash) +
+      QStringLiteral("</span></div></div></div></td>\n<td style=\"width:32%;\"><div>Sample Collected At:</div><div>") +
+      P::esc(place) + QStringLiteral("</div><div style=\"margin-top:4px;\">Ref. By Doctor:</div><div><strong>") +
+      P::esc(referredBy) +
+      QStringLiteral("</strong></div></td>\n<td style=\"width:32%;\" class=\"pib-right\"><div>Registered on: ") +
+      P::esc(registered) + QStringLiteral("</div><div>Collected on: ") + P::esc(collected) +
+      QStringLiteral("</div><div>Reported on: ") + P::esc(reported) +
+      QStringLiteral("</div></td>\n</tr></table></div>\n");
+}
 
-  // Footer block.
-  QString footerBlock;
-  if (footerMode == QLatin1String("banner") && footerImg) {
-    footerBlock = QStringLiteral("<div class=\"report-footer-banner-wrap\"><img class=\"report-footer-banner-img\" src=\"") +
-                  esc(footerImg) + QStringLiteral("\" alt=\"") + esc(lab.name + QStringLiteral(" Footer")) +
-                  QStringLiteral("\"></div>");
-  } else if (footerMode == QLatin1String("none")) {
-    footerBlock.clear();
-  } else if (const auto note = settingText(s, "letterhead_footer"); !blank(note)) {
-    footerBlock = QStringLiteral("<div class=\"custom-footer-note\">") + esc(note) + QStringLiteral("</div>");
-  } else {
-    const QString addr = joinedNonBlank({lab.address, lab.city}, QStringLiteral(", "));
-    QString right;
-    if (!blank(lab.phone)) right += QStringLiteral("Ph: ") + esc(lab.phone) + QLatin1Char(' ');
-    if (!blank(lab.email)) right += QStringLiteral("&bull; ") + esc(lab.email);
-    footerBlock = QStringLiteral("<div class=\"default-footer-strip\"><div class=\"dfs-row\"><span><strong>") +
-                  esc(lab.name) + QStringLiteral("</strong>") +
-                  (addr.isEmpty() ? QString() : QStringLiteral(" &bull; ") + esc(addr)) +
-                  QStringLiteral("</span><span>") + right +
-                  QStringLiteral("</span></div><div class=\"dfs-bar\"></div></div>");
+// The room a printed page keeps at its foot: the footer's height when the
+// footer is drawn, the bottom margin when not (the script switches them).
+void ReportPageBlocks::printFoot(QString &out, const Layout &page, bool footerShown) {
+  const QString bottomText = num(page.bottomReserve) + QStringLiteral("mm");
+  out += QStringLiteral(
+             "<tfoot class=\"report-print-tfoot\"><tr><td id=\"reportPrintTfootSpacer\" data-with-footer-height=\"") +
+         page.footerReserve + QStringLiteral("\" data-without-footer-height=\"") + bottomText +
+         QStringLiteral("\" style=\"height:") + (footerShown ? page.footerReserve : bottomText) +
+         QStringLiteral(";\"></td></tr></tfoot>\n");
+}
+
+// The findings: Widal lines in a table of their own, the rest grouped by
+// category in the order of each category's first line.
+void ReportPageBlocks::results(QString &out, const QList<DiagnosticReportItemModel> &items) {
+  using P = DesktopPrintService;
+  QList<DiagnosticReportItemModel> widal;
+  QStringList categories;
+  QHash<QString, QList<DiagnosticReportItemModel>> byCategory;
+  for (const DiagnosticReportItemModel &line : items) {
+    if (P::isWidalItem(line)) {
+      widal << line;
+      continue;
+    }
+    QString cat = trimmed(line.category);
+    if (cat.isEmpty()) cat = QStringLiteral("General Investigations");
+    if (!byCategory.contains(cat)) categories << cat;
+    byCategory[cat] << line;
   }
-  const bool footerHasContent = !footerBlock.trimmed().isEmpty();
-  const bool footerShown = footerHasContent && withFooter;
+  const bool hasOther = !categories.isEmpty();
+  if (!widal.isEmpty() && !hasOther) {
+    out += QStringLiteral(
+        "<div class=\"widal-only-title\"><h2>WIDAL AGGLUTINATION REPORT (TYPHOID / ENTERIC FEVER)</h2></div>\n");
+  }
+  if (hasOther) {
+    out += QStringLiteral(
+        "<table class=\"findings-table\"><thead><tr><th style=\"width:40%;\">Investigation</th>"
+        "<th style=\"width:16%;text-align:center;\">Result</th><th style=\"width:28%;\">Reference Value</th>"
+        "<th style=\"width:16%;\">Unit</th></tr></thead>\n<tbody>\n");
+    for (const QString &cat : categories) {
+      out += QStringLiteral("<tr class=\"category-header-row\"><td colspan=\"4\">") + P::esc(cat) +
+             QStringLiteral("</td></tr>\n");
+      for (const DiagnosticReportItemModel &line : byCategory.value(cat)) resultRow(out, line);
+    }
+    out += QStringLiteral("</tbody></table>\n");
+  }
+  out += P::buildWidalSectionHtml(widal);
+  if (items.isEmpty()) {
+    out += QStringLiteral("<div class=\"no-results\">No investigation results recorded for this order.</div>\n");
+  }
+}
+
+// One line of the findings table: the test (with its method and remarks),
+// the result (marked when abnormal), the reference range and the unit.
+void ReportPageBlocks::resultRow(QString &out, const DiagnosticReportItemModel &line) {
+  using P = DesktopPrintService;
+  out += QStringLiteral("<tr class=\"result-row\"><td><div class=\"test-name\">") + P::esc(line.testName) +
+         QStringLiteral("</div>");
+  if (!blank(line.method)) {
+    out += QStringLiteral("<div class=\"test-method\">") + P::esc(trimmed(line.method)) + QStringLiteral("</div>");
+  }
+  if (!blank(line.remarks)) {
+    out += QStringLiteral("<div class=\"test-remarks\">") + P::esc(trimmed(line.remarks)) + QStringLiteral("</div>");
+  }
+  const QString result = blank(line.resultValue) ? QStringLiteral("Pending") : trimmed(line.resultValue);
+  out += QStringLiteral("</td><td style=\"text-align:center;\"") +
+         (line.isAbnormal ? QStringLiteral(" class=\"result-abnormal\"") : QString()) + QStringLiteral(">") +
+         P::esc(result) + QStringLiteral("</td><td>");
+  if (line.isAbnormal) {
+    out += QStringLiteral("<span class=\"abn-badge\" title=\"HIGH/LOW abnormal indicator\">") +
+           P::esc(P::abnormalBadgeLabel(line)) + QStringLiteral("</span>");
+  }
+  out += (blank(line.referenceRange) ? QStringLiteral("--") : P::esc(line.referenceRange)) +
+         QStringLiteral("</td><td>") + (blank(line.units) ? QStringLiteral("--") : P::esc(line.units)) +
+         QStringLiteral("</td></tr>\n");
+}
+
+// The instruments used and the interpretation: the report's own remarks or
+// the catalogue's texts for its results, else the lab's default paragraph.
+void ReportPageBlocks::interpretation(QString &out, const Layout &page, const QList<TestCatalogItem> &catalog,
+                                      const DiagnosticReportModel &report, const Json &settings) {
+  using P = DesktopPrintService;
+  const QString interpretation = P::resolveEffectiveInterpretation(report, catalog);
+  const QString instruments = unicodeTrim(asStr(jsonAt(settings, "report_instruments_text")));
+  const bool instrumentsApply = P::settingBool(settings, "report_instruments_enabled", false) && !instruments.isEmpty();
+  const QString defaultInterp = unicodeTrim(asStr(jsonAt(settings, "report_interpretation_default")));
+  const bool defaultApplies =
+      P::settingBool(settings, "report_interpretation_enabled", false) && !defaultInterp.isEmpty();
+  if (!instrumentsApply && interpretation.isEmpty() && !defaultApplies) return;
+  out += QStringLiteral("<div id=\"reportInterpretationSection\" class=\"interp-section") + hidden(!page.withComments) +
+         QStringLiteral("\">");
+  if (instrumentsApply) {
+    out += QStringLiteral("<div><strong>Instruments:</strong> ") + P::esc(instruments) + QStringLiteral("</div>");
+  }
+  if (!interpretation.isEmpty()) {
+    out += QStringLiteral("<div class=\"interp-card\"><h4>Interpretation / Clinical Remarks:</h4><div>") +
+           P::esc(interpretation) + QStringLiteral("</div></div>");
+  } else if (defaultApplies) {
+    out += QStringLiteral("<div><strong>Interpretation:</strong> ") + P::esc(defaultInterp) + QStringLiteral("</div>");
+  }
+  out += QStringLiteral("</div>\n");
+}
+
+// The sign-off: the lab's conditions of reporting, the end mark, the
+// signatories and the page count, kept together on one page.
+void ReportPageBlocks::signOff(QString &out, const Layout &page, const DiagnosticReportModel &report,
+                               const Json &settings, const QString &apiBaseUrl, const PrintAssetMap &assets) {
+  using P = DesktopPrintService;
+  out += QStringLiteral("<div class=\"report-signoff-block\">\n");
+  const QString conditions = unicodeTrim(asStr(jsonAt(settings, "report_conditions_text")));
+  if (P::settingBool(settings, "report_conditions_enabled", false) && !conditions.isEmpty()) {
+    out += QStringLiteral("<div id=\"reportConditionsSection\" class=\"conditions-card") + hidden(!page.withComments) +
+           QStringLiteral("\"><strong>Conditions &amp; Limitations of Reporting:</strong> ") + P::esc(conditions) +
+           QStringLiteral("</div>\n");
+  }
+  out += QStringLiteral("<div class=\"end-of-report\">****End of Report****</div>\n");
+  out += QStringLiteral("<div id=\"reportSignaturesSection\" class=\"report-signatures-section") +
+         hidden(!page.withSignatures) + QStringLiteral("\">") +
+         P::buildSignatoriesHtml(report, settings, apiBaseUrl, assets) + QStringLiteral("</div>\n");
+  out += QStringLiteral("<div class=\"page-count\">Page 1 of 1</div>\n</div>\n");
+}
+
+// The footer's content: a banner, the lab's own note, nothing, or a strip
+// with the lab's name, address and contacts.
+QString ReportPageBlocks::footer(const Layout &page, const LabInfo &lab) {
+  using P = DesktopPrintService;
+  if (page.footerMode == QLatin1String("banner") && page.footerImg) {
+    return QStringLiteral("<div class=\"report-footer-banner-wrap\"><img class=\"report-footer-banner-img\" src=\"") +
+           P::esc(page.footerImg) + QStringLiteral("\" alt=\"") + P::esc(lab.name + QStringLiteral(" Footer")) +
+           QStringLiteral("\"></div>");
+  }
+  if (page.footerMode == QLatin1String("none")) return QString();
+  if (const auto note = P::settingText(lab.settings, "letterhead_footer"); !blank(note)) {
+    return QStringLiteral("<div class=\"custom-footer-note\">") + P::esc(note) + QStringLiteral("</div>");
+  }
+  const QString addr = joinedNonBlank({lab.address, lab.city}, QStringLiteral(", "));
+  QString right;
+  if (!blank(lab.phone)) right += QStringLiteral("Ph: ") + P::esc(lab.phone) + QLatin1Char(' ');
+  if (!blank(lab.email)) right += QStringLiteral("&bull; ") + P::esc(lab.email);
+  return QStringLiteral("<div class=\"default-footer-strip\"><div class=\"dfs-row\"><span><strong>") +
+         P::esc(lab.name) + QStringLiteral("</strong>") +
+         (addr.isEmpty() ? QString() : QStringLiteral(" &bull; ") + P::esc(addr)) + QStringLiteral("</span><span>") +
+         right + QStringLiteral("</span></div><div class=\"dfs-bar\"></div></div>");
+}
+
+// The footer after the sheet's table (fixed to the foot of each printed
+// page), and the blank space shown in its place when it is off.
+void ReportPageBlocks::footerSection(QString &out, const Layout &page, const QString &footer, bool hasFooter,
+                                     bool shown) {
+  out += QStringLiteral("<div id=\"reportFooterSection\" class=\"report-footer-section") + hidden(!shown) +
+         QStringLiteral("\" data-has-footer=\"") + (hasFooter ? QStringLiteral("1") : QStringLiteral("0")) +
+         QStringLiteral("\">") + footer + QStringLiteral("</div>\n");
+  out += QStringLiteral("<div id=\"reportFooterBlankSpacer\" class=\"noprint") + hidden(shown) +
+         QStringLiteral("\" style=\"height:") + num(page.bottomReserve) + QStringLiteral("mm;\"></div>\n");
+}
+
+QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const PrintAssetMap &assets,
+                                             const QList<TestCatalogItem> &catalog,
+                                             const QList<ReferralDoctorModel> &doctors, const LabInfo &lab,
+                                             const DiagnosticReportModel &report) {
+  using B = ReportPageBlocks;
+  const B::Layout page = B::layout(apiBaseUrl, assets, lab, report);
+  const QString footer = B::footer(page, lab);
+  const bool hasFooter = !footer.trimmed().isEmpty();
+  const bool footerShown = hasFooter && page.withFooter;
 
   QString html;
   html.reserve(64 * 1024);
-  QString style = PrintPalette::withHues(kReportStyle);
-  style.replace(QStringLiteral("%HEADER_H%"), headerHText).replace(QStringLiteral("%FOOTER_H%"), footerHText);
-  html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"UTF-8\">\n"
-                         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Diagnostic Report - ") +
-          esc(report.reportNumber) + QStringLiteral("</title>\n<style>") + style + QStringLiteral("</style>\n</head>\n<body>\n");
-
-  // Toolbar.
-  html += QStringLiteral("<div class=\"noprint noprint-toolbar\">\n<div class=\"tb-group\"><span class=\"tb-label\">Print Mode:</span>") +
-          checkbox(QStringLiteral("toggleHeaderSwitch"), withHeader, QStringLiteral("toggleReportHeader"),
-                   QStringLiteral("Header (") + num(headerH) + QStringLiteral("px)")) +
-          checkbox(QStringLiteral("toggleFooterSwitch"), withFooter, QStringLiteral("toggleReportFooter"),
-                   QStringLiteral("Footer Strip (") + num(footerH) + QStringLiteral("px)")) +
-          checkbox(QStringLiteral("toggleCommentsSwitch"), withComments, QStringLiteral("toggleReportComments"),
-                   QStringLiteral("Comments")) +
-          checkbox(QStringLiteral("toggleSignaturesSwitch"), withSignatures, QStringLiteral("toggleReportSignatures"),
-                   QStringLiteral("Signatures")) +
-          QStringLiteral("</div>\n<div class=\"tb-group\"><button type=\"button\" class=\"btn-filled\" onclick=\"printReport(true, true)\">"
-                         "Print With Header</button><button type=\"button\" class=\"btn-outline\" onclick=\"printReport(false, false)\">"
-                         "Print Without Header</button></div>\n</div>\n");
-
-  // Sheet and the repeating head.
+  B::documentHead(html, page, report);
+  B::toolbar(html, page);
+  // The sheet is one table so that a printed page repeats its head (the
+  // letterhead and the patient's box) and keeps room at its foot.
   html += QStringLiteral("<div class=\"report-sheet\">\n<table class=\"report-paged-layout\">\n<thead><tr><td>\n");
-  html += QStringLiteral("<div id=\"reportHeaderSection\" class=\"report-header-section") + hidden(!withHeader) +
-          QStringLiteral("\">") + headerBlock + QStringLiteral("</div>\n");
-  html += QStringLiteral("<div id=\"reportHeaderBlankSpacer\" class=\"report-header-blank-spacer") + hidden(withHeader) +
-          QStringLiteral("\" style=\"height:") + num(topSpace) + QStringLiteral("mm;\"></div>\n");
-
-  const QString dash = QStringLiteral("-");
-  html += QStringLiteral("<div class=\"patient-info-box\"><table><tr>\n<td style=\"width:36%;\"><div class=\"pib-qr\">"
-                         "<div class=\"pib-qr-img\"><img src=\"");
-  // The QR data URI is the largest piece of the page: appended on its own so
-  // the rest of the chain does not copy it again for every term.
-  html += esc(qr);
-  html += QStringLiteral("\" alt=\"QR\" data-verify-url=\"") + esc(verifyUrl) +
-          QStringLiteral("\"><div>SCAN TO VERIFY</div></div><div><h3 class=\"pib-name\">") +
-          esc(patient ? patient->displayName() : QStringLiteral("N/A")) + QStringLiteral("</h3>") +
-          QStringLiteral("<div>Age : ") + esc(patient ? patient->ageDisplay() : dash) + QStringLiteral("</div>") +
-          QStringLiteral("<div>Sex : ") + esc(patient ? patient->gender : dash) + QStringLiteral("</div>") +
-          QStringLiteral("<div>PID : <span class=\"mono\">") + esc(patient ? patient->patientId : dash) +
-          QStringLiteral("</span></div></div></div></td>\n<td style=\"width:32%;\"><div>Sample Collected At:</div><div>") +
-          esc(place) + QStringLiteral("</div><div style=\"margin-top:4px;\">Ref. By Doctor:</div><div><strong>") +
-          esc(referredBy) +
-          QStringLiteral("</strong></div></td>\n<td style=\"width:32%;\" class=\"pib-right\"><div>Registered on: ") +
-          esc(registered) + QStringLiteral("</div><div>Collected on: ") + esc(collected) +
-          QStringLiteral("</div><div>Reported on: ") + esc(reported) +
-          QStringLiteral("</div></td>\n</tr></table></div>\n</td></tr></thead>\n");
-
-  // The print foot (only drawn when printing).
-  const QString bottomText = num(bottomReserve) + QStringLiteral("mm");
-  html += QStringLiteral("<tfoot class=\"report-print-tfoot\"><tr><td id=\"reportPrintTfootSpacer\" data-with-footer-height=\"") +
-          footerReserve + QStringLiteral("\" data-without-footer-height=\"") + bottomText +
-          QStringLiteral("\" style=\"height:") + (footerShown ? footerReserve : bottomText) +
-          QStringLiteral(";\"></td></tr></tfoot>\n");
-
-  // Body.
+  B::headerSection(html, page, lab);
+  B::patientBox(html, apiBaseUrl, doctors, report);
+  html += QStringLiteral("</td></tr></thead>\n");
+  B::printFoot(html, page, footerShown);
   html += QStringLiteral("<tbody><tr><td>\n<div class=\"report-body-content\">\n");
-  if (!widal.isEmpty() && !hasOther) {
-    html += QStringLiteral("<div class=\"widal-only-title\"><h2>WIDAL AGGLUTINATION REPORT (TYPHOID / ENTERIC FEVER)</h2></div>\n");
-  }
-  if (hasOther) {
-    html += QStringLiteral("<table class=\"findings-table\"><thead><tr><th style=\"width:40%;\">Investigation</th>"
-                           "<th style=\"width:16%;text-align:center;\">Result</th><th style=\"width:28%;\">Reference Value</th>"
-                           "<th style=\"width:16%;\">Unit</th></tr></thead>\n<tbody>\n");
-    for (const QString &cat : categories) {
-      html += QStringLiteral("<tr class=\"category-header-row\"><td colspan=\"4\">") + esc(cat) + QStringLiteral("</td></tr>\n");
-      for (const DiagnosticReportItemModel &line : byCategory.value(cat)) {
-        html += QStringLiteral("<tr class=\"result-row\"><td><div class=\"test-name\">") + esc(line.testName) +
-                QStringLiteral("</div>");
-        if (!blank(line.method)) {
-          html += QStringLiteral("<div class=\"test-method\">") + esc(trimmed(line.method)) + QStringLiteral("</div>");
-        }
-        if (!blank(line.remarks)) {
-          html += QStringLiteral("<div class=\"test-remarks\">") + esc(trimmed(line.remarks)) + QStringLiteral("</div>");
-        }
-        const QString result = blank(line.resultValue) ? QStringLiteral("Pending") : trimmed(line.resultValue);
-        html += QStringLiteral("</td><td style=\"text-align:center;\"") +
-                (line.isAbnormal ? QStringLiteral(" class=\"result-abnormal\"") : QString()) + QStringLiteral(">") +
-                esc(result) + QStringLiteral("</td><td>");
-        if (line.isAbnormal) {
-          html += QStringLiteral("<span class=\"abn-badge\" title=\"HIGH/LOW abnormal indicator\">") +
-                  esc(abnormalBadgeLabel(line)) + QStringLiteral("</span>");
-        }
-        html += (blank(line.referenceRange) ? QStringLiteral("--") : esc(line.referenceRange)) + QStringLiteral("</td><td>") +
-                (blank(line.units) ? QStringLiteral("--") : esc(line.units)) + QStringLiteral("</td></tr>\n");
-      }
-    }
-    html += QStringLiteral("</tbody></table>\n");
-  }
-  html += widalHtml;
-  if (report.items.isEmpty()) {
-    html += QStringLiteral("<div class=\"no-results\">No investigation results recorded for this order.</div>\n");
-  }
-
-  // Interpretation.
-  const QString instruments = unicodeTrim(asStr(jsonAt(s, "report_instruments_text")));
-  const bool instrumentsApply = settingBool(s, "report_instruments_enabled", false) && !instruments.isEmpty();
-  const QString defaultInterp = unicodeTrim(asStr(jsonAt(s, "report_interpretation_default")));
-  const bool defaultApplies = settingBool(s, "report_interpretation_enabled", false) && !defaultInterp.isEmpty();
-  if (instrumentsApply || !interpretation.isEmpty() || defaultApplies) {
-    html += QStringLiteral("<div id=\"reportInterpretationSection\" class=\"interp-section") + hidden(!withComments) +
-            QStringLiteral("\">");
-    if (instrumentsApply) {
-      html += QStringLiteral("<div><strong>Instruments:</strong> ") + esc(instruments) + QStringLiteral("</div>");
-    }
-    if (!interpretation.isEmpty()) {
-      html += QStringLiteral("<div class=\"interp-card\"><h4>Interpretation / Clinical Remarks:</h4><div>") +
-              esc(interpretation) + QStringLiteral("</div></div>");
-    } else if (defaultApplies) {
-      html += QStringLiteral("<div><strong>Interpretation:</strong> ") + esc(defaultInterp) + QStringLiteral("</div>");
-    }
-    html += QStringLiteral("</div>\n");
-  }
-
-  // Sign-off.
-  html += QStringLiteral("<div class=\"report-signoff-block\">\n");
-  const QString conditions = unicodeTrim(asStr(jsonAt(s, "report_conditions_text")));
-  if (settingBool(s, "report_conditions_enabled", false) && !conditions.isEmpty()) {
-    html += QStringLiteral("<div id=\"reportConditionsSection\" class=\"conditions-card") + hidden(!withComments) +
-            QStringLiteral("\"><strong>Conditions &amp; Limitations of Reporting:</strong> ") + esc(conditions) +
-            QStringLiteral("</div>\n");
-  }
-  html += QStringLiteral("<div class=\"end-of-report\">****End of Report****</div>\n");
-  html += QStringLiteral("<div id=\"reportSignaturesSection\" class=\"report-signatures-section") + hidden(!withSignatures) +
-          QStringLiteral("\">") + buildSignatoriesHtml(report, s, apiBaseUrl, assets) + QStringLiteral("</div>\n");
-  html += QStringLiteral("<div class=\"page-count\">Page 1 of 1</div>\n</div>\n");
+  B::results(html, report.items);
+  B::interpretation(html, page, catalog, report, lab.settings);
+  B::signOff(html, page, report, lab.settings, apiBaseUrl, assets);
   html += QStringLiteral("</div>\n</td></tr></tbody>\n</table>\n");
-
-  // Footer after the table, and its on-screen spacer.
-  html += QStringLiteral("<div id=\"reportFooterSection\" class=\"report-footer-section") + hidden(!footerShown) +
-          QStringLiteral("\" data-has-footer=\"") + (footerHasContent ? QStringLiteral("1") : QStringLiteral("0")) +
-          QStringLiteral("\">") + footerBlock + QStringLiteral("</div>\n");
-  html += QStringLiteral("<div id=\"reportFooterBlankSpacer\" class=\"noprint") + hidden(footerShown) +
-          QStringLiteral("\" style=\"height:") + bottomText + QStringLiteral(";\"></div>\n");
+  B::footerSection(html, page, footer, hasFooter, footerShown);
   html += QStringLiteral("</div>\n<script>") + QString::fromUtf8(kReportScript) + QStringLiteral("</script>\n</body>\n</html>\n");
   return html;
 }

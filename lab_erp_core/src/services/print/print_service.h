@@ -174,6 +174,9 @@ public:
 
 private:
   friend struct DesktopPrintServiceTestAccess;
+  // The blocks of the report and bill pages read the setting readers below.
+  friend struct ReportPageBlocks;
+  friend struct BillPageBlocks;
 
   // ---- print_pdf_export.cpp ----
   // True when a browser wrote a PDF of more than 1024 bytes to outputPath.

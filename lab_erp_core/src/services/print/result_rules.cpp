@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <array>
+
 namespace {
 
 using RX = QRegularExpression;
@@ -146,12 +148,15 @@ int DesktopPrintService::widalDilutionNum(const QString &titre) {
   return ok ? n : 0;
 }
 
-QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportItemModel> &widalItems) {
-  if (widalItems.isEmpty()) return QString();
-  const DiagnosticReportItemModel &first = widalItems.first();
+namespace {
 
-  QString titres[4];
-  for (auto &t : titres) t = QStringLiteral("< 1:20");
+// The titre of each antigen (O, H, AH, BH; "< 1:20" when none is read): from
+// the first line's structured remarks when it has them, else from lines
+// named after an antigen and from the first line's result text.
+std::array<QString, 4> readWidalTitres(const QList<DiagnosticReportItemModel> &widalItems) {
+  const DiagnosticReportItemModel &first = widalItems.first();
+  std::array<QString, 4> titres;
+  titres.fill(QStringLiteral("< 1:20"));
 
   bool structured = false;
   const QString remarks = ruleTrimmed(first.remarks);
@@ -226,44 +231,58 @@ QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportI
     }
   }
 
-  bool reactive = first.isAbnormal;
-  int dilution[4];
-  for (int i = 0; i < 4; ++i) {
-    dilution[i] = widalDilutionNum(titres[i]);
-    if (dilution[i] >= kAntigens[i].cutoff) reactive = true;
-  }
+  return titres;
+}
 
+// One antigen's row: a mark under each dilution its titre reaches (red once
+// it is significant), the titre, and whether it reacts.
+QString widalRow(const WidalAntigen &antigen, const QString &titre, int dilution) {
+  using P = DesktopPrintService;
+  const bool significant = dilution >= antigen.cutoff;
+  const QString red = ErpHue::css(ErpHue::red600);
+  QString row = QStringLiteral("<tr><td style=\"text-align:left;font-weight:600;\">") +
+                P::esc(QString::fromUtf8(antigen.label)) + QStringLiteral("</td>");
+  for (const int col : kDilutions) {
+    if (dilution >= col) {
+      row += QStringLiteral("<td style=\"text-align:center;font-weight:800;color:") +
+             (significant ? red : ErpHue::css(ErpHue::slate900)) + QStringLiteral(";\">+</td>");
+    } else {
+      row += QStringLiteral("<td style=\"text-align:center;color:") + ErpHue::css(ErpHue::slate400) +
+             QStringLiteral(";\">&ndash;</td>");
+    }
+  }
+  row += QStringLiteral("<td style=\"text-align:center;font-weight:800;") +
+         (significant ? QStringLiteral("color:") + red + QStringLiteral(";") : QString()) + QStringLiteral("\">") +
+         P::esc(titre) + QStringLiteral("</td>");
+  QString status;
+  if (significant) {
+    status = QStringLiteral("<span style=\"color:") + red + QStringLiteral(";font-weight:700;\">Reactive</span>");
+  } else if (dilution == 0) {
+    status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::slate500) +
+             QStringLiteral(";\">Non-Reactive</span>");
+  } else {
+    status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::amber700) +
+             QStringLiteral(";font-weight:700;\">Borderline</span>");
+  }
+  return row + QStringLiteral("<td style=\"text-align:right;\">") + status + QStringLiteral("</td></tr>\n");
+}
+
+} // namespace
+
+QString DesktopPrintService::buildWidalSectionHtml(const QList<DiagnosticReportItemModel> &widalItems) {
+  if (widalItems.isEmpty()) return QString();
+  const std::array<QString, 4> titres = readWidalTitres(widalItems);
+  bool reactive = widalItems.first().isAbnormal;
   QString rows;
   for (int i = 0; i < 4; ++i) {
-    const int d = dilution[i];
-    const bool significant = d >= kAntigens[i].cutoff;
-    rows += QStringLiteral("<tr><td style=\"text-align:left;font-weight:600;\">") +
-            esc(QString::fromUtf8(kAntigens[i].label)) + QStringLiteral("</td>");
-    for (const int col : kDilutions) {
-      if (d >= col) {
-        rows += QStringLiteral("<td style=\"text-align:center;font-weight:800;color:%1;\">+</td>")
-                    .arg(significant ? ErpHue::css(ErpHue::red600) : ErpHue::css(ErpHue::slate900));
-      } else {
-        rows += QStringLiteral("<td style=\"text-align:center;color:") + ErpHue::css(ErpHue::slate400) + QStringLiteral(";\">&ndash;</td>");
-      }
-    }
-    rows += QStringLiteral("<td style=\"text-align:center;font-weight:800;%1\">")
-                .arg(significant ? QStringLiteral("color:") + ErpHue::css(ErpHue::red600) + QStringLiteral(";") : QString()) +
-            esc(titres[i]) + QStringLiteral("</td>");
-    QString status;
-    if (significant) {
-      status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::red600) + QStringLiteral(";font-weight:700;\">Reactive</span>");
-    } else if (d == 0) {
-      status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::slate500) + QStringLiteral(";\">Non-Reactive</span>");
-    } else {
-      status = QStringLiteral("<span style=\"color:") + ErpHue::css(ErpHue::amber700) + QStringLiteral(";font-weight:700;\">Borderline</span>");
-    }
-    rows += QStringLiteral("<td style=\"text-align:right;\">") + status + QStringLiteral("</td></tr>\n");
+    const int dilution = widalDilutionNum(titres[i]);
+    if (dilution >= kAntigens[i].cutoff) reactive = true;
+    rows += widalRow(kAntigens[i], titres[i], dilution);
   }
-
-  const QString verdict =
-      reactive ? QStringLiteral("<strong style=\"color:") + ErpHue::css(ErpHue::red600) + QStringLiteral(";\">Reactive (Positive)</strong>")
-               : QStringLiteral("<strong style=\"color:") + ErpHue::css(ErpHue::green600) + QStringLiteral(";\">Non-Reactive (Negative)</strong>");
+  const QString verdict = reactive ? QStringLiteral("<strong style=\"color:") + ErpHue::css(ErpHue::red600) +
+                                         QStringLiteral(";\">Reactive (Positive)</strong>")
+                                   : QStringLiteral("<strong style=\"color:") + ErpHue::css(ErpHue::green600) +
+                                         QStringLiteral(";\">Non-Reactive (Negative)</strong>");
 
   return QStringLiteral(
              "<div class=\"widal-matrix-section\">\n"
