@@ -159,11 +159,11 @@ int main(int argc, char **argv) {
   bench::printLoad();
 
   // Typed one after the other: "patient 19" narrows as a person types it.
-  run<PatientsScreen>(store, ShellPage::patients, "Patients page", runs, "patientSearch", "patient 19", [&](QWidget *w) {
-    return new PatientsScreen(store, QString(), {}, w);
-  });
-  run<SamplesScreen>(store, ShellPage::sampleTracking, "Sample Tracking page", runs, "sampleSearch", "smp-01", [&](QWidget *w) {
-    return new SamplesScreen(store, w);
-  });
+  // The pages share what they derive from the lists, as under the shell.
+  DerivedLists derived;
+  run<PatientsScreen>(store, ShellPage::patients, "Patients page", runs, "patientSearch", "patient 19",
+                      [&](QWidget *w) { return new PatientsScreen(store, derived, QString(), {}, w); });
+  run<SamplesScreen>(store, ShellPage::sampleTracking, "Sample Tracking page", runs, "sampleSearch", "smp-01",
+                     [&](QWidget *w) { return new SamplesScreen(store, derived, w); });
   return 0;
 }

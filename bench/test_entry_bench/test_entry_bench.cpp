@@ -118,6 +118,8 @@ int main(int argc, char **argv) {
   const double firstVisit = bench::firstShellVisit(store, ShellPage::testEntry, testRows);
   const std::vector<double> frame = bench::shellVisits(store, ShellPage::testEntry, runs, testRows);
 
+  // The pages share what they derive from the lists, as under the shell.
+  DerivedLists derived;
   std::vector<double> built, painted;
   for (int i = 0; i < runs; ++i) {
     QWidget host;
@@ -126,7 +128,7 @@ int main(int argc, char **argv) {
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
-    auto *page = new TestEntryScreen(store, std::nullopt, {}, &host);
+    auto *page = new TestEntryScreen(store, derived, std::nullopt, {}, &host);
     built.push_back(ms(t));
     page->resize(1366, 768);
     page->show();
@@ -137,7 +139,7 @@ int main(int argc, char **argv) {
   std::vector<double> picker, daySr;
   const QStringList keystrokes{QStringLiteral("a"), QStringLiteral("as"), QStringLiteral("ash"), QStringLiteral("asha"),
                                QStringLiteral("asha 1"), QStringLiteral("9810")};
-  PatientPickerState pickerState(store.patients());
+  PatientPickerState pickerState(derived, store.patients());
   QListView view;
   for (int i = 0; i < runs; ++i) {
     for (const QString &text : keystrokes) {
@@ -149,13 +151,13 @@ int main(int argc, char **argv) {
     }
     QElapsedTimer t;
     t.start();
-    volatile int serial = TestEntryScreenState::daySerial(store.reports(), Clock::now());
+    volatile int serial = TestEntryScreenState::daySerial(derived, store.reports(), Clock::now());
     (void)serial;
     daySr.push_back(ms(t));
   }
 
   std::vector<double> filter, billing, select;
-  TestEntryScreen page(store, std::nullopt, {});
+  TestEntryScreen page(store, derived, std::nullopt, {});
   page.resize(1366, 768);
   page.show();
   QApplication::processEvents();

@@ -2,6 +2,7 @@
 // A store wired to a loopback test server, with millisecond time limits and a
 // fake secret protector, plus ways to arrange its state. Store tests of every
 // domain derive from StoreFixture.
+#include "pages/page_kit/derived_lists.h"
 #include "services/store/erp_store.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -86,6 +87,8 @@ protected:
 
   TestServer server;
   std::unique_ptr<ErpStore> store;
+  // Kept beside the store for the pages a test builds, as the shell keeps one.
+  DerivedLists derived;
   int notifications = 0;
 };
 

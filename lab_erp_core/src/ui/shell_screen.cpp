@@ -196,6 +196,10 @@ ErpShellScreen::ErpShellScreen(ErpStore &store, QWidget *parent) : QWidget(paren
 ErpShellScreen::~ErpShellScreen() {
   m_alive = false;
   qApp->removeEventFilter(this);
+  // The page (and a picker open over it) reads m_derived, which goes before
+  // the widgets the base class deletes: the page goes first. A page left
+  // to deleteLater is hidden and reads nothing more.
+  delete m_page;
   // Dialogs open over the shell go with it; whoever awaits one resumes
   // (awaitDialog) and finds the shell gone.
 }
@@ -615,8 +619,8 @@ void ErpShellScreen::prepareForPages() {
   // Made on worker threads while the user is elsewhere, so the first visit
   // to Reports and the first keystroke in Test Entry's picker find them
   // ready; a list that has not changed costs nothing.
-  ReportsListIndex::prepare(m_store.reports());
-  PatientPickerState::prepare(m_store.patients());
+  ReportsListIndex::prepare(m_derived, m_store.reports());
+  PatientPickerState::prepare(m_derived, m_store.patients());
 }
 
 void ErpShellScreen::refreshFrame() {
@@ -736,21 +740,22 @@ void ErpShellScreen::buildCurrentScreen() {
         [this](const DiagnosticReportModel &report) { openReportFromDashboard(report); });
     break;
   case ShellPage::testEntry:
-    page = new TestEntryScreen(m_store, m_entryPatient,
+    page = new TestEntryScreen(m_store, m_derived, m_entryPatient,
                                [this](const DiagnosticReportModel &report) { entrySaved(report); });
     break;
   case ShellPage::patients:
-    page = new PatientsScreen(m_store, m_searchQuery, [this](const PatientModel &patient) { newReportFor(patient); });
+    page = new PatientsScreen(m_store, m_derived, m_searchQuery,
+                              [this](const PatientModel &patient) { newReportFor(patient); });
     break;
   case ShellPage::reports:
-    page = new ReportsScreen(m_store, m_openReport, [this] { navigateTo(ShellPage::patients); });
+    page = new ReportsScreen(m_store, m_derived, m_openReport, [this] { navigateTo(ShellPage::patients); });
     break;
   case ShellPage::incomeExpense: page = new ExpensesScreen(m_store); break;
   case ShellPage::referralDoctors: page = new DoctorsScreen(m_store); break;
   case ShellPage::testMaster:
   case ShellPage::testCategory:
   case ShellPage::testList: page = new CatalogScreen(m_store, catalogMode(m_selectedPage)); break;
-  case ShellPage::sampleTracking: page = new SamplesScreen(m_store); break;
+  case ShellPage::sampleTracking: page = new SamplesScreen(m_store, m_derived); break;
   case ShellPage::inventory: page = new InventoryScreen(m_store); break;
   case ShellPage::usersPermission: page = new StaffScreen(m_store); break;
   case ShellPage::settings:

@@ -10,6 +10,7 @@
 //   shell_shortcuts.cpp  keyboard shortcuts
 //   shell_alerts.cpp     alert dialogs, error banner, notifications, help
 #include "models/patient_records.h"
+#include "pages/page_kit/derived_lists.h"
 #include "pages/shell/shell_page.h"
 #include "services/store/erp_alert_event.h"
 
@@ -103,6 +104,9 @@ private:
   void fitSidebarEntries(int height);
 
   ErpStore &m_store;
+  // What the pages work out from the store's lists, kept for the pages the
+  // shell builds over this store (each visit builds its page anew).
+  DerivedLists m_derived;
   ShellPage m_selectedPage = ShellPage::dashboard;
   bool m_sidebarCollapsed = false;
   bool m_syncing = false;

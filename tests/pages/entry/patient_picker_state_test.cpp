@@ -52,7 +52,8 @@ TEST(PatientPickerStateTest, ServerFirstThenLocalAndLateAnswersNeverWin) {
   const QList<PatientModel> cached{patient(1, QStringLiteral("Asha"), QStringLiteral("P1"), std::nullopt),
                                    patient(2, QStringLiteral("Ravi"), QStringLiteral("P2"), std::nullopt)};
   const QList<PatientModel> server{patient(50, QStringLiteral("Asha Server"), QStringLiteral("S50"), std::nullopt)};
-  PatientPickerState s(cached);
+  DerivedLists derived;
+  PatientPickerState s(derived, cached);
   EXPECT_EQ(ids(s.shown()), (QList<qint64>{1, 2})); // the cache at opening
 
   const quint64 a = s.beginSearch(QStringLiteral("a"));
@@ -100,11 +101,12 @@ TEST(PatientPickerStateTest, KeystrokesNarrowAndWidenLikeAFreshFilter) {
       list << patient(i, QStringLiteral("%1 %2").arg(i % 3 ? "Ravi" : "Asha").arg(i), QStringLiteral("QOR-P%1").arg(i),
                       i % 4 ? std::optional(QStringLiteral("98%1").arg(i * 7)) : std::nullopt);
     const RecordList<PatientModel> cached(list);
+    DerivedLists derived;
     if (prepared) {
-      PatientPickerState::prepare(cached);
+      PatientPickerState::prepare(derived, cached);
       QThreadPool::globalInstance()->waitForDone();
     }
-    PatientPickerState s(cached);
+    PatientPickerState s(derived, cached);
     for (const char *text : {"r", "ra", "ravi", "ravi 1", "ravi 1", "ravi", "9", "98", "981", "98", "qor-p1", "asha 3"}) {
       const quint64 ticket = s.beginSearch(QString::fromUtf8(text));
       ASSERT_TRUE(s.takeAnswer(ticket, {})) << text;

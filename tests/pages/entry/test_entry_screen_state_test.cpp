@@ -66,7 +66,7 @@ TEST_F(TestEntryStateTest, StartUpDefaultsOfTheDay) {
   ErpStoreTestAccess::setBranches(*store, {branch(11, QStringLiteral("Main")), branch(12, QStringLiteral("East"))});
 
   TestEntryScreenState s;
-  s.start(*store, std::nullopt);
+  s.start(*store, derived, std::nullopt);
   EXPECT_EQ(s.daySr, QStringLiteral("5")); // reports 1, 2, 4 and 6
   EXPECT_EQ(s.reportDate, QStringLiteral("2026-12-14"));
   EXPECT_EQ(s.reportTime, QStringLiteral("05:00 PM"));
@@ -80,13 +80,13 @@ TEST_F(TestEntryStateTest, StartUpDefaultsOfTheDay) {
 
   // A typed collector is never overwritten; a blank signed-in name fills nothing.
   s.collectedBy = QStringLiteral("Ravi");
-  s.initDefaultMetaFields(*store);
+  s.initDefaultMetaFields(*store, derived);
   EXPECT_EQ(s.collectedBy, QStringLiteral("Ravi"));
   LabSession blank = *store->session();
   blank.user.name = QStringLiteral("   ");
   ErpStoreTestAccess::setSession(*store, blank);
   TestEntryScreenState fresh;
-  fresh.start(*store, std::nullopt);
+  fresh.start(*store, derived, std::nullopt);
   EXPECT_EQ(fresh.collectedBy, QString());
 }
 
@@ -202,7 +202,7 @@ TEST_F(TestEntryStateTest, UnlinkAndResetKeepWhatCarriesOver) {
   p.area = QStringLiteral("Hebbal");
 
   TestEntryScreenState s;
-  s.start(*store, p);
+  s.start(*store, derived, p);
   s.visitType = QStringLiteral("Emergency");
   s.brokerName = QStringLiteral("Agent");
   s.sampleType = QStringLiteral("Urine");
@@ -231,7 +231,7 @@ TEST_F(TestEntryStateTest, UnlinkAndResetKeepWhatCarriesOver) {
 
   ErpStoreTestAccess::setReports(*store, {reportCreated(1, QStringLiteral("2026-12-14T08:00:00.000")),
                                           reportCreated(2, QStringLiteral("2026-12-14T09:00:00.000"))});
-  s.resetForm(*store);
+  s.resetForm(*store, derived);
   EXPECT_EQ(s.visitType, QStringLiteral("OPD / Walk-In"));
   EXPECT_EQ(s.brokerName, QString());
   EXPECT_FALSE(s.isStat);

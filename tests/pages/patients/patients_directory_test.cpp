@@ -41,7 +41,8 @@ TEST(PatientsDirectory, FiltersOnNameUhidPhoneAndReferralIgnoringCase) {
       {"0001q", {}},             // a match never runs from one field into the next
       {"nobody", {}},
   };
-  PatientsDirectory directory;
+  DerivedLists derived;
+  PatientsDirectory directory(derived);
   for (const Case &c : cases)
     EXPECT_EQ(patientIds(list, directory.filter(list, QString::fromUtf8(c.search))), c.ids) << c.search;
 

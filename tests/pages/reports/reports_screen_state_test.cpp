@@ -54,7 +54,7 @@ protected:
     fixNow(local(2026, 12, 16, 10, 0)); // a Wednesday
     ReportsScreenLimits limits;
     limits.searchDebounce = std::chrono::milliseconds(30);
-    state = std::make_unique<ReportsScreenState>(*store, limits);
+    state = std::make_unique<ReportsScreenState>(*store, derived, limits);
   }
   void TearDown() override {
     state.reset();
@@ -175,7 +175,7 @@ TEST_F(ReportsStateTest, OneIndexReadsEveryHourOfAClockChangeDayAsQtDoes) {
       texts.append(text);
       reports.append(report(qint64(reports.size()) + 1, [&](auto &r) { r.createdAt = text; }));
     }
-  ReportsListIndex index;
+  ReportsListIndex index(derived);
   index.sync(reports);
   for (int i = 0; i < texts.size(); ++i) {
     const QDateTime qt = QDateTime::fromString(texts[i], Qt::ISODateWithMs);
@@ -200,7 +200,8 @@ TEST(ReportsListIndex, AListReadInSharesIsCodedAndSummedAsOnePassReadsIt) {
       r.paidAmount = (i % 5) * 0.3;
       r.createdAt = QStringLiteral("2026-12-%1T10:00:00Z").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
     }));
-  ReportsListIndex index;
+  DerivedLists derived;
+  ReportsListIndex index(derived);
   index.sync(reports);
   ASSERT_EQ(index.size(), n);
 
@@ -242,7 +243,8 @@ TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadW
         r.createdAt = QStringLiteral("2026-11-%1T09:30:00").arg(1 + i % 30, 2, 10, QLatin1Char('0'));
       }));
     const RecordList<DiagnosticReportModel> before(reports);
-    ReportsListIndex first;
+    DerivedLists derived;
+    ReportsListIndex first(derived);
     first.sync(before);
 
     RecordList<DiagnosticReportModel> changed = before;
@@ -259,13 +261,14 @@ TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadW
       r.patient->name = QStringLiteral("ÇELİK Ayşe"); // lower-cases to a longer text
     }));
     if (prepared) {
-      ReportsListIndex::prepare(changed);
+      ReportsListIndex::prepare(derived, changed);
       QThreadPool::globalInstance()->waitForDone();
     }
-    ReportsListIndex after;
+    ReportsListIndex after(derived);
     after.sync(changed);
     const RecordList<DiagnosticReportModel> whole(changed.toList()); // every record copied: nothing shared
-    ReportsListIndex fresh;
+    DerivedLists apart;
+    ReportsListIndex fresh(apart);
     fresh.sync(whole);
 
     ASSERT_EQ(after.size(), fresh.size());
@@ -307,8 +310,9 @@ TEST(ReportsListIndex, APageDoesNotWaitForAPreparedIndexStillQueuedBehindOtherWo
   QList<DiagnosticReportModel> reports;
   for (int i = 0; i < 500; ++i) reports.append(report(i + 1, [](auto &r) { r.status = QStringLiteral("completed"); }));
   const RecordList<DiagnosticReportModel> list(reports);
-  ReportsListIndex::prepare(list);
-  ReportsListIndex page;
+  DerivedLists derived;
+  ReportsListIndex::prepare(derived, list);
+  ReportsListIndex page(derived);
   page.sync(list);
   synced.release();
   freeWorkers.join();
@@ -404,7 +408,7 @@ TEST_F(ReportsStateTest, LocalFilterAppliesItsFiveTests) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(std::string(row.field) + "=" + row.value.toStdString());
-    state = std::make_unique<ReportsScreenState>(*store);
+    state = std::make_unique<ReportsScreenState>(*store, derived);
     if (QLatin1StringView(row.field) == "status") state->statusTab = row.value;
     if (QLatin1StringView(row.field) == "payment") state->paymentFilter = row.value;
     if (QLatin1StringView(row.field) == "search") state->searchText = row.value;
@@ -432,7 +436,7 @@ TEST_F(ReportsStateTest, SearchKeepsEachReportsBoundsWhenLowerCaseGrowsAText) {
         {"ravi kumar and a text longer than any report's", {}},
     };
     for (const auto &[needle, expected] : rows) {
-      state = std::make_unique<ReportsScreenState>(*store);
+      state = std::make_unique<ReportsScreenState>(*store, derived);
       state->searchText = needle;
       EXPECT_EQ(passing(), expected) << needle.toStdString();
     }
@@ -654,7 +658,7 @@ TEST_F(ReportsStateTest, ClearButtonShowsForFiltersAndKeepsThePill) {
       {"doctor", [](auto &s) { s.doctorFilter = "Self"; }, true},
   };
   for (const Row &row : rows) {
-    state = std::make_unique<ReportsScreenState>(*store);
+    state = std::make_unique<ReportsScreenState>(*store, derived);
     row.set(*state);
     EXPECT_EQ(state->directory().clearVisible, row.visible) << row.name;
   }
@@ -702,7 +706,7 @@ TEST_F(ReportsStateTest, EachFilterControlAsksForPageOneWithTheFilters) {
     SCOPED_TRACE(row.name);
     server.clearRequests();
     setReports(reportbuild::reports(40)); // the previous reload emptied the cache
-    state = std::make_unique<ReportsScreenState>(*store);
+    state = std::make_unique<ReportsScreenState>(*store, derived);
     row.act(*state);
     EXPECT_EQ(state->page, row.page);
     ASSERT_TRUE(testenv::waitUntil([&] { return !reportQueries().empty() && !state->loading; }));

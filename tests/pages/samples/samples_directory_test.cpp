@@ -47,7 +47,8 @@ TEST(SamplesDirectory, CountsAndTabsCompareStatusesInLowerCase) {
       {"rejected", "", {5}},              // a key outside the pipeline matches the status itself
       {"Collected", "", {}},              // keys are lower-case; statuses are compared lower-cased
   };
-  SamplesDirectory directory;
+  DerivedLists derived;
+  SamplesDirectory directory(derived);
   for (const Case &c : cases)
     EXPECT_EQ(ids(list, directory.filter(list, QString::fromLatin1(c.tab), QString::fromLatin1(c.search))), c.ids)
         << c.tab << " / " << c.search;
@@ -115,7 +116,8 @@ TEST(SampleFormState, StartsOnTheFirstPatientAndSendsThreeKeys) {
 // afresh, and a longer text narrows only the last matches of the same tab.
 TEST(SamplesDirectory, KeptCountsAndNarrowedSearchesFollowTheList) {
   QList<SampleTrackingModel> list = mixedList();
-  SamplesDirectory directory;
+  DerivedLists derived;
+  SamplesDirectory directory(derived);
   EXPECT_EQ(directory.stageCounts(list), SamplesDirectory::counts(list));
   EXPECT_EQ(ids(list, directory.filter(list, "all", "ra")), (std::vector<int>{1, 2, 4, 6})); // "Vikram" too
   EXPECT_EQ(ids(list, directory.filter(list, "all", "rao")), (std::vector<int>{1, 4, 6}));
@@ -133,7 +135,8 @@ TEST(SamplesDirectory, SearchFindsTextsInAnyCase) {
   const QList<SampleTrackingModel> list = {
       sample({{"id", 1}, {"barcode", "SMP-A1"}, {"sample_type", "Serum"}, {"patient", {{"id", 1}, {"name", "ÅSA Ørsted"}}}}),
       sample({{"id", 2}, {"barcode", "smp-b2"}, {"sample_type", "URINE"}, {"patient", {{"id", 2}, {"name", "Zoë"}}}})};
-  SamplesDirectory directory;
+  DerivedLists derived;
+  SamplesDirectory directory(derived);
   EXPECT_EQ(ids(list, directory.filter(list, "all", "åsa ø")), (std::vector<int>{1}));
   EXPECT_EQ(ids(list, directory.filter(list, "all", "SMP-")), (std::vector<int>{1, 2}));
   EXPECT_EQ(ids(list, directory.filter(list, "all", "urine")), (std::vector<int>{2}));

@@ -38,6 +38,7 @@ TEST(TestEntryDevServer, RegistersAPatientWithTwoTestsAndPrintsTheBill) {
   limits.onlineLogin = 3s;
   limits.loginRetry = 300ms;
   auto store = std::make_unique<ErpStore>(limits, std::make_shared<FakeSecretProtector>());
+  DerivedLists derived;
   store->storage().setPasswordIterations(50);
   store->api().configure(server.baseUrl());
   ASSERT_TRUE(testenv::run(store->login(server.baseUrl(), QString::fromUtf8(DevLabServerProcess::kEmail),
@@ -47,7 +48,7 @@ TEST(TestEntryDevServer, RegistersAPatientWithTwoTestsAndPrintsTheBill) {
   auto handoff = std::make_optional<ScopedFakeHandoff>();
   QList<DiagnosticReportModel> saved;
   {
-    TestEntryScreen page(*store, std::nullopt, [&](const DiagnosticReportModel &r) { saved.append(r); });
+    TestEntryScreen page(*store, derived, std::nullopt, [&](const DiagnosticReportModel &r) { saved.append(r); });
     page.resize(1366, 768);
     page.show();
     QApplication::processEvents();

@@ -36,7 +36,7 @@ protected:
   }
 
   TestEntryScreen &open(std::optional<PatientModel> patient = std::nullopt, QSize size = QSize(1366, 768)) {
-    page = std::make_unique<TestEntryScreen>(*store, std::move(patient),
+    page = std::make_unique<TestEntryScreen>(*store, derived, std::move(patient),
                                              [this](const DiagnosticReportModel &r) { saved.append(r); });
     page->resize(size);
     page->show();

@@ -46,7 +46,8 @@ protected:
   }
   PatientsScreen &open(const QString &initialSearch = QString(), QSize size = QSize(1366, 768), int shown = 3) {
     PatientsScreen &page = showPage(
-        new PatientsScreen(*store, initialSearch, [this](const PatientModel &p) { handedOver.append(p); }), size);
+        new PatientsScreen(*store, derived, initialSearch, [this](const PatientModel &p) { handedOver.append(p); }),
+        size);
     EXPECT_TRUE(testenv::waitUntil([&] { return store->patients().size() == 3 && !store->doctors().isEmpty(); }));
     // The page's layouts settle over a few turns.
     EXPECT_TRUE(testenv::waitUntil([&] { return rows().size() == shown; }));
@@ -262,7 +263,7 @@ TEST_F(PatientsScreenTest, ScrollingBindsTheRowsInViewOfALongList) {
   for (int i = 1; i <= 400; ++i)
     many.push_back({{"id", i}, {"patient_id", "QOR-P" + std::to_string(i)}, {"name", "Patient " + std::to_string(i)}});
   server.on("GET", "/api/v1/patients", TestServer::json(200, {{"patients", many}}));
-  showPage(new PatientsScreen(*store, QString(), {}), QSize(1366, 768));
+  showPage(new PatientsScreen(*store, derived, QString(), {}), QSize(1366, 768));
   ASSERT_TRUE(testenv::waitUntil([this] { return store->patients().size() == 400; }));
   // Settled: the page scrolls over the whole list and its top rows are in view.
   auto *bar = find<QScrollArea>("patientsScroll")->verticalScrollBar();

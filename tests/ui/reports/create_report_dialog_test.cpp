@@ -59,7 +59,8 @@ protected:
                                           catalogueTest(4, "LFT", "Liver Function Test", "Biochemistry", 700)});
   }
   ReportsScreen &openPage() {
-    auto &page = showPage(new ReportsScreen(*store, std::nullopt, [this] { ++newPatientCalls; }), QSize(1366, 768));
+    auto &page =
+        showPage(new ReportsScreen(*store, derived, std::nullopt, [this] { ++newPatientCalls; }), QSize(1366, 768));
     testenv::waitUntil([&] { return !page.state().loading; });
     settle();
     return page;

@@ -50,7 +50,7 @@ TEST_F(FindingsPageTest, TheEditorFaceOpensFromTheStoresCopyAndLeavesWithOrWitho
   auto handed = listed;
   handed.items[0].resultValue = QStringLiteral("9.0");
   ErpStoreTestAccess::setReports(*store, {listed});
-  auto &page = showPage(new ReportsScreen(*store, handed, [] {}));
+  auto &page = showPage(new ReportsScreen(*store, derived, handed, [] {}));
   settle();
   ASSERT_TRUE(editorShown(page));
   FindingsEditorView *editor = page.findingsEditor();
@@ -98,7 +98,7 @@ TEST_F(FindingsPageTest, AnOpenLocalReportMovesToTheServersReportAfterTheReplay)
                       {"test_ids", {5}}, {"discount_amount", 0}, {"paid_amount", 0}, {"payment_mode", "Cash"}};
   const std::optional<DiagnosticReportModel> local = testenv::run(store->createTestEntry(entry));
   ASSERT_TRUE(local && local->id < 0);
-  auto &page = showPage(new ReportsScreen(*store, *local, [] {}));
+  auto &page = showPage(new ReportsScreen(*store, derived, *local, [] {}));
   settle();
   ASSERT_TRUE(page.editorReport() && page.editorReport()->id == local->id);
 
@@ -136,7 +136,7 @@ TEST_F(FindingsPageTest, UnsavedFindingsMoveToTheServersReportAndAreSavedThere) 
                       {"test_ids", {5, 6}}, {"discount_amount", 0}, {"paid_amount", 0}, {"payment_mode", "Cash"}};
   const std::optional<DiagnosticReportModel> local = testenv::run(store->createTestEntry(entry));
   ASSERT_TRUE(local && local->id < 0);
-  auto &page = showPage(new ReportsScreen(*store, *local, [] {}));
+  auto &page = showPage(new ReportsScreen(*store, derived, *local, [] {}));
   settle();
   FindingsEditorView *editor = page.findingsEditor();
   ASSERT_TRUE(editor->resultField(5) && editor->resultField(6));

@@ -106,7 +106,7 @@ protected:
     server.on("PUT", "/api/v1/settings/print-preferences", TestServer::json(200, {{"message", "Saved"}}));
   }
   ReportsScreen &openPage() {
-    auto &page = showPage(new ReportsScreen(*store, std::nullopt, [] {}));
+    auto &page = showPage(new ReportsScreen(*store, derived, std::nullopt, [] {}));
     new ErpNoticeHost(&hostWindow());
     EXPECT_TRUE(testenv::waitUntil([&] { return !page.state().loading && !rowWidgets(page).isEmpty(); }));
     settle();

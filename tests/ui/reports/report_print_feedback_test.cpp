@@ -51,7 +51,7 @@ protected:
     host->resize(1366, 768);
     auto *layout = new QVBoxLayout(host.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    page = new ReportsScreen(*store, std::nullopt, {}, host.get());
+    page = new ReportsScreen(*store, derived, std::nullopt, {}, host.get());
     layout->addWidget(page);
     notices = new ErpNoticeHost(host.get());
     host->show();

@@ -69,7 +69,8 @@ protected:
     layout->setContentsMargins(0, 0, 0, 0);
     ReportsScreenLimits limits;
     limits.searchDebounce = std::chrono::milliseconds(40);
-    page = new ReportsScreen(*store, std::nullopt, [this] { ++newPatientCalls; }, host.get(), limits);
+    page = new ReportsScreen(
+        *store, derived, std::nullopt, [this] { ++newPatientCalls; }, host.get(), limits);
     layout->addWidget(page);
     notices = new ErpNoticeHost(host.get());
     host->show();
@@ -512,7 +513,7 @@ TEST_F(ReportsPageTest, EmptyAndLoadingStates) {
             TestServer::json(200, reportsAnswer({})).delayed(std::chrono::milliseconds(300)));
   host = std::make_unique<QWidget>();
   auto *layout = new QVBoxLayout(host.get());
-  page = new ReportsScreen(*store, std::nullopt, {}, host.get());
+  page = new ReportsScreen(*store, derived, std::nullopt, {}, host.get());
   layout->addWidget(page);
   host->show();
   QApplication::processEvents();

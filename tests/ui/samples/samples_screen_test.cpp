@@ -35,7 +35,7 @@ protected:
     server.on("GET", "/api/v1/samples", TestServer::json(200, samplesAnswer()));
   }
   SamplesScreen &open(QSize size = QSize(1366, 768)) {
-    SamplesScreen &page = showPage(new SamplesScreen(*store), size);
+    SamplesScreen &page = showPage(new SamplesScreen(*store, derived), size);
     EXPECT_TRUE(testenv::waitUntil([&] { return store->samples().size() == 5; }));
     EXPECT_TRUE(testenv::waitUntil([&] { return rows().size() == 5; }));
     return page;

@@ -23,29 +23,37 @@ void putIfNotBlank(Json &j, const char *key, const QString &text) {
 
 // ---- Start-up, defaults, reset ------------------------------------------------
 
-void TestEntryScreenState::start(const ErpStore &store, const std::optional<PatientModel> &initialPatient) {
-  initDefaultMetaFields(store);
+void TestEntryScreenState::start(const ErpStore &store, DerivedLists &derived,
+                                 const std::optional<PatientModel> &initialPatient) {
+  initDefaultMetaFields(store, derived);
   if (!store.branches().isEmpty()) branchId = store.branches().first().id;
   if (initialPatient) applyPatient(*initialPatient);
 }
 
-int TestEntryScreenState::daySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now) {
-  const QDate today = now.date();
-  const int offset = now.offsetFromUtc();
-  // Every visit of the page asks again; the count is kept for the list and
-  // the day it was made for (the page lives on the UI thread).
+namespace {
+// Every visit of the page asks again; the count is kept for the list and the
+// day it was made for.
+struct DaySerialSlot {
   struct Counted {
     RecordList<DiagnosticReportModel> reports;
     QDate day;
     int offset = 0;
     int serial = 0;
   };
-  static std::optional<Counted> last;
+  std::optional<Counted> last;
+};
+} // namespace
+
+int TestEntryScreenState::daySerial(DerivedLists &derived, const RecordList<DiagnosticReportModel> &reports,
+                                    const QDateTime &now) {
+  const QDate today = now.date();
+  const int offset = now.offsetFromUtc();
+  std::optional<DaySerialSlot::Counted> &last = derived.slot<DaySerialSlot>().last;
   if (last && last->reports.isSharedWith(reports) && last->reports.size() == reports.size() && last->day == today &&
       last->offset == offset)
     return last->serial;
   const int serial = countDaySerial(reports, now);
-  last = Counted{reports, today, offset, serial};
+  last = DaySerialSlot::Counted{reports, today, offset, serial};
   return serial;
 }
 
@@ -75,16 +83,16 @@ int TestEntryScreenState::countDaySerial(const RecordList<DiagnosticReportModel>
   return 1 + count;
 }
 
-void TestEntryScreenState::initDefaultMetaFields(const ErpStore &store) {
+void TestEntryScreenState::initDefaultMetaFields(const ErpStore &store, DerivedLists &derived) {
   const QDateTime now = Clock::now();
-  daySr = QString::number(daySerial(store.reports(), now));
+  daySr = QString::number(daySerial(derived, store.reports(), now));
   reportDate = now.date().toString(QStringLiteral("yyyy-MM-dd"));
   reportTime = QStringLiteral("05:00 PM");
   const QString user = store.session() ? store.session()->user.name.trimmed() : QString();
   if (!user.isEmpty() && collectedBy.trimmed().isEmpty()) collectedBy = user;
 }
 
-void TestEntryScreenState::resetForm(const ErpStore &store) {
+void TestEntryScreenState::resetForm(const ErpStore &store, DerivedLists &derived) {
   unlinkPatient();
   visitType = QStringLiteral("OPD / Walk-In");
   source = QStringLiteral("Inside");
@@ -105,7 +113,7 @@ void TestEntryScreenState::resetForm(const ErpStore &store) {
   paidEdited = false;
   branchId = store.branches().isEmpty() ? std::nullopt : std::optional<qint64>(store.branches().first().id);
   nameError = false;
-  initDefaultMetaFields(store);
+  initDefaultMetaFields(store, derived);
 }
 
 // ---- Patient -------------------------------------------------------------------

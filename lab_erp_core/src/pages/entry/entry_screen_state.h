@@ -10,6 +10,7 @@
 #include "models/record_list.h"
 #include "pages/entry/referral_choices.h"
 #include "pages/entry/entry_billing.h"
+#include "pages/page_kit/derived_lists.h"
 
 #include <QDateTime>
 #include <QList>
@@ -74,15 +75,17 @@ public:
 
   // ---- Start-up, defaults, reset --------------------------------------------
   // The defaults of the day, the first branch and the initial patient.
-  void start(const ErpStore &store, const std::optional<PatientModel> &initialPatient);
-  void initDefaultMetaFields(const ErpStore &store);
+  // `derived` is the one kept beside `store` (the shell's).
+  void start(const ErpStore &store, DerivedLists &derived, const std::optional<PatientModel> &initialPatient);
+  void initDefaultMetaFields(const ErpStore &store, DerivedLists &derived);
   // 1 + the reports created on the local calendar day of `now`. A stamp with
   // a zone (a trailing "Z" or offset) is taken to `now`'s offset first, so a
-  // report saved just after local midnight counts for the new day.
-  static int daySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
-  // The same count made afresh (daySerial keeps the last one per list and day).
+  // report saved just after local midnight counts for the new day. The count
+  // is kept in `derived` for the list and the day it was made for.
+  static int daySerial(DerivedLists &derived, const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
+  // The same count made afresh.
   static int countDaySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
-  void resetForm(const ErpStore &store);
+  void resetForm(const ErpStore &store, DerivedLists &derived);
 
   // ---- Patient ---------------------------------------------------------------
   void onTitleChanged(const QString &chosen);

@@ -1,6 +1,7 @@
 #include "pages/entry/patient_picker_state.h"
 
-PatientPickerState::PatientPickerState(RecordList<PatientModel> cached) : m_cached(std::move(cached)), m_shown(m_cached) {}
+PatientPickerState::PatientPickerState(DerivedLists &derived, RecordList<PatientModel> cached)
+    : m_derived(derived), m_cached(std::move(cached)), m_shown(m_cached) {}
 
 quint64 PatientPickerState::beginSearch(const QString &text) {
   m_text = text;
@@ -20,7 +21,8 @@ bool PatientPickerState::takeAnswer(quint64 ticket, const QList<PatientModel> &a
 }
 
 RecordList<PatientModel> PatientPickerState::filterLocal(const RecordList<PatientModel> &cached, const QString &text) {
-  PatientPickerState once(cached);
+  DerivedLists own;
+  PatientPickerState once(own, cached);
   return once.filterCached(text);
 }
 
@@ -37,19 +39,24 @@ std::shared_ptr<const PatientPickerState::Folded> PatientPickerState::fold(const
   return f;
 }
 
-// The picker lives on the UI thread; the last folding made is its to share,
-// and so is the one the shell started for the list the store holds.
-MadeAhead<RecordList<PatientModel>, const PatientPickerState::Folded> &PatientPickerState::made() {
-  static MadeAhead<RecordList<PatientModel>, const Folded> m(
-      [](const RecordList<PatientModel> &cached, const Folded *) { return fold(cached); });
-  return m;
+// The last folding made over a store's list is its pickers' to share, and so
+// is the one the shell started for the list the store holds.
+struct PatientPickerState::MadeSlot {
+  MadeAhead<RecordList<PatientModel>, const Folded> made{
+      [](const RecordList<PatientModel> &cached, const Folded *) { return fold(cached); }};
+};
+
+MadeAhead<RecordList<PatientModel>, const PatientPickerState::Folded> &PatientPickerState::made(DerivedLists &derived) {
+  return derived.slot<MadeSlot>().made;
 }
 
-void PatientPickerState::prepare(const RecordList<PatientModel> &cached) { made().prepare(cached); }
+void PatientPickerState::prepare(DerivedLists &derived, const RecordList<PatientModel> &cached) {
+  made(derived).prepare(cached);
+}
 
 RecordList<PatientModel> PatientPickerState::filterCached(const QString &text) {
   if (text.isEmpty()) return m_cached;
-  if (!m_folded) m_folded = made().get(m_cached);
+  if (!m_folded) m_folded = made(m_derived).get(m_cached);
   const Folded &f = *m_folded;
   const QString needle = text.toLower();
   const auto matches = [&](qsizetype i) {

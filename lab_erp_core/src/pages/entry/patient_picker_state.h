@@ -5,6 +5,7 @@
 // older text never replaces the list shown for a newer one.
 #include "models/patient_records.h"
 #include "models/record_list.h"
+#include "pages/page_kit/derived_lists.h"
 #include "pages/page_kit/made_ahead.h"
 
 #include <QHash>
@@ -21,7 +22,8 @@ struct PatientPickerRow {
 
 class PatientPickerState {
 public:
-  explicit PatientPickerState(RecordList<PatientModel> cached);
+  // `derived` is the one beside the store whose patients are `cached`.
+  PatientPickerState(DerivedLists &derived, RecordList<PatientModel> cached);
 
   // A keystroke: remembers the text and gives the ticket its answer carries.
   quint64 beginSearch(const QString &text);
@@ -34,7 +36,7 @@ public:
 
   // Every cached patient whose lower-cased name or UHID contains the
   // lower-cased text, or whose phone contains the text as typed; all of them
-  // for an empty text. Store order, no limit.
+  // for an empty text. Store order, no limit. Folds the texts afresh.
   static RecordList<PatientModel> filterLocal(const RecordList<PatientModel> &cached, const QString &text);
   static PatientPickerRow rowOf(const PatientModel &p);
   // Starts folding the texts of `cached` on a worker thread, so the first
@@ -42,7 +44,7 @@ public:
   // took 70-100 ms on that keystroke): the shell calls it whenever the
   // store's list changes. A picker over the same list takes the folding,
   // waiting for it when it is under way and making it when it is queued.
-  static void prepare(const RecordList<PatientModel> &cached);
+  static void prepare(DerivedLists &derived, const RecordList<PatientModel> &cached);
 
 private:
   // The lower-cased names and UHIDs and the phones of a list, made once per
@@ -53,11 +55,13 @@ private:
     QList<QString> phones;
   };
   static std::shared_ptr<const Folded> fold(const RecordList<PatientModel> &cached);
-  static MadeAhead<RecordList<PatientModel>, const Folded> &made();
+  struct MadeSlot;
+  static MadeAhead<RecordList<PatientModel>, const Folded> &made(DerivedLists &derived);
   // The local filter, over the folded texts; a text that holds the last one
   // filtered looks only among the last one's matches.
   RecordList<PatientModel> filterCached(const QString &text);
 
+  DerivedLists &m_derived;
   RecordList<PatientModel> m_cached;
   std::shared_ptr<const Folded> m_folded;
   QString m_lastFiltered;

@@ -9,13 +9,11 @@ constexpr QChar kFieldBreak(0x1F);
 
 void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
   if (m_texts && m_texts->list.isSharedWith(patients)) return;
-  // The pages live on the UI thread; the texts last made are theirs to
-  // share, so the page opened again over the same list finds them made.
-  static std::shared_ptr<const Texts> lastMade;
-  if (lastMade && lastMade->list.isSharedWith(patients)) {
-    m_texts = lastMade;
-    return;
-  }
+  // The page opened again over the same list finds them made.
+  m_texts = m_derived.slot<LastMade<Texts>>().get(patients, [&] { return makeTexts(patients); });
+}
+
+std::shared_ptr<const PatientsDirectory::Texts> PatientsDirectory::makeTexts(const RecordList<PatientModel> &patients) {
   auto made = std::make_shared<Texts>();
   made->list = patients;
   made->texts.reserve(patients.size());
@@ -29,8 +27,7 @@ void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
     t += p.referredBy.value_or(QString());
     made->texts.append(t.toLower());
   }
-  m_texts = made;
-  lastMade = std::move(made);
+  return made;
 }
 
 std::vector<int> PatientsDirectory::filter(const RecordList<PatientModel> &patients, const QString &search) {

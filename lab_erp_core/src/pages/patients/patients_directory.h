@@ -2,13 +2,15 @@
 // The patient directory as values: which of the store's patients pass the
 // search box, the texts of each row and the counts in the titles.
 //
-// The filter keeps the lower-cased searched texts of the list it last saw
-// (shared by every page over that list).
+// The filter keeps the lower-cased searched texts of the list it last saw,
+// shared through the store's DerivedLists by every page over that list.
 // The store replaces its list on every change, so texts kept for the list it
 // holds now are never stale, and a keystroke over 20,000 patients lower-cases
 // nothing.
 #include "models/patient_records.h"
 #include "models/record_list.h"
+#include "pages/page_kit/derived_lists.h"
+#include "pages/page_kit/last_made.h"
 
 #include <QList>
 #include <QString>
@@ -32,6 +34,9 @@ struct PatientRow {
 
 class PatientsDirectory {
 public:
+  // `derived` is the one beside the store whose patients are filtered.
+  explicit PatientsDirectory(DerivedLists &derived) : m_derived(derived) {}
+
   // Indexes into `patients` of the patients shown for the search text, in
   // the store's order: all of them for a blank search, else those whose
   // lower-cased name, UHID, phone or referral contains the trimmed,
@@ -52,6 +57,8 @@ private:
     RecordList<PatientModel> list;
     QStringList texts;
   };
+  static std::shared_ptr<const Texts> makeTexts(const RecordList<PatientModel> &list);
+  DerivedLists &m_derived;
   std::shared_ptr<const Texts> m_texts;
   // The last search: its list, its text and the patients it found.
   RecordList<PatientModel> m_lastList;

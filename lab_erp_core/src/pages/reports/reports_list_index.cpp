@@ -411,22 +411,27 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   return d;
 }
 
-// The pages live on the UI thread; the last index made is theirs to share,
-// and so is the build the shell started for the list the store holds.
-MadeAhead<RecordList<DiagnosticReportModel>, ReportsListIndex::Data> &ReportsListIndex::made() {
+// The last index made over a store's list is its pages' to share, and so is
+// the build the shell started for the list the store holds.
+struct ReportsListIndex::MadeSlot {
   // The last index is only read by a build: every field but the search texts
   // taken on first use is fixed once it is made, and those are not read.
-  static MadeAhead<RecordList<DiagnosticReportModel>, Data> m(&ReportsListIndex::build);
-  return m;
+  MadeAhead<RecordList<DiagnosticReportModel>, Data> made{&ReportsListIndex::build};
+};
+
+MadeAhead<RecordList<DiagnosticReportModel>, ReportsListIndex::Data> &ReportsListIndex::made(DerivedLists &derived) {
+  return derived.slot<MadeSlot>().made;
 }
 
-void ReportsListIndex::prepare(const RecordList<DiagnosticReportModel> &reports) { made().prepare(reports); }
+void ReportsListIndex::prepare(DerivedLists &derived, const RecordList<DiagnosticReportModel> &reports) {
+  made(derived).prepare(reports);
+}
 
 void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
   if (m_data && m_data->reports.isSharedWith(reports)) return;
   // Runs of records the last index read are taken from it: a change to one
   // report reads the few hundred records it shares a run with again.
-  m_data = made().get(reports);
+  m_data = made(m_derived).get(reports);
 }
 
 namespace {

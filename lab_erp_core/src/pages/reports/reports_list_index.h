@@ -10,6 +10,7 @@
 // rarely waits for them.
 #include "models/patient_records.h"
 #include "models/record_list.h"
+#include "pages/page_kit/derived_lists.h"
 #include "pages/page_kit/made_ahead.h"
 
 #include <QFuture>
@@ -34,15 +35,19 @@ public:
     double due = 0;        // the sum of the balances due
   };
 
+  // `derived` is the one beside the store whose reports are indexed.
+  explicit ReportsListIndex(DerivedLists &derived) : m_derived(derived) {}
+
   // Makes the index that of `reports` (the same shared list: kept as it is).
-  // The index of the list last indexed anywhere in the program is kept, so a
+  // The index of the list last indexed over `derived` is kept there, so a
   // page opened again over the same list finds it made.
   void sync(const RecordList<DiagnosticReportModel> &reports);
   // Starts making the index of `reports` on a worker thread, so the page's
   // first visit finds it made: the shell calls it whenever the store's list
-  // changes. A sync of the same list takes the build's index, waiting for it
-  // when it is under way and running it when it is still queued.
-  static void prepare(const RecordList<DiagnosticReportModel> &reports);
+  // changes. A sync of the same list over the same `derived` takes the
+  // build's index, waiting for it when it is under way and running it when
+  // it is still queued.
+  static void prepare(DerivedLists &derived, const RecordList<DiagnosticReportModel> &reports);
   // created_at, or sample_collected_at when created_at is absent; kUndated
   // when that text does not read as a date-time.
   qint64 time(int index) const { return m_data->times[size_t(index)]; }
@@ -89,7 +94,9 @@ private:
   };
   // `previous`, when given, is an index whose unchanged runs are copied.
   static std::shared_ptr<Data> build(const RecordList<DiagnosticReportModel> &reports, const Data *previous);
-  static MadeAhead<RecordList<DiagnosticReportModel>, Data> &made();
+  struct MadeSlot;
+  static MadeAhead<RecordList<DiagnosticReportModel>, Data> &made(DerivedLists &derived);
 
+  DerivedLists &m_derived;
   std::shared_ptr<Data> m_data;
 };

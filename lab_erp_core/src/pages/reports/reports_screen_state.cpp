@@ -54,8 +54,9 @@ struct ReportsScreenState::DateBounds {
   qint64 monthStart = 0;
 };
 
-ReportsScreenState::ReportsScreenState(ErpStore &store, ReportsScreenLimits limits, QObject *parent)
-    : QObject(parent), m_store(store), m_limits(limits) {
+ReportsScreenState::ReportsScreenState(ErpStore &store, DerivedLists &derived, ReportsScreenLimits limits,
+                                       QObject *parent)
+    : QObject(parent), m_store(store), m_limits(limits), m_index(derived) {
   m_searchDebounce.setSingleShot(true);
   m_searchDebounce.setInterval(m_limits.searchDebounce);
   connect(&m_searchDebounce, &QTimer::timeout, this, [this] { startReload(1); });

@@ -35,7 +35,9 @@ class ReportsScreenState : public QObject {
 public:
   static constexpr int kPageSize = 15;
 
-  explicit ReportsScreenState(ErpStore &store, ReportsScreenLimits limits = {}, QObject *parent = nullptr);
+  // `derived` is the one kept beside `store` (the shell's).
+  ReportsScreenState(ErpStore &store, DerivedLists &derived, ReportsScreenLimits limits = {},
+                     QObject *parent = nullptr);
   ~ReportsScreenState() override;
 
   // Whether the page is still on screen; steps that end after a wait (the end

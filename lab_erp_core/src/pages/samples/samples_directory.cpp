@@ -62,11 +62,6 @@ QString searchedText(const QString &barcode, const QString &name, const QString 
   }
   return out;
 }
-
-// The same list: copies of one list that neither changed since.
-bool sameList(const QList<SampleTrackingModel> &a, const QList<SampleTrackingModel> &b) {
-  return a.size() == b.size() && a.constData() == b.constData();
-}
 } // namespace
 
 SampleStageCounts SamplesDirectory::counts(const QList<SampleTrackingModel> &samples) {
@@ -80,47 +75,39 @@ SampleStageCounts SamplesDirectory::stageCounts(const QList<SampleTrackingModel>
   return stagesOf(samples).counts;
 }
 
-// The pages live on the UI thread; the index last made is theirs to share,
-// so the page opened again over the same list finds it made. The copy each
-// holds makes any change of the store's list a list of its own.
+// The index last made over the store's list is shared through the store's
+// DerivedLists, so the page opened again over the same list finds it made.
+// The copy each holds makes any change of the store's list a list of its own.
 const SamplesDirectory::Stages &SamplesDirectory::stagesOf(const QList<SampleTrackingModel> &samples) {
   if (m_stages && sameList(m_stages->list, samples)) return *m_stages;
-  static std::shared_ptr<const Stages> lastMade;
-  if (lastMade && sameList(lastMade->list, samples)) {
-    m_stages = lastMade;
-    return *m_stages;
-  }
-  auto made = std::make_shared<Stages>();
-  made->list = samples;
-  made->stages.reserve(size_t(samples.size()));
-  made->counts.total = samples.size();
-  for (const SampleTrackingModel &s : samples) {
-    const Stage stage = stageOf(s.status);
-    made->stages.push_back(stage);
-    countStage(made->counts, int(stage));
-  }
-  m_stages = made;
-  lastMade = std::move(made);
+  m_stages = m_derived.slot<LastMade<Stages>>().get(samples, [&] {
+    auto made = std::make_shared<Stages>();
+    made->list = samples;
+    made->stages.reserve(size_t(samples.size()));
+    made->counts.total = samples.size();
+    for (const SampleTrackingModel &s : samples) {
+      const Stage stage = stageOf(s.status);
+      made->stages.push_back(stage);
+      countStage(made->counts, int(stage));
+    }
+    return std::shared_ptr<const Stages>(std::move(made));
+  });
   return *m_stages;
 }
 
 const SamplesDirectory::Texts &SamplesDirectory::textsOf(const QList<SampleTrackingModel> &samples) {
   if (m_texts && sameList(m_texts->list, samples)) return *m_texts;
-  static std::shared_ptr<const Texts> lastMade;
-  if (lastMade && sameList(lastMade->list, samples)) {
-    m_texts = lastMade;
-    return *m_texts;
-  }
-  auto made = std::make_shared<Texts>();
-  made->list = samples;
-  made->texts.reserve(samples.size());
-  for (const SampleTrackingModel &s : samples) {
-    // A sample without a patient record has no name to match.
-    const QString &name = s.patient ? s.patient->name : QString();
-    made->texts.append(searchedText(s.barcode, name, s.sampleType));
-  }
-  m_texts = made;
-  lastMade = std::move(made);
+  m_texts = m_derived.slot<LastMade<Texts>>().get(samples, [&] {
+    auto made = std::make_shared<Texts>();
+    made->list = samples;
+    made->texts.reserve(samples.size());
+    for (const SampleTrackingModel &s : samples) {
+      // A sample without a patient record has no name to match.
+      const QString &name = s.patient ? s.patient->name : QString();
+      made->texts.append(searchedText(s.barcode, name, s.sampleType));
+    }
+    return std::shared_ptr<const Texts>(std::move(made));
+  });
   return *m_texts;
 }
 

@@ -5,6 +5,8 @@
 // Statuses are compared in lower case everywhere, so "Collected" from one
 // server and "collected" from another count alike.
 #include "models/catalog_records.h"
+#include "pages/page_kit/derived_lists.h"
+#include "pages/page_kit/last_made.h"
 
 #include <QList>
 #include <QString>
@@ -49,6 +51,10 @@ class SamplesDirectory {
 public:
   static inline const QString kAll = QStringLiteral("all");
 
+  // `derived` is the one beside the store whose samples are shown: the
+  // stages and texts made over its list are shared by every page over it.
+  explicit SamplesDirectory(DerivedLists &derived) : m_derived(derived) {}
+
   static SampleStageCounts counts(const QList<SampleTrackingModel> &samples);
   // Indexes into `samples` shown for the tab key and the search text, in the
   // store's order.
@@ -92,6 +98,7 @@ private:
   };
   const Stages &stagesOf(const QList<SampleTrackingModel> &list);
   const Texts &textsOf(const QList<SampleTrackingModel> &list);
+  DerivedLists &m_derived;
   std::shared_ptr<const Stages> m_stages;
   std::shared_ptr<const Texts> m_texts;
   // The last filter: its list, tab and text and the samples it found.

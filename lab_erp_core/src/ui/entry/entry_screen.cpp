@@ -112,11 +112,12 @@ QString currencySymbolOf(const ErpStore &store) {
 }
 } // namespace
 
-TestEntryScreen::TestEntryScreen(ErpStore &store, std::optional<PatientModel> initialPatient, SavedCallback onSaved,
-                                 QWidget *parent)
-    : QWidget(parent), m_store(store), m_formPatient(std::move(initialPatient)), m_onSaved(std::move(onSaved)) {
+TestEntryScreen::TestEntryScreen(ErpStore &store, DerivedLists &derived, std::optional<PatientModel> initialPatient,
+                                 SavedCallback onSaved, QWidget *parent)
+    : QWidget(parent), m_store(store), m_derived(derived), m_formPatient(std::move(initialPatient)),
+      m_onSaved(std::move(onSaved)) {
   setObjectName(QStringLiteral("TestEntryScreen"));
-  m_state.start(m_store, m_formPatient);
+  m_state.start(m_store, m_derived, m_formPatient);
 
   // The form scrolls on the left; the tests and the bill stand beside it in a
   // column of their own, its save row always in view, so the counter never
@@ -562,7 +563,7 @@ QWidget *TestEntryScreen::buildActionBar() {
   m_saveRun->add(sheet, [this] { return submit(false, true); });
   m_clear = clear;
   connect(clear, &QPushButton::clicked, this, [this] {
-    m_state.resetForm(m_store);
+    m_state.resetForm(m_store, m_derived);
     refresh();
   });
   m_actions = {save, bill, sheet, clear};
@@ -657,7 +658,7 @@ void TestEntryScreen::saveFromKeyboard() {
 
 QCoro::Task<> TestEntryScreen::openPatientPicker() {
   PageAlive page(this);
-  QCoro::Task<std::optional<PatientModel>> picking = pickExistingPatient(this, m_store);
+  QCoro::Task<std::optional<PatientModel>> picking = pickExistingPatient(this, m_store, m_derived);
   const std::optional<PatientModel> chosen = co_await std::move(picking);
   if (!page || !chosen) co_return;
   m_state.applyPatient(*chosen);
@@ -789,7 +790,7 @@ QCoro::Task<> TestEntryScreen::submit(bool openBill, bool openCaseSheet) {
     co_await std::move(printing);
     if (!page) co_return;
   }
-  m_state.resetForm(m_store);
+  m_state.resetForm(m_store, m_derived);
   refresh();
   if (m_onSaved) m_onSaved(*report);
 }

@@ -40,9 +40,10 @@ class TestEntryScreen final : public QWidget {
   Q_DISABLE_COPY_MOVE(TestEntryScreen)
 public:
   using SavedCallback = std::function<void(const DiagnosticReportModel &)>;
-  // `initialPatient` is loaded into the form once, here.
-  TestEntryScreen(ErpStore &store, std::optional<PatientModel> initialPatient, SavedCallback onSaved,
-                  QWidget *parent = nullptr);
+  // `initialPatient` is loaded into the form once, here. `derived` is the
+  // one kept beside `store` (the shell's).
+  TestEntryScreen(ErpStore &store, DerivedLists &derived, std::optional<PatientModel> initialPatient,
+                  SavedCallback onSaved, QWidget *parent = nullptr);
   ~TestEntryScreen() override;
 
   // The patient the page was opened with.
@@ -96,6 +97,7 @@ private:
   QCoro::Task<> printSaved(DiagnosticReportModel report, bool bill);
 
   ErpStore &m_store;
+  DerivedLists &m_derived;
   std::optional<PatientModel> m_formPatient;
   SavedCallback m_onSaved;
   TestEntryScreenState m_state;

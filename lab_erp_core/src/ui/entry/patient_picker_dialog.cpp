@@ -86,8 +86,8 @@ public:
   }
 };
 
-PatientPickerDialog::PatientPickerDialog(ErpStore &store, QWidget *parent)
-    : QDialog(parent), m_store(store), m_state(store.patients()) {
+PatientPickerDialog::PatientPickerDialog(ErpStore &store, DerivedLists &derived, QWidget *parent)
+    : QDialog(parent), m_store(store), m_state(derived, store.patients()) {
   setObjectName(QStringLiteral("patientPickerDialog"));
   setWindowTitle(QStringLiteral("Select Existing Patient"));
   setModal(true);
@@ -190,8 +190,8 @@ void PatientPickerDialog::showList() {
   m_empty->setVisible(empty);
 }
 
-QCoro::Task<std::optional<PatientModel>> pickExistingPatient(QWidget *from, ErpStore &store) {
-  auto *dialog = new PatientPickerDialog(store, from);
+QCoro::Task<std::optional<PatientModel>> pickExistingPatient(QWidget *from, ErpStore &store, DerivedLists &derived) {
+  auto *dialog = new PatientPickerDialog(store, derived, from);
   QPointer<PatientPickerDialog> guard(dialog);
   QCoro::Task<int> shown = awaitDialog(dialog);
   const int result = co_await std::move(shown);

@@ -21,7 +21,8 @@ class PatientPickerDialog final : public QDialog {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(PatientPickerDialog)
 public:
-  PatientPickerDialog(ErpStore &store, QWidget *parent = nullptr);
+  // `derived` is the one kept beside `store` (the shell's).
+  PatientPickerDialog(ErpStore &store, DerivedLists &derived, QWidget *parent = nullptr);
   ~PatientPickerDialog() override;
 
   // The patient "Select" chose; none after "Close" or a dismissal.
@@ -51,4 +52,4 @@ private:
 };
 
 // Opens the picker over `from` and gives the chosen patient, or none.
-QCoro::Task<std::optional<PatientModel>> pickExistingPatient(QWidget *from, ErpStore &store);
+QCoro::Task<std::optional<PatientModel>> pickExistingPatient(QWidget *from, ErpStore &store, DerivedLists &derived);

@@ -23,9 +23,10 @@
 namespace {
 } // namespace
 
-PatientsScreen::PatientsScreen(ErpStore &store, const QString &initialSearch, NewReportCallback onNewReport,
-                               QWidget *parent)
-    : QWidget(parent), m_store(store), m_initialSearch(initialSearch), m_onNewReport(std::move(onNewReport)) {
+PatientsScreen::PatientsScreen(ErpStore &store, DerivedLists &derived, const QString &initialSearch,
+                               NewReportCallback onNewReport, QWidget *parent)
+    : QWidget(parent), m_store(store), m_initialSearch(initialSearch), m_onNewReport(std::move(onNewReport)),
+      m_directory(derived) {
   setObjectName(QStringLiteral("PatientsScreen"));
   QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("patients"));
   column->addWidget(buildHeader());

@@ -29,7 +29,8 @@ public:
   using NewReportCallback = std::function<void(const PatientModel &)>;
   // Puts a non-empty `initialSearch` into the box, then starts the patient
   // fetch with the box's text and the doctor fetch, without waiting.
-  PatientsScreen(ErpStore &store, const QString &initialSearch, NewReportCallback onNewReport,
+  // `derived` is the one kept beside `store` (the shell's).
+  PatientsScreen(ErpStore &store, DerivedLists &derived, const QString &initialSearch, NewReportCallback onNewReport,
                  QWidget *parent = nullptr);
 
   // A new, non-empty search handed over by the shell replaces the box's text

@@ -39,12 +39,12 @@ namespace {
 QCoro::Task<> reportsNothingToPrint() { co_return; }
 } // namespace
 
-ReportsScreen::ReportsScreen(ErpStore &store, std::optional<DiagnosticReportModel> initialReport,
+ReportsScreen::ReportsScreen(ErpStore &store, DerivedLists &derived, std::optional<DiagnosticReportModel> initialReport,
                              std::function<void()> onNewPatient, QWidget *parent, ReportsScreenLimits limits)
     : QWidget(parent), m_store(store), m_initialReport(std::move(initialReport)),
       m_onNewPatient(std::move(onNewPatient)) {
   setObjectName(QStringLiteral("ReportsScreen"));
-  m_state = new ReportsScreenState(m_store, limits, this);
+  m_state = new ReportsScreenState(m_store, derived, limits, this);
   // Steps that end after a wait are skipped once the page is gone or hidden.
   m_state->setShownCheck([this] { return !isHidden(); });
 

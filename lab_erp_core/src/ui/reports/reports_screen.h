@@ -28,8 +28,9 @@ class ReportsScreen final : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(ReportsScreen)
 public:
-  ReportsScreen(ErpStore &store, std::optional<DiagnosticReportModel> initialReport, std::function<void()> onNewPatient,
-                QWidget *parent = nullptr, ReportsScreenLimits limits = {});
+  // `derived` is the one kept beside `store` (the shell's).
+  ReportsScreen(ErpStore &store, DerivedLists &derived, std::optional<DiagnosticReportModel> initialReport,
+                std::function<void()> onNewPatient, QWidget *parent = nullptr, ReportsScreenLimits limits = {});
   ~ReportsScreen() override;
 
   // A changed report handed over by the shell opens its editor; none closes

@@ -24,7 +24,8 @@
 namespace {
 } // namespace
 
-SamplesScreen::SamplesScreen(ErpStore &store, QWidget *parent) : QWidget(parent), m_store(store) {
+SamplesScreen::SamplesScreen(ErpStore &store, DerivedLists &derived, QWidget *parent)
+    : QWidget(parent), m_store(store), m_directory(derived) {
   setObjectName(QStringLiteral("SamplesScreen"));
   QVBoxLayout *column = addErpPageColumn(this, QStringLiteral("samples"));
   column->addWidget(buildHeader());

@@ -27,8 +27,9 @@ class SamplesScreen final : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SamplesScreen)
 public:
-  // Starts loading the samples without waiting.
-  explicit SamplesScreen(ErpStore &store, QWidget *parent = nullptr);
+  // Starts loading the samples without waiting. `derived` is the one kept
+  // beside `store` (the shell's).
+  SamplesScreen(ErpStore &store, DerivedLists &derived, QWidget *parent = nullptr);
 
   // The pipeline stage the page lists; "all" lists every sample.
   const QString &statusView() const { return m_statusTab; }
