@@ -2,6 +2,17 @@
 
 #include "models/text_util.h"
 
+namespace {
+// The length of the alpha written after a hue's "@" at `at` ("@.12": 3), 0
+// when none follows.
+qsizetype alphaLength(const QString &in, qsizetype at) {
+  if (at >= in.size() || in.at(at) != QLatin1Char('@')) return 0;
+  qsizetype end = at + 1;
+  while (end < in.size() && (in.at(end).isDigit() || in.at(end) == QLatin1Char('.'))) ++end;
+  return end - at - 1;
+}
+} // namespace
+
 QString PrintPalette::withHues(const char *css) {
   const QString in = QString::fromUtf8(css);
   QString out;
@@ -13,20 +24,17 @@ QString PrintPalette::withHues(const char *css) {
     out += QStringView(in).mid(i, at - i);
     qsizetype end = at + 1;
     while (end < in.size() && in.at(end).isLetterOrNumber()) ++end;
-    if (const auto hue = ErpHue::byName(QStringView(in).mid(at + 1, end - at - 1))) {
-      qsizetype alphaEnd = end + 1;
-      while (alphaEnd < in.size() && (in.at(alphaEnd).isDigit() || in.at(alphaEnd) == QLatin1Char('.'))) ++alphaEnd;
-      if (end < in.size() && in.at(end) == QLatin1Char('@') && alphaEnd > end + 1) {
-        // "$slate900@.12": the hue seen through, "rgba(15,23,42,.12)".
-        out += QStringLiteral("rgba(%1,%2,%3,").arg((*hue >> 16) & 0xFF).arg((*hue >> 8) & 0xFF).arg(*hue & 0xFF);
-        out += QStringView(in).mid(end + 1, alphaEnd - end - 1);
-        out += QLatin1Char(')');
-        end = alphaEnd;
-      } else {
-        out += ErpHue::css(*hue);
-      }
-    } else {
+    const auto hue = ErpHue::byName(QStringView(in).mid(at + 1, end - at - 1));
+    if (!hue) {
       out += QStringView(in).mid(at, end - at);
+    } else if (const qsizetype alpha = alphaLength(in, end)) {
+      // "$slate900@.12": the hue seen through, "rgba(15,23,42,.12)".
+      out += QStringLiteral("rgba(%1,%2,%3,").arg((*hue >> 16) & 0xFF).arg((*hue >> 8) & 0xFF).arg(*hue & 0xFF);
+      out += QStringView(in).mid(end + 1, alpha);
+      out += QLatin1Char(')');
+      end += 1 + alpha;
+    } else {
+      out += ErpHue::css(*hue);
     }
     i = end;
   }
