@@ -1,5 +1,6 @@
 // Prints how long the report page, our PDF of a 60-line report and a
-// version-8 QR code take to build, as the median of many runs.
+// version-8 QR code take to build, as the median of many runs, each against
+// one frame and beside an anchor of the same run.
 #include "bench_network.h"
 #include "models/catalog_records.h"
 #include "models/doctor_records.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -83,20 +85,42 @@ int main(int argc, char **argv) {
   const QString verify = base + QStringLiteral("/verify-report/") + *report.qrCodeToken +
                          QStringLiteral("?lab=SUN&report=SUN-2026-00812&pad=") + QString(90, QLatin1Char('x'));
 
+  // Each figure beside an anchor of the same run that does a like amount of
+  // plain work on the same bytes: the page's text encoded to UTF-8 (what its
+  // write does anyway), the PDF's bytes deflated once (zlib, as its streams
+  // are), the link's bytes to Base64 (as the page embeds the code). The
+  // target is one frame (16 ms), the budget of anything the UI thread does
+  // for a click; the ratio is the figure over that target.
   qsizetype sink = 0;
+  const QString pageText = DesktopPrintService::buildReportHtml(base, {}, {}, {}, lab, report);
+  const QByteArray pdfBytes = ReportPdf::buildReportPdfBytes({}, {}, std::nullopt, std::nullopt, lab, report);
   const double page = medianMicros(200, [&] {
     sink += DesktopPrintService::buildReportHtml(base, {}, {}, {}, lab, report).size();
   });
+  const double pageAnchor = medianMicros(200, [&] { sink += pageText.toUtf8().size(); });
   const double pdf = medianMicros(200, [&] {
     sink += ReportPdf::buildReportPdfBytes({}, {}, std::nullopt, std::nullopt, lab, report).size();
   });
+  const double pdfAnchor = medianMicros(200, [&] { sink += qCompress(pdfBytes).size(); });
   const double qr = medianMicros(2000, [&] { sink += QrSvg::toSvg(verify).size(); });
+  const double qrAnchor = medianMicros(2000, [&] { sink += verify.toUtf8().toBase64().size(); });
 
-  const auto ms = [](double micros) { return NumberText::fixed(micros / 1000.0, 3); };
-  out << "report page (60 lines):   " << ms(page) << " ms   (target < 2 ms)\n";
-  out << "own PDF (60 lines):       " << ms(pdf) << " ms   (target < 5 ms)\n";
-  out << "QR code (version " << (verify.toUtf8().size() > 154 ? 8 : 7) << ", " << verify.toUtf8().size()
-      << " bytes): " << ms(qr) << " ms   (target < 0.1 ms)\n";
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) out << "load average: " << load[0] << ' ' << load[1] << ' ' << load[2] << '\n';
+  const auto line = [&](const QString &what, double micros, double anchorMicros, const char *anchorName) {
+    const double target = 16.0;
+    const double figure = micros / 1000.0;
+    out << what.leftJustified(34) << NumberText::fixed(figure, 3) << " ms   target < 16 ms  ratio "
+        << NumberText::fixed(figure / target, 3) << (figure < target ? "  met" : "  MISSED") << "   anchor ("
+        << anchorName << ") " << NumberText::fixed(anchorMicros / 1000.0, 3) << " ms  figure/anchor "
+        << NumberText::fixed(anchorMicros > 0 ? micros / anchorMicros : 0, 1) << "x\n";
+  };
+  line(QStringLiteral("report page (60 lines):"), page, pageAnchor, "its text to UTF-8");
+  line(QStringLiteral("own PDF (60 lines):"), pdf, pdfAnchor, "its bytes deflated");
+  line(QStringLiteral("QR code (version %1, %2 bytes):")
+           .arg(verify.toUtf8().size() > 154 ? 8 : 7)
+           .arg(verify.toUtf8().size()),
+       qr, qrAnchor, "the link to Base64");
   out << "(checksum " << sink << ")\n";
   return 0;
 }

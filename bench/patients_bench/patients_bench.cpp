@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -84,14 +85,17 @@ QWidget *firstTableRow(QWidget *page) {
   return row->visibleRegion().isEmpty() ? nullptr : row;
 }
 
-// Types one character and lets the redraw run.
-double keystroke(QWidget *window, QLineEdit *box, char c) {
+// Types one key (or runs `key`) and lets the redraw run.
+double keystroke(QWidget *window, QLineEdit *, const std::function<void()> &key) {
   QElapsedTimer t;
   t.start();
-  QTest::keyClick(box, c);
+  key();
   QCoreApplication::processEvents();
   window->repaint();
   return ms(t);
+}
+double keystroke(QWidget *window, QLineEdit *box, char c) {
+  return keystroke(window, box, [&] { QTest::keyClick(box, c); });
 }
 
 template <typename Page, typename Make>
@@ -99,7 +103,7 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
          Make make) {
   const double firstVisit = bench::firstShellVisit(store, shellPage, firstTableRow);
   const std::vector<double> switches = bench::shellVisits(store, shellPage, runs, firstTableRow);
-  std::vector<double> firstFrame, keys, scrolls;
+  std::vector<double> firstFrame, firstKeys, keys, widenKeys, backKeys, clearKeys, scrolls, bare;
   for (int r = 0; r < runs; ++r) {
     QWidget window;
     window.resize(1366, 768);
@@ -114,12 +118,32 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     auto *box = page->template findChild<QLineEdit *>(QString::fromLatin1(searchBox));
+    const auto settle = [] {
+      for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    };
     for (const char *c = typed; *c; ++c) {
-      keys.push_back(keystroke(&window, box, *c));
-      if (std::getenv("BENCH_VERBOSE")) std::printf("    key '%c' %.2f ms\n", *c, keys.back());
+      const double took = keystroke(&window, box, *c);
+      (c == typed ? firstKeys : keys).push_back(took);
+      if (std::getenv("BENCH_VERBOSE")) std::printf("    key '%c' %.2f ms\n", *c, took);
     }
+    settle();
+    backKeys.push_back(keystroke(&window, box, [&] { QTest::keyClick(box, Qt::Key_Backspace); }));
+    settle();
+    // The last word selected and taken away at once.
+    const qsizetype space = box->text().lastIndexOf(QLatin1Char(' '));
+    widenKeys.push_back(keystroke(&window, box, [&] {
+      box->setSelection(int(space + 1), int(box->text().size() - space - 1));
+      QTest::keyClick(box, Qt::Key_Backspace);
+    }));
+    settle();
+    clearKeys.push_back(keystroke(&window, box, [&] {
+      QTest::keySequence(box, QKeySequence::SelectAll);
+      QTest::keyClick(box, Qt::Key_Backspace);
+    }));
+    settle();
     box->clear();
     QCoreApplication::processEvents();
+    for (int k = 0; k < 3; ++k) bare.push_back(keystroke(&window, box, [] {}));
 
     QScrollBar *bar = page->template findChild<QScrollArea *>()->verticalScrollBar();
     for (int step = 1; step <= 5; ++step) {
@@ -132,11 +156,16 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
     delete page;
   }
   std::printf("%s\n", name);
-  std::printf("  first visit from the settled dashboard       %7.2f ms\n", firstVisit);
-  report("  shell switch until the first row painted", switches, 100);
-  report("  page alone, until the first row painted", firstFrame, 100);
-  report("  filter keystroke (filter + redraw)", keys, 16);
-  report("  scroll jump (bind + paint)", scrolls, 16);
+  const double anchor = bench::median(bare);
+  report("  first visit, from the click, background as is", {firstVisit}, 100, "bare repaint", anchor);
+  report("  shell switch until the first row painted", switches, 100, "bare repaint", anchor);
+  report("  page alone, until the first row painted", firstFrame, 100, "bare repaint", anchor);
+  report("  first key (filter + redraw)", firstKeys, 16, "bare repaint", anchor);
+  report("  narrowing key (filter + redraw)", keys, 16, "bare repaint", anchor);
+  report("  widening key (a word taken away)", widenKeys, 16, "bare repaint", anchor);
+  report("  backspace (filter + redraw)", backKeys, 16, "bare repaint", anchor);
+  report("  clearing the box (filter + redraw)", clearKeys, 16, "bare repaint", anchor);
+  report("  scroll jump (bind + paint)", scrolls, 16, "bare repaint", anchor);
 }
 
 } // namespace

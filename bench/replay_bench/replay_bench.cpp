@@ -24,7 +24,10 @@
 #include <QCoro/QCoroTask>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <thread>
 
 // The bench reaches the store's private state the way the tests do.
@@ -207,6 +210,8 @@ int main(int argc, char **argv) {
   QList<int> sizes;
   for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
   if (sizes.isEmpty()) sizes = {100, 250, 500, 1000, 5000};
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   Loopback server;
   const QString url = server.url();
 
@@ -221,6 +226,30 @@ int main(int argc, char **argv) {
                 former < 0 ? -1.0 : former / n, left == 0 ? "" : "  (actions left!)");
     std::fflush(stdout);
   }
+  // The figure: 1,000 actions replayed against the same 1,000
+  // requests sent alone, three times side by side (each replay next to its
+  // own anchor, so a change of the machine's load falls on both).
+  {
+    std::vector<double> replays, alones, ratios;
+    for (int run = 0; run < 3; ++run) {
+      int left = -1;
+      replays.push_back(replayThroughStore(url, 1000, false, &left));
+      alones.push_back(requestsAlone(url, 1000));
+      ratios.push_back(replays.back() / alones.back());
+      std::printf("run %d: replay of 1000 %7.0f ms, the requests alone %7.0f ms, ratio %.2fx%s\n", run + 1,
+                  replays.back(), alones.back(), ratios.back(), left == 0 ? "" : "  (actions left!)");
+    }
+    const auto mid = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    const double ratio = mid(ratios);
+    std::printf("replay of 1000 actions: median %.0f ms, anchor (the requests alone) median %.0f ms, ratio median "
+                "%.2fx (range %.2f-%.2f)  target <= 1.3x: %s\n",
+                mid(replays), mid(alones), ratio, *lo, *hi, ratio <= 1.3 ? "met" : "MISSED");
+  }
+  std::fflush(stdout);
   std::printf("\n1000 actions while local-database saves run:\n");
   int left = -1;
   const double during = replayThroughStore(url, 1000, true, &left);

@@ -49,12 +49,11 @@ namespace {
 using bench::ms;
 using bench::report;
 
-QList<DiagnosticReportModel> bigCache(int count) {
+QList<DiagnosticReportModel> bigCache(int count, bench::DateSpread spread) {
   static const char *statuses[] = {"sample_collected", "in_progress", "completed", "verified", "approved"};
   static const char *payments[] = {"paid", "partial", "due"};
-  static const char *tests[] = {"Complete Blood Count", "Lipid Profile", "HbA1c", "TSH", "Liver Function Test",
-                                "Kidney Function Test", "Urine Routine", "Vitamin D"};
-  const QDateTime base = Clock::now().addDays(-60);
+  static const char *tests[] = {"Complete Blood Count", "Lipid Profile",        "HbA1c",         "TSH",
+                                "Liver Function Test",  "Kidney Function Test", "Urine Routine", "Vitamin D"};
   QList<DiagnosticReportModel> out;
   out.reserve(count);
   for (int i = 0; i < count; ++i) {
@@ -73,7 +72,7 @@ QList<DiagnosticReportModel> bigCache(int count) {
     r.totalAmount = 1200;
     r.paidAmount = i % 3 == 0 ? 1200 : i % 3 == 1 ? 600 : 0;
     r.referredBy = i % 4 ? QStringLiteral("Dr. Doctor %1").arg(i % 40) : QStringLiteral("Self");
-    r.createdAt = base.addSecs(qint64(i) * 260).toString(Qt::ISODateWithMs);
+    r.createdAt = bench::createdAt(i, count, spread);
     for (int k = 0; k < 8; ++k) {
       DiagnosticReportItemModel line;
       line.id = qint64(i) * 8 + k + 1;
@@ -120,12 +119,12 @@ int main(int argc, char **argv) {
     doc.name = QStringLiteral("Dr. Doctor %1").arg(d);
     doctors.append(doc);
   }
-  const QList<DiagnosticReportModel> cache = bigCache(arg.size);
+  const QList<DiagnosticReportModel> cache = bigCache(arg.size, arg.dates);
   ErpStoreBenchAccess::setSession(store, bench::offlineSession());
   ErpStoreBenchAccess::setReports(store, cache);
   ErpStoreBenchAccess::setDoctors(store, doctors);
-  std::printf("cached reports: %lld of %lld lines each\n", (long long)store.reports().size(),
-              (long long)cache.first().items.size());
+  std::printf("cached reports: %lld of %lld lines each, dates over the %s\n", (long long)store.reports().size(),
+              (long long)cache.first().items.size(), bench::datesName(arg.dates));
 
   bench::printLoad();
   // First frame as a user meets it: the shell is on the dashboard and
@@ -134,8 +133,12 @@ int main(int argc, char **argv) {
   const std::vector<double> shellFrame = bench::shellVisits(store, ShellPage::reports, runs, firstReportRow);
 
   // Keystrokes in the search box of the page the shell shows, each with the
-  // local filter and the repaint it causes.
-  std::vector<double> keys, changes;
+  // local filter and the repaint it causes, told apart by kind: the first
+  // character into an empty box, the narrowing ones after it, a widening
+  // one (the last word taken away at once), a backspace, and the box
+  // cleared.
+  std::vector<double> firstKeys, narrowKeys, widenKeys, backKeys, clearKeys, changes;
+  std::vector<double> wholeFrame, wholeRecount, wholeNextKey, bareRepaint;
   {
     ErpShellScreen shell(store);
     shell.resize(1366, 768);
@@ -146,19 +149,40 @@ int main(int argc, char **argv) {
     auto *field = shell.currentPage()->findChild<QWidget *>(QStringLiteral("reportsSearch"));
     auto *box = field ? qobject_cast<QLineEdit *>(field) : nullptr;
     if (field && !box) box = field->findChild<QLineEdit *>();
+    const auto timed = [&](const std::function<void()> &key) {
+      QElapsedTimer t;
+      t.start();
+      key();
+      QCoreApplication::processEvents();
+      shell.repaint();
+      return ms(t);
+    };
+    const auto settle = [] {
+      for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+    };
+    // The anchor: a repaint of the same shell with nothing changed.
+    for (int run = 0; run < 3 * runs; ++run) bareRepaint.push_back(timed([] {}));
     for (int run = 0; run < runs && box; ++run) {
       box->setFocus();
-      for (const char c : std::string("patient 19")) {
-        QElapsedTimer t;
-        t.start();
-        QTest::keyClick(box, c);
-        QCoreApplication::processEvents();
-        shell.repaint();
-        keys.push_back(ms(t));
+      const std::string typed = "patient 19";
+      for (size_t c = 0; c < typed.size(); ++c) {
+        const double took = timed([&] { QTest::keyClick(box, typed[c]); });
+        (c == 0 ? firstKeys : narrowKeys).push_back(took);
       }
-      QTest::keySequence(box, QKeySequence::SelectAll);
-      QTest::keyClick(box, Qt::Key_Backspace);
-      for (int k = 0; k < 5; ++k) QCoreApplication::processEvents();
+      settle();
+      backKeys.push_back(timed([&] { QTest::keyClick(box, Qt::Key_Backspace); }));
+      settle();
+      // "patient 1" to "patient ": the last word selected and taken away.
+      widenKeys.push_back(timed([&] {
+        box->setSelection(8, box->text().size() - 8);
+        QTest::keyClick(box, Qt::Key_Backspace);
+      }));
+      settle();
+      clearKeys.push_back(timed([&] {
+        QTest::keySequence(box, QKeySequence::SelectAll);
+        QTest::keyClick(box, Qt::Key_Backspace);
+      }));
+      settle();
     }
     // One report changed as an operation changes one while the page is shown:
     // the notification, the page's refresh over the new list and the repaint.
@@ -173,6 +197,42 @@ int main(int argc, char **argv) {
       for (int k = 0; k < 3; ++k) QCoreApplication::processEvents();
       shell.repaint();
       changes.push_back(ms(t));
+    }
+    // The whole reports list arriving while Reports is shown, as a fetch's
+    // answer or a bootstrap gives it: a new list (every record a new value),
+    // the store's recount of the dashboard's tallies, the notification, then
+    // two seconds of the event loop with a repaint after each turn. The
+    // figure is the UI thread's longest turn (recount included, as it runs
+    // on the UI thread), then the next keystroke.
+    for (int run = 0; run < runs; ++run) {
+      QList<DiagnosticReportModel> arrived = bigCache(arg.size, arg.dates);
+      for (qsizetype i = run; i < arrived.size(); i += 50) arrived[i].status = QStringLiteral("verified");
+      QElapsedTimer t;
+      t.start();
+      ErpStoreBenchAccess::setReports(store, std::move(arrived));
+      QElapsedTimer recount;
+      recount.start();
+      ErpStoreBenchAccess::recountDashboard(store);
+      wholeRecount.push_back(ms(recount));
+      ErpStoreBenchAccess::notify(store);
+      double longest = ms(t);
+      QElapsedTimer window;
+      window.start();
+      while (window.elapsed() < 2000) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents();
+        shell.repaint();
+        longest = std::max(longest, ms(turn));
+      }
+      wholeFrame.push_back(longest);
+      if (box) {
+        box->setFocus();
+        wholeNextKey.push_back(timed([&] { QTest::keyClick(box, 'p'); }));
+        settle();
+        timed([&] { QTest::keyClick(box, Qt::Key_Backspace); });
+        settle();
+      }
     }
   }
 
@@ -218,10 +278,18 @@ int main(int argc, char **argv) {
     QFile::remove(file);
     delete page;
   }
-  std::printf("first visit from the settled dashboard    %7.2f ms\n", firstVisit);
-  report("shell switch until the first row painted", shellFrame, 100);
-  report("search keystroke with its repaint", keys, 16);
-  report("one report changed: refresh and repaint", changes, 16);
+  const double anchor = bench::median(bareRepaint);
+  report("first visit, from the click, background as is", {firstVisit}, 100, "bare repaint", anchor);
+  report("shell switch until the first row painted", shellFrame, 100, "bare repaint", anchor);
+  report("first key with its repaint", firstKeys, 16, "bare repaint", anchor);
+  report("narrowing key with its repaint", narrowKeys, 16, "bare repaint", anchor);
+  report("widening key (a word taken away)", widenKeys, 16, "bare repaint", anchor);
+  report("backspace with its repaint", backKeys, 16, "bare repaint", anchor);
+  report("clearing the box with its repaint", clearKeys, 16, "bare repaint", anchor);
+  report("one report changed: refresh and repaint", changes, 16, "bare repaint", anchor);
+  report("whole list arrived: longest UI-thread turn", wholeFrame, 16, "bare repaint", anchor);
+  report("whole list arrived: dashboard recount", wholeRecount, 5, "bare repaint", anchor);
+  report("whole list arrived: the next keystroke", wholeNextKey, 16, "bare repaint", anchor);
   report("page alone, first row painted", firstFrame, 100);
   report("filter change: recount+filter+page", filterLogic, 16);
   report("filter change: with the redraw", filterRedraw, 16);

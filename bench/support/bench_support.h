@@ -3,6 +3,7 @@
 // store filled with generated records, and the shell's switch to a page.
 // Each benchmark is its own program, so everything here is inline.
 #include "bench_network.h"
+#include "models/clock.h"
 #include "models/session.h"
 #include "pages/shell/shell_page.h"
 #include "services/print/print_service.h"
@@ -55,13 +56,30 @@ inline double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// One line: the median and the worst of the runs against the budget.
+// One line: the median and the range of the runs, the ratio of the median to
+// the target, and whether the worst run met it (a lab meets every run, not
+// the median).
 inline void report(const char *what, std::vector<double> samples, double budget) {
   std::sort(samples.begin(), samples.end());
   if (samples.empty()) return;
   const double mid = samples[samples.size() / 2];
-  std::printf("%-44s median %7.2f ms   worst %7.2f ms   (target < %g ms: %s)\n", what, mid, samples.back(), budget,
-              mid < budget ? "met" : "MISSED");
+  std::printf("%-46s median %7.2f ms  range %7.2f-%7.2f ms  target < %g ms  ratio %5.2f  %s\n", what, mid,
+              samples.front(), samples.back(), budget, mid / budget,
+              samples.back() < budget ? "met"
+              : mid < budget          ? "median met, worst MISSED"
+                                      : "MISSED");
+}
+
+// The same line with the anchor of this run beside it: what the figure is
+// measured against on this machine at this moment (a bare repaint, a warm
+// parse, the requests alone), and the figure's ratio to it.
+inline void report(const char *what, std::vector<double> samples, double budget, const char *anchorName,
+                   double anchor) {
+  report(what, samples, budget);
+  if (samples.empty()) return;
+  std::sort(samples.begin(), samples.end());
+  std::printf("%-46s   anchor (%s) %7.2f ms  figure/anchor %6.2fx\n", "", anchorName, anchor,
+              anchor > 0 ? samples[samples.size() / 2] / anchor : 0.0);
 }
 
 // A signed-in session whose server never answers (port 9 is discard), so
@@ -77,22 +95,42 @@ inline LabSession offlineSession() {
 // any order. The size is how many cached reports (and patients) the page
 // benchmarks fill the store with: 20000, 50000 and 100000 are the sizes of
 // a busy lab's first months, half year and year.
+//
+// --dates past (the default) spreads the generated reports' dates evenly over
+// the year before today, as a lab's own year is; --dates ahead keeps the
+// older spread, from 60 days ago onwards at one report every 260 s, which at
+// 100,000 reports puts 80 % of them in the future (a second case: the
+// date filters then hold almost nothing of the year ahead's records).
+enum class DateSpread { pastYear, yearAhead };
 struct Args {
   int runs;
   int size;
+  DateSpread dates = DateSpread::pastYear;
 };
+inline const char *datesName(DateSpread d) { return d == DateSpread::pastYear ? "past year" : "year ahead"; }
 inline Args args(int argc, char **argv, int runs, int size = 20000) {
   Args a{runs, size};
   int positional = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--runs" || arg == "--size") && i + 1 < argc) {
+    if (arg == "--dates" && i + 1 < argc) {
+      a.dates = std::string(argv[++i]) == "ahead" ? DateSpread::yearAhead : DateSpread::pastYear;
+    } else if ((arg == "--runs" || arg == "--size") && i + 1 < argc) {
       (arg == "--runs" ? a.runs : a.size) = std::max(1, std::atoi(argv[++i]));
     } else if (!arg.empty() && arg[0] != '-') {
       (positional++ == 0 ? a.runs : a.size) = std::max(1, std::atoi(arg.c_str()));
     }
   }
   return a;
+}
+
+// The creation time of generated record `i` of `count`, newest last.
+inline QString createdAt(int i, int count, DateSpread spread) {
+  static const QDateTime now = Clock::now();
+  if (spread == DateSpread::yearAhead) return now.addDays(-60).addSecs(qint64(i) * 260).toString(Qt::ISODateWithMs);
+  const qint64 year = 365LL * 86400;
+  const qint64 back = count > 1 ? year - year * qint64(i) / qint64(count - 1) : 0;
+  return now.addSecs(-back).toString(Qt::ISODateWithMs);
 }
 
 // Notes the first paint event of the widget it watches.
@@ -174,20 +212,20 @@ inline std::vector<double> shellVisits(ErpStore &store, ShellPage page, int runs
   return out;
 }
 
-// The first visit alone: the page and its caches built from nothing, from
-// the dashboard a user has been looking at, so what the shell starts in the
-// background when it opens (the Reports index, the picker's texts) has done
-// its work. A signed-in session has talked to the server by then, so the
-// network and TLS libraries a first request loads (10-13 ms on the UI thread)
-// are loaded; the bench's store has sent nothing yet.
+// The first visit alone: the page and its caches built from nothing, timed
+// from the click on a shell that has just shown its dashboard, with what the
+// shell starts in the background when it opens (the Reports index, the
+// picker's texts) as far along as it is at that moment: nothing waits for
+// the thread pool, since a person who clicks at once does not either. A
+// signed-in session has talked to the server by then, so the network and TLS
+// libraries a first request loads (10-13 ms on the UI thread) are loaded;
+// the bench's store has sent nothing yet.
 inline double firstShellVisit(ErpStore &store, ShellPage page,
                               const std::function<QWidget *(QWidget *page)> &firstRow) {
   QSslConfiguration::defaultConfiguration();
   ErpShellScreen shell(store);
   shell.resize(1366, 768);
   shell.show();
-  QApplication::processEvents();
-  QThreadPool::globalInstance()->waitForDone();
   QApplication::processEvents();
   QElapsedTimer t;
   t.start();
