@@ -95,6 +95,12 @@
 
 class ErpApiClient;
 class LocalStorageService;
+namespace StoreChanges {
+struct Change;
+struct OfflineContext;
+enum class Refetch;
+enum class Unreachable;
+} // namespace StoreChanges
 class QTimer;
 class ReplayGate;
 class SecretProtector;
@@ -377,6 +383,14 @@ public:
   QCoro::Task<> fetchSettings(bool silent = false);
   QCoro::Task<bool> updateLabSettings(Json settings);
 
+  // ---- Changes ------------------------------------------------------------------
+  // Runs a change (services/store/store_change.h, the rows of
+  // services/store/changes/) with its payload: its request, then the answer
+  // or the refusal, or the queue and the offline apply, then the local
+  // database and the notification. True when the server took the change or
+  // it was kept here and queued, false when it was refused or not kept.
+  QCoro::Task<bool> change(const StoreChanges::Change &change, Json payload);
+
 signals:
   // After every change; never once the store is disposed.
   void changed();
@@ -620,6 +634,21 @@ private:
   // Steps 5 to 8 of the offline path: recompute the dashboard when asked,
   // save the local database, raise the "(Offline)" warning and notify.
   QCoro::Task<> finishOffline(QString title, QString message, bool recomputeDashboard);
+
+  // ---- The change runner (erp_store_change.cpp) ----------------------------------
+  struct ChangeRun {
+    enum class End { refused, answered, kept };
+    End end = End::refused;
+    Json answer = Json::object(); // answered: the server's answer
+    qint64 localId = 0;           // kept: the local id of a record it made
+    bool done() const { return end != End::refused; }
+  };
+  QCoro::Task<ChangeRun> runChange(const StoreChanges::Change &change, Json payload);
+  StoreChanges::OfflineContext offlineContext() const;
+  static OfflineWhen policyOf(StoreChanges::Unreachable unreachable);
+  QCoro::Task<> refetch(StoreChanges::Refetch list);
+  // Notes that the report changed here now (see putChangedReport).
+  void markReportChanged(qint64 reportId) { m_reportChangedAt.insert(reportId, ++m_reportChanges); }
 
   // ---- Reports (erp_store_reports.cpp) -------------------------------------------
   // Findings kept on this workstation and queued; none when the report is

@@ -2,6 +2,7 @@
 // fetch, doctor changes, the two payouts with their offline spread, and the
 // payout history (online merge, offline history from cache and queue).
 #include "services/store/erp_store.h"
+#include "services/store/changes/store_changes.h"
 #include "models/commission_money.h"
 #include "services/local_storage_service.h"
 #include "services/api_client.h"
@@ -46,46 +47,6 @@ Json payoutBody(double amount, const QString &mode, const QString &reference, co
   b["payment_reference"] = jsonText(reference);
   if (!notes.isEmpty()) b["notes"] = jsonText(notes);
   return b;
-}
-
-Json historyEntry(double amount, const QString &mode, const QString &reference, const QString &notes) {
-  Json e = Json::object();
-  e["amount"] = amount;
-  e["payment_mode"] = jsonText(mode);
-  e["payment_reference"] = jsonText(reference);
-  e["notes"] = jsonText(notes);
-  e["paid_at"] = jsonText(Clock::nowIso());
-  return e;
-}
-
-// The index of the first record with `id`, or -1. Found through a const view:
-// a non-const loop detaches (copies) a shared list even when nothing matches,
-// so the list is written only at the index found.
-template <typename T> qsizetype indexOfId(const QList<T> &list, qint64 id) {
-  for (qsizetype i = 0; i < list.size(); ++i)
-    if (list.at(i).id == id) return i;
-  return -1;
-}
-
-DoctorCommissionModel paidCopy(const DoctorCommissionModel &c, double part, const QString &mode,
-                               const QString &reference, const QString &notes) {
-  DoctorCommissionModel n = c;
-  n.paidAmount = c.paidAmount + part;
-  // After a payment: "paid" or "partial" by the commission money rule.
-  n.status = CommissionMoney::of(n).fullyPaid() ? QStringLiteral("paid") : QStringLiteral("partial");
-  n.paidAt = Clock::nowIso();
-  n.paymentReference = reference;
-  n.notes = notes;
-  n.paymentHistory.append(historyEntry(part, mode, reference, notes));
-  return n;
-}
-
-void payDoctor(QList<ReferralDoctorModel> &doctors, qint64 id, double amount) {
-  const qsizetype i = indexOfId(doctors, id);
-  if (i < 0) return;
-  ReferralDoctorModel &d = doctors[i];
-  d.paidPayout += amount;
-  d.pendingPayout = std::max(0.0, d.pendingPayout - amount);
 }
 
 // An integer from a queued payload: a number truncated, a text parsed.
@@ -213,103 +174,19 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
 
 QCoro::Task<bool> ErpStore::saveDoctor(Json form, std::optional<qint64> doctorId) {
   if (!form.is_object()) form = Json::object();
-  Json payload = doctorId ? StoreOps::withIdFirst(*doctorId, form) : form;
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_doctor"), payload);
-  const ServerOutcome r = co_await attempt(std::move(request));
-  if (r.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        doctorId ? QStringLiteral("Doctor Updated") : QStringLiteral("Doctor Added"),
-        answerMessage(r.answer, QStringLiteral("Doctor saved.")),
-        [this] { return fetchDoctors(); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
-  setOffline();
-  // The local copy takes the active flag that is queued (absent: a new
-  // doctor is active, an edit keeps the cached flag), so a doctor saved
-  // inactive leaves the referral choices at once.
-  const Json &activeFlag = jsonAt(form, "is_active");
-  std::optional<ReferralDoctorModel> added;
-  if (!doctorId) {
-    ReferralDoctorModel d;
-    d.id = newLocalId();
-    d.name = asStr(jsonAt(form, "name"));
-    d.clinicHospitalName = asNullableStr(jsonAt(form, "clinic_hospital_name"));
-    d.phone = asNullableStr(jsonAt(form, "phone"));
-    d.email = asNullableStr(jsonAt(form, "email"));
-    d.specialization = asNullableStr(jsonAt(form, "specialization"));
-    d.bankUpiDetails = asNullableStr(jsonAt(form, "bank_upi_details"));
-    d.commissionType = asStr(jsonAt(form, "commission_type"), QStringLiteral("percentage"));
-    d.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"));
-    d.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"));
-    d.isActive = asBool(activeFlag, true);
-    added = d;
-  }
-  // Queued first: a doctor the queue file cannot take is not shown.
-  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("save_doctor"),
-                                               std::move(payload), added ? std::optional<qint64>(added->id) : std::nullopt);
-  if (!co_await std::move(queue)) co_return false;
-  if (added) {
-    m_lists.doctors.prepend(*added);
-  } else if (const qsizetype i = indexOfId(m_lists.doctors, *doctorId); i >= 0) {
-    { // `d` is read only before the list is written at `i`
-      const ReferralDoctorModel &d = std::as_const(m_lists.doctors).at(i);
-      ReferralDoctorModel n = d;
-      n.name = asStr(jsonAt(form, "name"), d.name);
-      auto keep = [&form](const char *key, const std::optional<QString> &old) {
-        const auto given = asNullableStr(jsonAt(form, key));
-        return given ? given : old;
-      };
-      n.clinicHospitalName = keep("clinic_hospital_name", d.clinicHospitalName);
-      n.phone = keep("phone", d.phone);
-      n.email = keep("email", d.email);
-      n.specialization = keep("specialization", d.specialization);
-      n.bankUpiDetails = keep("bank_upi_details", d.bankUpiDetails);
-      n.commissionType = asStr(jsonAt(form, "commission_type"), d.commissionType);
-      n.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"), d.commissionPercentage);
-      n.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"), d.fixedRatePerTest);
-      n.isActive = asBool(activeFlag, d.isActive);
-      m_lists.doctors.replace(i, std::move(n));
-    }
-  }
-  QCoro::Task<> finish =
-      finishOffline(doctorId ? QStringLiteral("Doctor Updated (Offline)") : QStringLiteral("Doctor Added (Offline)"),
-                    QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> run = change(doctorId ? StoreChanges::updateDoctor : StoreChanges::addDoctor,
+                                 doctorId ? StoreOps::withIdFirst(*doctorId, form) : form);
+  co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
-  QCoro::Task<bool> deleted =
-      deleteCached({QStringLiteral("Doctor Deleted"), QStringLiteral("Referral doctor deleted."),
-                    QStringLiteral("delete_doctor"), Json{{"doctor_id", doctorId}}},
-                   [this, doctorId] {
-                     m_lists.doctors.removeIf([doctorId](const ReferralDoctorModel &d) { return d.id == doctorId; });
-                   });
-  co_return co_await std::move(deleted);
+  QCoro::Task<bool> run = change(StoreChanges::deleteDoctor, Json{{"doctor_id", doctorId}});
+  co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
-  const Json payload{{"doctor_id", doctorId}};
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("toggle_doctor_status"), payload);
-  const ServerOutcome r = co_await attempt(std::move(request));
-  if (r.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        QStringLiteral("Doctor Status Updated"), answerMessage(r.answer, QStringLiteral("Doctor status updated.")),
-        [this] { return fetchDoctors(); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(r, QStringLiteral("Status Update Failed"))) co_return false;
-  setOffline();
-  QCoro::Task<bool> queue =
-      queueOfflineAction(r, QStringLiteral("Status Update Failed"), QStringLiteral("toggle_doctor_status"), payload);
-  if (!co_await std::move(queue)) co_return false;
-  if (const qsizetype i = indexOfId(m_lists.doctors, doctorId); i >= 0)
-    m_lists.doctors[i].isActive = !m_lists.doctors.at(i).isActive;
-  QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Status Updated (Offline)"),
-                                       QStringLiteral("Saved locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> run = change(StoreChanges::toggleDoctorStatus, Json{{"doctor_id", doctorId}});
+  co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,122 +198,18 @@ QString ErpStore::recorderName() const {
 
 QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amount, QString paymentMode,
                                                      QString paymentReference, QString notes) {
-  const Json payload = payoutPayload("doctor_id", doctorId, payoutBody(amount, paymentMode, paymentReference, notes));
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("disburse_doctor"), payload);
-  const ServerOutcome r = co_await attempt(std::move(request));
-  if (r.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        QStringLiteral("Commission Payout Saved"),
-        answerMessage(r.answer, QStringLiteral("Commission payout recorded.")),
-        [this] { return fetchDoctors(); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(r, QStringLiteral("Save Failed"))) co_return false;
-  setOffline();
-  // One clock reading for the ledger row and the queued action, so the
-  // offline history matches the two (their minutes) as one payment.
-  const QDateTime paidAt = Clock::now();
-  // Queued first: a payout the queue file cannot take changes no balance.
-  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Save Failed"), QStringLiteral("disburse_doctor"),
-                                               payload, std::nullopt, nullptr, paidAt);
-  if (!co_await std::move(queue)) co_return false;
-
-  QString doctorName = QStringLiteral("Referral Doctor");
-  std::optional<QString> clinic;
-  for (const ReferralDoctorModel &d : std::as_const(m_lists.doctors)) {
-    if (d.id != doctorId) continue;
-    doctorName = d.name;
-    clinic = d.clinicHospitalName;
-    break;
-  }
-  payDoctor(m_lists.doctors, doctorId, amount);
-  // Oldest listed commission first, each up to its unpaid part; a surplus
-  // is applied nowhere.
-  double remaining = amount;
-  // Read through a const view; only a commission that takes a part is written.
-  for (qsizetype i = 0; i < m_lists.commissions.size() && remaining > 0; ++i) {
-    const DoctorCommissionModel &c = std::as_const(m_lists.commissions).at(i);
-    if (c.referralDoctorId != doctorId) continue;
-    const double unpaid = CommissionMoney::of(c).unpaid;
-    if (unpaid <= 0) continue;
-    const double part = std::min(remaining, unpaid);
-    m_lists.commissions.replace(i, paidCopy(c, part, paymentMode, paymentReference, notes));
-    remaining -= part;
-  }
-  DoctorTransactionModel row;
-  row.commissionId = 0;
-  row.doctorId = doctorId;
-  row.doctorName = doctorName;
-  row.clinic = clinic;
-  row.patientName = QStringLiteral("Disbursed (Offline)");
-  row.commissionStatus = QStringLiteral("PENDING");
-  row.amount = amount;
-  row.paymentMode = paymentMode;
-  row.paymentReference = paymentReference;
-  row.notes = notes;
-  row.recordedBy = recorderName();
-  row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-  m_lists.doctorTransactions.prepend(row);
-  QCoro::Task<> finish = finishOffline(QStringLiteral("Commission Payout Saved (Offline)"),
-                                       QStringLiteral("Saved locally on computer. Queued for cloud sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> run =
+      change(StoreChanges::disburseDoctor,
+             payoutPayload("doctor_id", doctorId, payoutBody(amount, paymentMode, paymentReference, notes)));
+  co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> ErpStore::disburseSingleCommission(qint64 commissionId, double amount, QString paymentMode,
                                                      QString paymentReference, QString notes) {
-  const Json payload =
-      payoutPayload("commission_id", commissionId, payoutBody(amount, paymentMode, paymentReference, notes));
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("disburse_single_commission"), payload);
-  const ServerOutcome r = co_await attempt(std::move(request));
-  if (r.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        QStringLiteral("Commission Payment Recorded"),
-        answerMessage(r.answer, QStringLiteral("Commission payment recorded.")),
-        [this] { return fetchDoctors(); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(r, QStringLiteral("Payment Failed"))) co_return false;
-  setOffline();
-  // One clock reading for the ledger row and the queued action, so the
-  // offline history matches the two (their minutes) as one payment.
-  const QDateTime paidAt = Clock::now();
-  // Queued first: a payment the queue file cannot take changes no balance.
-  QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Payment Failed"),
-                                               QStringLiteral("disburse_single_commission"), payload, std::nullopt,
-                                               nullptr, paidAt);
-  if (!co_await std::move(queue)) co_return false;
-
-  DoctorTransactionModel row;
-  row.commissionId = commissionId;
-  row.doctorId = 0;
-  row.doctorName = QStringLiteral("Referral Doctor");
-  row.patientName = QStringLiteral("Patient");
-  std::optional<qint64> doctorId;
-  if (const qsizetype i = indexOfId(m_lists.commissions, commissionId); i >= 0) {
-    const DoctorCommissionModel &c = std::as_const(m_lists.commissions).at(i);
-    row.doctorId = c.referralDoctorId;
-    row.doctorName = nonEmpty(c.doctorName).value_or(QStringLiteral("Referral Doctor"));
-    row.clinic = c.doctorClinicHospitalName;
-    row.patientName = nonEmpty(c.patientName).value_or(QStringLiteral("Patient"));
-    row.reportNumber = c.reportNumber;
-    doctorId = c.referralDoctorId;
-    m_lists.commissions.replace(i, paidCopy(c, amount, paymentMode, paymentReference, notes)); // not capped
-  }
-  if (doctorId) payDoctor(m_lists.doctors, *doctorId, amount);
-  row.commissionStatus = QStringLiteral("PENDING");
-  row.amount = amount;
-  row.paymentMode = paymentMode;
-  row.paymentReference = paymentReference;
-  row.notes = notes;
-  row.recordedBy = recorderName();
-  row.paidAtFormatted = paidAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-  m_lists.doctorTransactions.prepend(row);
-  QCoro::Task<> finish =
-      finishOffline(QStringLiteral("Commission Payment Recorded (Offline)"),
-                    QStringLiteral("Payment recorded locally on computer. Queued for cloud sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> run =
+      change(StoreChanges::disburseCommission,
+             payoutPayload("commission_id", commissionId, payoutBody(amount, paymentMode, paymentReference, notes)));
+  co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------------------

@@ -50,4 +50,6 @@ struct StoreLists {
   QList<StaffMemberModel> allStaff;
   StaffStatsModel staffStats;
   QList<DoctorTransactionModel> doctorTransactions;
+
+  bool operator==(const StoreLists &) const = default;
 };

@@ -31,6 +31,42 @@ inline constexpr char staff[] = "staff";
 inline constexpr char branch[] = "branch";
 } // namespace Kind
 
+// The queued actions' types, as the queue file keeps them.
+namespace Type {
+inline constexpr char testEntry[] = "test_entry";
+inline constexpr char savePatient[] = "save_patient";
+inline constexpr char createPatient[] = "create_patient";
+inline constexpr char deletePatient[] = "delete_patient";
+inline constexpr char updateFindings[] = "update_findings";
+inline constexpr char recordPayment[] = "record_payment";
+inline constexpr char addTests[] = "add_tests";
+inline constexpr char removeTest[] = "remove_test";
+inline constexpr char deleteReport[] = "delete_report";
+inline constexpr char updatePrintPreferences[] = "update_print_preferences";
+inline constexpr char createSample[] = "create_sample";
+inline constexpr char updateSampleStatus[] = "update_sample_status";
+inline constexpr char createInventoryItem[] = "create_inventory_item";
+inline constexpr char stockMovement[] = "stock_movement";
+inline constexpr char saveTest[] = "save_test";
+inline constexpr char deleteTest[] = "delete_test";
+inline constexpr char saveTestMaster[] = "save_test_master";
+inline constexpr char deleteTestMaster[] = "delete_test_master";
+inline constexpr char saveDoctor[] = "save_doctor";
+inline constexpr char toggleDoctorStatus[] = "toggle_doctor_status";
+inline constexpr char deleteDoctor[] = "delete_doctor";
+inline constexpr char disburseDoctor[] = "disburse_doctor";
+inline constexpr char disburseSingleCommission[] = "disburse_single_commission";
+inline constexpr char saveExpense[] = "save_expense";
+inline constexpr char deleteExpense[] = "delete_expense";
+inline constexpr char saveIncome[] = "save_income";
+inline constexpr char deleteIncome[] = "delete_income";
+inline constexpr char createStaff[] = "create_staff";
+inline constexpr char toggleStaffStatus[] = "toggle_staff_status";
+inline constexpr char deleteStaff[] = "delete_staff";
+inline constexpr char createBranch[] = "create_branch";
+inline constexpr char saveSettings[] = "save_settings";
+} // namespace Type
+
 enum class Method { post, put, del };
 
 // What the request carries.
