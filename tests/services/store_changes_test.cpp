@@ -256,3 +256,332 @@ TEST(StoreChangesDoctors, ADeleteAnsweredTakesTheDoctorOutAsOffline) {
   EXPECT_FALSE(deleteDoctor.refetch != Refetch::none) << "a delete reads no list again";
   EXPECT_TRUE(addDoctor.refetch == Refetch::doctors && !addDoctor.answerApply) << "a save fetches the doctors";
 }
+
+// ---- Expenses and income ---------------------------------------------------------
+
+TEST(StoreChangesFinance, OfflineAppliesRecountTheTotals) {
+  StoreLists in;
+  in.expenses = {ExpenseModel::fromJson({{"id", 4}, {"title", "Rent"}, {"amount", 300}})};
+  in.incomes = {IncomeModel::fromJson({{"id", 5}, {"title", "Camp"}, {"amount", 200}})};
+  in.financeSummary = FinanceSummary::fromJson({{"total_patient_revenue", 1000},
+                                                {"total_other_income", 200},
+                                                {"gross_revenue", 1200},
+                                                {"total_expenses", 300},
+                                                {"net_profit", 900}});
+  auto totals = [](StoreLists &l, double expenses, double other) {
+    l.financeSummary.totalExpenses = expenses;
+    l.financeSummary.totalOtherIncome = other;
+    l.financeSummary.grossRevenue = 1000 + other;
+    l.financeSummary.netProfit = 1000 + other - expenses;
+  };
+  const std::vector<OfflineCase> cases = {
+      {"an expense without a date is today's, in cash",
+       addExpenseOffline,
+       {{"title", "Gloves"}, {"amount", 50}},
+       [&](StoreLists &l) {
+         ExpenseModel e;
+         e.id = context().localId;
+         e.category = QStringLiteral("Operational");
+         e.title = QStringLiteral("Gloves");
+         e.amount = 50;
+         e.expenseDate = QStringLiteral("2026-03-14");
+         e.paymentMode = QStringLiteral("Cash");
+         l.expenses.prepend(e);
+         totals(l, 350, 200);
+       }},
+      {"an amount that is no number counts 0",
+       addExpenseOffline,
+       {{"title", "Pens"}, {"amount", "a lot"}},
+       [&](StoreLists &l) {
+         ExpenseModel e;
+         e.id = context().localId;
+         e.category = QStringLiteral("Operational");
+         e.title = QStringLiteral("Pens");
+         e.expenseDate = QStringLiteral("2026-03-14");
+         e.paymentMode = QStringLiteral("Cash");
+         l.expenses.prepend(e);
+         totals(l, 300, 200);
+       }},
+      {"a deleted expense leaves the totals",
+       deleteExpenseOffline,
+       {{"expense_id", 4}},
+       [&](StoreLists &l) {
+         l.expenses.clear();
+         totals(l, 0, 200);
+       }},
+      {"a delete of an unknown expense only recounts",
+       deleteExpenseOffline,
+       {{"expense_id", 9}},
+       [&](StoreLists &l) { totals(l, 300, 200); }},
+      {"an income adds to the gross revenue",
+       addIncomeOffline,
+       {{"title", "Rent in"}, {"amount", 100}, {"income_date", "2026-03-01"}},
+       [&](StoreLists &l) {
+         IncomeModel i;
+         i.id = context().localId;
+         i.category = QStringLiteral("Other Income");
+         i.title = QStringLiteral("Rent in");
+         i.amount = 100;
+         i.incomeDate = QStringLiteral("2026-03-01");
+         i.paymentMode = QStringLiteral("Bank Transfer");
+         l.incomes.prepend(i);
+         totals(l, 300, 300);
+       }},
+      {"a deleted income leaves the gross revenue",
+       deleteIncomeOffline,
+       {{"income_id", 5}},
+       [&](StoreLists &l) {
+         l.incomes.clear();
+         totals(l, 300, 0);
+       }},
+      {"a delete naming no income only recounts",
+       deleteIncomeOffline,
+       {{"income_id", nullptr}},
+       [&](StoreLists &l) { totals(l, 300, 200); }},
+  };
+  runOffline(in, cases);
+}
+
+// ---- Samples and inventory -------------------------------------------------------
+
+TEST(StoreChangesSamples, OfflineAndAnswerApplies) {
+  StoreLists in;
+  in.samples = {SampleTrackingModel::fromJson({{"id", 3}, {"barcode", "S3"}, {"status", "collected"}})};
+  in.inventoryItems = {InventoryItemModel::fromJson(
+      {{"id", 2}, {"name", "Gloves"}, {"unit", "Box"}, {"current_stock", 4}, {"min_alert_stock", 1}})};
+  auto log = [](double quantity, const char *type, const char *name = "Gloves", const char *unit = "Box",
+                qint64 item = 2) {
+    InventoryStockLogModel l;
+    l.id = context().localId;
+    l.inventoryItemId = item;
+    if (name) l.itemName = QString::fromLatin1(name);
+    if (unit) l.itemUnit = QString::fromLatin1(unit);
+    l.type = QString::fromLatin1(type);
+    l.quantity = quantity;
+    l.userName = QStringLiteral("Meena");
+    l.createdAt = context().stamp();
+    return l;
+  };
+  const std::vector<OfflineCase> cases = {
+      {"a sample made offline is collected now by whoever is signed in",
+       createSampleOffline,
+       {{"patient_id", 12}, {"sample_type", "Serum"}},
+       [](StoreLists &l) {
+         SampleTrackingModel s;
+         s.id = context().localId;
+         s.barcode = QStringLiteral("SMP-") + QString::number(context().localId);
+         s.patientId = 12;
+         s.sampleType = QStringLiteral("Serum");
+         s.collectedAt = context().stamp();
+         s.collectedBy = QStringLiteral("Meena");
+         s.status = QStringLiteral("collected");
+         l.samples.prepend(s);
+       }},
+      {"a status moves the cached sample",
+       sampleStatusOffline,
+       {{"sample_id", 3}, {"status", "received"}},
+       [](StoreLists &l) { l.samples[0] = l.samples.at(0).copyWith(QStringLiteral("received")); }},
+      {"a status of an unknown sample changes nothing",
+       sampleStatusOffline,
+       {{"sample_id", 4}, {"status", "x"}},
+       nullptr},
+      {"stock in adds to the level and is logged",
+       stockMovementOffline,
+       {{"is_stock_in", true}, {"inventory_item_id", 2}, {"quantity", 3}},
+       [&](StoreLists &l) {
+         l.inventoryItems[0].currentStock = 7;
+         l.stockLogs.prepend(log(3, "stock_in"));
+       }},
+      {"stock out never takes the level below 0",
+       stockMovementOffline,
+       {{"is_stock_in", false}, {"inventory_item_id", 2}, {"quantity", 9}},
+       [&](StoreLists &l) {
+         l.inventoryItems[0].currentStock = 0;
+         l.stockLogs.prepend(log(9, "stock_out"));
+       }},
+      {"a quantity that is no number moves nothing",
+       stockMovementOffline,
+       {{"is_stock_in", true}, {"inventory_item_id", 2}, {"quantity", "many"}},
+       [&](StoreLists &l) { l.stockLogs.prepend(log(0, "stock_in")); }},
+      {"a movement of an item not cached is logged without its name",
+       stockMovementOffline,
+       {{"is_stock_in", true}, {"inventory_item_id", 8}, {"quantity", 1}},
+       [&](StoreLists &l) { l.stockLogs.prepend(log(1, "stock_in", nullptr, nullptr, 8)); }},
+  };
+  runOffline(in, cases);
+
+  StoreLists answered = in;
+  sampleStatusAnswered(answered, {{"sample", {{"id", 3}, {"barcode", "S3"}, {"status", "processing"}}}}, {});
+  createSampleAnswered(answered, {{"sample", {{"id", 9}, {"barcode", "S9"}}}}, {});
+  ASSERT_EQ(answered.samples.size(), 2);
+  EXPECT_EQ(answered.samples.at(0).id, 9);
+  EXPECT_EQ(answered.samples.at(1).status, QStringLiteral("processing"));
+}
+
+// ---- Catalogue ---------------------------------------------------------------------
+
+TEST(StoreChangesCatalog, OfflineAndAnswerApplies) {
+  StoreLists in;
+  in.tests = {TestCatalogItem::fromJson({{"id", 9},
+                                         {"code", "TSH"},
+                                         {"name", "TSH"},
+                                         {"category", "Hormones"},
+                                         {"price", 300},
+                                         {"units", "uIU/mL"},
+                                         {"description", "Thyroid"},
+                                         {"is_active", true}})};
+  in.testMasterCategories = {
+      TestMasterCategoryModel::fromJson({{"id", 2}, {"name", "Hormones"}, {"slug", "hormones"}})};
+  const std::vector<OfflineCase> cases = {
+      {"a new test is active under the local id",
+       saveTestOffline,
+       {{"name", "T3"}, {"price", 250}},
+       [](StoreLists &l) {
+         TestCatalogItem t;
+         t.id = context().localId;
+         t.code = QStringLiteral("T") + QString::number(context().localId);
+         t.name = QStringLiteral("T3");
+         t.category = QStringLiteral("General");
+         t.price = 250;
+         t.isActive = true;
+         l.tests.prepend(t);
+       }},
+      {"an edit replaces texts given, clears a description given empty and keeps the flag",
+       saveTestOffline,
+       {{"id", 9}, {"name", "TSH Ultra"}, {"description", ""}, {"units", ""}, {"is_active", false}},
+       [](StoreLists &l) {
+         l.tests[0].name = QStringLiteral("TSH Ultra");
+         l.tests[0].description = std::nullopt;
+       }},
+      {"an edit of a test not cached changes nothing", saveTestOffline, {{"id", 10}, {"name", "X"}}, nullptr},
+      {"the switch flips the active flag",
+       toggleTestOffline,
+       {{"id", 9}, {"toggle_active", true}},
+       [](StoreLists &l) { l.tests[0].isActive = false; }},
+      {"a delete takes the test out", deleteTestApply, {{"test_id", 9}}, [](StoreLists &l) { l.tests.clear(); }},
+      {"a new category belongs to the lab",
+       saveCategoryOffline,
+       {{"name", "Serology"}},
+       [](StoreLists &l) {
+         TestMasterCategoryModel c;
+         c.id = context().localId;
+         c.labId = 7;
+         c.name = QStringLiteral("Serology");
+         c.isActive = true;
+         c.testsCount = 0;
+         l.testMasterCategories.prepend(c);
+       }},
+      {"a category edit without a slug keeps it",
+       saveCategoryOffline,
+       {{"id", 2}, {"name", "Endocrine"}},
+       [](StoreLists &l) {
+         l.testMasterCategories[0] = l.testMasterCategories.at(0).copyWith(QStringLiteral("Endocrine"));
+       }},
+      {"a delete of a category naming it as text changes nothing",
+       deleteCategoryApply,
+       {{"category_id", "2"}},
+       nullptr},
+  };
+  runOffline(in, cases);
+
+  StoreLists answered = in;
+  saveTestAnswered(answered, {{"test", {{"id", 9}, {"name", "TSH 3rd gen"}}}}, {{"id", 9}});
+  saveTestAnswered(answered, {{"test", {{"id", 11}, {"name", "FT4"}}}}, {{"name", "FT4"}});
+  ASSERT_EQ(answered.tests.size(), 2);
+  EXPECT_EQ(answered.tests.at(0).name, QStringLiteral("FT4")) << "a new test goes first";
+  EXPECT_EQ(answered.tests.at(1).name, QStringLiteral("TSH 3rd gen")) << "an edit stays where it stands";
+}
+
+// ---- Staff, branches and settings ----------------------------------------------------
+
+TEST(StoreChangesStaff, OfflineAppliesKeepTheCountsInStep) {
+  StoreLists in;
+  in.allStaff = {
+      StaffMemberModel::fromJson({{"id", 3}, {"name", "Meena"}, {"role", "Technician"}, {"status", "active"}}),
+      StaffMemberModel::fromJson({{"id", 4}, {"name", "Ravi"}, {"role", "Receptionist"}, {"status", "active"}})};
+  in.staff = {in.allStaff.at(0)};
+  recountStaffStats(in);
+  ASSERT_EQ(in.staffStats.total, 2);
+  const std::vector<OfflineCase> cases = {
+      {"a new member is active in both lists",
+       createStaffOffline,
+       {{"name", "Asha"}, {"email", "asha@lab"}, {"role", "Pathologist"}, {"password", "secret"}},
+       [](StoreLists &l) {
+         StaffMemberModel m;
+         m.id = context().localId;
+         m.name = QStringLiteral("Asha");
+         m.email = QStringLiteral("asha@lab");
+         m.role = QStringLiteral("Pathologist");
+         m.status = QStringLiteral("active");
+         l.staff.prepend(m);
+         l.allStaff.prepend(m);
+         l.staffStats.total = 3;
+         l.staffStats.active = 3;
+         l.staffStats.pathologists = 1;
+       }},
+      {"a switch suspends the member in both lists",
+       toggleStaffOffline,
+       {{"staff_id", 3}},
+       [](StoreLists &l) {
+         l.staff[0] = l.staff.at(0).copyWith(QStringLiteral("suspended"));
+         l.allStaff[0] = l.allStaff.at(0).copyWith(QStringLiteral("suspended"));
+         l.staffStats.active = 1;
+         l.staffStats.suspended = 1;
+       }},
+      {"a delete takes the member out of both lists",
+       deleteStaffApply,
+       {{"staff_id", 3}},
+       [](StoreLists &l) {
+         l.staff.clear();
+         l.allStaff.removeFirst();
+         l.staffStats.total = 1;
+         l.staffStats.active = 1;
+         l.staffStats.technicians = 0;
+       }},
+      {"a switch of an unknown member changes nothing", toggleStaffOffline, {{"staff_id", 99}}, nullptr},
+      {"a branch made offline goes last, not main",
+       createBranchOffline,
+       {{"name", "North"}},
+       [](StoreLists &l) {
+         BranchModel b;
+         b.id = context().localId;
+         b.name = QStringLiteral("North");
+         b.code = QStringLiteral("BR") + QString::number(context().localId);
+         b.isMain = false;
+         b.isActive = true;
+         l.branches.append(b);
+       }},
+  };
+  runOffline(in, cases);
+}
+
+TEST(StoreChangesStaff, SettingsKeptOfflineNeverLeaveTheLabWithoutAName) {
+  const LabInfo lab = LabInfo::fromJson({{"id", 7}, {"name", "Qor Labs"}, {"phone", "11"}, {"settings", {{"a", 1}}}});
+  struct Case {
+    const char *name;
+    Json settings;
+    QString labName, phone;
+    Json merged;
+  };
+  const Case cases[] = {
+      {"a new name and phone",
+       {{"name", "Qor Diagnostics"}, {"phone", "22"}},
+       "Qor Diagnostics",
+       "22",
+       {{"a", 1}, {"name", "Qor Diagnostics"}, {"phone", "22"}}},
+      {"lab_name stands for the name", {{"lab_name", "Qor Two"}}, "Qor Two", "11", {{"a", 1}, {"lab_name", "Qor Two"}}},
+      {"an empty name or phone keeps the old",
+       {{"name", ""}, {"phone", ""}},
+       "Qor Labs",
+       "11",
+       {{"a", 1}, {"name", ""}, {"phone", ""}}},
+      {"a name of the wrong kind is read as text", {{"name", 5}}, "5", "11", {{"a", 1}, {"name", 5}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const LabInfo kept = labSettingsOffline(lab, c.settings);
+    EXPECT_EQ(kept.name, c.labName);
+    EXPECT_EQ(kept.phone.value_or(QString()), c.phone);
+    EXPECT_EQ(kept.settings, c.merged);
+  }
+}

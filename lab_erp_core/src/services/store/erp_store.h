@@ -583,10 +583,6 @@ private:
   };
   // The request is the queue type's, built from the queue payload.
   QCoro::Task<bool> deleteCached(CachedDelete what, std::function<void()> drop);
-  // The end of a change the server took that a fetch brings into the cache:
-  // the success alert, then `refetch` (which notifies) and the local
-  // database, both awaited. Gives true.
-  QCoro::Task<bool> endAnswered(QString title, QString message, std::function<QCoro::Task<>()> refetch);
   // A new id for a record made offline: minus the milliseconds since the epoch.
   static qint64 newLocalId();
   void setOnline() { m_isOffline = false; }
@@ -665,11 +661,6 @@ private:
 
   // ---- Staff, branches and settings (erp_store_settings.cpp) ---------------------
   void applyLocalStaffFilter(const QString &role, const QString &search);
-  // `requestKey`: the key of the first attempt, kept by the queued action.
-  QCoro::Task<bool> createStaffOffline(Json form, QString requestKey = {});
-  QCoro::Task<bool> toggleStaffStatusOffline(qint64 staffId, QString requestKey = {});
-  QCoro::Task<bool> createBranchOffline(Json form, QString requestKey = {});
-  QCoro::Task<bool> updateLabSettingsOffline(Json settings, QString requestKey = {});
 
   // The first attempt of a change the queue can hold: the request its
   // operation's description (store_operations.cpp) builds from `payload`,

@@ -165,6 +165,9 @@ QCoro::Task<ErpStore::ChangeRun> ErpStore::runChange(const Change &c, Json paylo
         recordSuccess(textOf(c.offline), applied.message.value_or(textOf(c.offlineText)), true);
         out.end = ChangeRun::End::kept;
         out.localId = context.localId;
+        // Told while still busy; a busy change notifies again once it is not.
+        notify();
+        told = !c.busy;
       }
     }
   } catch (...) {

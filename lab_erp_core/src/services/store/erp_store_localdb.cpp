@@ -2,6 +2,7 @@
 // snapshot or the server's bootstrap answer, staff counters, the dashboard
 // corrected from local data, and the bootstrap and dashboard fetches.
 #include "services/store/erp_store.h"
+#include "services/store/changes/store_changes.h"
 #include "services/store/store_operations.h"
 #include "services/local_storage_service.h"
 #include "services/api_client.h"
@@ -778,27 +779,7 @@ QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
   releaseOffThread(std::move(*parts));
 }
 
-void ErpStore::recalculateStaffStats() {
-  const QList<StaffMemberModel> &base = m_lists.allStaff.isEmpty() ? m_lists.staff : m_lists.allStaff;
-  StaffStatsModel s;
-  s.total = base.size();
-  for (const StaffMemberModel &m : base) {
-    if (m.status.toLower() == QLatin1String("active"))
-      ++s.active;
-    else
-      ++s.suspended;
-    const QString role = m.role.toLower();
-    if (role.contains(QLatin1String("pathologist")))
-      ++s.pathologists;
-    else if (role.contains(QLatin1String("technician")))
-      ++s.technicians;
-    else if (role.contains(QLatin1String("phlebotomist")))
-      ++s.phlebotomists;
-    else if (role.contains(QLatin1String("receptionist")) || role.contains(QLatin1String("front desk")))
-      ++s.receptionists;
-  }
-  m_lists.staffStats = s;
-}
+void ErpStore::recalculateStaffStats() { StoreChanges::recountStaffStats(m_lists); }
 
 namespace {
 // Hints for reading a report soon: the fields the dashboard counts, then the

@@ -741,16 +741,6 @@ bool ErpStore::endedBusyByRejection(const ServerOutcome &r, const QString &title
   return true;
 }
 
-QCoro::Task<bool> ErpStore::endAnswered(QString title, QString message, std::function<QCoro::Task<>()> refetch) {
-  setOnline();
-  recordSuccess(title, message);
-  QCoro::Task<> fetched = refetch();
-  co_await std::move(fetched);
-  QCoro::Task<> persist = persistLocalDatabase();
-  co_await std::move(persist);
-  co_return true;
-}
-
 QCoro::Task<bool> ErpStore::deleteCached(CachedDelete what, std::function<void()> drop) {
   QCoro::Task<Json> request = sendOnline(what.queueType, what.queuePayload);
   const ServerOutcome r = co_await attempt(std::move(request), what.policy);

@@ -3,6 +3,7 @@
 // cached data quickly; every failure that is not a rejection by the server
 // (the cut-off included) takes the offline path.
 #include "services/store/erp_store.h"
+#include "services/store/changes/store_changes.h"
 #include "services/local_storage_service.h"
 #include "services/api_client.h"
 
@@ -17,21 +18,6 @@ QList<StaffMemberModel> staffListOf(const Json &list) {
   if (list.is_array())
     for (const Json &m : list) out.append(StaffMemberModel::fromJson(asMap(m)));
   return out;
-}
-
-// Replaces the first member with `id` by the same member with its status
-// flipped between "active" and "suspended".
-void flipFirst(QList<StaffMemberModel> &list, qint64 id) {
-  for (StaffMemberModel &m : list) {
-    if (m.id != id) continue;
-    m = m.copyWith(m.status.toLower() == QLatin1String("active") ? QStringLiteral("suspended")
-                                                                  : QStringLiteral("active"));
-    return;
-  }
-}
-
-void removeAll(QList<StaffMemberModel> &list, qint64 id) {
-  list.removeIf([id](const StaffMemberModel &m) { return m.id == id; });
 }
 
 } // namespace
@@ -84,135 +70,29 @@ void ErpStore::applyLocalStaffFilter(const QString &role, const QString &search)
   recalculateStaffStats();
 }
 
+// A queued account's password waits only in protected form (the operation
+// row says so); the runner protects it.
 QCoro::Task<bool> ErpStore::createStaff(Json form) {
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("create_staff"), form);
-  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
-  if (out.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        QStringLiteral("Staff Member Saved"), answerMessage(out.answer, QStringLiteral("Staff member created.")),
-        [this] { return fetchStaff(); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
-  QCoro::Task<bool> offline = createStaffOffline(std::move(form), out.requestKey);
-  co_return co_await std::move(offline);
-}
-
-QCoro::Task<bool> ErpStore::createStaffOffline(Json form, QString requestKey) {
-  // The initial password waits in the queue only in protected form; without
-  // protection the account is not kept rather than written out readable.
-  Json payload = form.is_object() ? form : Json::object();
-  if (payload.contains("password") && payload["password"].is_string()) {
-    const auto guarded = m_storage->secrets().protect(asStr(payload["password"]));
-    if (!guarded) {
-      recordFailure(QStringLiteral("Save Failed"),
-                    QStringLiteral("The password could not be protected on this computer. Try again when online."));
-      notify();
-      co_return false;
-    }
-    payload["password"] = jsonText(*guarded);
-  }
-  setOffline();
-  StaffMemberModel m;
-  m.id = newLocalId();
-  m.name = asStr(jsonAt(form, "name"));
-  m.email = asStr(jsonAt(form, "email"));
-  m.phone = asNullableStr(jsonAt(form, "phone"));
-  m.role = asStr(jsonAt(form, "role"), QStringLiteral("Staff"));
-  m.status = QStringLiteral("active");
-  QCoro::Task<bool> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"),
-                                                    QStringLiteral("create_staff"), std::move(payload), m.id);
-  if (!co_await std::move(queue)) co_return false;
-  m_lists.staff.prepend(m);
-  m_lists.allStaff.prepend(m);
-  recalculateStaffStats();
-  QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Member Saved (Offline)"),
-                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> run = change(StoreChanges::createStaff, std::move(form));
+  co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> ErpStore::toggleStaffStatus(qint64 staffId) {
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
-  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
-  if (out.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        QStringLiteral("Staff Status Updated"), answerMessage(out.answer, QStringLiteral("Staff status updated.")),
-        [this] { return fetchStaff(); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(out, QStringLiteral("Update Failed"))) co_return false;
-  QCoro::Task<bool> offline = toggleStaffStatusOffline(staffId, out.requestKey);
-  co_return co_await std::move(offline);
-}
-
-QCoro::Task<bool> ErpStore::toggleStaffStatusOffline(qint64 staffId, QString requestKey) {
-  setOffline();
-  QCoro::Task<bool> queue = queueOfflineActionKeyed(requestKey, QStringLiteral("Update Failed"),
-                                                    QStringLiteral("toggle_staff_status"), Json{{"staff_id", staffId}});
-  if (!co_await std::move(queue)) co_return false;
-  flipFirst(m_lists.staff, staffId);
-  flipFirst(m_lists.allStaff, staffId);
-  recalculateStaffStats();
-  QCoro::Task<> finish = finishOffline(QStringLiteral("Staff Status Updated (Offline)"),
-                                       QStringLiteral("Saved locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> run = change(StoreChanges::toggleStaffStatus, Json{{"staff_id", staffId}});
+  co_return co_await std::move(run);
 }
 
 QCoro::Task<bool> ErpStore::deleteStaff(qint64 staffId) {
-  QCoro::Task<bool> deleted =
-      deleteCached({QStringLiteral("Staff Deleted"), QStringLiteral("Staff deleted."), QStringLiteral("delete_staff"),
-                    Json{{"staff_id", staffId}}, OfflineWhen::anyNonRejection},
-                   [this, staffId] {
-                     removeAll(m_lists.staff, staffId);
-                     removeAll(m_lists.allStaff, staffId);
-                     recalculateStaffStats();
-                   });
-  co_return co_await std::move(deleted);
+  QCoro::Task<bool> run = change(StoreChanges::deleteStaff, Json{{"staff_id", staffId}});
+  co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------------------
 // Branches
 
 QCoro::Task<bool> ErpStore::createBranch(Json form) {
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("create_branch"), form);
-  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
-  if (out.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        QStringLiteral("Branch Created"), answerMessage(out.answer, QStringLiteral("Branch added.")),
-        [this] { return fetchSettings(false); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
-  QCoro::Task<bool> offline = createBranchOffline(std::move(form), out.requestKey);
-  co_return co_await std::move(offline);
-}
-
-QCoro::Task<bool> ErpStore::createBranchOffline(Json form, QString requestKey) {
-  setOffline();
-  BranchModel b;
-  b.id = newLocalId();
-  b.name = asStr(jsonAt(form, "name"));
-  b.code = asStr(jsonAt(form, "code"), QStringLiteral("BR") + QString::number(b.id));
-  b.phone = asNullableStr(jsonAt(form, "phone"));
-  b.email = asNullableStr(jsonAt(form, "email"));
-  b.address = asNullableStr(jsonAt(form, "address"));
-  b.isMain = false;
-  b.isActive = true;
-  b.patientsCount = 0;
-  b.reportsCount = 0;
-  QCoro::Task<bool> queue =
-      queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"), QStringLiteral("create_branch"), form, b.id);
-  if (!co_await std::move(queue)) co_return false;
-  QList<BranchModel> next = m_lists.branches;
-  next.append(b);
-  m_lists.branches = std::move(next);
-  Async::startDetached(persistLocalDatabase());
-  recordSuccess(QStringLiteral("Branch Created (Offline)"), QStringLiteral("Saved locally on computer. Queued for sync."),
-                true);
-  notify();
-  co_return true;
+  QCoro::Task<bool> run = change(StoreChanges::createBranch, std::move(form));
+  co_return co_await std::move(run);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,52 +136,6 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
 }
 
 QCoro::Task<bool> ErpStore::updateLabSettings(Json settings) {
-  QCoro::Task<Json> request = sendOnline(QStringLiteral("save_settings"), settings);
-  const ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
-  if (out.answered()) {
-    QCoro::Task<bool> done = endAnswered(
-        QStringLiteral("Settings Saved"), answerMessage(out.answer, QStringLiteral("Laboratory settings saved.")),
-        [this] { return fetchSettings(false); });
-    co_return co_await std::move(done);
-  }
-  if (endedByRejection(out, QStringLiteral("Save Failed"))) co_return false;
-  QCoro::Task<bool> offline = updateLabSettingsOffline(std::move(settings), out.requestKey);
-  co_return co_await std::move(offline);
-}
-
-QCoro::Task<bool> ErpStore::updateLabSettingsOffline(Json settings, QString requestKey) {
-  setOffline();
-  if (!settings.is_object()) settings = Json::object();
-  // Queued first: settings the queue file cannot take are not applied here.
-  QCoro::Task<bool> queue =
-      queueOfflineActionKeyed(requestKey, QStringLiteral("Save Failed"), QStringLiteral("save_settings"), settings);
-  if (!co_await std::move(queue)) co_return false;
-  if (m_session) {
-    const LabInfo &cached = m_session->lab;
-    Json merged = cached.settings.is_object() ? cached.settings : Json::object();
-    for (const auto &[key, value] : settings.items()) merged[key] = value;
-
-    // An empty or missing text keeps the cached value, the lab's name
-    // included: a lab is never left without one.
-    auto keep = [&settings](const char *key, const std::optional<QString> &old) -> std::optional<QString> {
-      const auto given = asNullableStr(jsonAt(settings, key));
-      return given ? given : old;
-    };
-    const Json &nameValue = jsonAt(settings, "name").is_null() ? jsonAt(settings, "lab_name") : jsonAt(settings, "name");
-    LabInfoChanges c;
-    c.name = asNullableStr(nameValue).value_or(cached.name);
-    c.email = keep("email", cached.email);
-    c.phone = keep("phone", cached.phone);
-    c.address = keep("address", cached.address);
-    c.city = keep("city", cached.city);
-    c.state = keep("state", cached.state);
-    c.pincode = keep("pincode", cached.pincode);
-    c.nablLicenseNumber = keep("nabl_license_number", cached.nablLicenseNumber);
-    c.gstNumber = keep("gst_number", cached.gstNumber);
-    m_session = m_session->copyWith(cached.copyWith(std::move(merged), c));
-  }
-  QCoro::Task<> finish = finishOffline(QStringLiteral("Settings Saved (Offline)"),
-                                       QStringLiteral("Saved locally on computer. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
+  QCoro::Task<bool> run = change(StoreChanges::saveSettings, std::move(settings));
+  co_return co_await std::move(run);
 }

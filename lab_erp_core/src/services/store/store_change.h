@@ -25,6 +25,14 @@
 
 namespace StoreChanges {
 
+// The offline alert's texts most changes share.
+namespace Said {
+inline constexpr char savedLocally[] = "Saved locally on computer. Queued for sync.";
+inline constexpr char savedForCloud[] = "Saved locally on computer. Queued for cloud sync.";
+inline constexpr char switchedLocally[] = "Saved locally. Queued for sync.";
+inline constexpr char deletedLocally[] = "Deleted locally. Queued for sync.";
+} // namespace Said
+
 // What an offline apply may read beside the lists and the payload. Every
 // stamp of one change comes from one reading of the clock: the local id of
 // the record it makes, its report or UHID number, its time and the queued

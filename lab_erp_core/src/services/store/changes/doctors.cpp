@@ -8,8 +8,6 @@ namespace StoreChanges {
 
 namespace {
 
-constexpr char kSavedForCloud[] = "Saved locally on computer. Queued for cloud sync.";
-
 struct Payout {
   double amount = 0;
   QString mode, reference, notes;
@@ -178,21 +176,21 @@ OfflineResult disburseCommissionOffline(StoreLists &lists, const Json &payload, 
 
 // clang-format off
 const Change addDoctor{.type = StoreOps::Type::saveDoctor, .success = "Doctor Added", .answered = "Doctor saved.",
-    .failure = "Save Failed", .offline = "Doctor Added (Offline)", .offlineText = kSavedForCloud,
+    .failure = "Save Failed", .offline = "Doctor Added (Offline)", .offlineText = Said::savedForCloud,
     .refetch = Refetch::doctors, .offlineApply = saveDoctorOffline};
 const Change updateDoctor{.type = StoreOps::Type::saveDoctor, .success = "Doctor Updated", .answered = "Doctor saved.",
-    .failure = "Save Failed", .offline = "Doctor Updated (Offline)", .offlineText = kSavedForCloud,
+    .failure = "Save Failed", .offline = "Doctor Updated (Offline)", .offlineText = Said::savedForCloud,
     .refetch = Refetch::doctors, .offlineApply = saveDoctorOffline};
 const Change toggleDoctorStatus{.type = StoreOps::Type::toggleDoctorStatus, .success = "Doctor Status Updated",
     .answered = "Doctor status updated.", .failure = "Status Update Failed", .offline = "Doctor Status Updated (Offline)",
-    .offlineText = "Saved locally. Queued for sync.", .refetch = Refetch::doctors, .offlineApply = toggleDoctorOffline};
+    .offlineText = Said::switchedLocally, .refetch = Refetch::doctors, .offlineApply = toggleDoctorOffline};
 const Change deleteDoctor{.type = StoreOps::Type::deleteDoctor, .success = "Doctor Deleted",
     .answered = "Referral doctor deleted.", .failure = "Delete Failed", .offline = "Doctor Deleted (Offline)",
-    .offlineText = "Deleted locally. Queued for sync.", .answerApply = sameOnAnswer<deleteDoctorApply>,
+    .offlineText = Said::deletedLocally, .answerApply = sameOnAnswer<deleteDoctorApply>,
     .offlineApply = deleteDoctorApply};
 const Change disburseDoctor{.type = StoreOps::Type::disburseDoctor, .success = "Commission Payout Saved",
     .answered = "Commission payout recorded.", .failure = "Save Failed", .offline = "Commission Payout Saved (Offline)",
-    .offlineText = kSavedForCloud, .refetch = Refetch::doctors, .offlineApply = disburseDoctorOffline};
+    .offlineText = Said::savedForCloud, .refetch = Refetch::doctors, .offlineApply = disburseDoctorOffline};
 const Change disburseCommission{.type = StoreOps::Type::disburseSingleCommission,
     .success = "Commission Payment Recorded", .answered = "Commission payment recorded.", .failure = "Payment Failed",
     .offline = "Commission Payment Recorded (Offline)",

@@ -19,4 +19,45 @@ OfflineResult deleteDoctorApply(StoreLists &lists, const Json &payload, const Of
 OfflineResult disburseDoctorOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
 OfflineResult disburseCommissionOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
 
+// ---- Expenses and income (finance.cpp) ----------------------------------------
+// Each recomputes the profit-and-loss totals from the lists.
+extern const Change addExpense, deleteExpense, addIncome, deleteIncome;
+OfflineResult addExpenseOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+OfflineResult deleteExpenseOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult addIncomeOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+OfflineResult deleteIncomeOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+
+// ---- Samples and inventory (samples.cpp) --------------------------------------
+extern const Change createSample, updateSampleStatus, createInventoryItem, stockMovement;
+void createSampleAnswered(StoreLists &lists, const Json &answer, const Json &payload);
+OfflineResult createSampleOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+void sampleStatusAnswered(StoreLists &lists, const Json &answer, const Json &payload);
+OfflineResult sampleStatusOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult createInventoryItemOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+// The cached stock moves, never below 0, and the movement is logged.
+OfflineResult stockMovementOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+
+// ---- Catalogue (catalog.cpp) ---------------------------------------------------
+extern const Change addTest, updateTest, toggleTest, deleteTest, addCategory, updateCategory, deleteCategory;
+void saveTestAnswered(StoreLists &lists, const Json &answer, const Json &payload);
+// Offline, an edit never changes the active flag: only the switch does.
+OfflineResult saveTestOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+void toggleTestAnswered(StoreLists &lists, const Json &answer, const Json &payload);
+OfflineResult toggleTestOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult deleteTestApply(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult saveCategoryOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+// The tests of a deleted category keep their category text.
+OfflineResult deleteCategoryApply(StoreLists &lists, const Json &payload, const OfflineContext &context);
+
+// ---- Staff, branches and settings (staff.cpp) ---------------------------------
+extern const Change createStaff, toggleStaffStatus, deleteStaff, createBranch, saveSettings;
+// The staff counts by status and role, over every member.
+void recountStaffStats(StoreLists &lists);
+OfflineResult createStaffOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+OfflineResult toggleStaffOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult deleteStaffApply(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult createBranchOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+// The lab record with the settings kept here.
+LabInfo labSettingsOffline(const LabInfo &lab, const Json &settings);
+
 } // namespace StoreChanges
