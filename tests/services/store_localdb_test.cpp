@@ -256,6 +256,39 @@ TEST_F(StoreLocalDb, DashboardRecountAfterAnEditOrANewDayMatchesACountFromNothin
   }
 }
 
+// A list that arrives whole is counted on a worker: the UI thread's recount
+// shows at once what costs nothing and leaves the sums as they were; the
+// worker's sums, once in, are the whole list's, and an edit after them is
+// counted in place.
+TEST_F(StoreLocalDb, AWholeListArrivingIsCountedOnAWorkerThenShown) {
+  testenv::fixClock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
+  QList<DiagnosticReportModel> reports;
+  for (int i = 1; i <= 6000; ++i)
+    reports.append(
+        DiagnosticReportModel::fromJson(reportJson(i, i % 3 ? "2025-03-06T08:00:00" : "2025-03-07T08:00:00", 100,
+                                                   i % 2 ? 100 : 25, i % 5 ? "pending" : "verified", 1)));
+  A::setDashboard(*store, DashboardData{});
+  A::setReports(*store, reports);
+  A::syncDashboardFromLocalState(*store);
+  EXPECT_EQ(store->dashboard().reportCount, 6000);
+  EXPECT_EQ(store->dashboard().reportsReadyCount, 0) << "the sums wait for the worker";
+
+  testenv::run(A::dashboardCounted(*store));
+  const DashboardData &d = store->dashboard();
+  EXPECT_EQ(d.reportsReadyCount, 1200);
+  EXPECT_EQ(d.pendingReportsCount, 4800);
+  EXPECT_EQ(d.todayPatientCount, 2000);
+  EXPECT_EQ(d.testsPerformedCount, 6000);
+  EXPECT_EQ(d.todayRevenue, 1000 * 100.0 + 1000 * 25.0);
+  EXPECT_EQ(d.totalRevenue, 3000 * 100.0 + 3000 * 25.0);
+  EXPECT_EQ(d.totalDue, 3000 * 75.0);
+
+  A::replaceReport(*store, 0,
+                   DiagnosticReportModel::fromJson(reportJson(1, "2025-03-06T08:00:00", 100, 100, "verified", 1)));
+  A::syncDashboardFromLocalState(*store);
+  EXPECT_EQ(store->dashboard().reportsReadyCount, 1201) << "one run counted again, on the spot";
+}
+
 TEST_F(StoreLocalDb, RecentListsPutCachedRecordsFirstOnceEachAndStopAtTen) {
   QList<PatientModel> cached;
   for (int i = 1; i <= 12; ++i) cached.append(PatientModel::fromJson({{"id", i}}));
@@ -476,6 +509,7 @@ TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
     ErpStore expected(fastLimits(), nullptr);
     A::setSession(expected, store->session());
     A::applyBootstrapMap(expected, whole);
+    testenv::run(A::dashboardCounted(expected));
     ErpStore loaded(fastLimits(), nullptr);
     A::setSession(loaded, store->session());
     testenv::run(A::loadCachedBootstrap(loaded));

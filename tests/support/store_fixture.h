@@ -44,6 +44,7 @@ struct ErpStoreTestAccess {
   static QCoro::Task<> loadCachedBootstrap(ErpStore &s) { return s.loadCachedBootstrap(); }
   static void recalculateStaffStats(ErpStore &s) { s.recalculateStaffStats(); }
   static void syncDashboardFromLocalState(ErpStore &s) { s.syncDashboardFromLocalState(); }
+  static QCoro::Task<> dashboardCounted(ErpStore &s) { return s.dashboardCounted(); }
   static void emitAlert(ErpStore &s, const QString &t, const QString &m, bool err = false, bool warn = false) {
     s.emitAlert(t, m, err, warn);
   }

@@ -496,6 +496,8 @@ private:
   QCoro::Task<> loadCachedBootstrap(std::optional<qint64> onlyForLab = std::nullopt);
   void recalculateStaffStats();
   void syncDashboardFromLocalState();
+  // Ends once the dashboard's sums a worker is counting are in.
+  QCoro::Task<> dashboardCounted();
   // Puts a report a change here produced (the server's answer, or the copy
   // made offline) in place of the cached one, and notes when, so a directory
   // list asked for before it cannot bring the older copy back.
@@ -745,6 +747,9 @@ private:
   // Every list of the lab, one value; the accessors above read from it.
   StoreLists m_lists;
   ReportTallies m_reportTallies; // the dashboard's sums per run of m_lists.reports
+  // Running while a worker counts the runs of a list that arrived whole; the
+  // dashboard's sums stay as they were until it hands them back.
+  QFuture<void> m_talliesCounted;
   // Counts the report changes; per report, the count at its latest change.
   quint64 m_reportChanges = 0;
   QHash<qint64, quint64> m_reportChangedAt;

@@ -777,6 +777,9 @@ QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
   if (onlyForLab && (!parts->lab || parts->lab->id != *onlyForLab)) co_return;
   applyBootstrapParts(*parts);
   releaseOffThread(std::move(*parts));
+  // A large list's sums are counted on a worker; the load ends with them in.
+  QCoro::Task<> counted = dashboardCounted();
+  co_await std::move(counted);
 }
 
 void ErpStore::recalculateStaffStats() { StoreChanges::recountStaffStats(m_lists); }
@@ -804,6 +807,43 @@ void prefetchTexts(const DiagnosticReportModel &r) {
 }
 } // namespace
 
+namespace {
+// The dashboard's sums over one run of reports.
+template <typename Tally, typename Run> Tally tallyRun(const Run &run, const QString &today) {
+  Tally t;
+  // The reports lie one by one across the heap, so each is a miss of the
+  // cache and of the address table. Asking for reports a few steps ahead
+  // lets those misses overlap: their fields eight ahead, their texts four
+  // ahead.
+  const size_t n = run.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 8 < n) prefetchFields(*run[i + 8]);
+    if (i + 4 < n) prefetchTexts(*run[i + 4]);
+    const DiagnosticReportModel &r = *run[i];
+    if (r.createdAt && r.createdAt->startsWith(today)) {
+      ++t.todayReports;
+      t.todayRevenue += r.paidAmount;
+    }
+    t.totalRevenue += r.paidAmount;
+    t.totalDue += r.balanceDue();
+    if (r.status == QLatin1String("completed") || r.status == QLatin1String("verified") ||
+        r.status == QLatin1String("delivered"))
+      ++t.ready;
+    else
+      ++t.pending;
+    t.testsPerformed += r.items.isEmpty() ? 1 : r.items.size();
+  }
+  return t;
+}
+
+// From this many reports not counted yet (a list that arrived whole: a
+// fetch's answer, a bootstrap, the local database), the runs are counted on
+// a worker instead of the UI thread: at 100,000 reports the pass is a few
+// hundred milliseconds of cache misses. Fewer (an edit touches one run) are
+// counted in place.
+constexpr size_t kCountAsideFrom = 4096;
+} // namespace
+
 void ErpStore::syncDashboardFromLocalState() {
   const QString today = Clock::now().date().toString(QStringLiteral("yyyy-MM-dd"));
   // A new day changes what "today" sums; otherwise a run counted before and
@@ -811,38 +851,57 @@ void ErpStore::syncDashboardFromLocalState() {
   QHash<const void *, const ReportTally *> kept;
   if (m_reportTallies.day == today)
     for (const auto &[key, tally] : m_reportTallies.runs) kept.insert(key.get(), &tally);
+  using Run = std::vector<std::shared_ptr<const DiagnosticReportModel>>;
+  std::vector<std::pair<std::shared_ptr<const void>, const Run *>> uncounted;
+  size_t uncountedReports = 0;
+  m_lists.reports.forEachRun([&](std::shared_ptr<const void> key, const Run &run) {
+    if (!kept.contains(key.get())) {
+      uncountedReports += run.size();
+      uncounted.emplace_back(std::move(key), &run);
+    }
+  });
+  const DashboardData &d = m_lists.dashboard;
+  DashboardChanges c;
+  c.patientCount = std::max<qint64>(d.patientCount, m_lists.patients.size());
+  c.reportCount = std::max<qint64>(d.reportCount, m_lists.reports.size());
+  c.recentPatients = firstUniqueById(m_lists.patients, d.recentPatients, 10);
+  c.recentReports = firstUniqueById(m_lists.reports, d.recentReports, 10);
+  const bool counting = !m_talliesCounted.isFinished(); // a default future is finished
+  if (uncountedReports >= kCountAsideFrom || counting) {
+    // The sums shown stay those of the list before until the worker's are
+    // in; the run keys it holds keep each run's records alive and unchanged
+    // (a change to a shared run copies it), so it reads them safely.
+    if (!counting) {
+      QPointer<ErpStore> self(this);
+      QFuture<ReportTallies> counted = QtConcurrent::run([uncounted = std::move(uncounted), today] {
+        ReportTallies out;
+        out.day = today;
+        out.runs.reserve(uncounted.size());
+        for (const auto &[key, run] : uncounted) out.runs.emplace_back(key, tallyRun<ReportTally>(*run, today));
+        return out;
+      });
+      m_talliesCounted = counted.then(this, [self](ReportTallies sums) {
+        if (!self) return;
+        if (self->m_reportTallies.day != sums.day) self->m_reportTallies = ReportTallies{sums.day, {}};
+        for (auto &run : sums.runs) self->m_reportTallies.runs.push_back(std::move(run));
+        // Counted once more only if the list changed again meanwhile.
+        self->m_talliesCounted = {};
+        self->syncDashboardFromLocalState();
+        self->notify();
+      });
+    }
+    m_lists.dashboard = d.copyWith(c);
+    return;
+  }
   ReportTallies now;
   now.day = today;
   now.runs.reserve(m_reportTallies.runs.size() + 1);
-  m_lists.reports.forEachRun([&](std::shared_ptr<const void> key, const auto &run) {
+  m_lists.reports.forEachRun([&](std::shared_ptr<const void> key, const Run &run) {
     if (const ReportTally *seen = kept.value(key.get())) {
       now.runs.emplace_back(std::move(key), *seen);
       return;
     }
-    ReportTally t;
-    // The reports lie one by one across the heap, so each is a miss of the
-    // cache and of the address table. Asking for reports a few steps ahead
-    // lets those misses overlap: their fields eight ahead, their texts four
-    // ahead.
-    const size_t n = run.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (i + 8 < n) prefetchFields(*run[i + 8]);
-      if (i + 4 < n) prefetchTexts(*run[i + 4]);
-      const DiagnosticReportModel &r = *run[i];
-      if (r.createdAt && r.createdAt->startsWith(today)) {
-        ++t.todayReports;
-        t.todayRevenue += r.paidAmount;
-      }
-      t.totalRevenue += r.paidAmount;
-      t.totalDue += r.balanceDue();
-      if (r.status == QLatin1String("completed") || r.status == QLatin1String("verified") ||
-          r.status == QLatin1String("delivered"))
-        ++t.ready;
-      else
-        ++t.pending;
-      t.testsPerformed += r.items.isEmpty() ? 1 : r.items.size();
-    }
-    now.runs.emplace_back(std::move(key), t);
+    now.runs.emplace_back(std::move(key), tallyRun<ReportTally>(run, today));
   });
   qint64 todayReports = 0, ready = 0, pending = 0, testsPerformed = 0;
   double todayRevenue = 0.0, totalRevenue = 0.0, totalDue = 0.0;
@@ -856,20 +915,22 @@ void ErpStore::syncDashboardFromLocalState() {
     totalDue += t.totalDue;
   }
   m_reportTallies = std::move(now);
-  const DashboardData &d = m_lists.dashboard;
-  DashboardChanges c;
-  c.patientCount = std::max<qint64>(d.patientCount, m_lists.patients.size());
   c.todayPatientCount = std::max(d.todayPatientCount, todayReports);
-  c.reportCount = std::max<qint64>(d.reportCount, m_lists.reports.size());
   c.testsPerformedCount = std::max(d.testsPerformedCount, testsPerformed);
   c.reportsReadyCount = ready >= 1 ? ready : d.reportsReadyCount;
   c.pendingReportsCount = pending >= 1 ? pending : d.pendingReportsCount;
   c.todayRevenue = todayRevenue > 0 ? todayRevenue : d.todayRevenue;
   c.totalRevenue = totalRevenue > 0 ? totalRevenue : d.totalRevenue;
   c.totalDue = totalDue > 0 ? totalDue : d.totalDue;
-  c.recentPatients = firstUniqueById(m_lists.patients, d.recentPatients, 10);
-  c.recentReports = firstUniqueById(m_lists.reports, d.recentReports, 10);
   m_lists.dashboard = d.copyWith(c);
+}
+
+QCoro::Task<> ErpStore::dashboardCounted() {
+  QPointer<ErpStore> self(this);
+  while (self && !m_talliesCounted.isFinished()) {
+    QFuture<void> counted = m_talliesCounted;
+    co_await counted;
+  }
 }
 
 namespace {
