@@ -371,6 +371,20 @@ void loadRow(int reports, const QString &folder) {
               "%6.2f ms\n",
               reports, bytes / 1e6, median(1), *lowest, *highest, median(2), median(3), median(1) / median(3),
               median(2) / median(3), median(4), median(5), median(6), median(7));
+  // The row against its targets: the load's ratio to its anchor, the
+  // longest UI-thread gap, and at 20,000 and 100,000 the memory.
+  const double ratio = median(1) / median(3);
+  std::printf("          load/anchor %.2fx%s", ratio,
+              reports >= 20000 ? (ratio <= 3 ? " against <= 3x: met" : " against <= 3x: MISSED") : "");
+  if (reports <= 1000) std::printf("; load %.1f ms against < 50 ms: %s", median(1), median(1) < 50 ? "met" : "MISSED");
+  std::printf("; longest UI gap %.2f ms against < 50 ms: %s", median(6), median(6) < 50 ? "met" : "MISSED");
+  if (reports == 20000)
+    std::printf("; resident %.1f MB against < 80 MB: %s; peak/resident %.2f against < 1.3: %s", median(5),
+                median(5) < 80 ? "met" : "MISSED", median(4) / median(5),
+                median(4) < 1.3 * median(5) ? "met" : "MISSED");
+  if (reports == 100000)
+    std::printf("; resident %.1f MB against < 400 MB: %s", median(5), median(5) < 400 ? "met" : "MISSED");
+  std::printf("\n");
   std::fflush(stdout);
 }
 
@@ -395,8 +409,9 @@ int main(int argc, char **argv) {
 
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-  std::printf("targets: 1,000 reports load < 50 ms in a fresh process; 20,000 within 3x the warm RapidJSON parse; "
-              "memory with 20,000 loaded < 120 MB, with 100,000 < 600 MB (peak < 800 MB)\n");
+  std::printf("targets: 1,000 reports load < 50 ms in a fresh process; 20,000 and 100,000 each <= 3x the warm "
+              "RapidJSON parse of the same file (the anchor); no UI-thread gap over 50 ms during a load; memory with "
+              "20,000 loaded < 80 MB with the peak < 1.3x that, with 100,000 < 400 MB\n");
   std::printf("load, medians of 5 fresh processes: reports (8 lines each, as many patients) | file | store load, "
               "fresh process (range) | store load again in the process | RapidJSON DOM parse, warm | ratios | peak "
               "memory (first load) | memory after | longest UI gap | longest gap of an idle second\n");
