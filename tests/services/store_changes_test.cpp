@@ -585,3 +585,210 @@ TEST(StoreChangesStaff, SettingsKeptOfflineNeverLeaveTheLabWithoutAName) {
     EXPECT_EQ(kept.settings, c.merged);
   }
 }
+
+// ---- Patients and test entry --------------------------------------------------------
+
+TEST(StoreChangesPatients, OfflineApplies) {
+  StoreLists in;
+  in.patients = {PatientModel::fromJson(
+      {{"id", 12}, {"patient_id", "QOR-P1"}, {"name", "Asha"}, {"age", 40}, {"gender", "Female"}, {"area", "North"}})};
+  in.tests = {TestCatalogItem::fromJson({{"id", 6}, {"name", "CBC"}, {"price", 250.1}}),
+              TestCatalogItem::fromJson({{"id", 7}, {"name", "ESR"}, {"price", 100.2}})};
+  const std::vector<OfflineCase> cases = {
+      {"a new patient gets a UHID of the lab code and the clock",
+       savePatientOffline,
+       {{"name", "Ravi"}, {"age", 5}},
+       [](StoreLists &l) {
+         PatientModel p;
+         p.id = context().localId;
+         p.patientId = QStringLiteral("QOR-P30456");
+         p.name = QStringLiteral("Ravi");
+         p.age = 5;
+         p.ageUnit = QStringLiteral("Years");
+         p.gender = QStringLiteral("Male");
+         p.reportsCount = 0;
+         p.createdAt = context().stamp();
+         l.patients.prepend(p);
+       }},
+      {"an edit keeps what the form leaves out",
+       savePatientOffline,
+       {{"id", 12}, {"name", "Asha K"}, {"phone", "98"}},
+       [](StoreLists &l) {
+         PatientModel p = l.patients.at(0);
+         p.name = QStringLiteral("Asha K");
+         p.phone = QStringLiteral("98");
+         l.patients.replace(0, p);
+       }},
+      {"an edit of a patient not cached changes nothing", savePatientOffline, {{"id", 13}, {"name", "X"}}, nullptr},
+      {"a delete takes the patient out",
+       deletePatientApply,
+       {{"patient_id", 12}},
+       [](StoreLists &l) { l.patients.clear(); }},
+      {"a delete naming no patient changes nothing", deletePatientApply, Json::object(), nullptr},
+  };
+  runOffline(in, cases);
+
+  // A test entry for the cached patient: the bill of the cached tests by the
+  // report money rule, unknown test ids left out, the patient first.
+  StoreLists entry = in;
+  testEntryOffline(entry,
+                   {{"existing_patient_id", 12},
+                    {"patient_name", "Asha"},
+                    {"test_ids", {6, 7, 99, "x"}},
+                    {"discount_amount", 50},
+                    {"paid_amount", 100}},
+                   context());
+  ASSERT_EQ(entry.reports.size(), 1);
+  const DiagnosticReportModel &r = entry.reports.at(0);
+  EXPECT_EQ(r.id, context().localId);
+  EXPECT_EQ(r.reportNumber, QStringLiteral("QOR-OFF-30456"));
+  EXPECT_EQ(r.items.size(), 2);
+  EXPECT_EQ(r.totalAmount, 350.3) << "to the cent, not 250.1 + 100.2";
+  EXPECT_EQ(r.paymentStatus, QStringLiteral("partial"));
+  EXPECT_EQ(r.balanceDue(), 200.3);
+  EXPECT_TRUE(r.isLocalPending);
+  ASSERT_EQ(entry.patients.size(), 1);
+  EXPECT_EQ(entry.patients.at(0).area, QStringLiteral("North")) << "the cached patient, with the entry's changes";
+
+  // An entry naming a patient not cached registers one under that id.
+  StoreLists unknown = in;
+  testEntryOffline(unknown, {{"existing_patient_id", 40}, {"patient_name", "Bala"}}, context());
+  ASSERT_EQ(unknown.patients.size(), 2);
+  EXPECT_EQ(unknown.patients.at(0).id, 40);
+  EXPECT_EQ(unknown.reports.at(0).paymentStatus, QStringLiteral("paid")) << "nothing to pay";
+}
+
+// ---- Reports ---------------------------------------------------------------------------
+
+TEST(StoreChangesReports, OfflineAppliesFollowTheReportMoneyRule) {
+  StoreLists in;
+  in.tests = {TestCatalogItem::fromJson({{"id", 6}, {"name", "CBC"}, {"price", 250}}),
+              TestCatalogItem::fromJson({{"id", 9}, {"name", "TSH"}, {"price", 300}})};
+  in.reports = {
+      DiagnosticReportModel::fromJson({{"id", 40},
+                                       {"report_number", "R-40"},
+                                       {"total_amount", 350},
+                                       {"paid_amount", 250},
+                                       {"payment_status", "partial"},
+                                       {"items",
+                                        {{{"id", 3}, {"test_name", "CBC"}, {"test_catalog_id", 6}, {"price", 250}},
+                                         {{"id", 4}, {"test_name", "ESR"}, {"test_catalog_id", 7}, {"price", 100}}}}})};
+  auto report = [](StoreLists &l) -> const DiagnosticReportModel & { return l.reports.at(0); };
+
+  struct Case {
+    const char *name;
+    OfflineApply apply;
+    Json payload;
+    bool kept;
+    double total, paid;
+    const char *status;
+    qsizetype lines;
+  };
+  const Case cases[] = {
+      {"a payment of the balance makes it paid",
+       paymentOffline,
+       {{"report_id", 40}, {"amount", 100}},
+       true,
+       350,
+       350,
+       "paid",
+       2},
+      {"an amount that is no number pays nothing",
+       paymentOffline,
+       {{"report_id", 40}, {"amount", "all"}},
+       true,
+       350,
+       250,
+       "partial",
+       2},
+      {"taking a line off leaves the payment fields",
+       removeTestOffline,
+       {{"report_id", 40}, {"item_id", 4}},
+       true,
+       250,
+       250,
+       "partial",
+       1},
+      {"a line the report has not is not kept",
+       removeTestOffline,
+       {{"report_id", 40}, {"item_id", 9}},
+       false,
+       350,
+       250,
+       "partial",
+       2},
+      {"a test already on the report by name is not added twice",
+       addTestsOffline,
+       {{"report_id", 40}, {"test_ids", {6}}},
+       true,
+       350,
+       250,
+       "partial",
+       2},
+      {"a test not cached comes in at no price",
+       addTestsOffline,
+       {{"report_id", 40}, {"test_ids", {8}}},
+       true,
+       350,
+       250,
+       "partial",
+       3},
+      {"a report not cached is not kept",
+       paymentOffline,
+       {{"report_id", 41}, {"amount", 1}},
+       false,
+       350,
+       250,
+       "partial",
+       2},
+      {"findings of a report not cached are not kept, silently",
+       findingsOffline,
+       {{"report_id", 41}},
+       false,
+       350,
+       250,
+       "partial",
+       2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreLists l = in;
+    const OfflineResult done = c.apply(l, c.payload, context());
+    EXPECT_EQ(done.kept, c.kept);
+    EXPECT_EQ(report(l).totalAmount, c.total);
+    EXPECT_EQ(report(l).paidAmount, c.paid);
+    EXPECT_EQ(report(l).paymentStatus, QString::fromLatin1(c.status));
+    EXPECT_EQ(report(l).items.size(), c.lines);
+  }
+
+  // Added tests: the total to the cent, the payment fields as they were,
+  // the lines' local ids for the replay.
+  StoreLists more = in;
+  more.tests.append(TestCatalogItem::fromJson({{"id", 10}, {"name", "T3"}, {"price", 0.1}}));
+  more.tests.append(TestCatalogItem::fromJson({{"id", 11}, {"name", "T4"}, {"price", 0.2}}));
+  more.reports.replace(
+      0, more.reports.at(0).copyWith(ReportChanges{.totalAmount = 0.0, .items = QList<DiagnosticReportItemModel>{}}));
+  const OfflineResult added = addTestsOffline(more, {{"report_id", 40}, {"test_ids", {10, 11, 11}}}, context());
+  EXPECT_EQ(report(more).totalAmount, 0.3) << "not 0.1 + 0.2";
+  EXPECT_EQ(report(more).paymentStatus, QStringLiteral("partial"));
+  EXPECT_EQ(added.message, QStringLiteral("Added 2 test(s) locally. Queued for sync."));
+  EXPECT_EQ(added.localItemIds, (Json{{"10", report(more).items.at(0).id}, {"11", report(more).items.at(1).id}}));
+
+  // Findings: given texts replace, abnormal only for true or 1, other lines stay.
+  StoreLists found = in;
+  findingsOffline(found,
+                  {{"report_id", 40},
+                   {"status", "completed"},
+                   {"results", {{{"item_id", 3}, {"result_value", "13.5"}, {"is_abnormal", 1}}, {{"id", "4"}}}}},
+                  context());
+  EXPECT_EQ(report(found).status, QStringLiteral("completed"));
+  EXPECT_EQ(report(found).items.at(0).resultValue, QStringLiteral("13.5"));
+  EXPECT_TRUE(report(found).items.at(0).isAbnormal);
+  EXPECT_EQ(report(found).items.at(1), in.reports.at(0).items.at(1)) << "a line named by text is not named";
+
+  StoreLists answered = in;
+  reportAnswered(answered, {{"report", {{"id", 40}, {"report_number", "R-40"}, {"paid_amount", 350}}}}, {});
+  reportAnswered(answered, {{"report", {{"id", 41}}}}, {});
+  ASSERT_EQ(answered.reports.size(), 1) << "a report not cached is not added";
+  EXPECT_EQ(answered.reports.at(0).paidAmount, 350);
+}

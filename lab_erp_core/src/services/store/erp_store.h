@@ -645,14 +645,13 @@ private:
   StoreChanges::OfflineContext offlineContext() const;
   static OfflineWhen policyOf(StoreChanges::Unreachable unreachable);
   QCoro::Task<> refetch(StoreChanges::Refetch list);
+  // The report a report change gives back: the answer's, or the cached copy
+  // as kept offline; none when it was refused.
+  std::optional<DiagnosticReportModel> reportAfter(const ChangeRun &run, qint64 reportId) const;
   // Notes that the report changed here now (see putChangedReport).
   void markReportChanged(qint64 reportId) { m_reportChangedAt.insert(reportId, ++m_reportChanges); }
 
   // ---- Reports (erp_store_reports.cpp) -------------------------------------------
-  // Findings kept on this workstation and queued; none when the report is
-  // not cached.
-  QCoro::Task<std::optional<DiagnosticReportModel>> saveFindingsLocally(qint64 reportId, Json payload,
-                                                                        QString requestKey = {});
   // Queues the print switches as the one waiting print-preference action of
   // the signed-in lab, merged with the one already waiting.
   QCoro::Task<bool> queuePrintPreferences(Json body, QString requestKey = {});

@@ -166,8 +166,10 @@ QCoro::Task<ErpStore::ChangeRun> ErpStore::runChange(const Change &c, Json paylo
         out.end = ChangeRun::End::kept;
         out.localId = context.localId;
         // Told while still busy; a busy change notifies again once it is not.
-        notify();
-        told = !c.busy;
+        if (!c.busy || c.busyUntilKept) {
+          notify();
+          told = !c.busy;
+        }
       }
     }
   } catch (...) {

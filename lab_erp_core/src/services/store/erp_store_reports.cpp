@@ -2,6 +2,7 @@
 // report for a patient, deleting, findings, adding and removing tests,
 // payments and the print switches.
 #include "services/store/erp_store.h"
+#include "services/store/changes/store_changes.h"
 #include "models/report_money.h"
 #include "services/local_storage_service.h"
 #include "services/api_client.h"
@@ -34,32 +35,6 @@ void replaceInPlace(RecordList<DiagnosticReportModel> &reports, const Diagnostic
 }
 
 DiagnosticReportModel reportOf(const Json &answer) { return DiagnosticReportModel::fromJson(asMap(jsonAt(answer, "report"))); }
-
-// Findings count as abnormal only for a real true or the integer 1.
-bool abnormalFlag(const Json &v) {
-  if (v.is_boolean()) return v.get<bool>();
-  if (jsonIsInteger(v)) return v.is_number_unsigned() ? v.get<quint64>() == 1u : v.get<qint64>() == 1;
-  return false;
-}
-
-// The line a findings element names: its `item_id`, or `id` without one.
-const Json &findingsLineId(const Json &element) {
-  const Json &item = jsonAt(element, "item_id");
-  return item.is_null() ? jsonAt(element, "id") : item;
-}
-
-// The catalogue test added offline for an id the cache does not know.
-TestCatalogItem placeholderTest(qint64 id) {
-  TestCatalogItem t;
-  t.id = id;
-  t.code = QStringLiteral("T%1").arg(id);
-  t.name = QStringLiteral("Investigation %1").arg(id);
-  t.category = QStringLiteral("General");
-  t.price = 0.0;
-  t.isActive = true;
-  t.isWidal = false;
-  return t;
-}
 
 // The four switches as the request names them, in the order they are sent.
 const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "print_with_comments", "print_with_signatures"};
@@ -232,13 +207,19 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
 }
 
 QCoro::Task<bool> ErpStore::deleteReport(qint64 reportId) {
-  QCoro::Task<bool> deleted =
-      deleteCached({QStringLiteral("Report Deleted"), QStringLiteral("Report deleted."),
-                    QStringLiteral("delete_report"), Json{{"report_id", reportId}}},
-                   [this, reportId] {
-                     m_lists.reports.removeIf([reportId](const DiagnosticReportModel &x) { return x.id == reportId; });
-                   });
-  co_return co_await std::move(deleted);
+  QCoro::Task<bool> run = change(StoreChanges::deleteReport, Json{{"report_id", reportId}});
+  co_return co_await std::move(run);
+}
+
+std::optional<DiagnosticReportModel> ErpStore::reportAfter(const ChangeRun &run, qint64 reportId) const {
+  switch (run.end) {
+  case ChangeRun::End::answered: return reportOf(run.answer);
+  case ChangeRun::End::kept:
+    if (const int i = indexOfReport(m_lists.reports, reportId); i >= 0) return m_lists.reports.at(i);
+    break;
+  case ChangeRun::End::refused: break;
+  }
+  return std::nullopt;
 }
 
 // ---------------------------------------------------------------------------
@@ -247,10 +228,17 @@ QCoro::Task<bool> ErpStore::deleteReport(qint64 reportId) {
 QCoro::Task<std::optional<DiagnosticReportModel>>
 ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, std::optional<QString> clinicalNotes,
                               std::optional<QString> verifiedByName, QList<Json> results) {
-  m_isBusy = true;
-  m_errorMessage.reset();
-  notify();
-
+  if (reportId == 0) {
+    // No report has the number 0: nothing to send, and nothing to queue.
+    m_isBusy = true;
+    m_errorMessage.reset();
+    notify();
+    recordFailure(QStringLiteral("Save Failed"),
+                  QStringLiteral("This report is not saved yet, so its findings cannot be saved."));
+    m_isBusy = false;
+    notify();
+    co_return std::nullopt;
+  }
   Json resultList = Json::array();
   for (const Json &r : results) resultList.push_back(r);
   Json payload = Json::object();
@@ -259,107 +247,11 @@ ErpStore::updateReportResults(qint64 reportId, std::optional<QString> status, st
   payload["clinical_notes"] = jsonNullableText(clinicalNotes);
   payload["verified_by_name"] = jsonNullableText(verifiedByName);
   payload["results"] = resultList;
-
-  if (reportId == 0) {
-    // No report has the number 0: nothing to send, and nothing to queue.
-    recordFailure(QStringLiteral("Save Failed"), QStringLiteral("This report is not saved yet, so its findings cannot be saved."));
-    m_isBusy = false;
-    notify();
-    co_return std::nullopt;
-  }
-  const bool straightToLocal = reportId < 0 || m_isOffline;
-  ServerOutcome r;
-  if (!straightToLocal) {
-    QCoro::Task<Json> call = sendOnline(QStringLiteral("update_findings"), payload);
-    r = co_await attempt(std::move(call), OfflineWhen::networkLike);
-    requireRecord(r, "report", QStringLiteral("report"));
-    if (r.answered()) {
-      setOnline();
-      const DiagnosticReportModel report = reportOf(r.answer);
-      putChangedReport(report);
-      recordSuccess(QStringLiteral("Findings Saved"), answerMessage(r.answer, QStringLiteral("Report results saved.")));
-      Async::startDetached(refreshDashboard());
-      Async::startDetached(persistLocalDatabase());
-      m_isBusy = false;
-      notify();
-      co_return report;
-    }
-    if (!r.unreachable()) {
-      // A rejection with the server's message; anything else with its text.
-      recordFailure(QStringLiteral("Save Failed"), r.message);
-      m_isBusy = false;
-      notify();
-      co_return std::nullopt;
-    }
-    setOffline();
-  }
-
-  std::optional<DiagnosticReportModel> local;
-  std::exception_ptr error;
-  try {
-    QCoro::Task<std::optional<DiagnosticReportModel>> save = saveFindingsLocally(reportId, std::move(payload), r.requestKey);
-    local = co_await std::move(save);
-  } catch (...) {
-    error = std::current_exception();
-  }
-  m_isBusy = false;
-  notify();
-  if (error) std::rethrow_exception(error);
-  co_return local;
-}
-
-QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(qint64 reportId, Json payload,
-                                                                                QString requestKey) {
-  const int index = indexOfReport(m_lists.reports, reportId);
-  if (index < 0) co_return std::nullopt;
-
-  // The local copy shows what is queued: a text given (an emptied one
-  // included) replaces the old one, as it does on the server; a value left
-  // out keeps it.
-  auto given = [](const Json &v, const std::optional<QString> &old) { return v.is_null() ? old : asNullableStr(v); };
-  const Json &results = jsonAt(payload, "results");
-  const DiagnosticReportModel cached = m_lists.reports.at(index);
-  QList<DiagnosticReportItemModel> lines;
-  for (const DiagnosticReportItemModel &line : cached.items) {
-    const Json *match = nullptr;
-    if (results.is_array()) {
-      for (const Json &element : results) {
-        const Json &id = findingsLineId(element);
-        if (jsonIsInteger(id) && asInt(id) == line.id) {
-          match = &element;
-          break;
-        }
-      }
-    }
-    if (!match) {
-      lines.append(line);
-      continue;
-    }
-    DiagnosticReportItemModel found = line.copyWith(abnormalFlag(jsonAt(*match, "is_abnormal")));
-    found.resultValue = given(jsonAt(*match, "result_value"), line.resultValue);
-    found.remarks = given(jsonAt(*match, "remarks"), line.remarks);
-    lines.append(std::move(found));
-  }
-  ReportChanges changes;
-  changes.items = lines;
-  changes.status = asNullableStr(jsonAt(payload, "status"));
-  DiagnosticReportModel updated = cached.copyWith(changes);
-  updated.clinicalNotes = given(jsonAt(payload, "clinical_notes"), cached.clinicalNotes);
-  updated.verifiedByName = given(jsonAt(payload, "verified_by_name"), cached.verifiedByName);
-
   // Also for a report made on this workstation: the replay sends the
   // findings to the server's report once the test entry has created it.
-  // Queued first: findings the queue file cannot take are not shown.
-  QCoro::Task<bool> queue = queueOfflineActionKeyed(std::move(requestKey), QStringLiteral("Save Failed"),
-                                                    QStringLiteral("update_findings"), std::move(payload));
-  if (!co_await std::move(queue)) co_return std::nullopt;
-  const int now = indexOfReport(m_lists.reports, reportId);
-  if (now >= 0) m_lists.reports.replace(now, updated);
-  syncDashboardFromLocalState();
-  Async::startDetached(persistLocalDatabase());
-  recordSuccess(QStringLiteral("Findings Saved (Offline)"), QStringLiteral("Saved locally on computer. Queued for cloud sync."),
-                true);
-  co_return updated;
+  QCoro::Task<ChangeRun> run = runChange(StoreChanges::saveFindings, std::move(payload));
+  const ChangeRun done = co_await std::move(run);
+  co_return reportAfter(done, reportId);
 }
 
 // ---------------------------------------------------------------------------
@@ -368,182 +260,25 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::saveFindingsLocally(
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::addTestsToReport(qint64 reportId, QList<qint64> testIds) {
   Json ids = Json::array();
   for (const qint64 id : testIds) ids.push_back(id);
-  const Json payload{{"report_id", reportId}, {"test_ids", ids}};
-  QCoro::Task<Json> call = sendOnline(QStringLiteral("add_tests"), payload);
-  ServerOutcome r = co_await attempt(std::move(call));
-  requireRecord(r, "report", QStringLiteral("report"));
-  if (r.answered()) {
-    setOnline();
-    const DiagnosticReportModel report = reportOf(r.answer);
-    putChangedReport(report);
-    recordSuccess(QStringLiteral("Tests Added"), answerMessage(r.answer, QStringLiteral("Tests added to report.")));
-    Async::startDetached(refreshDashboard());
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return report;
-  }
-  if (r.failed()) r.rethrow();
-  if (r.unreachable()) {
-    setOffline();
-    const int index = indexOfReport(m_lists.reports, reportId);
-    if (index >= 0) {
-      const DiagnosticReportModel &cached = m_lists.reports.at(index);
-      QList<DiagnosticReportItemModel> lines = cached.items;
-      QSet<QString> names;
-      for (const DiagnosticReportItemModel &line : lines) names.insert(line.testName.trimmed().toLower());
-      const qint64 base = Clock::nowMs() % 1000000;
-      int added = 0;
-      double addedPrice = 0.0;
-      Json localLines = Json::object(); // catalogue id -> line id, for the replay
-      for (const qint64 testId : testIds) {
-        const auto it = std::find_if(m_lists.tests.cbegin(), m_lists.tests.cend(),
-                                     [testId](const TestCatalogItem &t) { return t.id == testId; });
-        const TestCatalogItem test = it != m_lists.tests.cend() ? *it : placeholderTest(testId);
-        const QString key = test.name.trimmed().toLower();
-        if (names.contains(key)) continue;
-        DiagnosticReportItemModel line;
-        line.id = -(base + added);
-        line.diagnosticReportId = reportId;
-        line.testCatalogId = test.id;
-        line.testName = test.name;
-        line.testCode = test.code;
-        line.category = test.category;
-        line.sampleType = test.sampleType;
-        line.method = test.method;
-        line.price = test.price;
-        line.units = test.units;
-        line.referenceRange = test.normalRange;
-        line.isAbnormal = false;
-        lines.append(line);
-        names.insert(key);
-        localLines[QString::number(test.id).toStdString()] = line.id;
-        ++added;
-        addedPrice += test.price;
-      }
-      ReportChanges changes;
-      changes.items = lines;
-      changes.totalAmount = cached.totalAmount + addedPrice;
-      const DiagnosticReportModel updated = cached.copyWith(changes);
-
-      QCoro::Task<bool> queue =
-          queueOfflineAction(r, QStringLiteral("Add Tests Failed"), QStringLiteral("add_tests"), payload, std::nullopt,
-                             std::move(localLines));
-      if (!co_await std::move(queue)) co_return std::nullopt;
-      putChangedReport(updated);
-      QCoro::Task<> finish = finishOffline(QStringLiteral("Tests Added (Offline)"),
-                                           QStringLiteral("Added %1 test(s) locally. Queued for sync.").arg(added), false);
-      co_await std::move(finish);
-      co_return updated;
-    }
-  }
-  // Refused, or unreachable with a report this workstation does not hold.
-  recordFailure(QStringLiteral("Add Tests Failed"), r.message);
-  notify();
-  co_return std::nullopt;
+  QCoro::Task<ChangeRun> run = runChange(StoreChanges::addTests, Json{{"report_id", reportId}, {"test_ids", ids}});
+  const ChangeRun done = co_await std::move(run);
+  co_return reportAfter(done, reportId);
 }
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(ReportLineId line, ReportId report) {
-  const qint64 itemId = line.value;
-  const qint64 reportId = report.value;
-  const Json payload{{"report_id", reportId}, {"item_id", itemId}};
-  QCoro::Task<Json> call = sendOnline(QStringLiteral("remove_test"), payload);
-  ServerOutcome r = co_await attempt(std::move(call));
-  requireRecord(r, "report", QStringLiteral("report"));
-  if (r.answered()) {
-    setOnline();
-    const DiagnosticReportModel report = reportOf(r.answer);
-    putChangedReport(report);
-    recordSuccess(QStringLiteral("Item Removed"),
-                  answerMessage(r.answer, QStringLiteral("Investigation removed from report.")));
-    Async::startDetached(refreshDashboard());
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return report;
-  }
-  if (r.failed()) r.rethrow();
-  if (r.unreachable()) {
-    setOffline();
-    const int index = indexOfReport(m_lists.reports, reportId);
-    // Only a line that is really there can be taken off: with no line of
-    // this id nothing changes, as for a report that is not cached.
-    const DiagnosticReportItemModel *cachedLine = nullptr;
-    if (index >= 0)
-      for (const DiagnosticReportItemModel &l : m_lists.reports.at(index).items)
-        if (l.id == itemId) {
-          cachedLine = &l;
-          break;
-        }
-    if (cachedLine) {
-      const DiagnosticReportModel &cached = m_lists.reports.at(index);
-      QList<DiagnosticReportItemModel> kept;
-      for (const DiagnosticReportItemModel &l : cached.items)
-        if (l.id != itemId) kept.append(l);
-      double total = cached.totalAmount - cachedLine->price;
-      if (total < 0.0) total = 0.0;
-      ReportChanges changes;
-      changes.items = kept;
-      changes.totalAmount = total;
-      const DiagnosticReportModel updated = cached.copyWith(changes);
-
-      QCoro::Task<bool> queue =
-          queueOfflineAction(r, QStringLiteral("Remove Item Failed"), QStringLiteral("remove_test"), payload);
-      if (!co_await std::move(queue)) co_return std::nullopt;
-      putChangedReport(updated);
-      QCoro::Task<> finish = finishOffline(QStringLiteral("Item Removed (Offline)"),
-                                           QStringLiteral("Removed locally on computer. Queued for sync."), false);
-      co_await std::move(finish);
-      co_return updated;
-    }
-  }
-  recordFailure(QStringLiteral("Remove Item Failed"), r.message);
-  notify();
-  co_return std::nullopt;
+  QCoro::Task<ChangeRun> run =
+      runChange(StoreChanges::removeTest, Json{{"report_id", report.value}, {"item_id", line.value}});
+  const ChangeRun done = co_await std::move(run);
+  co_return reportAfter(done, report.value);
 }
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(qint64 reportId, double amount,
                                                                                QString paymentMode) {
-  const Json payload{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}};
-  QCoro::Task<Json> call = sendOnline(QStringLiteral("record_payment"), payload);
-  ServerOutcome r = co_await attempt(std::move(call));
-  requireRecord(r, "report", QStringLiteral("report"));
-  if (r.answered()) {
-    setOnline();
-    const DiagnosticReportModel report = reportOf(r.answer);
-    putChangedReport(report);
-    recordSuccess(QStringLiteral("Payment Recorded"), answerMessage(r.answer, QStringLiteral("Payment recorded.")));
-    Async::startDetached(refreshDashboard());
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return report;
-  }
-  if (r.failed()) r.rethrow();
-  if (r.unreachable()) {
-    setOffline();
-    const int index = indexOfReport(m_lists.reports, reportId);
-    if (index >= 0) {
-      const DiagnosticReportModel &cached = m_lists.reports.at(index);
-      const double paid = cached.paidAmount + amount;
-      const ReportMoney money = ReportMoney::of(cached.totalAmount, cached.discountAmount, cached.surchargeAmount,
-                                                cached.roundOffAmount, paid);
-      ReportChanges changes;
-      changes.paidAmount = paid;
-      changes.paymentStatus = money.paymentStatus();
-      changes.paymentMode = paymentMode;
-      const DiagnosticReportModel updated = cached.copyWith(changes);
-
-      QCoro::Task<bool> queue =
-          queueOfflineAction(r, QStringLiteral("Payment Failed"), QStringLiteral("record_payment"), payload);
-      if (!co_await std::move(queue)) co_return std::nullopt;
-      putChangedReport(updated);
-      QCoro::Task<> finish = finishOffline(QStringLiteral("Payment Recorded (Offline)"),
-                                           QStringLiteral("Saved locally on computer. Queued for cloud sync."), false);
-      co_await std::move(finish);
-      co_return updated;
-    }
-  }
-  recordFailure(QStringLiteral("Payment Failed"), r.message);
-  notify();
-  co_return std::nullopt;
+  QCoro::Task<ChangeRun> run =
+      runChange(StoreChanges::recordPayment,
+                Json{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}});
+  const ChangeRun done = co_await std::move(run);
+  co_return reportAfter(done, reportId);
 }
 
 // ---------------------------------------------------------------------------

@@ -62,7 +62,15 @@ struct OfflineResult {
   // local ids, for the replay.
   Json localItemIds = nullptr;
   // The offline alert's text when it is not the change's own.
-  std::optional<QString> message;
+  std::optional<QString> message{};
+
+  // Not kept here; `tell`: the failure alert says why the request failed.
+  static OfflineResult notKept(bool tell = true) {
+    OfflineResult r;
+    r.kept = false;
+    r.tell = tell;
+    return r;
+  }
 };
 
 // The answer applied to the lists (the payload is what was sent).
@@ -98,6 +106,9 @@ struct Change {
   bool refreshesDashboard = false; // answered: the dashboard is asked for again
   bool recountsDashboard = true;   // offline: the dashboard is recounted from the lists
   bool busy = false;               // the store is busy while it runs
+  // Kept offline, a busy change tells the offline alert while still busy,
+  // then once more when it is not; false: once, no longer busy.
+  bool busyUntilKept = true;
   // The change replaces the report under the payload's "report_id" (the
   // answer's "report"): a directory page asked for before it cannot bring
   // the older copy back.

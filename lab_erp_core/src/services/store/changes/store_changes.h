@@ -19,6 +19,29 @@ OfflineResult deleteDoctorApply(StoreLists &lists, const Json &payload, const Of
 OfflineResult disburseDoctorOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
 OfflineResult disburseCommissionOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
 
+// ---- Patients and test entry (patients.cpp) -----------------------------------
+extern const Change addPatient, updatePatient, deletePatient, testEntry;
+void savePatientAnswered(StoreLists &lists, const Json &answer, const Json &payload);
+// A new patient (no "id") with a UHID from the lab code and the clock, or the
+// edit of a cached one, whose fields the form leaves out stay.
+OfflineResult savePatientOffline(StoreLists &lists, const Json &form, const OfflineContext &context);
+OfflineResult deletePatientApply(StoreLists &lists, const Json &payload, const OfflineContext &context);
+void testEntryAnswered(StoreLists &lists, const Json &answer, const Json &payload);
+// The entry's report (local id, offline number, the bill by the report money
+// rule) and its patient, new or cached with the entry's changes, both first.
+OfflineResult testEntryOffline(StoreLists &lists, const Json &entry, const OfflineContext &context);
+
+// ---- Reports (reports.cpp) -------------------------------------------------------
+extern const Change deleteReport, saveFindings, addTests, removeTest, recordPayment;
+// The answer's report in place of the cached one (not added when not cached).
+void reportAnswered(StoreLists &lists, const Json &answer, const Json &payload);
+OfflineResult deleteReportApply(StoreLists &lists, const Json &payload, const OfflineContext &context);
+// Each kept only for a cached report (a removal, for a line it has).
+OfflineResult findingsOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult addTestsOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult removeTestOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+OfflineResult paymentOffline(StoreLists &lists, const Json &payload, const OfflineContext &context);
+
 // ---- Expenses and income (finance.cpp) ----------------------------------------
 // Each recomputes the profit-and-loss totals from the lists.
 extern const Change addExpense, deleteExpense, addIncome, deleteIncome;
