@@ -6,6 +6,8 @@
 // The definition is split by domain, one file each:
 //   erp_store.cpp          fields, notification, alerts, dispose, the failure test
 //   erp_store_localdb.cpp  local database snapshot, bootstrap, dashboard figures
+//   erp_store_change.cpp   the one runner of the changes (ErpStore::change)
+//   changes/<domain>.cpp   each change's row and its answer and offline applies
 //   erp_store_queue.cpp    operation-pattern helpers, offline queue and replay
 //   erp_store_idmap.cpp    server ids of records made offline, for the replay
 //   store_operations.cpp   one row per change the queue can hold: its request,
@@ -23,36 +25,26 @@
 // full-expression twice, build a task in a named local and await that
 // (`QCoro::Task<Json> call = m_api->get(...); co_await attempt(std::move(call));`).
 //
-// A change operation, in the shape every domain file uses:
+// A change operation builds its payload and hands it to the one runner with
+// its change row (services/store/changes/<domain>.cpp, store_change.h):
 //
-//   QCoro::Task<bool> ErpStore::deleteDoctor(qint64 id) {
-//     QCoro::Task<Json> call = sendOnline(QStringLiteral("delete_doctor"), Json{{"doctor_id", id}});
-//     const ServerOutcome r = co_await attempt(std::move(call));
-//     if (r.answered()) {
-//       setOnline();
-//       ...update the lists from r.answer...
-//       recordSuccess(QStringLiteral("Doctor Deleted"), answerMessage(r.answer, QStringLiteral("Referral doctor deleted.")));
-//       Async::startDetached(persistLocalDatabase());
-//       notify();
-//       co_return true;
-//     }
-//     if (r.rejected()) { recordFailure(QStringLiteral("Delete Failed"), r.message); notify(); co_return false; }
-//     if (r.failed()) r.rethrow();
-//     setOffline();                                   // unreachable
-//     // Queued first: a change the queue file cannot take is not kept (the
-//     // failure alert says why) and shows nowhere.
-//     QCoro::Task<bool> queue = queueOfflineAction(r, QStringLiteral("Delete Failed"),
-//                                                  QStringLiteral("delete_doctor"), Json{{"doctor_id", id}});
-//     if (!co_await std::move(queue)) co_return false;
-//     ...apply the change locally (new records get newLocalId())...
-//     QCoro::Task<> finish = finishOffline(QStringLiteral("Doctor Deleted (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), false);
-//     co_await std::move(finish);
-//     co_return true;
+//   QCoro::Task<bool> ErpStore::deleteDoctor(qint64 doctorId) {
+//     QCoro::Task<bool> run = change(StoreChanges::deleteDoctor, Json{{"doctor_id", doctorId}});
+//     co_return co_await std::move(run);
 //   }
 //
-// A create made offline passes the local record's id to queueOfflineAction
-// (`localId`), so the replay can map it to the server's id and rewrite the
-// later actions that refer to it (edits, deletes, payments, findings).
+// The runner (erp_store_change.cpp) sends the request its operation row
+// builds (store_operations.cpp); answered, it applies the answer to the
+// lists, raises the success alert, fetches the list again or asks for the
+// dashboard as the row says, saves and notifies; refused, it raises the
+// failure alert; unreachable, it queues the change first (a change the
+// queue file cannot take is not kept and shows nowhere), then applies the
+// payload offline to the lists, saves, raises the "(Offline)" alert and
+// notifies.
+//
+// A create made offline queues the local record's id (`localId`), so the
+// replay can map it to the server's id and rewrite the later actions that
+// refer to it (edits, deletes, payments, findings).
 // A fetch: `attempt(request, OfflineWhen::networkLike)`; answered: merge (the
 // rules of services/store/store_merge.h) and
 // persist; unreachable: setOffline(); rejected: m_errorMessage = r.message.
@@ -572,19 +564,6 @@ private:
   // endedByRejection for an operation that set isBusy: a rejection or a
   // failure clears it first, and a rethrown failure notifies too.
   bool endedBusyByRejection(const ServerOutcome &r, const QString &title);
-  // A delete of a cached record: `drop` takes it out of the cache once the
-  // server answered ("<title>", the answer's message or `message`) or when it
-  // is kept offline and the action queued ("<title> (Offline)"). False only
-  // when the server refused.
-  struct CachedDelete {
-    QString title;
-    QString message;
-    QString queueType;
-    Json queuePayload;
-    OfflineWhen policy = OfflineWhen::clientNetworkError;
-  };
-  // The request is the queue type's, built from the queue payload.
-  QCoro::Task<bool> deleteCached(CachedDelete what, std::function<void()> drop);
   // A new id for a record made offline: minus the milliseconds since the epoch.
   static qint64 newLocalId();
   void setOnline() { m_isOffline = false; }

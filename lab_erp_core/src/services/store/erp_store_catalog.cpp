@@ -20,8 +20,8 @@ using StoreMerge::listOf;
 
 QCoro::Task<> ErpStore::fetchTests() {
   const FetchTurn asked = fetchTurn(ListFetch::tests);
-  QCoro::Task<Json> request =
-      m_api->get(QStringLiteral("/tests"), QueryParams{{QStringLiteral("all"), QStringLiteral("1")}}, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::tests),
+                                         StoreOps::queryOf(StoreOps::Reads::tests), m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(r, {"tests"});
@@ -38,7 +38,7 @@ QCoro::Task<> ErpStore::fetchTests() {
 
 QCoro::Task<> ErpStore::fetchTestMaster() {
   const FetchTurn asked = fetchTurn(ListFetch::testMaster);
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/test-master"), {}, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::testMaster), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(r, {"categories"});

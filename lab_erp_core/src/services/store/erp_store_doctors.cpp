@@ -109,7 +109,7 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   QueryParams doctorQuery;
   addTrimmed(doctorQuery, "search", q.search);
   doctorQuery.append(period);
-  QCoro::Task<Json> first = m_api->get(QStringLiteral("/doctors"), doctorQuery, m_limits.shortRequest);
+  QCoro::Task<Json> first = m_api->get(StoreOps::pathOf(StoreOps::Reads::doctors), doctorQuery, m_limits.shortRequest);
   ServerOutcome a = co_await attempt(std::move(first), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(a, {"doctors"});
@@ -129,7 +129,7 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
     commissionQuery.append({QStringLiteral("status"), *q.commissionStatus});
   addTrimmed(commissionQuery, "search", q.commissionSearch);
   QCoro::Task<Json> second =
-      m_api->get(QStringLiteral("/doctors/commissions"), commissionQuery, m_limits.shortRequest);
+      m_api->get(QString::fromLatin1(StoreOps::Reads::commissions), commissionQuery, m_limits.shortRequest);
   ServerOutcome b = co_await attempt(std::move(second), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(b, {"commissions"});
@@ -222,7 +222,7 @@ QCoro::Task<DoctorTransactionData> ErpStore::fetchDoctorTransactions(std::option
     QueryParams query;
     if (doctorId) query.append({QStringLiteral("doctor_id"), QString::number(*doctorId)});
     if (commissionId) query.append({QStringLiteral("commission_id"), QString::number(*commissionId)});
-    QCoro::Task<Json> request = m_api->get(QStringLiteral("/doctors/transactions"), query);
+    QCoro::Task<Json> request = m_api->get(QString::fromLatin1(StoreOps::Reads::doctorTransactions), query);
     ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
     if (!isCurrent(asked)) co_return DoctorTransactionData{}; // signed out or in again meanwhile
     requireLists(r, {"transactions"});
@@ -281,7 +281,7 @@ DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commi
   for (const OfflineQueueAction &a : std::as_const(m_pendingQueue)) {
     const Json &p = a.payload;
     DoctorTransactionModel row;
-    if (a.type == QLatin1String("disburse_doctor")) {
+    if (a.type == QLatin1String(StoreOps::Type::disburseDoctor)) {
       const qint64 id = payloadInt(jsonAt(p, "doctor_id"));
       if (doctorId && *doctorId != id) continue;
       row.commissionId = 0;
@@ -290,7 +290,7 @@ DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commi
       row.doctorName = d ? d->name : QStringLiteral("Referral Doctor");
       row.clinic = d ? d->clinicHospitalName : std::nullopt;
       row.patientName = QStringLiteral("Offline Disbursed");
-    } else if (a.type == QLatin1String("disburse_single_commission")) {
+    } else if (a.type == QLatin1String(StoreOps::Type::disburseSingleCommission)) {
       const qint64 id = payloadInt(jsonAt(p, "commission_id"));
       if (commissionId && *commissionId != id) continue;
       row.commissionId = id;

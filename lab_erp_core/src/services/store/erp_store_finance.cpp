@@ -20,7 +20,7 @@ using StoreMerge::listOf;
 
 QCoro::Task<> ErpStore::fetchExpenses() {
   const FetchTurn asked = fetchTurn(ListFetch::expenses);
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/expenses"), {}, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::expenses), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(r, {"expenses", "incomes"});

@@ -157,7 +157,7 @@ void ErpStore::rememberLines(qint64 writtenReportId, std::optional<qint64> sentR
 
 void ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const OfflineQueueAction &action,
                                   const Json &answer) {
-  if (action.type == QLatin1String("add_tests") && action.localItemIds.is_object()) {
+  if (action.type == QLatin1String(StoreOps::Type::addTests) && action.localItemIds.is_object()) {
     const auto writtenReport = integerOf(jsonAt(original.payload, "report_id"));
     if (writtenReport)
       rememberLines(*writtenReport, integerOf(jsonAt(action.payload, "report_id")), jsonAt(answer, "report"),
@@ -215,14 +215,14 @@ bool ErpStore::hasUnmappedLines(const OfflineQueueAction &original) const {
 }
 
 QCoro::Task<> ErpStore::fetchLinesOf(qint64 localReportId, qint64 serverReportId) {
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports/%1").arg(serverReportId), {}, m_limits.request);
+  QCoro::Task<Json> request = m_api->get(StoreOps::reportPath(serverReportId), {}, m_limits.request);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!r.answered()) co_return;
   const Json &report = jsonAt(r.answer, "report").is_object() ? jsonAt(r.answer, "report") : r.answer;
   rememberLines(localReportId, std::nullopt, report, nullptr);
   // Lines added offline to this report, by the actions that added them.
   for (const OfflineQueueAction &a : m_pendingQueue)
-    if (a.type == QLatin1String("add_tests") && a.localItemIds.is_object() &&
+    if (a.type == QLatin1String(StoreOps::Type::addTests) && a.localItemIds.is_object() &&
         integerOf(jsonAt(a.payload, "report_id")) == localReportId)
       rememberLines(localReportId, serverReportId, report, a.localItemIds);
 }
@@ -233,9 +233,7 @@ QCoro::Task<std::optional<qint64>> ErpStore::findCreatedId(QString kind, qint64 
   if (pending == m_idlessCreates.end() || !creator) co_return std::nullopt;
   const StoreOps::Listing &listing = creator->listing;
   const Json sent = pending->second;
-  QueryParams query;
-  if (listing.queryKey) query.append({QString::fromLatin1(listing.queryKey), QString::fromLatin1(listing.queryValue)});
-  QCoro::Task<Json> request = m_api->get(QString::fromLatin1(listing.path), query, m_limits.request);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(listing), StoreOps::queryOf(listing), m_limits.request);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!r.answered()) co_return std::nullopt;
   // Records the workstation already knew, or already matched to another

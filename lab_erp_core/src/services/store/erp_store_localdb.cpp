@@ -1011,7 +1011,7 @@ QSet<qint64> queuedRecordsOf(const QList<OfflineQueueAction> &queue, const char 
     if (wanted == QLatin1String(StoreOps::Kind::report) && jsonHas(a.payload, "report_id"))
       add(jsonAt(a.payload, "report_id"));
     // A test entry for a new patient makes the patient here too.
-    if (wanted == QLatin1String(StoreOps::Kind::patient) && a.type == QLatin1String("test_entry")) {
+    if (wanted == QLatin1String(StoreOps::Kind::patient) && a.type == QLatin1String(StoreOps::Type::testEntry)) {
       if (jsonHas(a.payload, "existing_patient_id"))
         add(jsonAt(a.payload, "existing_patient_id"));
       else if (a.localId)
@@ -1170,7 +1170,7 @@ QCoro::Task<> ErpStore::syncBootstrapSaving(bool throwSaveFailures) {
 QCoro::Task<> ErpStore::refreshDashboard() {
   const SessionTicket asked = sessionTicket();
   if (!m_session) co_return;
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/dashboard"), {}, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(QString::fromLatin1(StoreOps::Reads::dashboard), {}, m_limits.shortRequest);
   const ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   if (r.answered()) {

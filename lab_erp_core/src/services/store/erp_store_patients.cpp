@@ -16,7 +16,7 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
   QueryParams query{{QStringLiteral("per_page"), QStringLiteral("60")}};
   const QString trimmed = search.trimmed();
   if (!trimmed.isEmpty()) query.append({QStringLiteral("search"), trimmed});
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/patients"), query, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(QString::fromLatin1(StoreOps::Reads::patients), query, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(r, {"patients"});
@@ -37,8 +37,8 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
 
 QCoro::Task<QList<PatientModel>> ErpStore::searchPatientsQuick(QString text) {
   const SessionTicket asked = sessionTicket();
-  QCoro::Task<Json> request =
-      m_api->get(QStringLiteral("/patients/search"), QueryParams{{QStringLiteral("q"), text}}, m_limits.request);
+  QCoro::Task<Json> request = m_api->get(QString::fromLatin1(StoreOps::Reads::patientSearch),
+                                         QueryParams{{QStringLiteral("q"), text}}, m_limits.request);
   ServerOutcome r = co_await attempt(std::move(request));
   if (!isCurrent(asked)) co_return QList<PatientModel>{}; // signed out or in again meanwhile
   requireLists(r, {"patients"});

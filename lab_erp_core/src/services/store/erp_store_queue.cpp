@@ -294,7 +294,7 @@ QCoro::Task<bool> ErpStore::foldIntoQueuedCreate(OfflineQueueAction a) {
   qsizetype createAt = -1;
   for (qsizetype i = m_pendingQueue.size() - 1; i >= 0; --i) {
     const OfflineQueueAction &q = m_pendingQueue.at(i);
-    if (q.localId != target || q.labId != a.labId || q.type == QLatin1String("test_entry")) continue;
+    if (q.localId != target || q.labId != a.labId || q.type == QLatin1String(StoreOps::Type::testEntry)) continue;
     const auto created = StoreOps::createdBy(q.type, q.payload);
     if (created && created->kind == kind) createAt = i;
     break;
@@ -739,28 +739,4 @@ bool ErpStore::endedBusyByRejection(const ServerOutcome &r, const QString &title
   recordFailure(title, r.message);
   notify();
   return true;
-}
-
-QCoro::Task<bool> ErpStore::deleteCached(CachedDelete what, std::function<void()> drop) {
-  QCoro::Task<Json> request = sendOnline(what.queueType, what.queuePayload);
-  const ServerOutcome r = co_await attempt(std::move(request), what.policy);
-  if (r.answered()) {
-    setOnline();
-    drop();
-    recordSuccess(what.title, answerMessage(r.answer, what.message));
-    Async::startDetached(persistLocalDatabase());
-    notify();
-    co_return true;
-  }
-  if (endedByRejection(r, QStringLiteral("Delete Failed"))) co_return false;
-
-  setOffline();
-  QCoro::Task<bool> queue =
-      queueOfflineAction(r, QStringLiteral("Delete Failed"), what.queueType, std::move(what.queuePayload));
-  if (!co_await std::move(queue)) co_return false;
-  drop();
-  QCoro::Task<> finish =
-      finishOffline(what.title + QStringLiteral(" (Offline)"), QStringLiteral("Deleted locally. Queued for sync."), true);
-  co_await std::move(finish);
-  co_return true;
 }

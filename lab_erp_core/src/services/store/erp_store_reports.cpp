@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kPrintPreferences = QStringLiteral("update_print_preferences");
+const QString kPrintPreferences = QString::fromLatin1(StoreOps::Type::updatePrintPreferences);
 
 // Made on this workstation and not yet on the server.
 bool isLocalPending(const DiagnosticReportModel &r) { return r.isLocalPending || r.id < 0; }
@@ -55,7 +55,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   const QString search = q.search.trimmed();
   if (!search.isEmpty()) query.append({QStringLiteral("search"), search});
 
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports"), query, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(QString::fromLatin1(StoreOps::Reads::reports), query, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::networkLike);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(r, {"reports"});
@@ -132,7 +132,7 @@ void ErpStore::putChangedReport(const DiagnosticReportModel &changed) {
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qint64 reportId) {
   const SessionTicket asked = sessionTicket();
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/reports/%1").arg(reportId), {}, m_limits.request);
+  QCoro::Task<Json> request = m_api->get(StoreOps::reportPath(reportId), {}, m_limits.request);
   ServerOutcome r = co_await attempt(std::move(request));
   requireRecord(r, "report", QStringLiteral("report"));
   if (!isCurrent(asked)) co_return std::nullopt; // signed out or in again meanwhile

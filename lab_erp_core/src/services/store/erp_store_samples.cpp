@@ -20,9 +20,8 @@ using StoreMerge::listOf;
 
 QCoro::Task<> ErpStore::fetchSamples() {
   const FetchTurn asked = fetchTurn(ListFetch::samples);
-  QCoro::Task<Json> request =
-      m_api->get(QStringLiteral("/samples"), QueryParams{{QStringLiteral("per_page"), QStringLiteral("60")}},
-                 m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::samples),
+                                         StoreOps::queryOf(StoreOps::Reads::samples), m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(r, {"samples"});
@@ -57,7 +56,7 @@ QCoro::Task<bool> ErpStore::updateSampleStatus(qint64 sampleId, QString status) 
 
 QCoro::Task<> ErpStore::fetchInventory() {
   const FetchTurn asked = fetchTurn(ListFetch::inventory);
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/inventory"), {}, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::inventory), {}, m_limits.shortRequest);
   ServerOutcome r = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(r, {"items", "stock_logs"});

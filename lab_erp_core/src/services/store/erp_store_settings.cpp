@@ -32,7 +32,7 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
   const QString r = role.trimmed();
   if (!s.isEmpty()) query.append({QStringLiteral("search"), s});
   if (!r.isEmpty()) query.append({QStringLiteral("role"), r});
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/staff"), query, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::staff), query, m_limits.shortRequest);
   ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(out, {"staff"});
@@ -100,7 +100,7 @@ QCoro::Task<bool> ErpStore::createBranch(Json form) {
 
 QCoro::Task<> ErpStore::fetchSettings(bool silent) {
   const SessionTicket asked = sessionTicket();
-  QCoro::Task<Json> request = m_api->get(QStringLiteral("/settings"), {}, m_limits.shortRequest);
+  QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::branches), {}, m_limits.shortRequest);
   ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   // An answer without branches keeps the cached ones; branches that are

@@ -54,11 +54,11 @@ const QList<Operation> &operations() {
 
       // Samples and inventory
       {.type = Type::createSample, .method = M::post, .path = "/samples", .creates = Kind::sample,
-       .answerKeys = {"sample"}, .listing = {"/samples", "samples", "per_page", "60"}},
+       .answerKeys = {"sample"}, .listing = Reads::samples},
       {.type = Type::updateSampleStatus, .method = M::put, .path = "/samples/{sample_id}/status", .body = B::keys,
        .bodyKeys = {"status"}, .target = {"sample_id", Kind::sample}},
       {.type = Type::createInventoryItem, .method = M::post, .path = "/inventory/items", .creates = Kind::inventoryItem,
-       .answerKeys = {"item"}, .listing = {"/inventory", "items"}},
+       .answerKeys = {"item"}, .listing = Reads::inventory},
       // The body keeps is_stock_in: the server reads the direction from it too.
       {.type = Type::stockMovement, .method = M::post, .path = "/inventory/stock-in", .choiceKey = "is_stock_in",
        .otherPath = "/inventory/stock-out", .target = {"inventory_item_id", Kind::inventoryItem},
@@ -66,18 +66,18 @@ const QList<Operation> &operations() {
 
       // Catalogue
       {.type = Type::saveTest, .method = M::post, .path = "/tests", .idRule = true, .creates = Kind::test,
-       .answerKeys = {"test"}, .listing = {"/tests", "tests", "all", "1"}, .target = {"id", Kind::test}},
+       .answerKeys = {"test"}, .listing = Reads::tests, .target = {"id", Kind::test}},
       {.type = Type::deleteTest, .method = M::del, .path = "/tests/{test_id}", .body = B::none,
        .target = {"test_id", Kind::test}},
       {.type = Type::saveTestMaster, .method = M::post, .path = "/test-master", .idRule = true,
        .creates = Kind::testMaster, .answerKeys = {"category", "test_master"},
-       .listing = {"/test-master", "categories"}, .target = {"id", Kind::testMaster}},
+       .listing = Reads::testMaster, .target = {"id", Kind::testMaster}},
       {.type = Type::deleteTestMaster, .method = M::del, .path = "/test-master/{category_id}", .body = B::none,
        .target = {"category_id", Kind::testMaster}},
 
       // Referral doctors and payouts
       {.type = Type::saveDoctor, .method = M::post, .path = "/doctors", .idRule = true, .creates = Kind::doctor,
-       .answerKeys = {"doctor"}, .listing = {"/doctors", "doctors"}, .target = {"id", Kind::doctor}},
+       .answerKeys = {"doctor"}, .listing = Reads::doctors, .target = {"id", Kind::doctor}},
       {.type = Type::toggleDoctorStatus, .method = M::post, .path = "/doctors/{doctor_id}/toggle-status",
        .body = B::emptyObject, .target = {"doctor_id", Kind::doctor}},
       {.type = Type::deleteDoctor, .method = M::del, .path = "/doctors/{doctor_id}", .body = B::none,
@@ -88,23 +88,23 @@ const QList<Operation> &operations() {
 
       // Expenses and incomes: always creations, whatever the payload holds.
       {.type = Type::saveExpense, .method = M::post, .path = "/expenses", .creates = Kind::expense,
-       .answerKeys = {"expense"}, .listing = {"/expenses", "expenses"}},
+       .answerKeys = {"expense"}, .listing = Reads::expenses},
       {.type = Type::deleteExpense, .method = M::del, .path = "/expenses/{expense_id}", .body = B::none,
        .target = {"expense_id", Kind::expense}},
       {.type = Type::saveIncome, .method = M::post, .path = "/incomes", .creates = Kind::income,
-       .answerKeys = {"income"}, .listing = {"/expenses", "incomes"}},
+       .answerKeys = {"income"}, .listing = Reads::incomes},
       {.type = Type::deleteIncome, .method = M::del, .path = "/incomes/{income_id}", .body = B::none,
        .target = {"income_id", Kind::income}},
 
       // Staff, branches and settings
       {.type = Type::createStaff, .method = M::post, .path = "/staff", .limit = L::shortRequest, .creates = Kind::staff,
-       .answerKeys = {"staff", "member", "user"}, .listing = {"/staff", "staff"}, .protectsPassword = true},
+       .answerKeys = {"staff", "member", "user"}, .listing = Reads::staff, .protectsPassword = true},
       {.type = Type::toggleStaffStatus, .method = M::put, .path = "/staff/{staff_id}/toggle-status",
        .body = B::emptyObject, .limit = L::shortRequest, .target = {"staff_id", Kind::staff}},
       {.type = Type::deleteStaff, .method = M::del, .path = "/staff/{staff_id}", .body = B::none,
        .limit = L::shortRequest, .target = {"staff_id", Kind::staff}},
       {.type = Type::createBranch, .method = M::post, .path = "/branches", .limit = L::shortRequest,
-       .creates = Kind::branch, .answerKeys = {"branch"}, .listing = {"/settings", "branches"}},
+       .creates = Kind::branch, .answerKeys = {"branch"}, .listing = Reads::branches},
       {.type = Type::saveSettings, .method = M::put, .path = "/settings", .limit = L::shortRequest},
   };
   // clang-format on
@@ -230,6 +230,18 @@ Request requestOf(const Operation &op, const Json &payload, Side side) {
     break;
   }
   return r;
+}
+
+QString pathOf(const Listing &listing) { return QString::fromLatin1(listing.path); }
+
+QList<std::pair<QString, QString>> queryOf(const Listing &listing) {
+  QList<std::pair<QString, QString>> query;
+  if (listing.queryKey) query.append({QString::fromLatin1(listing.queryKey), QString::fromLatin1(listing.queryValue)});
+  return query;
+}
+
+QString reportPath(qint64 reportId) {
+  return QString::fromLatin1(Reads::reports) + QLatin1Char('/') + QString::number(reportId);
 }
 
 Json withIdFirst(qint64 id, const Json &form) {

@@ -3,8 +3,8 @@
 // it becomes (its first attempt and every replay build it from here), the ids
 // in its payload that may be local and must be mapped to the server's, what
 // the answer to a create yields, and the list the created record appears in.
-// Adding an offline operation is one row in store_operations.cpp plus its
-// local change.
+// Adding an offline operation is one row here plus its change row and its
+// applies (services/store/changes/).
 #include "models/json.h"
 
 #include <QList>
@@ -97,6 +97,34 @@ struct Listing {
   const char *queryValue = nullptr;
   explicit operator bool() const { return path != nullptr; }
 };
+
+// The lists the store reads, each path written once: the fetches ask for
+// them and the operation rows below name them as the listing of the records
+// their creates make.
+namespace Reads {
+inline constexpr Listing samples{"/samples", "samples", "per_page", "60"};
+inline constexpr Listing inventory{"/inventory", "items"};
+inline constexpr Listing tests{"/tests", "tests", "all", "1"};
+inline constexpr Listing testMaster{"/test-master", "categories"};
+inline constexpr Listing doctors{"/doctors", "doctors"};
+inline constexpr Listing expenses{"/expenses", "expenses"};
+inline constexpr Listing incomes{"/expenses", "incomes"};
+inline constexpr Listing staff{"/staff", "staff"};
+inline constexpr Listing branches{"/settings", "branches"};
+inline constexpr char patients[] = "/patients";
+inline constexpr char patientSearch[] = "/patients/search";
+inline constexpr char reports[] = "/reports";
+inline constexpr char commissions[] = "/doctors/commissions";
+inline constexpr char doctorTransactions[] = "/doctors/transactions";
+inline constexpr char dashboard[] = "/dashboard";
+} // namespace Reads
+
+// A listing's path, and its query (the one pair it names, if any), as a
+// request takes them.
+QString pathOf(const Listing &listing);
+QList<std::pair<QString, QString>> queryOf(const Listing &listing);
+// One report's path ("/reports/40").
+QString reportPath(qint64 reportId);
 
 struct Operation {
   const char *type; // the queued action's type
