@@ -21,6 +21,11 @@ QString OfflineContext::stamp() const { return Clock::isoStamp(now); }
 
 qint64 idIn(const Json &payload, const char *key) { return StoreOps::integerOf(jsonAt(payload, key)).value_or(0); }
 
+std::optional<QString> givenOr(const Json &form, const char *key, const std::optional<QString> &old) {
+  const auto given = asNullableStr(jsonAt(form, key));
+  return given ? given : old;
+}
+
 bool editsRecord(const Json &payload) { return !jsonAt(payload, "id").is_null(); }
 
 } // namespace StoreChanges

@@ -138,6 +138,9 @@ template <typename List> qsizetype indexOfId(const List &list, qint64 id) {
 
 // The integer under `key` of a payload; 0 when it holds none.
 qint64 idIn(const Json &payload, const char *key);
+// The text a form gives under `key`, or `old` when it gives none (absent,
+// null or empty).
+std::optional<QString> givenOr(const Json &form, const char *key, const std::optional<QString> &old);
 // Whether an id-rule payload names an existing record (its "id" is set).
 bool editsRecord(const Json &payload);
 

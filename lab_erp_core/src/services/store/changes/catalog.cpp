@@ -54,15 +54,11 @@ TestCatalogItem editedTest(const TestCatalogItem &cached, const Json &form) {
   t.description = cleared("description", cached.description);
   t.lowDescription = cleared("low_description", cached.lowDescription);
   t.highDescription = cleared("high_description", cached.highDescription);
-  auto kept = [&form](const char *key, const std::optional<QString> &old) {
-    const auto given = asNullableStr(jsonAt(form, key));
-    return given ? given : old;
-  };
-  t.subCategory = kept("sub_category", cached.subCategory);
-  t.sampleType = kept("sample_type", cached.sampleType);
-  t.method = kept("method", cached.method);
-  t.units = kept("units", cached.units);
-  t.normalRange = kept("normal_range", cached.normalRange);
+  t.subCategory = givenOr(form, "sub_category", cached.subCategory);
+  t.sampleType = givenOr(form, "sample_type", cached.sampleType);
+  t.method = givenOr(form, "method", cached.method);
+  t.units = givenOr(form, "units", cached.units);
+  t.normalRange = givenOr(form, "normal_range", cached.normalRange);
   t.price = asDouble(jsonAt(form, "price"), cached.price);
   return t;
 }

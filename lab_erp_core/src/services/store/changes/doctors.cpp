@@ -94,15 +94,11 @@ OfflineResult saveDoctorOffline(StoreLists &lists, const Json &form, const Offli
   const ReferralDoctorModel &d = std::as_const(lists.doctors).at(i);
   ReferralDoctorModel n = d;
   n.name = asStr(jsonAt(form, "name"), d.name);
-  auto keep = [&form](const char *key, const std::optional<QString> &old) {
-    const auto given = asNullableStr(jsonAt(form, key));
-    return given ? given : old;
-  };
-  n.clinicHospitalName = keep("clinic_hospital_name", d.clinicHospitalName);
-  n.phone = keep("phone", d.phone);
-  n.email = keep("email", d.email);
-  n.specialization = keep("specialization", d.specialization);
-  n.bankUpiDetails = keep("bank_upi_details", d.bankUpiDetails);
+  n.clinicHospitalName = givenOr(form, "clinic_hospital_name", d.clinicHospitalName);
+  n.phone = givenOr(form, "phone", d.phone);
+  n.email = givenOr(form, "email", d.email);
+  n.specialization = givenOr(form, "specialization", d.specialization);
+  n.bankUpiDetails = givenOr(form, "bank_upi_details", d.bankUpiDetails);
   n.commissionType = asStr(jsonAt(form, "commission_type"), d.commissionType);
   n.commissionPercentage = asDouble(jsonAt(form, "commission_percentage"), d.commissionPercentage);
   n.fixedRatePerTest = asDouble(jsonAt(form, "fixed_rate_per_test"), d.fixedRatePerTest);

@@ -95,21 +95,17 @@ LabInfo labSettingsOffline(const LabInfo &cached, const Json &settings) {
   for (const auto &[key, value] : settings.items()) merged[key] = value;
   // An empty or missing text keeps the cached value, the lab's name
   // included: a lab is never left without one.
-  auto keep = [&settings](const char *key, const std::optional<QString> &old) -> std::optional<QString> {
-    const auto given = asNullableStr(jsonAt(settings, key));
-    return given ? given : old;
-  };
   const Json &nameValue = jsonAt(settings, "name").is_null() ? jsonAt(settings, "lab_name") : jsonAt(settings, "name");
   LabInfoChanges c;
   c.name = asNullableStr(nameValue).value_or(cached.name);
-  c.email = keep("email", cached.email);
-  c.phone = keep("phone", cached.phone);
-  c.address = keep("address", cached.address);
-  c.city = keep("city", cached.city);
-  c.state = keep("state", cached.state);
-  c.pincode = keep("pincode", cached.pincode);
-  c.nablLicenseNumber = keep("nabl_license_number", cached.nablLicenseNumber);
-  c.gstNumber = keep("gst_number", cached.gstNumber);
+  c.email = givenOr(settings, "email", cached.email);
+  c.phone = givenOr(settings, "phone", cached.phone);
+  c.address = givenOr(settings, "address", cached.address);
+  c.city = givenOr(settings, "city", cached.city);
+  c.state = givenOr(settings, "state", cached.state);
+  c.pincode = givenOr(settings, "pincode", cached.pincode);
+  c.nablLicenseNumber = givenOr(settings, "nabl_license_number", cached.nablLicenseNumber);
+  c.gstNumber = givenOr(settings, "gst_number", cached.gstNumber);
   return cached.copyWith(std::move(merged), c);
 }
 
