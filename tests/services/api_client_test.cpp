@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <QLibrary>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -559,8 +560,18 @@ TEST(NetworkModuleTest, TheModuleIsOpenedFromTheFolderItIsAskedForAndNoOther) {
   // The build puts the module beside the program; this test binary links the
   // same file, so opening it must give the entry point already loaded.
   QString why;
-  EXPECT_EQ(loadHttpTransportModule(testenv::buildDir() + QStringLiteral("/orvanta"), &why), &orvantaHttpTransport)
-      << why.toStdString();
+#ifdef Q_OS_WIN
+  // Beside orvanta.exe. Here a function's address taken in the program is
+  // that of its import stub, so the one the loaded DLL exports is compared.
+  const QString beside = testenv::buildDir() + QStringLiteral("/runner");
+  QLibrary linked(beside + QStringLiteral("/orvanta_network"));
+  const auto expected = reinterpret_cast<HttpTransportMaker>(linked.resolve("orvantaHttpTransport"));
+  ASSERT_NE(expected, nullptr) << linked.errorString().toStdString();
+#else
+  const QString beside = testenv::buildDir() + QStringLiteral("/orvanta");
+  const auto expected = &orvantaHttpTransport;
+#endif
+  EXPECT_EQ(loadHttpTransportModule(beside, &why), expected) << why.toStdString();
   // Not found along any search path: only the folder given is looked in.
   QTemporaryDir empty;
   why.clear();

@@ -52,8 +52,15 @@ TEST_F(LocalStorageTest, RootFollowsAppDataThenUserProfileThenTheUsersFolders) {
   const Case cases[] = {
       {"APPDATA wins", true, true, true, true, testenv::appDataDir()},
       {"USERPROFILE without APPDATA", false, true, true, true, testenv::userProfileDir()},
+#ifdef Q_OS_WIN
+      // Windows has no stand-ins for its profile: the current folder is the
+      // last resort whatever XDG_CONFIG_HOME and HOME say.
+      {"configuration folder without either", false, false, true, true, cwd},
+      {"~/.config without XDG_CONFIG_HOME", false, false, false, true, cwd},
+#else
       {"configuration folder without either", false, false, true, true, config},
       {"~/.config without XDG_CONFIG_HOME", false, false, false, true, home + QStringLiteral("/.config")},
+#endif
       {"current folder when nothing is known", false, false, false, false, cwd},
   };
   for (const Case &c : cases) {

@@ -117,13 +117,13 @@ class NotTestMode {
 public:
   NotTestMode() {
     qunsetenv(testenv::kTestRunVariable);
-    m_oldTmp = qgetenv("TMPDIR");
+    m_oldTmp = qgetenv(kTempVariable);
     m_oldPath = qgetenv("PATH");
-    qputenv("TMPDIR", m_tmp.path().toUtf8());
+    qputenv(kTempVariable, m_tmp.path().toUtf8());
   }
   ~NotTestMode() {
     qputenv(testenv::kTestRunVariable, "1");
-    qputenv("TMPDIR", m_oldTmp);
+    qputenv(kTempVariable, m_oldTmp);
     qputenv("PATH", m_oldPath);
     DesktopPrintService::pdfExportLimits() = {};
   }
@@ -139,6 +139,12 @@ public:
   void noBrowser() { qputenv("PATH", m_bin.path().toUtf8()); }
 
 private:
+  // The variable the temporary folder is read from (QDir::tempPath).
+#ifdef Q_OS_WIN
+  static constexpr const char *kTempVariable = "TMP";
+#else
+  static constexpr const char *kTempVariable = "TMPDIR";
+#endif
   QTemporaryDir m_tmp;
   QTemporaryDir m_bin;
   QByteArray m_oldTmp;
@@ -401,14 +407,19 @@ TEST(ReportPdfExportTest, BrowserFinderTakesTheFirstInstalledInOrder) {
       p + "\\Google\\Chrome\\Application\\chrome.exe",      x + "\\Google\\Chrome\\Application\\chrome.exe",
       l + "\\Google\\Chrome\\Application\\chrome.exe",      p + "\\BraveSoftware\\Brave-Browser\\Application\\brave.exe"};
   env.noBrowser();
-  for (const QString &path : windowsOrder) writeAll(path, "exe");
+  for (const QString &path : windowsOrder) {
+    // On Windows the backslashes are folders.
+    QDir().mkpath(QFileInfo(QDir::fromNativeSeparators(path)).path());
+    writeAll(path, "exe");
+  }
   for (const QString &expected : windowsOrder) {
     EXPECT_EQ(DesktopPrintServiceTestAccess::findChromiumExecutable(), std::optional(expected));
     QFile::remove(expected);
   }
   EXPECT_EQ(DesktopPrintServiceTestAccess::findChromiumExecutable(), std::nullopt);
 
-  // Then the browsers on the search path, in their order.
+#ifndef Q_OS_WIN
+  // Then the browsers on the search path, in their order (Linux names).
   const QString bin = root.filePath(QStringLiteral("bin"));
   QDir().mkpath(bin);
   qputenv("PATH", bin.toUtf8());
@@ -418,6 +429,7 @@ TEST(ReportPdfExportTest, BrowserFinderTakesTheFirstInstalledInOrder) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_EQ(DesktopPrintServiceTestAccess::findChromiumExecutable(), std::optional(path)) << name;
   }
+#endif
   qunsetenv("ProgramFiles(x86)");
   qunsetenv("ProgramFiles");
   qunsetenv("LOCALAPPDATA");

@@ -9,7 +9,11 @@
 DevLabServerProcess::~DevLabServerProcess() { stop(); }
 
 QString DevLabServerProcess::programPath() {
+#ifdef Q_OS_WIN
+  return testenv::buildDir() + QStringLiteral("/tools/dev_lab_server/dev_lab_server.exe");
+#else
   return testenv::buildDir() + QStringLiteral("/tools/dev_lab_server/dev_lab_server");
+#endif
 }
 
 bool DevLabServerProcess::start(int timeoutMs, int port, const QStringList &extra) {

@@ -13,13 +13,17 @@
 
 #include <httplib.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 #include <string>
 #include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <pthread.h>
+#endif
 
 namespace {
 
@@ -97,7 +101,7 @@ int main(int argc, char **argv) {
   // quietly share the port with the first and get half of its requests.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void *>(&yes), sizeof(yes));
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&yes), sizeof(yes));
   });
   int bound = port;
   if (port == 0) {
@@ -111,8 +115,29 @@ int main(int argc, char **argv) {
   }
   // Ctrl+C or a stop ends the program at once, between two requests: every
   // change is on disk already, and waiting for the connections the desktop
-  // program keeps alive would take seconds. The signals are taken by one
-  // thread of their own (the server's threads, made later, inherit the block).
+  // program keeps alive would take seconds.
+#ifdef _WIN32
+  // A stop on Windows (QProcess::terminate) posts WM_CLOSE to the main
+  // thread: its message queue is made before the port is announced, so no
+  // stop is lost, and the server listens on a thread of its own.
+  MSG message;
+  PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  std::fprintf(stdout, "Listening on http://127.0.0.1:%d\n", bound);
+  std::fprintf(stdout, "Demo sign-in: %s / %s\n", devlab::kDemoEmail, devlab::kDemoPassword);
+  std::fflush(stdout);
+  std::thread([&server] {
+    server.listen_after_bind();
+    std::_Exit(0);
+  }).detach();
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_CLOSE) break;
+  }
+  const auto idle = lab.holdChanges();
+  std::fflush(stdout);
+  std::_Exit(0);
+#else
+  // The signals are taken by one thread of their own (the server's threads,
+  // made later, inherit the block).
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -130,4 +155,5 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
   server.listen_after_bind();
   return 0;
+#endif
 }

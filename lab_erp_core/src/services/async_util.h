@@ -8,6 +8,7 @@
 // turns the event loop until that count is zero.
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <QObject>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -27,6 +28,19 @@ template <typename T> QCoro::Task<> swallow(QCoro::Task<T> task) {
 } // namespace detail
 
 template <typename T> void startDetached(QCoro::Task<T> task) { detail::swallow(std::move(task)); }
+
+// Owns a QObject whose signal a coroutine awaits (co_await qCoro(object,
+// &Class::signal)) and deletes it with deleteLater(). The awaited signal
+// resumes the coroutine from inside the object's own queued call; when the
+// coroutine then ends and deletes the object there, the Windows build (MinGW,
+// seen under wine) never hands the coroutine's end on to its caller, which
+// waits for ever. Deleted later, the object goes once that call is over.
+struct LaterDeleter {
+  void operator()(QObject *object) const {
+    if (object) object->deleteLater();
+  }
+};
+template <typename T> using LaterOwned = std::unique_ptr<T, LaterDeleter>;
 
 // Operations in flight, counted on the user-interface thread. A coroutine
 // holds a Scope from its start to its end; the Scope shares the count, so it

@@ -60,25 +60,33 @@ public:
 class CounterMode {
 public:
   CounterMode() {
-    m_oldTmp = qgetenv("TMPDIR");
+    m_oldTmp = qgetenv(kTempVariable);
     m_oldPath = qgetenv("PATH");
     qunsetenv(testenv::kTestRunVariable);
-    qputenv("TMPDIR", m_tmp.path().toUtf8());
-    const QString browser = m_bin.filePath(QStringLiteral("chromium"));
+    qputenv(kTempVariable, m_tmp.path().toUtf8());
+    // Windows looks a program up with its suffix (PATHEXT).
+    const QString browser = m_bin.filePath(QStringLiteral("chromium") + kProgramSuffix);
     QFile script(browser);
     if (script.open(QIODevice::WriteOnly)) script.write("#!/bin/sh\nexit 0\n");
     script.close();
     QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", m_bin.path().toUtf8() + ":/usr/bin:/bin");
+    qputenv("PATH", m_bin.path().toUtf8() + QDir::listSeparator().toLatin1() + m_oldPath);
     QDir(testenv::userProfileDir()).mkpath(QStringLiteral("Downloads"));
   }
   ~CounterMode() {
     qputenv(testenv::kTestRunVariable, "1");
-    qputenv("TMPDIR", m_oldTmp);
+    qputenv(kTempVariable, m_oldTmp);
     qputenv("PATH", m_oldPath);
   }
 
 private:
+#ifdef Q_OS_WIN
+  static constexpr const char *kTempVariable = "TMP";
+  static constexpr const char *kProgramSuffix = ".exe";
+#else
+  static constexpr const char *kTempVariable = "TMPDIR";
+  static constexpr const char *kProgramSuffix = "";
+#endif
   QTemporaryDir m_tmp;
   QTemporaryDir m_bin;
   QByteArray m_oldTmp;

@@ -496,9 +496,12 @@ TEST_F(ReportsPageTest, PrintAndBillWriteTheirPagesWithTheSampleBarcode) {
   ASSERT_TRUE(testenv::waitUntil([&] {
     return QFile::exists(docs + "Bills/Bill_REP-00003.html") && QFile::exists(docs + "Reports/Report_REP-00003.html");
   }));
-  QFile bill(docs + "Bills/Bill_REP-00003.html");
-  ASSERT_TRUE(bill.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(bill.readAll().contains("SMP-3003"));
+  {
+    // Closed before it is removed below: Windows removes no open file.
+    QFile bill(docs + "Bills/Bill_REP-00003.html");
+    ASSERT_TRUE(bill.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(bill.readAll().contains("SMP-3003"));
+  }
 
   // Without a signed-in lab nothing is printed.
   ErpStoreTestAccess::setSession(*store, std::nullopt);

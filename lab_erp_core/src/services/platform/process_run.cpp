@@ -1,5 +1,7 @@
 #include "services/platform/process_run.h"
 
+#include "services/async_util.h"
+
 #include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
@@ -9,7 +11,10 @@ namespace ProcessRun {
 
 QCoro::Task<ProcessRunResult> run(Options options) {
   ProcessRunResult result;
-  QProcess process;
+  // Deleted later: this coroutine resumes from its finished signal and ends
+  // right there (Async::LaterDeleter).
+  const Async::LaterOwned<QProcess> owned(new QProcess);
+  QProcess &process = *owned;
   process.setProgram(options.program);
   process.setArguments(options.arguments);
   if (!options.workingDirectory.isEmpty()) process.setWorkingDirectory(options.workingDirectory);
@@ -46,10 +51,10 @@ QCoro::Task<ProcessRunResult> run(Options options) {
     QElapsedTimer waited;
     waited.start();
     while (options.endLeftovers() && waited.elapsed() < options.leftoverPatience.count()) {
-      QTimer pause;
-      pause.setSingleShot(true);
-      pause.start(10);
-      co_await qCoro(&pause, &QTimer::timeout);
+      const Async::LaterOwned<QTimer> pause(new QTimer);
+      pause->setSingleShot(true);
+      pause->start(10);
+      co_await qCoro(pause.get(), &QTimer::timeout);
     }
   }
   result.standardOutput = process.readAllStandardOutput();

@@ -9,6 +9,7 @@
 #include "models/clock.h"
 #include "models/doctor_records.h"
 #include "models/patient_records.h"
+#include "services/async_util.h"
 #include "services/platform/system_handoff.h"
 #include "services/print/print_scratch.h"
 #include "services/report_pdf.h"
@@ -168,10 +169,10 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
   // file vanishes only later, leaving the folder behind): try again for a
   // short while.
   for (int attempt = 0; !cleanUp() && attempt < 40; ++attempt) {
-    QTimer pause;
-    pause.setSingleShot(true);
-    pause.start(50);
-    co_await qCoro(&pause, &QTimer::timeout);
+    const Async::LaterOwned<QTimer> pause(new QTimer);
+    pause->setSingleShot(true);
+    pause->start(50);
+    co_await qCoro(pause.get(), &QTimer::timeout);
   }
   co_return ok;
 }

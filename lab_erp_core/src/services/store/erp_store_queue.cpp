@@ -432,7 +432,8 @@ QCoro::Task<> ErpStore::syncPendingQueue() {
     co_return;
   }
   if (m_pendingQueue.isEmpty() || !m_session) co_return;
-  auto gate = std::make_shared<ReplayGate>();
+  // Deleted later: the joined replays resume from its signal (Async::LaterDeleter).
+  auto gate = std::shared_ptr<ReplayGate>(new ReplayGate, Async::LaterDeleter{});
   m_replay = gate;
   std::exception_ptr error;
   try {
