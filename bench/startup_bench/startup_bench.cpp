@@ -129,8 +129,10 @@ int main(int argc, char **argv) {
             << ms(*std::min_element(signIn.begin(), signIn.end())).toStdString() << std::endl;
   std::cout << "Qt Widgets-only window (" << bareWidgets << " widgets): median " << ms(ms2).toStdString() << ", min "
             << ms(*std::min_element(bare.begin(), bare.end())).toStdString() << std::endl;
+#ifndef Q_OS_WIN
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::cout << "load average: " << load[0] << " " << load[1] << " " << load[2] << std::endl;
+#endif
   std::cout << "ratio: " << NumberText::fixed(ms1 / ms2, 2).toStdString() << "x (target <= 1.3x: "
             << (ms1 / ms2 <= 1.3 ? "met" : "MISSED") << ")" << std::endl;
   return 0;
