@@ -9,12 +9,15 @@ development lab server on loopback, on Xvfb displays of its own:
      typed with real X input (the accessibility bus does not reach wine), the
      server answers the session's requests, session.json holds the token
      only in protected form ("qsec1:") and no file of the data folder holds
-     it plain, and Alt+F4 ends the program with 0;
+     it plain, a report print writes its page under Documents and, with no
+     program for .html, says so, and Alt+F4 ends the program with 0;
   2. the next start restores the session: it asks the server with the stored
      token without signing in again, and ends with 0 too; a start without
      APPDATA keeps its data under %USERPROFILE%\\Qor_Lab_ERP instead;
   3. 1920 x 1080 at 144 DPI (wine's LogPixels): the restored window again
-     fits the screen.
+     fits the screen;
+  4. with the server stopped and the kept session gone, the same account
+     signs in offline and its session is kept again, protected.
 Screenshots of the signed-in window go into --out. The times from the start
 of orvanta.exe to its visible window are printed, as figures, not limits.
 """
@@ -249,6 +252,33 @@ def check_shown(program, display, what):
     return True
 
 
+def check_refused_report_print(program, prefix, out):
+    """Reports (Alt+4), the first row's print: the page is written under
+    Documents\\Qor_Lab_ERP\\Reports and, as wine opens no .html, the program
+    says "Could Not Open the Report Page" (seen in the screenshot)."""
+    def pages():
+        reports = profile_folder(prefix, "Documents", "Qor_Lab_ERP", "Reports")
+        return reports and [os.path.join(reports, n) for n in os.listdir(reports)
+                            if n.startswith("Report_") and n.endswith(".html")]
+    program.keys("alt+4")
+    time.sleep(3.0)
+    # The print button of the first report row of the demo lab, in the
+    # window at 1366 x 768 and 96 DPI.
+    x, y, _, _ = program.geometry()
+    xdotool(program.display, "mousemove", str(x + 1152), str(y + 474), "click", "1")
+    page = wait_for(pages, 15)
+    check(bool(page), "a report print writes its page under Documents\\Qor_Lab_ERP\\Reports (%s)"
+          % (os.path.basename(page[0]) if page else None))
+    time.sleep(1.0)
+    screenshot(program.display, os.path.join(out, "wine-report-print-refused-1366x768.png"))
+    program.park_pointer()
+    program.keys("Return")  # the alert's OK
+    time.sleep(0.5)
+    # Wine's Documents is the Unix home folder: the page is not left there.
+    if page:
+        shutil.rmtree(os.path.dirname(os.path.dirname(page[0])), ignore_errors=True)
+
+
 def wait_for_requests(server, after, pattern, timeout):
     return wait_for(lambda: [l for l in server.lines()[after:] if re.search(pattern, l)], timeout)
 
@@ -281,6 +311,7 @@ def main():
             tokens = server.tokens()
             check(len(tokens) == 1, "the server issued one token")
             check_protected_session(data, tokens, "%APPDATA%")
+            check_refused_report_print(program, prefix, args.out)
             code = program.close()
             check(code == 0, "Alt+F4 ends the program with 0 (found %s)" % code)
         else:
@@ -341,12 +372,44 @@ def main():
             check(code == 0, "Alt+F4 ends the program with 0 at 144 DPI (found %s)" % code)
         else:
             program.close()
+
+        # 4. Offline: with the server stopped and no kept session, the same
+        # account signs in from its offline record (its PBKDF2 verifier is
+        # derived by Windows' bcrypt, as no libcrypto is installed), and the
+        # session is kept again, protected.
+        print("wine smoke: an offline sign-in with the server stopped", flush=True)
+        data = appdata_folder(prefix)
+        tokens = server.tokens()
+        server.stop()
+        session_file = os.path.join(data, "session.json") if data else None
+        if session_file and os.path.exists(session_file):
+            os.remove(session_file)
+        program = Program(args.installed, large, server, os.path.join(work, "orvanta-offline.log"))
+        if check_shown(program, large, "offline start"):
+            time.sleep(1.0)
+            # The sign-in offers the last account's address: typed over.
+            program.keys("ctrl+a")
+            program.type("admin@demo.lab")
+            program.keys("Tab")
+            program.type("demo1234")
+            program.keys("Return")
+            kept = wait_for(lambda: session_file and os.path.exists(session_file), 30)
+            check(bool(kept), "the offline sign-in is accepted and keeps its session in %APPDATA%")
+            time.sleep(2.0)
+            screenshot(large, os.path.join(args.out, "wine-offline-144dpi.png"))
+            if kept:
+                check_protected_session(data, tokens, "offline")
+            code = program.close()
+            check(code == 0, "Alt+F4 ends the offline program with 0 (found %s)" % code)
+        else:
+            program.close()
     finally:
         large.stop()
         subprocess.run([wine_tool("wine64"), "reg", "delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         subprocess.run([wineserver, "-k"], check=False)
-        server.stop()
+        if server.proc.poll() is None:
+            server.stop()
 
     if failures:
         print("wine smoke: %d check(s) failed; logs in %s" % (len(failures), work))
