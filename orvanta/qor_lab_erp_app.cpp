@@ -50,7 +50,8 @@ ErpLoadingPage::ErpLoadingPage(QWidget *parent) : QWidget(parent) {
   layout->addStretch();
   layout->addWidget(new SpinnerRing(QColor::fromRgba(kIndicatorColor), this), 0, Qt::AlignHCenter);
   layout->addSpacing(14);
-  auto *text = new ErpTextLabel(QStringLiteral("Loading Qor Lab ERP Workstation..."), 14, 500, QColor(0xFF334155), this);
+  auto *text =
+      new ErpTextLabel(QStringLiteral("Loading Qor Lab ERP Workstation..."), 14, 500, QColor(0xFF334155), this);
   text->setObjectName(QStringLiteral("loadingText"));
   layout->addWidget(text, 0, Qt::AlignHCenter);
   layout->addStretch();

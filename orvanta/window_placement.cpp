@@ -28,8 +28,10 @@ void showPlaced(QWidget &window, QScreen *screen) {
   const WindowPlacement placement = placeWindow(kDefaultWindowSize, available);
   window.setMinimumSize(placement.minimumSize);
   window.setGeometry(placement.geometry);
-  if (placement.maximised) window.showMaximized();
-  else window.show();
+  if (placement.maximised)
+    window.showMaximized();
+  else
+    window.show();
 }
 
 } // namespace orvanta

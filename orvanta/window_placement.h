@@ -17,9 +17,9 @@ inline constexpr QSize kMinimumWindowSize{800, 600};
 inline constexpr QSize kWindowFrameAllowance{16, 40};
 
 struct WindowPlacement {
-  QRect geometry;      // the content's rectangle when not maximised
+  QRect geometry; // the content's rectangle when not maximised
   bool maximised = false;
-  QSize minimumSize;   // never larger than the free area
+  QSize minimumSize; // never larger than the free area
 };
 
 // `available` is the screen's area less the task bar, in logical pixels.

@@ -45,8 +45,7 @@ public:
   virtual HWND viewWindow() const = 0;
   // Offers a message of the top-level window to the engine first: a value
   // means the engine handled it and that is the result.
-  virtual std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
-                                                          LPARAM lparam) = 0;
+  virtual std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
   virtual void reloadSystemFonts() = 0;
   // Runs once, when the engine next draws a frame.
   virtual void setNextFrameCallback(std::function<void()> callback) = 0;

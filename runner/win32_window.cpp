@@ -18,8 +18,8 @@ void enableNonClientDpiScaling(HWND window) {
   HMODULE user32 = LoadLibraryA("User32.dll");
   if (user32 == nullptr) return;
   using EnableFn = BOOL(WINAPI *)(HWND);
-  auto enable = reinterpret_cast<EnableFn>(
-      reinterpret_cast<void (*)()>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
+  auto enable =
+      reinterpret_cast<EnableFn>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "EnableNonClientDpiScaling")));
   if (enable != nullptr) enable(window);
   FreeLibrary(user32);
 }
@@ -42,8 +42,7 @@ bool Win32Window::s_classRegistered = false;
 
 Win32Window::Win32Window(MonitorDpiQuery monitorDpi, ThemeSystem *theme)
     : m_monitorDpi(monitorDpi ? std::move(monitorDpi) : MonitorDpiQuery(systemMonitorDpi)),
-      m_monitorWorkArea(systemMonitorWorkArea),
-      m_theme(theme != nullptr ? theme : &systemTheme()) {
+      m_monitorWorkArea(systemMonitorWorkArea), m_theme(theme != nullptr ? theme : &systemTheme()) {
   ++s_liveCount;
 }
 
@@ -198,11 +197,8 @@ LRESULT Win32Window::handleMessage(HWND window, UINT message, WPARAM wparam, LPA
   case WM_ACTIVATE:
     if (m_contentWindow != nullptr) SetFocus(m_contentWindow);
     return 0;
-  case WM_DWMCOLORIZATIONCOLORCHANGED:
-    applySystemTheme(window, *m_theme);
-    return 0;
-  default:
-    return DefWindowProcW(m_window, message, wparam, lparam);
+  case WM_DWMCOLORIZATIONCOLORCHANGED: applySystemTheme(window, *m_theme); return 0;
+  default: return DefWindowProcW(m_window, message, wparam, lparam);
   }
 }
 

@@ -143,18 +143,17 @@ int main(int argc, char **argv) {
   session.lab.name = QStringLiteral("Sunrise");
   ErpStoreBenchAccess::setSession(store, session);
   ErpStoreBenchAccess::setDashboard(store, dashboard(0, false));
-  DashboardScreen screen(store, [](ShellPage) {}, [](const DiagnosticReportModel &) {});
+  DashboardScreen screen(
+      store, [](ShellPage) {}, [](const DiagnosticReportModel &) {});
   screen.resize(1360 - 244, 840 - 64 - 40);
   screen.show();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 
   const Figures same = measure(store, screen, runs, [](int) {});
-  const Figures figures = measure(store, screen, runs, [&](int round) {
-    ErpStoreBenchAccess::setDashboard(store, dashboard(round, false));
-  });
-  const Figures rows = measure(store, screen, runs, [&](int round) {
-    ErpStoreBenchAccess::setDashboard(store, dashboard(round, true));
-  });
+  const Figures figures = measure(
+      store, screen, runs, [&](int round) { ErpStoreBenchAccess::setDashboard(store, dashboard(round, false)); });
+  const Figures rows = measure(store, screen, runs,
+                               [&](int round) { ErpStoreBenchAccess::setDashboard(store, dashboard(round, true)); });
   std::printf("dashboard refresh on a notification (%d runs, median / worst):\n", runs);
   std::printf("  unchanged data     %7.2f ms / %7.2f ms\n", same.median, same.worst);
   std::printf("  new figures        %7.2f ms / %7.2f ms\n", figures.median, figures.worst);

@@ -94,13 +94,11 @@ int main(int argc, char **argv) {
   qsizetype sink = 0;
   const QString pageText = DesktopPrintService::buildReportHtml(base, {}, {}, {}, lab, report);
   const QByteArray pdfBytes = ReportPdf::buildReportPdfBytes({}, {}, std::nullopt, std::nullopt, lab, report);
-  const double page = medianMicros(200, [&] {
-    sink += DesktopPrintService::buildReportHtml(base, {}, {}, {}, lab, report).size();
-  });
+  const double page =
+      medianMicros(200, [&] { sink += DesktopPrintService::buildReportHtml(base, {}, {}, {}, lab, report).size(); });
   const double pageAnchor = medianMicros(200, [&] { sink += pageText.toUtf8().size(); });
-  const double pdf = medianMicros(200, [&] {
-    sink += ReportPdf::buildReportPdfBytes({}, {}, std::nullopt, std::nullopt, lab, report).size();
-  });
+  const double pdf = medianMicros(
+      200, [&] { sink += ReportPdf::buildReportPdfBytes({}, {}, std::nullopt, std::nullopt, lab, report).size(); });
   const double pdfAnchor = medianMicros(200, [&] { sink += qCompress(pdfBytes).size(); });
   const double qr = medianMicros(2000, [&] { sink += QrSvg::toSvg(verify).size(); });
   const double qrAnchor = medianMicros(2000, [&] { sink += verify.toUtf8().toBase64().size(); });

@@ -69,7 +69,9 @@ QList<DoctorCommissionModel> commissions(int count, int doctorCount) {
     c.commissionAmount = 120;
     c.paidAmount = i % 3 == 0 ? 120 : i % 3 == 1 ? 60 : 0;
     c.status = i % 3 == 0 ? QStringLiteral("paid") : i % 3 == 1 ? QStringLiteral("partial") : QStringLiteral("pending");
-    c.createdAt = QStringLiteral("2026-%1-%2T10:15:00").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+    c.createdAt = QStringLiteral("2026-%1-%2T10:15:00")
+                      .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                      .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
     if (c.paidAmount > 0) {
       c.paidAt = QStringLiteral("2026-12-01T11:20:00");
       c.paymentReference = QStringLiteral("UTR-%1").arg(i);

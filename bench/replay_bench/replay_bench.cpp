@@ -94,19 +94,22 @@ QList<OfflineQueueAction> makeQueue(int n) {
       break;
     case 1:
       a.type = QStringLiteral("update_findings");
-      a.payload = {{"report_id", 1000 + i},
-                   {"status", "completed"},
-                   {"clinical_notes", "Within normal limits."},
-                   {"verified_by_name", "Dr A"},
-                   {"results", {{{"item_id", 5000 + i}, {"result_value", "5.1"}, {"is_abnormal", false}, {"remarks", ""}}}}};
+      a.payload = {
+          {"report_id", 1000 + i},
+          {"status", "completed"},
+          {"clinical_notes", "Within normal limits."},
+          {"verified_by_name", "Dr A"},
+          {"results", {{{"item_id", 5000 + i}, {"result_value", "5.1"}, {"is_abnormal", false}, {"remarks", ""}}}}};
       break;
     case 2:
       a.type = QStringLiteral("create_sample");
-      a.payload = {{"patient_id", 200 + i}, {"sample_type", "Blood"}, {"notes", "Fasting sample, collected at the counter"}};
+      a.payload = {
+          {"patient_id", 200 + i}, {"sample_type", "Blood"}, {"notes", "Fasting sample, collected at the counter"}};
       break;
     default:
       a.type = QStringLiteral("save_patient");
-      a.payload = {{"id", 300 + i}, {"name", "Patient Name"}, {"phone", "9876543210"}, {"age", 42}, {"gender", "Female"}};
+      a.payload = {
+          {"id", 300 + i}, {"name", "Patient Name"}, {"phone", "9876543210"}, {"age", 42}, {"gender", "Female"}};
       break;
     }
     q.append(a);

@@ -19,8 +19,7 @@ namespace {
 // stamp taken in the parent and one taken in the child can be subtracted; on
 // Windows (and under wine) it is the performance counter, shared as well.
 qint64 monotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

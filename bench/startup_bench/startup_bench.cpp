@@ -102,8 +102,7 @@ int main(int argc, char **argv) {
     std::cerr << "the sign-in case did not report a frame" << std::endl;
     return 1;
   }
-  const QString bareProgram =
-      QFileInfo(self).absolutePath() + QStringLiteral("/startup_bare_window");
+  const QString bareProgram = QFileInfo(self).absolutePath() + QStringLiteral("/startup_bare_window");
   const QStringList bareArgs{QString::number(warm.widgets)};
   if (runChild(bareProgram, bareArgs).seconds < 0) {
     std::cerr << "the bare window (" << bareProgram.toStdString() << ") did not report a frame" << std::endl;
@@ -131,9 +130,10 @@ int main(int argc, char **argv) {
             << ms(*std::min_element(bare.begin(), bare.end())).toStdString() << std::endl;
 #ifndef Q_OS_WIN
   double load[3] = {0, 0, 0};
-  if (getloadavg(load, 3) == 3) std::cout << "load average: " << load[0] << " " << load[1] << " " << load[2] << std::endl;
+  if (getloadavg(load, 3) == 3)
+    std::cout << "load average: " << load[0] << " " << load[1] << " " << load[2] << std::endl;
 #endif
-  std::cout << "ratio: " << NumberText::fixed(ms1 / ms2, 2).toStdString() << "x (target <= 1.3x: "
-            << (ms1 / ms2 <= 1.3 ? "met" : "MISSED") << ")" << std::endl;
+  std::cout << "ratio: " << NumberText::fixed(ms1 / ms2, 2).toStdString()
+            << "x (target <= 1.3x: " << (ms1 / ms2 <= 1.3 ? "met" : "MISSED") << ")" << std::endl;
   return 0;
 }

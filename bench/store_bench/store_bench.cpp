@@ -288,19 +288,18 @@ int bootstrapOnly(const QString &folder) {
   qputenv("APPDATA", folder.toUtf8());
   const std::string body = readAll(folder + QStringLiteral("/answer.json")).toStdString();
   httplib::Server server;
-  server.Get("/api/v1/sync/bootstrap",
-             [&body](const httplib::Request &, httplib::Response &res) {
-               // Not a JSON content type, so the server sends it as it is
-               // instead of compressing 80 MB on every request. Sent from the
-               // one copy in pieces: the real server is another process, and
-               // a copy of 80 MB made and freed here would stall this
-               // process's memory map under the program being measured.
-               res.set_content_provider(body.size(), "application/octet-stream",
-                                        [&body](size_t offset, size_t length, httplib::DataSink &sink) {
-                                          sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
-                                          return true;
-                                        });
-             });
+  server.Get("/api/v1/sync/bootstrap", [&body](const httplib::Request &, httplib::Response &res) {
+    // Not a JSON content type, so the server sends it as it is
+    // instead of compressing 80 MB on every request. Sent from the
+    // one copy in pieces: the real server is another process, and
+    // a copy of 80 MB made and freed here would stall this
+    // process's memory map under the program being measured.
+    res.set_content_provider(body.size(), "application/octet-stream",
+                             [&body](size_t offset, size_t length, httplib::DataSink &sink) {
+                               sink.write(body.data() + offset, std::min<size_t>(length, 1 << 20));
+                               return true;
+                             });
+  });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread serving([&server] { server.listen_after_bind(); });
 
@@ -400,7 +399,8 @@ int main(int argc, char **argv) {
     ErpStore store;
     ErpStoreBenchAccess::seed(store, benchSession(), std::move(lab.patients), std::move(lab.reports));
     QCoro::waitFor(store.persistLocalDatabase());
-    QFile::copy(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"), folder + QStringLiteral("/answer.json"));
+    QFile::copy(folder + QStringLiteral("/Qor_Lab_ERP/windows11/bootstrap_cache.json"),
+                folder + QStringLiteral("/answer.json"));
     return 0;
   }
   qputenv("QOR_LAB_ERP_TEST_RUN", "1");

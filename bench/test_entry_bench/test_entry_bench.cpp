@@ -38,9 +38,10 @@ namespace {
 using bench::median;
 using bench::ms;
 
-const char *const kNames[] = {"Asha", "Ravi", "Meena", "Kiran", "Suresh", "Priya", "Anil", "Divya", "Farhan", "Lakshmi"};
-const char *const kCategories[] = {"Haematology", "Biochemistry", "Serology", "Microbiology", "Hormones",
-                                   "Immunology", "Urine", "Clinical Pathology"};
+const char *const kNames[] = {"Asha",  "Ravi", "Meena", "Kiran",  "Suresh",
+                              "Priya", "Anil", "Divya", "Farhan", "Lakshmi"};
+const char *const kCategories[] = {"Haematology", "Biochemistry", "Serology", "Microbiology",
+                                   "Hormones",    "Immunology",   "Urine",    "Clinical Pathology"};
 
 QList<PatientModel> patients(int n) {
   QList<PatientModel> out;
@@ -90,7 +91,8 @@ QList<TestCatalogItem> tests(int n) {
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   QTemporaryDir home;
   qputenv("APPDATA", home.path().toUtf8());
@@ -137,8 +139,8 @@ int main(int argc, char **argv) {
   }
 
   std::vector<double> picker, daySr;
-  const QStringList keystrokes{QStringLiteral("a"), QStringLiteral("as"), QStringLiteral("ash"), QStringLiteral("asha"),
-                               QStringLiteral("asha 1"), QStringLiteral("9810")};
+  const QStringList keystrokes{QStringLiteral("a"),    QStringLiteral("as"),     QStringLiteral("ash"),
+                               QStringLiteral("asha"), QStringLiteral("asha 1"), QStringLiteral("9810")};
   PatientPickerState pickerState(derived, store.patients());
   QListView view;
   for (int i = 0; i < runs; ++i) {

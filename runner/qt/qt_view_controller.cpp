@@ -49,8 +49,7 @@ QtViewController::QtViewController(int width, int height, const ProjectDescripti
   m_view = reinterpret_cast<HWND>(m_root->winId());
   if (m_view == nullptr) return;
   LONG_PTR style = GetWindowLongPtrW(m_view, GWL_STYLE);
-  style &= ~static_cast<LONG_PTR>(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX |
-                                  WS_MAXIMIZEBOX);
+  style &= ~static_cast<LONG_PTR>(WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
   style |= WS_CHILD;
   SetWindowLongPtrW(m_view, GWL_STYLE, style);
   m_root->show();

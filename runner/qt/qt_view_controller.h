@@ -30,8 +30,7 @@ public:
   bool hasEngine() const override { return m_app != nullptr; }
   bool hasView() const override { return m_view != nullptr; }
   HWND viewWindow() const override { return m_view; }
-  std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
-                                                  LPARAM lparam) override;
+  std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
   void reloadSystemFonts() override;
   void setNextFrameCallback(std::function<void()> callback) override;
   void forceRedraw() override;

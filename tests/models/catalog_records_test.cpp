@@ -32,11 +32,12 @@ TEST(CatalogRecords, FullServerObjectsGoldenAndRoundTrip) {
     "high_description": "Polycythaemia", "category": "Haematology", "sub_category": "CBC", "price": "250.50",
     "sample_type": "Blood EDTA", "method": "Photometry", "units": "g/dL", "normal_range": "12-16",
     "is_active": "1", "is_widal": 0, "lab_id": 3})"));
-  EXPECT_EQ(test.toJson().dump(),
-            R"({"id":12,"code":"HB","name":"Haemoglobin","description":"Oxygen carrier","low_description":"Anaemia",)"
-            R"("high_description":"Polycythaemia","category":"Haematology","sub_category":"CBC","price":250.5,)"
-            R"("sample_type":"Blood EDTA","method":"Photometry","units":"g/dL","normal_range":"12-16","is_active":true,)"
-            R"("is_widal":false})");
+  EXPECT_EQ(
+      test.toJson().dump(),
+      R"({"id":12,"code":"HB","name":"Haemoglobin","description":"Oxygen carrier","low_description":"Anaemia",)"
+      R"("high_description":"Polycythaemia","category":"Haematology","sub_category":"CBC","price":250.5,)"
+      R"("sample_type":"Blood EDTA","method":"Photometry","units":"g/dL","normal_range":"12-16","is_active":true,)"
+      R"("is_widal":false})");
   EXPECT_EQ(TestCatalogItem::fromJson(test.toJson()), test);
 
   const auto cat = TestMasterCategoryModel::fromJson(
@@ -75,9 +76,9 @@ TEST(CatalogRecords, ActiveFlagReadingDiffersBetweenTestAndCategory) {
     bool category, test;
   };
   const Case cases[] = {
-      {R"({"is_active": null})", true, true},   {R"({})", true, true},
-      {R"({"is_active": 0})", false, false},    {R"({"is_active": "active"})", false, true},
-      {R"({"is_active": "yes"})", true, true},  {R"({"is_active": []})", false, true},
+      {R"({"is_active": null})", true, true},  {R"({})", true, true},
+      {R"({"is_active": 0})", false, false},   {R"({"is_active": "active"})", false, true},
+      {R"({"is_active": "yes"})", true, true}, {R"({"is_active": []})", false, true},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(TestMasterCategoryModel::fromJson(obj(c.json)).isActive, c.category) << c.json;
@@ -102,9 +103,13 @@ TEST(CatalogRecords, CopyWithKeepsOtherFields) {
   expected.status = "dispatched";
   EXPECT_EQ(moved, expected);
 
-  const auto c = TestMasterCategoryModel::fromJson(
-      {{"id", 4}, {"lab_id", 3}, {"name", "Bio"}, {"slug", "bio"}, {"description", "d"}, {"is_active", false},
-       {"tests_count", 2}});
+  const auto c = TestMasterCategoryModel::fromJson({{"id", 4},
+                                                    {"lab_id", 3},
+                                                    {"name", "Bio"},
+                                                    {"slug", "bio"},
+                                                    {"description", "d"},
+                                                    {"is_active", false},
+                                                    {"tests_count", 2}});
   const auto renamed = c.copyWith("Biochemistry");
   EXPECT_EQ(renamed.name, "Biochemistry");
   EXPECT_EQ(renamed.slug, QString("bio"));

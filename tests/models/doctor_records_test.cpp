@@ -13,12 +13,13 @@ TEST(DoctorRecords, EmptyObjectGoldens) {
             R"("commission_type":"percentage","commission_percentage":0.0,"fixed_rate_per_test":0.0,)"
             R"("bank_upi_details":null,"is_active":true,"commissions_count":0,"total_earned":0.0,"paid_payout":0.0,)"
             R"("pending_payout":0.0})");
-  EXPECT_EQ(DoctorCommissionModel::fromJson(Json::object()).toJson().dump(),
-            R"({"id":0,"referral_doctor_id":0,"doctor":{"name":null,"clinic_hospital_name":null,"bank_upi_details":null},)"
-            R"("patient":{"name":null,"patient_id":null},"report":{"report_number":null},"diagnostic_report_id":null,)"
-            R"("total_bill_amount":0.0,"commission_type":"percentage","commission_rate":0.0,"tests_count":1,)"
-            R"("commission_percentage":0.0,"commission_amount":0.0,"paid_amount":0.0,"status":"pending","paid_at":null,)"
-            R"("created_at":null,"payment_reference":null,"notes":null,"payment_history":[]})");
+  EXPECT_EQ(
+      DoctorCommissionModel::fromJson(Json::object()).toJson().dump(),
+      R"({"id":0,"referral_doctor_id":0,"doctor":{"name":null,"clinic_hospital_name":null,"bank_upi_details":null},)"
+      R"("patient":{"name":null,"patient_id":null},"report":{"report_number":null},"diagnostic_report_id":null,)"
+      R"("total_bill_amount":0.0,"commission_type":"percentage","commission_rate":0.0,"tests_count":1,)"
+      R"("commission_percentage":0.0,"commission_amount":0.0,"paid_amount":0.0,"status":"pending","paid_at":null,)"
+      R"("created_at":null,"payment_reference":null,"notes":null,"payment_history":[]})");
   EXPECT_EQ(DoctorTransactionModel::fromJson(Json::object()).toJson().dump(),
             R"({"commission_id":0,"doctor_id":0,"doctor_name":"Doctor","clinic":null,"patient_name":"N/A",)"
             R"("patient_pid":null,"report_id":null,"report_number":null,"report_url":null,"total_bill_amount":0.0,)"
@@ -109,10 +110,10 @@ TEST(DoctorRecords, CommissionLabels) {
     bool isFixed;
   };
   const DoctorCase doctors[] = {
-      {"fixed_per_test", 0, 50, "₹50/test", true},   {"fixed_per_test", 0, 50.5, "₹50.50/test", true},
+      {"fixed_per_test", 0, 50, "₹50/test", true},      {"fixed_per_test", 0, 50.5, "₹50.50/test", true},
       {"fixed_per_test", 0, 0.125, "₹0.13/test", true}, {"percentage", 15, 0, "15%", false},
-      {"percentage", 12.5, 0, "12.5%", false},        {"percentage", 12.25, 0, "12.3%", false},
-      {"Fixed_Per_Test", 10, 50, "10%", false},       {"", 7.05, 50, "7.0%", false},
+      {"percentage", 12.5, 0, "12.5%", false},          {"percentage", 12.25, 0, "12.3%", false},
+      {"Fixed_Per_Test", 10, 50, "10%", false},         {"", 7.05, 50, "7.0%", false},
   };
   for (const auto &c : doctors) {
     ReferralDoctorModel d;
@@ -130,11 +131,16 @@ TEST(DoctorRecords, CommissionLabels) {
     QString label;
   };
   const CommissionCase commissions[] = {
-      {"fixed_per_test", 50, 0, 3, "₹50/test (3)"},    {"fixed_per_test", 75.5, 0, 1, "₹75.50/test (1)"},
-      {"fixed_per_test", 0.125, 0, 1, "₹0.13/test (1)"}, {"fixed_per_test", 0, 0, 0, "₹0/test (1)"},
-      {"fixed_per_test", 20, 0, -4, "₹20/test (1)"},   {"percentage", 10, 5, 1, "10%"},
-      {"percentage", 7.5, 0, 1, "7.5%"},               {"percentage", 0, 12.25, 1, "12.3%"},
-      {"percentage", -2, 12, 1, "12%"},                {"FIXED_PER_TEST", 50, 0, 3, "50%"},
+      {"fixed_per_test", 50, 0, 3, "₹50/test (3)"},
+      {"fixed_per_test", 75.5, 0, 1, "₹75.50/test (1)"},
+      {"fixed_per_test", 0.125, 0, 1, "₹0.13/test (1)"},
+      {"fixed_per_test", 0, 0, 0, "₹0/test (1)"},
+      {"fixed_per_test", 20, 0, -4, "₹20/test (1)"},
+      {"percentage", 10, 5, 1, "10%"},
+      {"percentage", 7.5, 0, 1, "7.5%"},
+      {"percentage", 0, 12.25, 1, "12.3%"},
+      {"percentage", -2, 12, 1, "12%"},
+      {"FIXED_PER_TEST", 50, 0, 3, "50%"},
   };
   for (const auto &c : commissions) {
     DoctorCommissionModel m;

@@ -49,8 +49,9 @@ private:
     // Keys that hold records or lists of them get a nested record now and then.
     if (depth < 2 && (key == QLatin1String("patient") || key == QLatin1String("test_catalog")) && pick(2) == 0)
       return record({"id", "name", "code", "price", "patient_id", "age", "title", "branch"}, depth + 1);
-    if (depth < 2 && (key == QLatin1String("items") || key == QLatin1String("recent_reports") ||
-                      key == QLatin1String("recent_patients")) &&
+    if (depth < 2 &&
+        (key == QLatin1String("items") || key == QLatin1String("recent_reports") ||
+         key == QLatin1String("recent_patients")) &&
         pick(2) == 0) {
       QByteArray list = "[";
       const int n = pick(4);
@@ -62,8 +63,9 @@ private:
       }
       return list + ']';
     }
-    if (depth < 2 && (key == QLatin1String("kpis") || key == QLatin1String("branch") ||
-                      key == QLatin1String("settings") || key == QLatin1String("doctor")) &&
+    if (depth < 2 &&
+        (key == QLatin1String("kpis") || key == QLatin1String("branch") || key == QLatin1String("settings") ||
+         key == QLatin1String("doctor")) &&
         pick(2) == 0)
       return record({"name", "currency", "patient_count", "today_revenue", "branch_count", "clinic_hospital_name"},
                     depth + 1);
@@ -91,15 +93,58 @@ private:
     static const QList<QByteArray> beyond = {"18446744073709551616", "-9223372036854775809",
                                              "123456789012345678901234567890", "-123456789012345678901234567890.5"};
     if (m_wild && pick(8) == 0) return beyond.at(pick(int(beyond.size())));
-    static const QList<QByteArray> forms = {
-        "null", "true", "false", "0", "-0", "-0.0", "1", "-1", "12", "12.0", "12.5", "-2.5", "0.1", "1e2", "1E-7",
-        "2.5e+3", "1e21", "1e-320", "1e308", "9223372036854775807", "9223372036854775808",
-        "-9223372036854775808", "18446744073709551615", "0.30000000000000004",
-        "\"\"", "\" \"", "\"12\"", "\" 42 \"", "\"+7\"", "\"0x1F\"", "\"-0x1f\"", "\"12.5\"", "\"1,200\"",
-        "\"\\u20b9100\"", "\" 3.5e2 \"", "\"yes\"", "\" Yes \"", "\"NO\"", "\"y\"", "\"1.0\"", "\"true\"",
-        "\"\\u00a012\\ufeff\"", "\"99999999999999999999\"", "\"1e999\"", "\"Haematology\"", "\"g/dL\"",
-        "\"caf\\u00e9 \\/ \\\"q\\\" \\\\ \\b\\f\\n\\r\\t\\u0001\\u001f\\u007f\"", "\"\\ud83d\\ude00\"",
-        "\"\xe2\x82\xb9 \xf0\x9f\x98\x80 \xc3\xa9\"", "\"\\u0000x\"", "\"completed\"", "\"2026-12-01T10:15:30\""};
+    static const QList<QByteArray> forms = {"null",
+                                            "true",
+                                            "false",
+                                            "0",
+                                            "-0",
+                                            "-0.0",
+                                            "1",
+                                            "-1",
+                                            "12",
+                                            "12.0",
+                                            "12.5",
+                                            "-2.5",
+                                            "0.1",
+                                            "1e2",
+                                            "1E-7",
+                                            "2.5e+3",
+                                            "1e21",
+                                            "1e-320",
+                                            "1e308",
+                                            "9223372036854775807",
+                                            "9223372036854775808",
+                                            "-9223372036854775808",
+                                            "18446744073709551615",
+                                            "0.30000000000000004",
+                                            "\"\"",
+                                            "\" \"",
+                                            "\"12\"",
+                                            "\" 42 \"",
+                                            "\"+7\"",
+                                            "\"0x1F\"",
+                                            "\"-0x1f\"",
+                                            "\"12.5\"",
+                                            "\"1,200\"",
+                                            "\"\\u20b9100\"",
+                                            "\" 3.5e2 \"",
+                                            "\"yes\"",
+                                            "\" Yes \"",
+                                            "\"NO\"",
+                                            "\"y\"",
+                                            "\"1.0\"",
+                                            "\"true\"",
+                                            "\"\\u00a012\\ufeff\"",
+                                            "\"99999999999999999999\"",
+                                            "\"1e999\"",
+                                            "\"Haematology\"",
+                                            "\"g/dL\"",
+                                            "\"caf\\u00e9 \\/ \\\"q\\\" \\\\ \\b\\f\\n\\r\\t\\u0001\\u001f\\u007f\"",
+                                            "\"\\ud83d\\ude00\"",
+                                            "\"\xe2\x82\xb9 \xf0\x9f\x98\x80 \xc3\xa9\"",
+                                            "\"\\u0000x\"",
+                                            "\"completed\"",
+                                            "\"2026-12-01T10:15:30\""};
     return forms.at(pick(int(forms.size())));
   }
 
@@ -168,8 +213,8 @@ template <typename T> QStringList keysOf() {
 using AllRecords =
     std::tuple<PatientModel, DiagnosticReportItemModel, DiagnosticReportModel, TestCatalogItem, TestMasterCategoryModel,
                SampleTrackingModel, BranchModel, ReferralDoctorModel, DoctorCommissionModel, DoctorTransactionModel,
-               InventoryItemModel, InventoryStockLogModel, ExpenseModel, IncomeModel, StaffMemberModel,
-               StaffStatsModel, DashboardData, FinanceSummary, ReportsDirectoryStats, LabInfo>;
+               InventoryItemModel, InventoryStockLogModel, ExpenseModel, IncomeModel, StaffMemberModel, StaffStatsModel,
+               DashboardData, FinanceSummary, ReportsDirectoryStats, LabInfo>;
 
 } // namespace
 
@@ -182,14 +227,22 @@ TEST(FastJsonReaders, EveryRecordTypeReadsAlikeFromBothParsers) {
           using T = decltype(record);
           QStringList keys = keysOf<T>();
           // Keys only the server's form has (nested records, lists).
-          keys << "patient" << "branch" << "test_catalog" << "doctor" << "report" << "payment_history"
-               << "test_catalog_price" << "nabl_license" << "item";
+          keys << "patient"
+               << "branch"
+               << "test_catalog"
+               << "doctor"
+               << "report"
+               << "payment_history"
+               << "test_catalog_price"
+               << "nabl_license"
+               << "item";
           for (int i = 0; i < 400; ++i) {
             TextPool pool; // pools point into one document's texts
             const QByteArray text = damaged(w.record(keys), w);
             const Outcome<T> expected = readWithTree<T>(text);
             // With and without pooled texts.
-            EXPECT_TRUE(readFast<T>(text, nullptr) == expected) << typeid(T).name() << "\n" << text.left(2000).toStdString();
+            EXPECT_TRUE(readFast<T>(text, nullptr) == expected) << typeid(T).name() << "\n"
+                                                                << text.left(2000).toStdString();
             EXPECT_TRUE(readFast<T>(text, &pool) == expected) << typeid(T).name();
             (FastJsonDocument(text).isFast() ? fastDocuments : treeDocuments)++;
           }
@@ -204,7 +257,9 @@ TEST(FastJsonReaders, EveryRecordTypeReadsAlikeFromBothParsers) {
 
 TEST(FastJsonReaders, WrittenTextIsWhatTheProgramsWriterGives) {
   CorpusWriter w(7);
-  const QStringList keys = keysOf<DiagnosticReportModel>() << "patient" << "items" << "branch";
+  const QStringList keys = keysOf<DiagnosticReportModel>() << "patient"
+                                                           << "items"
+                                                           << "branch";
   int compared = 0;
   for (int i = 0; i < 600; ++i) {
     const QByteArray text = w.record(keys);
@@ -212,7 +267,8 @@ TEST(FastJsonReaders, WrittenTextIsWhatTheProgramsWriterGives) {
     if (!doc.isFast()) continue;
     QByteArray written;
     // Small pieces, so the joins between pieces are exercised too.
-    writeCompactJson(doc.root(), [&written](const QByteArray &piece) { written += piece; }, 64);
+    writeCompactJson(
+        doc.root(), [&written](const QByteArray &piece) { written += piece; }, 64);
     EXPECT_EQ(written, dumpJson(parseJson(text))) << text.left(2000).toStdString();
     ++compared;
   }
@@ -245,7 +301,9 @@ TEST(FastJsonReaders, TextPoolSharesEqualTextsAndKeepsOthersApart) {
 // same records gives, and what simdjson refuses still goes to the tree.
 TEST(FastJsonReaders, ALargeTextParsesToTheSameDocumentAsItsPieces) {
   CorpusWriter w(42);
-  const QStringList keys = keysOf<DiagnosticReportModel>() << "patient" << "items" << "branch";
+  const QStringList keys = keysOf<DiagnosticReportModel>() << "patient"
+                                                           << "items"
+                                                           << "branch";
   QList<QByteArray> pieces, written;
   while (pieces.size() < 300) {
     const QByteArray text = w.record(keys);
@@ -353,15 +411,13 @@ TEST(FastJsonReaders, ASplitTextPutBackTogetherIsTheWholeText) {
     EXPECT_EQ(dumpJson(rebuilt), dumpJson(parseJson(c.text)));
   }
 
-  for (const QByteArray &bad : {QByteArray("[1,2]"), QByteArray("\"x\""), QByteArray("{\"patients\":[1]} x"),
-                               QByteArray("{\"patients\":[1,]}"), QByteArray("{\"patients\":[,1]}"),
-                               QByteArray("{\"patients\":[1 2]}"), QByteArray("{\"patients\" [1]}"),
-                               QByteArray("{\"patients\":[1],}"), QByteArray("{\"a\":1 \"b\":2}"),
-                               QByteArray("{\"patients\":[{\"id\":]}]}"), QByteArray("{\"patients\":[{]}"),
-                               QByteArray("{\"patients\":[1]]}"), QByteArray("{\"patients\":[\"a\":1]}"),
-                               QByteArray("{\"rep\\u006frts\":[1]}"), QByteArray("\xef\xbb\xbf{\"reports\":[1]}"),
-                               QByteArray("{\"reports\":[\"cut]}"), QByteArray("{\"reports\":[\"\xff\"]}"), QByteArray(""),
-                               QByteArray("   ")})
+  for (const QByteArray &bad :
+       {QByteArray("[1,2]"), QByteArray("\"x\""), QByteArray("{\"patients\":[1]} x"), QByteArray("{\"patients\":[1,]}"),
+        QByteArray("{\"patients\":[,1]}"), QByteArray("{\"patients\":[1 2]}"), QByteArray("{\"patients\" [1]}"),
+        QByteArray("{\"patients\":[1],}"), QByteArray("{\"a\":1 \"b\":2}"), QByteArray("{\"patients\":[{\"id\":]}]}"),
+        QByteArray("{\"patients\":[{]}"), QByteArray("{\"patients\":[1]]}"), QByteArray("{\"patients\":[\"a\":1]}"),
+        QByteArray("{\"rep\\u006frts\":[1]}"), QByteArray("\xef\xbb\xbf{\"reports\":[1]}"),
+        QByteArray("{\"reports\":[\"cut]}"), QByteArray("{\"reports\":[\"\xff\"]}"), QByteArray(""), QByteArray("   ")})
     EXPECT_FALSE(splitJsonObject(padded(bad), keys)) << bad.toStdString();
   // Large enough to be swept in shares on several threads: share boundaries
   // fall at every depth, inside texts that hold brackets, between elements.

@@ -7,9 +7,9 @@
 
 TEST(HueScale, CssTextAndNames) {
   EXPECT_EQ(ErpHue::css(ErpHue::green600), "#16a34a");
-  EXPECT_EQ(ErpHue::css(ErpHue::white), "#fff");  // every pair one digit twice
+  EXPECT_EQ(ErpHue::css(ErpHue::white), "#fff"); // every pair one digit twice
   EXPECT_EQ(ErpHue::css(ErpHue::black), "#000");
-  EXPECT_EQ(ErpHue::css(0x80112233), "#123");      // the alpha plays no part
+  EXPECT_EQ(ErpHue::css(0x80112233), "#123"); // the alpha plays no part
   EXPECT_EQ(ErpHue::css(0xFF0066FE), "#0066fe");
   EXPECT_EQ(ErpHue::css(0xFF00000A), "#00000a");
   EXPECT_EQ(ErpHue::byName(u"slate900"), ErpHue::slate900);
@@ -22,7 +22,8 @@ TEST(LabLinks, BaseAndVerifyPage) {
   EXPECT_EQ(LabLinks::base(" https://lab.example// "), "https://lab.example");
   EXPECT_EQ(LabLinks::base("https://lab.example"), "https://lab.example");
   EXPECT_EQ(LabLinks::base(""), "");
-  EXPECT_EQ(LabLinks::verifyReport("https://lab.example/", QString(" tok1 ")), "https://lab.example/verify-report/tok1");
+  EXPECT_EQ(LabLinks::verifyReport("https://lab.example/", QString(" tok1 ")),
+            "https://lab.example/verify-report/tok1");
   EXPECT_EQ(LabLinks::verifyReport("https://lab.example", QString("  ")), std::nullopt);
   EXPECT_EQ(LabLinks::verifyReport("https://lab.example", std::nullopt), std::nullopt);
   EXPECT_EQ(LabLinks::verifyReportPdf("https://lab.example//", QString("tok1")),

@@ -10,9 +10,10 @@ Json recordObj(const char *text) { return Json::parse(text); }
 } // namespace
 
 TEST(StockMoneyStaffRecords, EmptyObjectGoldens) {
-  EXPECT_EQ(InventoryItemModel::fromJson(Json::object()).toJson().dump(),
-            R"({"id":0,"name":"","item_code":null,"category":"Reagents","unit":"Packs","pack_size":null,)"
-            R"("current_stock":0.0,"min_alert_stock":5.0,"storage_temperature":null,"supplier_name":null,"is_active":true})");
+  EXPECT_EQ(
+      InventoryItemModel::fromJson(Json::object()).toJson().dump(),
+      R"({"id":0,"name":"","item_code":null,"category":"Reagents","unit":"Packs","pack_size":null,)"
+      R"("current_stock":0.0,"min_alert_stock":5.0,"storage_temperature":null,"supplier_name":null,"is_active":true})");
   EXPECT_EQ(InventoryStockLogModel::fromJson(Json::object()).toJson().dump(),
             R"({"id":0,"inventory_item_id":0,"item":{"name":null,"unit":null},"type":"stock_in","quantity":0.0,)"
             R"("batch_number":null,"expiry_date":null,"reason_or_notes":null,"user":{"name":null},"created_at":null})");
@@ -24,8 +25,9 @@ TEST(StockMoneyStaffRecords, EmptyObjectGoldens) {
             R"("payment_mode":"Bank Transfer","notes":null})");
   EXPECT_EQ(StaffMemberModel::fromJson(Json::object()).toJson().dump(),
             R"({"id":0,"name":"","email":"","phone":null,"role":"Staff","status":"active"})");
-  EXPECT_EQ(StaffStatsModel::fromJson(Json::object()).toJson().dump(),
-            R"({"total":0,"active":0,"suspended":0,"pathologists":0,"technicians":0,"phlebotomists":0,"receptionists":0})");
+  EXPECT_EQ(
+      StaffStatsModel::fromJson(Json::object()).toJson().dump(),
+      R"({"total":0,"active":0,"suspended":0,"pathologists":0,"technicians":0,"phlebotomists":0,"receptionists":0})");
   EXPECT_EQ(InventoryItemModel::fromJson(Json::object()), InventoryItemModel{});
   EXPECT_EQ(InventoryStockLogModel::fromJson(Json::object()), InventoryStockLogModel{});
   EXPECT_EQ(ExpenseModel::fromJson(Json::object()), ExpenseModel{});

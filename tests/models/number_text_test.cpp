@@ -4,13 +4,32 @@
 #include <cmath>
 
 TEST(NumberText, FixedRoundsHalfAwayFromZeroOnExactValue) {
-  struct Case { double v; int decimals; const char *expected; };
+  struct Case {
+    double v;
+    int decimals;
+    const char *expected;
+  };
   const Case cases[] = {
-      {12.25, 1, "12.3"}, {0.125, 2, "0.13"},  {2.5, 0, "3"},      {1.005, 2, "1.00"},
-      {-2.5, 0, "-3"},    {-0.125, 2, "-0.13"}, {0.5, 0, "1"},     {1.45, 1, "1.4"},
-      {99.995, 2, "100.00"}, {999.5, 0, "1000"}, {0, 2, "0.00"},   {-0.0, 0, "0"},
-      {-0.4, 0, "0"},     {-0.001, 2, "0.00"},  {12, 2, "12.00"},  {1234567.891, 2, "1234567.89"},
-      {0.045, 2, "0.04"}, {2.675, 2, "2.67"},   {1e-300, 3, "0.000"}, {5e-324, 0, "0"},
+      {12.25, 1, "12.3"},
+      {0.125, 2, "0.13"},
+      {2.5, 0, "3"},
+      {1.005, 2, "1.00"},
+      {-2.5, 0, "-3"},
+      {-0.125, 2, "-0.13"},
+      {0.5, 0, "1"},
+      {1.45, 1, "1.4"},
+      {99.995, 2, "100.00"},
+      {999.5, 0, "1000"},
+      {0, 2, "0.00"},
+      {-0.0, 0, "0"},
+      {-0.4, 0, "0"},
+      {-0.001, 2, "0.00"},
+      {12, 2, "12.00"},
+      {1234567.891, 2, "1234567.89"},
+      {0.045, 2, "0.04"},
+      {2.675, 2, "2.67"},
+      {1e-300, 3, "0.000"},
+      {5e-324, 0, "0"},
       {1.0000000000000002, 15, "1.000000000000000"},
   };
   for (const auto &c : cases) EXPECT_EQ(NumberText::fixed(c.v, c.decimals), c.expected) << c.v;
@@ -31,13 +50,15 @@ TEST(NumberText, WholeGroupedAndCurrency) {
 }
 
 TEST(NumberText, ParseFiniteAcceptsOnlyWholeFiniteNumbers) {
-  struct Case { const char *text; std::optional<double> expected; };
+  struct Case {
+    const char *text;
+    std::optional<double> expected;
+  };
   const Case cases[] = {
-      {"12", 12.0},      {" -3.5 ", -3.5}, {"1e3", 1000.0}, {"+0.25", 0.25}, {".5", 0.5},
-      {"nan", {}},       {"inf", {}},      {"Infinity", {}}, {"1,200", {}},  {"12 mg", {}},
-      {"", {}},          {"  ", {}},       {"1e999", {}},    {"0x10", {}},   {"1e", {}},
-      {"-", {}},         {"5.", 5.0},        {" 7 ", 7.0},     {"1,000", {}},  {"NaN", {}},
-      {"-inf", {}},      {"1e21", 1e21},
+      {"12", 12.0},  {" -3.5 ", -3.5}, {"1e3", 1000.0}, {"+0.25", 0.25}, {".5", 0.5}, {"nan", {}},
+      {"inf", {}},   {"Infinity", {}}, {"1,200", {}},   {"12 mg", {}},   {"", {}},    {"  ", {}},
+      {"1e999", {}}, {"0x10", {}},     {"1e", {}},      {"-", {}},       {"5.", 5.0}, {" 7 ", 7.0},
+      {"1,000", {}}, {"NaN", {}},      {"-inf", {}},    {"1e21", 1e21},
   };
   for (const auto &c : cases) EXPECT_EQ(NumberText::parseFinite(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
@@ -52,12 +73,22 @@ TEST(NumberText, ShortestRoundTrips) {
 
 // The forms the pages write amounts and rates in.
 TEST(NumberText, WholeEditableAndPlainForms) {
-  struct Case { double v; const char *whole; const char *editable; const char *plain; };
+  struct Case {
+    double v;
+    const char *whole;
+    const char *editable;
+    const char *plain;
+  };
   const Case cases[] = {
-      {2.5, "3", "2.50", "2.5"},       {0.125, "0", "0.13", "0.125"}, {-0.4, "0", "-0.40", "-0.4"},
-      {12.5, "13", "12.50", "12.5"},   {-2.5, "-3", "-2.50", "-2.5"}, {15, "15", "15", "15"},
+      {2.5, "3", "2.50", "2.5"},
+      {0.125, "0", "0.13", "0.125"},
+      {-0.4, "0", "-0.40", "-0.4"},
+      {12.5, "13", "12.50", "12.5"},
+      {-2.5, "-3", "-2.50", "-2.5"},
+      {15, "15", "15", "15"},
       {1e21, "1000000000000000000000", "1000000000000000000000", "1000000000000000000000"},
-      {0, "0", "0", "0"},              {-1200, "-1200", "-1200", "-1200"},
+      {0, "0", "0", "0"},
+      {-1200, "-1200", "-1200", "-1200"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(NumberText::whole(c.v), c.whole) << c.v;
@@ -76,9 +107,10 @@ TEST(NumberText, AmountsReadGroupingCommas) {
     std::optional<double> value;
   };
   const Case cases[] = {
-      {"1,000", 1000},      {" 1,00,000 ", 100000}, {"4,500.50", 4500.5}, {"-1,200", -1200}, {"1250.75", 1250.75},
-      {"", std::nullopt},   {"abc", std::nullopt},  {"1,", std::nullopt}, {",500", std::nullopt},
-      {"1,,000", std::nullopt}, {"1.000,5", std::nullopt}, {"4,5OO", std::nullopt}, {"1e3", 1000},
+      {"1,000", 1000},        {" 1,00,000 ", 100000},   {"4,500.50", 4500.5},      {"-1,200", -1200},
+      {"1250.75", 1250.75},   {"", std::nullopt},       {"abc", std::nullopt},     {"1,", std::nullopt},
+      {",500", std::nullopt}, {"1,,000", std::nullopt}, {"1.000,5", std::nullopt}, {"4,5OO", std::nullopt},
+      {"1e3", 1000},
   };
   for (const Case &c : cases) EXPECT_EQ(NumberText::parseAmount(QString::fromUtf8(c.text)), c.value) << c.text;
 }

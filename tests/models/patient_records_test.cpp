@@ -28,12 +28,13 @@ TEST(PatientRecord, EmptyObjectWritesDefaultsAndOnlyAlwaysKeys) {
 TEST(PatientRecord, FullServerObjectGoldenAndRoundTrip) {
   const PatientModel p = PatientModel::fromJson(patientObj(kFullPatient));
   EXPECT_EQ(p.branchName, QString("City Branch"));
-  EXPECT_EQ(p.toJson().dump(),
-            R"({"id":41,"patient_id":"UHID-0041","title":"Mrs.","name":"Asha Rao","age":34,"age_unit":"Years",)"
-            R"("age_years":34,"age_months":2,"gender":"Female","phone":"9876543210","email":"asha@example.in",)"
-            R"("address":"12 MG Road","area":"Kothrud","tpa":"Star Health","hospital_name":"City Clinic",)"
-            R"("id_proof_type":"Aadhaar","id_proof_number":"1234","husband_name":"Ravi Rao","referred_by":"Dr. Mehta",)"
-            R"("formatted_referred_by":"Dr. Mehta, MD","branch_id":3,"reports_count":5,"created_at":"2026-12-01 10:15:00"})");
+  EXPECT_EQ(
+      p.toJson().dump(),
+      R"({"id":41,"patient_id":"UHID-0041","title":"Mrs.","name":"Asha Rao","age":34,"age_unit":"Years",)"
+      R"("age_years":34,"age_months":2,"gender":"Female","phone":"9876543210","email":"asha@example.in",)"
+      R"("address":"12 MG Road","area":"Kothrud","tpa":"Star Health","hospital_name":"City Clinic",)"
+      R"("id_proof_type":"Aadhaar","id_proof_number":"1234","husband_name":"Ravi Rao","referred_by":"Dr. Mehta",)"
+      R"("formatted_referred_by":"Dr. Mehta, MD","branch_id":3,"reports_count":5,"created_at":"2026-12-01 10:15:00"})");
   // The branch name is read only from the server's nested object.
   PatientModel withoutBranch = p;
   withoutBranch.branchName.reset();
@@ -115,10 +116,11 @@ TEST(PatientRecord, CopyWithAppliesGivenValuesAndNeverClears) {
 // ---- report lines -----------------------------------------------------------
 
 TEST(ReportItemRecord, EmptyObjectGolden) {
-  EXPECT_EQ(DiagnosticReportItemModel::fromJson(Json::object()).toJson().dump(),
-            R"({"id":0,"diagnostic_report_id":0,"test_catalog_id":null,"test_name":"","test_code":null,"category":null,)"
-            R"("sample_type":null,"method":null,"price":0.0,"result_value":null,"units":null,"reference_range":null,)"
-            R"("is_abnormal":false,"remarks":null})");
+  EXPECT_EQ(
+      DiagnosticReportItemModel::fromJson(Json::object()).toJson().dump(),
+      R"({"id":0,"diagnostic_report_id":0,"test_catalog_id":null,"test_name":"","test_code":null,"category":null,)"
+      R"("sample_type":null,"method":null,"price":0.0,"result_value":null,"units":null,"reference_range":null,)"
+      R"("is_abnormal":false,"remarks":null})");
 }
 
 TEST(ReportItemRecord, NestedCatalogueWinsAndSuppliesMissingPrice) {
@@ -134,12 +136,13 @@ TEST(ReportItemRecord, NestedCatalogueWinsAndSuppliesMissingPrice) {
   EXPECT_EQ(it.catalogCode, QString("HB-01"));
   EXPECT_EQ(it.catalogPrice, 250.0);
   EXPECT_EQ(it.price, 250.0);
-  EXPECT_EQ(it.toJson().dump(),
-            R"({"id":9,"diagnostic_report_id":77,"test_catalog_id":12,"test_name":"Haemoglobin","test_code":"HB",)"
-            R"("category":"Haematology","test_catalog_code":"HB-01","test_catalog_category":"Blood",)"
-            R"("test_catalog_description":"d","test_catalog_low_description":"low","test_catalog_high_description":"high",)"
-            R"("sample_type":"Blood EDTA","method":"Photometry","price":250.0,"result_value":"13.2","units":"g/dL",)"
-            R"("reference_range":"12-16","is_abnormal":false,"remarks":null})");
+  EXPECT_EQ(
+      it.toJson().dump(),
+      R"({"id":9,"diagnostic_report_id":77,"test_catalog_id":12,"test_name":"Haemoglobin","test_code":"HB",)"
+      R"("category":"Haematology","test_catalog_code":"HB-01","test_catalog_category":"Blood",)"
+      R"("test_catalog_description":"d","test_catalog_low_description":"low","test_catalog_high_description":"high",)"
+      R"("sample_type":"Blood EDTA","method":"Photometry","price":250.0,"result_value":"13.2","units":"g/dL",)"
+      R"("reference_range":"12-16","is_abnormal":false,"remarks":null})");
   // The written form carries the catalogue texts flat and no catalogue price.
   DiagnosticReportItemModel expected = it;
   expected.catalogPrice.reset();
@@ -161,7 +164,8 @@ TEST(ReportItemRecord, PriceRule) {
       {R"({"test_catalog": "not an object", "price": 0})", 0.0},
       {R"({"price": 0, "test_catalog": {"price": -40}})", 0.0},
   };
-  for (const auto &c : cases) EXPECT_EQ(DiagnosticReportItemModel::fromJson(patientObj(c.json)).price, c.price) << c.json;
+  for (const auto &c : cases)
+    EXPECT_EQ(DiagnosticReportItemModel::fromJson(patientObj(c.json)).price, c.price) << c.json;
 }
 
 TEST(ReportItemRecord, CopyWithKeepsUnsetTexts) {
@@ -208,25 +212,26 @@ TEST(ReportRecord, FullServerObjectGoldenAndRoundTrip) {
   ASSERT_EQ(r.items.size(), 2);
   EXPECT_EQ(r.items[1], DiagnosticReportItemModel{});
   EXPECT_EQ(r.branchName, QString("City Branch"));
-  EXPECT_EQ(r.toJson().dump(),
-            R"({"id":501,"report_number":"REP-2026-0501","day_sr_no":7,"patient_id":41,)"
-            R"("patient":{"id":41,"patient_id":"UHID-0041","name":"Asha Rao","age":34,"age_unit":"Years","gender":"Male",)"
-            R"("phone":null,"email":null,"address":null,"referred_by":null,"branch_id":null,"reports_count":0,"created_at":null},)"
-            R"("branch_id":3,"status":"in_progress","payment_status":"partial","total_amount":1200.5,"paid_amount":500.0,)"
-            R"("discount_amount":100.0,"discount_given_by":"Manager","surcharge_amount":20.0,"round_off_amount":-0.5,)"
-            R"("payment_mode":"UPI","referred_by":"Dr. Mehta","formatted_referred_by":"Dr. Mehta, MD","source":"Walk-in",)"
-            R"("area":"Kothrud","tpa":"Star","hospital_name":"City Clinic","id_proof_type":"PAN","id_proof_number":"AB12",)"
-            R"("broker_name":"Agent","lmp_date":"2026-11-01","pregnancy_weeks":"6","husband_name":"Ravi",)"
-            R"("sample_collected_by":"Tech A","clinical_notes":"Fasting","case_history":"None","is_emergency":true,)"
-            R"("show_report_comments":false,"show_report_signatures":true,"qr_code_token":"tok123","barcode":"BC501",)"
-            R"("verified_by_name":"Dr. P","sample_collected_at":"2026-12-01 09:00","expected_report_at":"2026-12-02",)"
-            R"("reported_at":null,"created_at":"2026-12-01 08:55","items":[)"
-            R"({"id":1,"diagnostic_report_id":0,"test_catalog_id":null,"test_name":"CBC","test_code":null,"category":null,)"
-            R"("sample_type":null,"method":null,"price":400.0,"result_value":null,"units":null,"reference_range":null,)"
-            R"("is_abnormal":false,"remarks":null},)"
-            R"({"id":0,"diagnostic_report_id":0,"test_catalog_id":null,"test_name":"","test_code":null,"category":null,)"
-            R"("sample_type":null,"method":null,"price":0.0,"result_value":null,"units":null,"reference_range":null,)"
-            R"("is_abnormal":false,"remarks":null}],"is_local_pending":false})");
+  EXPECT_EQ(
+      r.toJson().dump(),
+      R"({"id":501,"report_number":"REP-2026-0501","day_sr_no":7,"patient_id":41,)"
+      R"("patient":{"id":41,"patient_id":"UHID-0041","name":"Asha Rao","age":34,"age_unit":"Years","gender":"Male",)"
+      R"("phone":null,"email":null,"address":null,"referred_by":null,"branch_id":null,"reports_count":0,"created_at":null},)"
+      R"("branch_id":3,"status":"in_progress","payment_status":"partial","total_amount":1200.5,"paid_amount":500.0,)"
+      R"("discount_amount":100.0,"discount_given_by":"Manager","surcharge_amount":20.0,"round_off_amount":-0.5,)"
+      R"("payment_mode":"UPI","referred_by":"Dr. Mehta","formatted_referred_by":"Dr. Mehta, MD","source":"Walk-in",)"
+      R"("area":"Kothrud","tpa":"Star","hospital_name":"City Clinic","id_proof_type":"PAN","id_proof_number":"AB12",)"
+      R"("broker_name":"Agent","lmp_date":"2026-11-01","pregnancy_weeks":"6","husband_name":"Ravi",)"
+      R"("sample_collected_by":"Tech A","clinical_notes":"Fasting","case_history":"None","is_emergency":true,)"
+      R"("show_report_comments":false,"show_report_signatures":true,"qr_code_token":"tok123","barcode":"BC501",)"
+      R"("verified_by_name":"Dr. P","sample_collected_at":"2026-12-01 09:00","expected_report_at":"2026-12-02",)"
+      R"("reported_at":null,"created_at":"2026-12-01 08:55","items":[)"
+      R"({"id":1,"diagnostic_report_id":0,"test_catalog_id":null,"test_name":"CBC","test_code":null,"category":null,)"
+      R"("sample_type":null,"method":null,"price":400.0,"result_value":null,"units":null,"reference_range":null,)"
+      R"("is_abnormal":false,"remarks":null},)"
+      R"({"id":0,"diagnostic_report_id":0,"test_catalog_id":null,"test_name":"","test_code":null,"category":null,)"
+      R"("sample_type":null,"method":null,"price":0.0,"result_value":null,"units":null,"reference_range":null,)"
+      R"("is_abnormal":false,"remarks":null}],"is_local_pending":false})");
   DiagnosticReportModel expected = r;
   expected.branchName.reset(); // never written
   EXPECT_EQ(DiagnosticReportModel::fromJson(r.toJson()), expected);
@@ -267,8 +272,8 @@ TEST(ReportRecord, BalanceDueCases) {
     double total, discount, surcharge, roundOff, paid, due;
   };
   const Case cases[] = {
-      {1000, 100, 0, 0, 950, 0},   {500, 600, 0, 0, 0, 0},       {1000, 50, 20, -0.5, 500, 469.5},
-      {500, 600, 0, 0, -50, 50},   {100, 0, 0, -0.4, 0, 99.6},   {0, 0, 0, 0, 0, 0},
+      {1000, 100, 0, 0, 950, 0}, {500, 600, 0, 0, 0, 0},     {1000, 50, 20, -0.5, 500, 469.5},
+      {500, 600, 0, 0, -50, 50}, {100, 0, 0, -0.4, 0, 99.6}, {0, 0, 0, 0, 0, 0},
   };
   for (const auto &c : cases) {
     DiagnosticReportModel r;

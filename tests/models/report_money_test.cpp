@@ -87,11 +87,9 @@ TEST(CommissionMoney, UnpaidAndStatusByTheHalfCentRule) {
   const Case cases[] = {
       {0.80, 0.10 + 0.70, 0, "paid"}, // 1.1e-16 left by the sum
       {100, 99.996, 0, "paid"},       // less than half a cent
-      {100, 99.99, 0.01, "partial"},
-      {1000, 400, 600, "partial"},
+      {100, 99.99, 0.01, "partial"},  {1000, 400, 600, "partial"},
       {250, 300, 0, "paid"}, // paid above the commission
-      {500, 0, 500, "pending"},
-      {0.3, 0.1 + 0.1, 0.1, "partial"},
+      {500, 0, 500, "pending"},       {0.3, 0.1 + 0.1, 0.1, "partial"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << c.commission << " paid " << c.paid);

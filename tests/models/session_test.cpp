@@ -8,7 +8,8 @@
 TEST(SessionRecords, EmptyObjectGivesDefaults) {
   testenv::fixClock(QDateTime(QDate(2026, 12, 15), QTime(9, 30, 0, 123)));
   const LabSession s = LabSession::fromJson(Json::object());
-  const std::string expected = std::string(R"({"base_url":")") + BuildSettings::defaultBaseUrl().toStdString() +
+  const std::string expected =
+      std::string(R"({"base_url":")") + BuildSettings::defaultBaseUrl().toStdString() +
       R"(","token":"","workstation_name":"Desktop-Workstation","user":{"id":0,"name":"User","email":"","phone":null,"lab_id":null,"is_super_admin":false,"roles":[]},)"
       R"("lab":{"id":0,"name":"Laboratory","code":"LAB","status":"active","lab_type":"live","email":null,"phone":null,"address":null,"city":null,"state":null,"pincode":null,"nabl_license_number":null,"gst_number":null,"logo_url":null,"report_header_url":null,"report_footer_url":null,"settings":{}},)"
       R"("last_synced_at":"2026-12-15T09:30:00.123"})";

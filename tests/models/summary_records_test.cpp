@@ -51,11 +51,10 @@ TEST(SummaryRecords, FullDashboardGoldenAndRoundTrip) {
             R"("tests_performed_count":1500,"reports_ready_count":8,"pending_reports_count":4,)"
             R"("pending_samples_count":3,"low_stock_count":1,"today_revenue":4500.5,"total_revenue":250000.0,)"
             R"("total_due":1200.25})");
-  EXPECT_EQ(written["test_stats_chart"].dump(),
-            R"({"labels":["Mon","3","null"],"tests":[5,7,0],"reports":[1,2,3]})");
+  EXPECT_EQ(written["test_stats_chart"].dump(), R"({"labels":["Mon","3","null"],"tests":[5,7,0],"reports":[1,2,3]})");
   EXPECT_EQ(written["lab_overview_chart"].dump(), R"([{"label":"Haematology","pct":40,"color":"#f00"},{}])");
-  EXPECT_EQ(written["recent_reports"], Json::array({DiagnosticReportModel::fromJson({{"id", 501},
-                                                    {"report_number", "REP-501"}}).toJson()}));
+  EXPECT_EQ(written["recent_reports"],
+            Json::array({DiagnosticReportModel::fromJson({{"id", 501}, {"report_number", "REP-501"}}).toJson()}));
   EXPECT_EQ(written["announcements"].dump(), R"([{"title":"Holiday","message":"Closed on Friday"}])");
   std::vector<std::string> keys;
   for (auto it = written.begin(); it != written.end(); ++it) keys.push_back(it.key());
@@ -65,8 +64,8 @@ TEST(SummaryRecords, FullDashboardGoldenAndRoundTrip) {
 }
 
 TEST(SummaryRecords, DashboardListsThatAreNotLists) {
-  const auto d = DashboardData::fromJson(
-      obj(R"({"recent_reports": {"id": 1}, "recent_patients": "x", "announcements": 3,
+  const auto d =
+      DashboardData::fromJson(obj(R"({"recent_reports": {"id": 1}, "recent_patients": "x", "announcements": 3,
               "lab_overview_chart": null, "test_stats_chart": {"labels": "Mon", "tests": {"a": 1}}})"));
   EXPECT_TRUE(d.recentReports.isEmpty());
   EXPECT_TRUE(d.recentPatients.isEmpty());
@@ -84,9 +83,16 @@ TEST(SummaryRecords, DashboardCopyWithKeepsChartsAndServerOnlyCounts) {
     "lab_overview_chart": [{"label": "A"}], "announcements": [{"title": "T"}]})"));
   PatientModel p;
   p.name = "Asha";
-  const auto c = d.copyWith({.patientCount = 11, .todayPatientCount = 1, .reportCount = 5, .testsPerformedCount = 9,
-                             .reportsReadyCount = 2, .pendingReportsCount = 3, .todayRevenue = 100.5,
-                             .totalRevenue = 900.0, .totalDue = 50.0, .recentReports = QList<DiagnosticReportModel>{},
+  const auto c = d.copyWith({.patientCount = 11,
+                             .todayPatientCount = 1,
+                             .reportCount = 5,
+                             .testsPerformedCount = 9,
+                             .reportsReadyCount = 2,
+                             .pendingReportsCount = 3,
+                             .todayRevenue = 100.5,
+                             .totalRevenue = 900.0,
+                             .totalDue = 50.0,
+                             .recentReports = QList<DiagnosticReportModel>{},
                              .recentPatients = QList{p}});
   DashboardData expected = d;
   expected.patientCount = 11;
@@ -129,8 +135,11 @@ TEST(SummaryRecords, DirectoryStatsFromServerReply) {
     const char *kpi;
     qint64 verified;
   };
-  const Case cases[] = {{R"({})", 4}, {R"({"verified_count": 2})", 2}, {R"({"verified_count": null})", 4},
-                        {R"({"verified_count": "n/a"})", 4}, {R"({"verified_count": 0})", 0}};
+  const Case cases[] = {{R"({})", 4},
+                        {R"({"verified_count": 2})", 2},
+                        {R"({"verified_count": null})", 4},
+                        {R"({"verified_count": "n/a"})", 4},
+                        {R"({"verified_count": 0})", 0}};
   for (const auto &c : cases) {
     const auto r = ReportsDirectoryStats::fromResponse({{"kpi", obj(c.kpi)}, {"status_counts", {{"verified", 4}}}});
     EXPECT_EQ(r.verifiedCount, c.verified) << c.kpi;

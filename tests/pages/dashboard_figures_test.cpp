@@ -48,8 +48,8 @@ TEST(DashboardFiguresTest, BreakpointsBarsAndMoney) {
   struct Bar {
     double value, scale, height;
   };
-  for (const Bar &b : {Bar{40, 40, 124}, Bar{20, 40, 62}, Bar{0, 40, 5}, Bar{0, 1, 5}, Bar{3, 0, 124 * 3.0},
-                       Bar{1, -2, 124}}) {
+  for (const Bar &b :
+       {Bar{40, 40, 124}, Bar{20, 40, 62}, Bar{0, 40, 5}, Bar{0, 1, 5}, Bar{3, 0, 124 * 3.0}, Bar{1, -2, 124}}) {
     EXPECT_DOUBLE_EQ(dashboardBarHeight(b.value, b.scale), b.height) << b.value << "/" << b.scale;
   }
   // Whole amounts, ties away from zero.
@@ -73,7 +73,7 @@ TEST(DashboardFiguresTest, OverviewSegmentsSkipEmptyShareAndFallBackToThePalette
                              Json{{"label", "Half"}, {"pct", 12.5}},
                              Json{{"pct", 5}}};
   const QList<DashboardOverviewSegment> expected = {
-      {0xFF10B981, QStringLiteral("Blood"), 40},   // palette position 1
+      {0xFF10B981, QStringLiteral("Blood"), 40}, // palette position 1
       {0xFF1E90FF, QStringLiteral("Urine"), 30},
       {0xFFFF8800, QStringLiteral("Short"), 20},   // "#FFF" reads as no colour: position 3
       {0xFF10B981, QStringLiteral("Category"), 5}, // position 5 wraps to 1

@@ -7,24 +7,36 @@
 
 namespace {
 QList<ExpenseModel> expenses() {
-  return {ExpenseModel::fromJson({{"id", 1}, {"title", "Power bill"}, {"category", "Rent & Utilities"},
-                                  {"amount", 1200}, {"expense_date", "2026-12-01"}}),
-          ExpenseModel::fromJson({{"id", 2}, {"title", "Kits"}, {"category", "Reagents & Lab Consumables"},
-                                  {"payee_name", "Parent Co"}, {"amount", 99.5}, {"payment_mode", "UPI"}}),
+  return {ExpenseModel::fromJson({{"id", 1},
+                                  {"title", "Power bill"},
+                                  {"category", "Rent & Utilities"},
+                                  {"amount", 1200},
+                                  {"expense_date", "2026-12-01"}}),
+          ExpenseModel::fromJson({{"id", 2},
+                                  {"title", "Kits"},
+                                  {"category", "Reagents & Lab Consumables"},
+                                  {"payee_name", "Parent Co"},
+                                  {"amount", 99.5},
+                                  {"payment_mode", "UPI"}}),
           ExpenseModel::fromJson({{"id", 3}, {"title", "Salary"}, {"category", "Staff Salaries"}})};
 }
 QList<IncomeModel> incomes() {
-  return {IncomeModel::fromJson({{"id", 8}, {"title", "Camp at Rent Park"}, {"category", "Camp / Corporate Screening"},
-                                 {"amount", 5000}}),
-          IncomeModel::fromJson({{"id", 9}, {"title", "Scrap"}, {"category", "Scrap / Kit Refund"}})};
+  return {
+      IncomeModel::fromJson(
+          {{"id", 8}, {"title", "Camp at Rent Park"}, {"category", "Camp / Corporate Screening"}, {"amount", 5000}}),
+      IncomeModel::fromJson({{"id", 9}, {"title", "Scrap"}, {"category", "Scrap / Kit Refund"}})};
 }
 } // namespace
 
 TEST(ExpensesScreenState, SearchesCountOnlyMatchingEntries) {
-  struct Case { const char *search; QList<qint64> expenseIds; QList<qint64> incomeIds; };
+  struct Case {
+    const char *search;
+    QList<qint64> expenseIds;
+    QList<qint64> incomeIds;
+  };
   const Case cases[] = {
-      {"", {1, 2, 3}, {8, 9}},  {"RENT", {1, 2}, {8}},   {"  kit ", {2}, {9}},
-      {"parent", {2}, {}},      {"zzz", {}, {}},          {"salar", {3}, {}},
+      {"", {1, 2, 3}, {8, 9}}, {"RENT", {1, 2}, {8}}, {"  kit ", {2}, {9}},
+      {"parent", {2}, {}},     {"zzz", {}, {}},       {"salar", {3}, {}},
   };
   for (const Case &c : cases) {
     ExpensesScreenState s;
@@ -79,16 +91,17 @@ TEST(ExpenseForms, MapsInOrderWithBlankTitlesSendingNothing) {
   EXPECT_EQ(expense.paymentMode, "Cash");
   EXPECT_EQ(expense.body(), std::nullopt);
   expense.title = "  Power  ";
-  const Json emptyAmount{{"title", "Power"}, {"category", "Reagents & Lab Consumables"}, {"amount", 0.0},
-                         {"payment_mode", "Cash"}, {"payee_name", ""}, {"expense_date", "2026-03-05"}};
+  const Json emptyAmount{{"title", "Power"}, {"category", "Reagents & Lab Consumables"},
+                         {"amount", 0.0},    {"payment_mode", "Cash"},
+                         {"payee_name", ""}, {"expense_date", "2026-03-05"}};
   EXPECT_EQ(expense.body()->dump(), emptyAmount.dump());
   expense.amount = " 1250.5 ";
   expense.payee = " TNEB ";
   expense.date = " 05/03/2026 ";
   expense.category = "Rent & Utilities";
   expense.paymentMode = "UPI";
-  const Json typed{{"title", "Power"}, {"category", "Rent & Utilities"}, {"amount", 1250.5},
-                   {"payment_mode", "UPI"}, {"payee_name", "TNEB"}, {"expense_date", "05/03/2026"}};
+  const Json typed{{"title", "Power"},      {"category", "Rent & Utilities"}, {"amount", 1250.5},
+                   {"payment_mode", "UPI"}, {"payee_name", "TNEB"},           {"expense_date", "05/03/2026"}};
   EXPECT_EQ(expense.body()->dump(), typed.dump());
   // Text that is no number is said by the dialog and never sent; grouped
   // digits read as the number they mean.
@@ -107,7 +120,10 @@ TEST(ExpenseForms, MapsInOrderWithBlankTitlesSendingNothing) {
   EXPECT_EQ(income.body(), std::nullopt);
   income.title = " Camp ";
   income.amount = "5000";
-  const Json incomeBody{{"title", "Camp"}, {"category", "B2B Hospital Tie-up"}, {"amount", 5000.0},
-                        {"payment_mode", "Bank Transfer"}, {"income_date", "2026-03-05"}};
+  const Json incomeBody{{"title", "Camp"},
+                        {"category", "B2B Hospital Tie-up"},
+                        {"amount", 5000.0},
+                        {"payment_mode", "Bank Transfer"},
+                        {"income_date", "2026-03-05"}};
   EXPECT_EQ(income.body()->dump(), incomeBody.dump());
 }

@@ -10,10 +10,8 @@ TEST(ShellPageTest, TableOrderLabelsAndBounds) {
     const char *shortcut;
   };
   const Row rows[] = {
-      {ShellPage::dashboard, 0, "Dashboard", "Alt+1"},
-      {ShellPage::incomeExpense, 4, "Income & Expense", "Alt+5"},
-      {ShellPage::testList, 8, "Test List", "Alt+9"},
-      {ShellPage::sampleTracking, 9, "Sample Tracking", "Alt+0"},
+      {ShellPage::dashboard, 0, "Dashboard", "Alt+1"}, {ShellPage::incomeExpense, 4, "Income & Expense", "Alt+5"},
+      {ShellPage::testList, 8, "Test List", "Alt+9"},  {ShellPage::sampleTracking, 9, "Sample Tracking", "Alt+0"},
       {ShellPage::settings, 12, "Settings", "Alt+S"},
   };
   for (const Row &row : rows) {

@@ -7,7 +7,8 @@
 
 TEST(ShellTextsTest, LabNameRoleAndAvatar) {
   EXPECT_EQ(shellLabDisplayName(QStringLiteral("Sunrise Labs")), QStringLiteral("Sunrise Labs Pathology"));
-  EXPECT_EQ(shellLabDisplayName(QStringLiteral("Central PATHOLOGY Centre")), QStringLiteral("Central PATHOLOGY Centre"));
+  EXPECT_EQ(shellLabDisplayName(QStringLiteral("Central PATHOLOGY Centre")),
+            QStringLiteral("Central PATHOLOGY Centre"));
   EXPECT_EQ(shellRoleLabel(true, {QStringLiteral("lab_tech")}), QStringLiteral("Super Admin"));
   EXPECT_EQ(shellRoleLabel(false, {QStringLiteral("lab_tech"), QStringLiteral("x")}), QStringLiteral("lab_tech"));
   EXPECT_EQ(shellRoleLabel(false, {}), QStringLiteral("Administrator"));

@@ -70,9 +70,8 @@ TEST_F(ApiClientTest, ConfiguredRequestsCarryTokenLabIdAndBodies) {
   server.setFallback([](const TestServer::Request &) { return TestServer::json(200, Json::object()); });
   client.configure(server.baseUrl() + "/", 12, QStringLiteral("tok-1"));
 
-  testenv::run(client.get(QStringLiteral("/patients/search"),
-                          {{QStringLiteral("q"), QStringLiteral("Ann & Bob=1+#2")},
-                           {QStringLiteral("page"), QStringLiteral("2")}}));
+  testenv::run(client.get(QStringLiteral("/patients/search"), {{QStringLiteral("q"), QStringLiteral("Ann & Bob=1+#2")},
+                                                               {QStringLiteral("page"), QStringLiteral("2")}}));
   testenv::run(client.post(QStringLiteral("/patients"), Json{{"name", "Asha"}, {"age", 30}}));
   testenv::run(client.post(QStringLiteral("/desktop/heartbeat")));
   testenv::run(client.put(QStringLiteral("/reports/5/payment"), Json{{"amount", 12.5}}));
@@ -108,7 +107,7 @@ TEST_F(ApiClientTest, ConfiguredRequestsCarryTokenLabIdAndBodies) {
   const auto after = server.requests();
   EXPECT_FALSE(after[6].hasHeader("Authorization"));
   EXPECT_EQ(after[6].header("X-Lab-Id"), "0");
-  EXPECT_EQ(after[6].line(), "GET /api/v1/x");  // an empty query writes no "?"
+  EXPECT_EQ(after[6].line(), "GET /api/v1/x"); // an empty query writes no "?"
   EXPECT_FALSE(after[7].hasHeader("Authorization"));
   EXPECT_FALSE(after[7].hasHeader("X-Lab-Id"));
 }
@@ -142,7 +141,7 @@ TEST(ApiBaseUrl, Normalisation) {
       {"http://10.0.0.5:8080", "http://10.0.0.5:8080"},
       {"https://lab.example.com/erp/", "https://lab.example.com/erp"},
       {"https://lab.example.com//", "https://lab.example.com/"},
-      {"HTTPS://Lab.Example.com", "HTTPS://Lab.Example.com"},  // the scheme is not case-sensitive
+      {"HTTPS://Lab.Example.com", "HTTPS://Lab.Example.com"}, // the scheme is not case-sensitive
       {"Http://h", "Http://h"},
       {"", "https://"},
       {"ftp://h", "https://ftp://h"},
@@ -249,8 +248,8 @@ TEST_F(ApiClientTest, RejectionBodies) {
        QStringLiteral("7"), QStringLiteral("12"), std::nullopt},
       {"empty body", TestServer::empty(500), 500, QStringLiteral("Server returned status 500"), std::nullopt,
        std::nullopt},
-      {"null message", TestServer::json(404, {{"message", nullptr}}), 404,
-       QStringLiteral("Server returned status 404"), std::nullopt, std::nullopt},
+      {"null message", TestServer::json(404, {{"message", nullptr}}), 404, QStringLiteral("Server returned status 404"),
+       std::nullopt, std::nullopt},
       {"html body", TestServer::text(502, "<h1>Bad gateway</h1>", "text/html"), 502,
        QStringLiteral("Server returned status 502"), std::nullopt, std::nullopt},
   };
@@ -305,14 +304,13 @@ TEST_F(ApiClientTest, PerCallLimitOverridesTheDefault) {
   EXPECT_EQ(apiFailureOf(client.del(QStringLiteral("/staff/3"), 200ms)).message, ApiException::kTimeoutMessage);
   EXPECT_EQ(apiFailureOf(client.put(QStringLiteral("/settings"), Json::object(), 200ms)).message,
             ApiException::kTimeoutMessage);
-  EXPECT_LT(t.elapsed(), 5000);  // the 25 s default played no part
+  EXPECT_LT(t.elapsed(), 5000); // the 25 s default played no part
 }
 
 TEST_F(ApiClientTest, TricklingBodyStillEndsAtTheLimit) {
   // Headers arrive at once and a byte follows every half second: the link is
   // never silent, yet the call must end at its overall limit.
-  server.on("GET", "/api/v1/trickle",
-            TestServer::json(200, {{"data", std::string(200, 'x')}}).trickled(500ms));
+  server.on("GET", "/api/v1/trickle", TestServer::json(200, {{"data", std::string(200, 'x')}}).trickled(500ms));
   client.setDefaultTimeout(1600ms);
   QElapsedTimer t;
   t.start();
@@ -327,7 +325,7 @@ TEST_F(ApiClientTest, TricklingBodyStillEndsAtTheLimit) {
 TEST(ApiClientNetwork, ClosedPortIsUnreachable) {
   quint16 port = 0;
   {
-    QTcpServer probe;  // take a free port, then close it again
+    QTcpServer probe; // take a free port, then close it again
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     port = probe.serverPort();
   }
@@ -356,8 +354,14 @@ TEST_F(ApiClientTest, ADroppedRequestReachesTheServerOnce) {
   const QString path = QStringLiteral("/patients/5");
   const QList<Case> cases = {
       {"GET", [&] { return client.get(path); }},
-      {"POST", [&] { return client.post(path, Json{{"name", "Asha"}}); }},
-      {"PUT", [&] { return client.put(path, Json{{"name", "Asha"}}); }},
+      {"POST",
+       [&] {
+         return client.post(path, Json{{"name", "Asha"}});
+       }},
+      {"PUT",
+       [&] {
+         return client.put(path, Json{{"name", "Asha"}});
+       }},
       {"DELETE", [&] { return client.del(path); }},
   };
   for (const bool reused : {false, true}) {
@@ -391,7 +395,7 @@ TEST(ApiClientNetwork, SelfSignedServerIsANetworkFailure) {
   EXPECT_TRUE(e.message.startsWith(QStringLiteral("Connection error: "))) << e.message.toStdString();
   EXPECT_TRUE(e.networkError);
   EXPECT_EQ(e.statusCode, 0);
-  EXPECT_EQ(tls.requestCount(), 0u);  // nothing was sent over the untrusted link
+  EXPECT_EQ(tls.requestCount(), 0u); // nothing was sent over the untrusted link
 }
 
 TEST(ApiClientNetwork, UnusableAddressIsAConnectionError) {

@@ -28,10 +28,10 @@ protected:
   }
 
   void signIn() {
-    const Json answer = testenv::run(client->post(
-        QStringLiteral("/desktop/login"),
-        Json{{"email", DevLabServerProcess::kEmail}, {"password", DevLabServerProcess::kPassword},
-             {"workstation_name", "QOR-TEST"}}));
+    const Json answer =
+        testenv::run(client->post(QStringLiteral("/desktop/login"), Json{{"email", DevLabServerProcess::kEmail},
+                                                                         {"password", DevLabServerProcess::kPassword},
+                                                                         {"workstation_name", "QOR-TEST"}}));
     const LabInfo lab = LabInfo::fromJson(asMap(jsonAt(answer, "lab")));
     client->configure(server.baseUrl(), lab.id, asStr(jsonAt(answer, "token")));
   }
@@ -64,13 +64,14 @@ TEST_F(DevLabServerTest, APortInUseIsRefusedNotShared) {
   }
   EXPECT_TRUE(ended);
   EXPECT_EQ(second.exitCode(), 1);
-  EXPECT_TRUE(second.readAllStandardError().contains("cannot listen on 127.0.0.1:" + QByteArray::number(server.port())));
+  EXPECT_TRUE(
+      second.readAllStandardError().contains("cannot listen on 127.0.0.1:" + QByteArray::number(server.port())));
   EXPECT_FALSE(second.readAllStandardOutput().contains("Listening"));
 }
 
 TEST_F(DevLabServerTest, SignInChecksTheDemoCredentials) {
-  const ApiException wrong = failure(client->post(
-      QStringLiteral("/desktop/login"), Json{{"email", "admin@demo.lab"}, {"password", "nope"}}));
+  const ApiException wrong =
+      failure(client->post(QStringLiteral("/desktop/login"), Json{{"email", "admin@demo.lab"}, {"password", "nope"}}));
   EXPECT_EQ(wrong.statusCode, 401);
   EXPECT_EQ(wrong.message, QStringLiteral("Invalid email or password."));
   EXPECT_FALSE(wrong.networkError);
@@ -141,14 +142,15 @@ TEST_F(DevLabServerTest, MainRoadFromBootstrapToPayoutAndSignOut) {
   EXPECT_EQ(report.paymentStatus, QStringLiteral("partial"));
   EXPECT_EQ(report.status, QStringLiteral("sample_collected"));
 
-  const auto found = testenv::run(client->get(QStringLiteral("/patients/search"), {{QStringLiteral("q"), QStringLiteral("test pat")}}));
+  const auto found = testenv::run(
+      client->get(QStringLiteral("/patients/search"), {{QStringLiteral("q"), QStringLiteral("test pat")}}));
   ASSERT_EQ(jsonAt(found, "patients").size(), 1u);
 
   // Findings, then the rest of the bill.
   Json results = Json::array();
   for (const auto &item : report.items)
-    results.push_back({{"id", item.id}, {"item_id", item.id}, {"result_value", "12.5"}, {"is_abnormal", true},
-                       {"remarks", ""}});
+    results.push_back(
+        {{"id", item.id}, {"item_id", item.id}, {"result_value", "12.5"}, {"is_abnormal", true}, {"remarks", ""}});
   const Json afterResults = testenv::run(client->put(
       QStringLiteral("/reports/%1/results").arg(report.id),
       Json{{"status", "verified"}, {"clinical_notes", "ok"}, {"verified_by_name", "Dr. K"}, {"results", results}}));
@@ -166,25 +168,26 @@ TEST_F(DevLabServerTest, MainRoadFromBootstrapToPayoutAndSignOut) {
   EXPECT_EQ(settled.paymentStatus, QStringLiteral("paid"));
   EXPECT_DOUBLE_EQ(settled.balanceDue(), 0.0);
 
-  const Json page = testenv::run(client->get(
-      QStringLiteral("/reports"), {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("per_page"), QStringLiteral("15")},
-                                   {QStringLiteral("status"), QStringLiteral("verified")}}));
+  const Json page =
+      testenv::run(client->get(QStringLiteral("/reports"), {{QStringLiteral("page"), QStringLiteral("1")},
+                                                            {QStringLiteral("per_page"), QStringLiteral("15")},
+                                                            {QStringLiteral("status"), QStringLiteral("verified")}}));
   const auto listed = recordio::lenientList<DiagnosticReportModel>(jsonAt(page, "reports"));
   ASSERT_EQ(listed.size(), 1);
   EXPECT_EQ(listed.front().id, report.id);
   EXPECT_EQ(ReportsDirectoryStats::fromResponse(page).verifiedTabCount, 1);
 
   // The referral earned a commission; pay it out in full.
-  const Json ledger = testenv::run(client->get(
-      QStringLiteral("/doctors/commissions"), {{QStringLiteral("doctor_id"), QString::number(doctors.front().id)}}));
+  const Json ledger = testenv::run(client->get(QStringLiteral("/doctors/commissions"),
+                                               {{QStringLiteral("doctor_id"), QString::number(doctors.front().id)}}));
   const auto commissions = recordio::lenientList<DoctorCommissionModel>(jsonAt(ledger, "commissions"));
   ASSERT_FALSE(commissions.isEmpty());
   const DoctorCommissionModel newest = commissions.front();
   EXPECT_EQ(newest.diagnosticReportId, report.id);
   // The period breakdown and the referred cases in the form the ledger reads;
   // a period without the day's commissions has none of them.
-  const Json today = testenv::run(client->get(QStringLiteral("/doctors/commissions"),
-                                              {{QStringLiteral("date_filter"), QStringLiteral("today")}}));
+  const Json today = testenv::run(
+      client->get(QStringLiteral("/doctors/commissions"), {{QStringLiteral("date_filter"), QStringLiteral("today")}}));
   EXPECT_EQ(asStr(jsonAt(jsonAt(today, "period"), "label")), QStringLiteral("Today"));
   const auto first = [](const Json &list) { return list.is_array() && !list.empty() ? list.front() : Json::object(); };
   const Json day = first(jsonAt(today, "daily_summary"));
@@ -203,9 +206,9 @@ TEST_F(DevLabServerTest, MainRoadFromBootstrapToPayoutAndSignOut) {
                                                   {{QStringLiteral("date_filter"), QStringLiteral("yesterday")}}));
   EXPECT_TRUE(jsonAt(yesterday, "commissions").empty());
   EXPECT_TRUE(jsonAt(yesterday, "daily_summary").empty());
-  testenv::run(client->post(QStringLiteral("/doctors/commissions/%1/disburse").arg(newest.id),
-                            Json{{"paid_amount", newest.commissionAmount}, {"payment_mode", "Cash"},
-                                 {"payment_reference", ""}}));
+  testenv::run(client->post(
+      QStringLiteral("/doctors/commissions/%1/disburse").arg(newest.id),
+      Json{{"paid_amount", newest.commissionAmount}, {"payment_mode", "Cash"}, {"payment_reference", ""}}));
   const DoctorTransactionData history = DoctorTransactionData::fromJson(testenv::run(client->get(
       QStringLiteral("/doctors/transactions"), {{QStringLiteral("commission_id"), QString::number(newest.id)}})));
   ASSERT_EQ(history.transactions.size(), 1);
@@ -220,9 +223,9 @@ TEST_F(DevLabServerTest, OtherPagesAnswerWithTheirLists) {
   signIn();
   struct Case {
     const char *path, *listKey;
-  } cases[] = {{"/tests", "tests"},         {"/test-master", "categories"}, {"/samples", "samples"},
-               {"/inventory", "items"},     {"/expenses", "expenses"},      {"/staff", "staff"},
-               {"/doctors", "doctors"},     {"/patients", "patients"}};
+  } cases[] = {{"/tests", "tests"},     {"/test-master", "categories"}, {"/samples", "samples"},
+               {"/inventory", "items"}, {"/expenses", "expenses"},      {"/staff", "staff"},
+               {"/doctors", "doctors"}, {"/patients", "patients"}};
   for (const auto &c : cases) {
     const Json answer = testenv::run(client->get(QString::fromUtf8(c.path)));
     EXPECT_TRUE(jsonAt(answer, c.listKey).is_array() && !jsonAt(answer, c.listKey).empty()) << c.path;
@@ -230,8 +233,10 @@ TEST_F(DevLabServerTest, OtherPagesAnswerWithTheirLists) {
   EXPECT_EQ(StaffStatsModel::fromJson(jsonAt(testenv::run(client->get(QStringLiteral("/staff"))), "stats")).total, 2);
 
   // A new catalogue test shows up in the next list; an unknown path names itself.
-  testenv::run(client->post(QStringLiteral("/tests"), Json{{"name", "ESR"}, {"price", 90}, {"category", "Haematology"}}));
-  const auto tests = recordio::lenientList<TestCatalogItem>(jsonAt(testenv::run(client->get(QStringLiteral("/tests"))), "tests"));
+  testenv::run(
+      client->post(QStringLiteral("/tests"), Json{{"name", "ESR"}, {"price", 90}, {"category", "Haematology"}}));
+  const auto tests =
+      recordio::lenientList<TestCatalogItem>(jsonAt(testenv::run(client->get(QStringLiteral("/tests"))), "tests"));
   EXPECT_EQ(tests.front().name, QStringLiteral("ESR"));
   const ApiException unknown = failure(client->get(QStringLiteral("/nowhere")));
   EXPECT_EQ(unknown.statusCode, 404);
@@ -243,20 +248,24 @@ TEST_F(DevLabServerTest, OtherPagesAnswerWithTheirLists) {
 TEST_F(DevLabServerTest, AChangeSentAgainUnderItsKeyIsAnsweredOnce) {
   signIn();
   auto patientCount = [&] {
-    return jsonAt(testenv::run(client->get(QStringLiteral("/patients"), {{QStringLiteral("per_page"), QStringLiteral("500")}})),
+    return jsonAt(testenv::run(
+                      client->get(QStringLiteral("/patients"), {{QStringLiteral("per_page"), QStringLiteral("500")}})),
                   "patients")
         .size();
   };
   const auto before = patientCount();
   const Json form = {{"name", "Asha Rao"}, {"age", 30}, {"gender", "Female"}, {"phone", "9000000001"}};
-  const Json first = testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-1")));
-  const Json again = testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-1")));
+  const Json first =
+      testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-1")));
+  const Json again =
+      testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-1")));
   EXPECT_EQ(again, first);
   EXPECT_EQ(patientCount(), before + 1);
   testenv::run(client->post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("key-2")));
   EXPECT_EQ(patientCount(), before + 2) << "another key is another change";
 
-  const ApiException refused = failure(client->put(QStringLiteral("/patients/999999"), form, std::nullopt, QStringLiteral("key-3")));
+  const ApiException refused =
+      failure(client->put(QStringLiteral("/patients/999999"), form, std::nullopt, QStringLiteral("key-3")));
   EXPECT_EQ(refused.statusCode, 404);
   EXPECT_EQ(refused.requestKey, QStringLiteral("key-3"));
 }
@@ -267,14 +276,16 @@ TEST_F(DevLabServerTest, SamplesAndStockMovementsAnswerInTheFormsTheStoreReads) 
   const SampleTrackingModel sample = SampleTrackingModel::fromJson(asMap(jsonAt(logged, "sample")));
   EXPECT_EQ(sample.barcode, QStringLiteral("BC-9"));
   EXPECT_EQ(sample.collectedBy, QStringLiteral("Demo Administrator"));
-  const Json moved = testenv::run(client->put(QStringLiteral("/samples/%1/status").arg(sample.id), Json{{"status", "received"}}));
+  const Json moved =
+      testenv::run(client->put(QStringLiteral("/samples/%1/status").arg(sample.id), Json{{"status", "received"}}));
   EXPECT_EQ(SampleTrackingModel::fromJson(asMap(jsonAt(moved, "sample"))).status, QStringLiteral("received"));
 
-  const auto items =
-      recordio::lenientList<InventoryItemModel>(jsonAt(testenv::run(client->get(QStringLiteral("/inventory"))), "items"));
+  const auto items = recordio::lenientList<InventoryItemModel>(
+      jsonAt(testenv::run(client->get(QStringLiteral("/inventory"))), "items"));
   ASSERT_FALSE(items.isEmpty());
-  testenv::run(client->post(QStringLiteral("/inventory/stock-out"),
-                            Json{{"inventory_item_id", items.front().id}, {"quantity", 2}, {"reason_or_notes", "used"}}));
+  testenv::run(
+      client->post(QStringLiteral("/inventory/stock-out"),
+                   Json{{"inventory_item_id", items.front().id}, {"quantity", 2}, {"reason_or_notes", "used"}}));
   const Json inventory = testenv::run(client->get(QStringLiteral("/inventory")));
   const auto logs = recordio::lenientList<InventoryStockLogModel>(jsonAt(inventory, "stock_logs"));
   ASSERT_FALSE(logs.isEmpty());
@@ -300,12 +311,13 @@ TEST(DevLabServerState, AStopAndStartKeepTheLabTheTokensAndTheAnsweredKeys) {
   ASSERT_TRUE(server.start()) << server.error().toStdString();
 
   ErpApiClient client(QStringLiteral("Qor-Lab-Win11"), server.baseUrl());
-  const Json login = testenv::run(client.post(
-      QStringLiteral("/desktop/login"),
-      Json{{"email", DevLabServerProcess::kEmail}, {"password", DevLabServerProcess::kPassword}}));
+  const Json login =
+      testenv::run(client.post(QStringLiteral("/desktop/login"), Json{{"email", DevLabServerProcess::kEmail},
+                                                                      {"password", DevLabServerProcess::kPassword}}));
   client.configure(server.baseUrl(), asInt(jsonAt(jsonAt(login, "lab"), "id")), asStr(jsonAt(login, "token")));
   const Json form = {{"name", "Kept Patient"}, {"age", 40}, {"gender", "Male"}, {"phone", "9000000077"}};
-  const Json first = testenv::run(client.post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("keep-1")));
+  const Json first =
+      testenv::run(client.post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("keep-1")));
   const qint64 id = asInt(jsonAt(jsonAt(first, "patient"), "id"));
 
   const int port = server.port();
@@ -315,9 +327,11 @@ TEST(DevLabServerState, AStopAndStartKeepTheLabTheTokensAndTheAnsweredKeys) {
 
   // The old token, the old record and the old answer.
   testenv::run(client.post(QStringLiteral("/desktop/heartbeat")));
-  const Json again = testenv::run(client.post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("keep-1")));
+  const Json again =
+      testenv::run(client.post(QStringLiteral("/patients"), form, std::nullopt, QStringLiteral("keep-1")));
   EXPECT_EQ(again, first);
-  const Json found = testenv::run(client.get(QStringLiteral("/patients/search"), {{QStringLiteral("q"), QStringLiteral("Kept")}}));
+  const Json found =
+      testenv::run(client.get(QStringLiteral("/patients/search"), {{QStringLiteral("q"), QStringLiteral("Kept")}}));
   ASSERT_EQ(jsonAt(found, "patients").size(), 1u);
   EXPECT_EQ(asInt(jsonAt(jsonAt(found, "patients").at(0), "id")), id);
   // New records go on from the saved counters, not from the seed's.
@@ -327,9 +341,12 @@ TEST(DevLabServerState, AStopAndStartKeepTheLabTheTokensAndTheAnsweredKeys) {
   // The file says what was applied and how often each key came.
   const Json saved = server.savedState();
   const Json &patients = jsonAt(jsonAt(saved, "lists"), "patients");
-  EXPECT_EQ(std::count_if(patients.begin(), patients.end(), [](const Json &p) { return asStr(jsonAt(p, "name")) == "Kept Patient"; }), 1);
+  EXPECT_EQ(std::count_if(patients.begin(), patients.end(),
+                          [](const Json &p) { return asStr(jsonAt(p, "name")) == "Kept Patient"; }),
+            1);
   const Json &keys = jsonAt(saved, "answered_keys");
-  const auto kept = std::find_if(keys.begin(), keys.end(), [](const Json &k) { return asStr(jsonAt(k, "key")) == "1/keep-1"; });
+  const auto kept =
+      std::find_if(keys.begin(), keys.end(), [](const Json &k) { return asStr(jsonAt(k, "key")) == "1/keep-1"; });
   ASSERT_NE(kept, keys.end());
   EXPECT_EQ(asInt(jsonAt(*kept, "hits")), 2);
   EXPECT_EQ(asStr(jsonAt(*kept, "request")), QStringLiteral("POST /patients"));

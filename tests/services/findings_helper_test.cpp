@@ -55,14 +55,39 @@ struct Panel {
 // ---- calculation keys ----
 
 TEST(FindingsCalcKeys, TableHoldsEveryKeyInRuleOrder) {
-  const QStringList expected = {
-      "bilirubin_total", "bilirubin_direct", "bilirubin_indirect", "total_protein", "serum_albumin",
-      "serum_globulin",  "ag_ratio",         "total_cholesterol",  "triglycerides", "hdl",
-      "vldl",            "chol_hdl_ratio",   "blood_urea",         "bun",           "hba1c",
-      "eag",             "cbc_hb",           "cbc_rbc",            "cbc_pcv",       "cbc_mcv",
-      "cbc_mch",         "cbc_mchc",         "cbc_tlc",            "cbc_neutro",    "cbc_lympho",
-      "cbc_eosino",      "cbc_mono",         "cbc_baso",           "cbc_anc",       "cbc_alc",
-      "cbc_aec",         "cbc_amc",          "cbc_abc"};
+  const QStringList expected = {"bilirubin_total",
+                                "bilirubin_direct",
+                                "bilirubin_indirect",
+                                "total_protein",
+                                "serum_albumin",
+                                "serum_globulin",
+                                "ag_ratio",
+                                "total_cholesterol",
+                                "triglycerides",
+                                "hdl",
+                                "vldl",
+                                "chol_hdl_ratio",
+                                "blood_urea",
+                                "bun",
+                                "hba1c",
+                                "eag",
+                                "cbc_hb",
+                                "cbc_rbc",
+                                "cbc_pcv",
+                                "cbc_mcv",
+                                "cbc_mch",
+                                "cbc_mchc",
+                                "cbc_tlc",
+                                "cbc_neutro",
+                                "cbc_lympho",
+                                "cbc_eosino",
+                                "cbc_mono",
+                                "cbc_baso",
+                                "cbc_anc",
+                                "cbc_alc",
+                                "cbc_aec",
+                                "cbc_amc",
+                                "cbc_abc"};
   QStringList keys;
   size_t names = 0;
   for (const auto &rule : FindingsHelper::calcKeyRules()) {
@@ -112,22 +137,45 @@ TEST(FindingsCalcKeys, NamesAndContainmentRules) {
 TEST(FindingsCalcKeys, AutoCalculatedNames) {
   const auto autoKeys = FindingsHelper::autoCalculatedKeys();
   ASSERT_EQ(autoKeys.size(), 16u);
-  const std::set<std::string> expected = {"cbc_pcv", "cbc_mcv", "cbc_mch", "cbc_mchc", "cbc_anc", "cbc_alc",
-                                          "cbc_aec", "cbc_amc", "cbc_abc", "bilirubin_indirect",
-                                          "serum_globulin", "ag_ratio", "vldl", "chol_hdl_ratio", "bun", "eag"};
+  const std::set<std::string> expected = {"cbc_pcv",
+                                          "cbc_mcv",
+                                          "cbc_mch",
+                                          "cbc_mchc",
+                                          "cbc_anc",
+                                          "cbc_alc",
+                                          "cbc_aec",
+                                          "cbc_amc",
+                                          "cbc_abc",
+                                          "bilirubin_indirect",
+                                          "serum_globulin",
+                                          "ag_ratio",
+                                          "vldl",
+                                          "chol_hdl_ratio",
+                                          "bun",
+                                          "eag"};
   EXPECT_EQ(std::set<std::string>(autoKeys.begin(), autoKeys.end()), expected);
 
   const struct {
     const char *name;
     bool isAuto;
   } cases[] = {
-      {"Packed Cell Volume (PCV)", true}, {"MCHC", true},          {"Absolute Eosinophil Count (AEC)", true},
-      {"Bilirubin Indirect (Unconjugated)", true}, {"Serum Globulin", true}, {"a:g ratio", true},
-      {"VLDL Cholesterol", true},          {"Cholesterol / HDL Ratio", true}, {"Blood Urea Nitrogen (BUN)", true},
+      {"Packed Cell Volume (PCV)", true},
+      {"MCHC", true},
+      {"Absolute Eosinophil Count (AEC)", true},
+      {"Bilirubin Indirect (Unconjugated)", true},
+      {"Serum Globulin", true},
+      {"a:g ratio", true},
+      {"VLDL Cholesterol", true},
+      {"Cholesterol / HDL Ratio", true},
+      {"Blood Urea Nitrogen (BUN)", true},
       {"Estimated Average Glucose (eAG)", true},
       // Derived but unmarked, inputs, and unknown names.
-      {"Basophils", false},                {"Hemoglobin (Hb)", false}, {"Total Cholesterol", false},
-      {"HbA1c", false},                    {"Serum Sodium", false},    {"", false},
+      {"Basophils", false},
+      {"Hemoglobin (Hb)", false},
+      {"Total Cholesterol", false},
+      {"HbA1c", false},
+      {"Serum Sodium", false},
+      {"", false},
   };
   for (const auto &c : cases) EXPECT_EQ(FindingsHelper::isAutoCalculatedName(c.name), c.isAuto) << c.name;
 }
@@ -174,27 +222,43 @@ TEST(FindingsDefaults, TablesHoldTheirEntriesAsWritten) {
   const struct {
     const char *key, *value;
   } nameSamples[] = {
-      {"eosinophils", "03"},       {"monocytes", "05"},         {"basophils", "01"},
-      {"esr (westergren)", "08"},  {"platelet count", "2.60"},  {"specific gravity", "1.020"},
-      {"serum globulin", "3.0"},   {"serum uric acid", "5.0"},  {"pus cells (leukocytes)", "1 - 2"},
-      {"absolute eosinophils (aec)", "216"}, {"thyroid stimulating hormone (tsh)", "2.10"},
-      {"pap smear cytology", "Negative (NILM)"}, {"histopathology small biopsy", "Benign / No malignancy seen"},
+      {"eosinophils", "03"},
+      {"monocytes", "05"},
+      {"basophils", "01"},
+      {"esr (westergren)", "08"},
+      {"platelet count", "2.60"},
+      {"specific gravity", "1.020"},
+      {"serum globulin", "3.0"},
+      {"serum uric acid", "5.0"},
+      {"pus cells (leukocytes)", "1 - 2"},
+      {"absolute eosinophils (aec)", "216"},
+      {"thyroid stimulating hormone (tsh)", "2.10"},
+      {"pap smear cytology", "Negative (NILM)"},
+      {"histopathology small biopsy", "Benign / No malignancy seen"},
       {"hba1c (glycosylated hemoglobin) with estimated average glucose (eag)", "5.4"},
   };
   for (const auto &s : nameSamples) EXPECT_EQ(lookup(names, s.key), s.value) << s.key;
   const struct {
     const char *key, *value;
   } codeSamples[] = {
-      {"ESR", "08"},         {"CBC-AEC", "180"}, {"AEC", "180"},        {"CBC-ANC", "4200"},
-      {"CBC-ALC", "2100"},   {"CBC-AMC", "450"}, {"CBC-PLT", "2.60"},   {"TROP-I", "0.01"},
-      {"S-MAG", "2.0"},      {"HS-CRP", "0.8"},  {"MP-SMEAR", "No Malarial Parasites Seen"},
+      {"ESR", "08"},
+      {"CBC-AEC", "180"},
+      {"AEC", "180"},
+      {"CBC-ANC", "4200"},
+      {"CBC-ALC", "2100"},
+      {"CBC-AMC", "450"},
+      {"CBC-PLT", "2.60"},
+      {"TROP-I", "0.01"},
+      {"S-MAG", "2.0"},
+      {"HS-CRP", "0.8"},
+      {"MP-SMEAR", "No Malarial Parasites Seen"},
       {"URINE-CS", "No significant bacterial growth"},
   };
   for (const auto &s : codeSamples) EXPECT_EQ(lookup(codes, s.key), s.value) << s.key;
 
-  const char *expectedKeywords[][2] = {{"non-reactive", "Non-Reactive"}, {"negative", "Negative"},
-                                       {"sterile", "Sterile"},           {"not seen", "Not Seen"},
-                                       {"nil", "Nil"},                   {"normal", "Normal"}};
+  const char *expectedKeywords[][2] = {
+      {"non-reactive", "Non-Reactive"}, {"negative", "Negative"}, {"sterile", "Sterile"},
+      {"not seen", "Not Seen"},         {"nil", "Nil"},           {"normal", "Normal"}};
   for (size_t i = 0; i < keywords.size(); ++i) {
     EXPECT_STREQ(keywords[i].key, expectedKeywords[i][0]);
     EXPECT_STREQ(keywords[i].value, expectedKeywords[i][1]);
@@ -204,8 +268,7 @@ TEST(FindingsDefaults, TablesHoldTheirEntriesAsWritten) {
 TEST(FindingsDefaults, NameTableThenCodeTableThenWidal) {
   // Every entry of both tables is reachable through a line.
   for (const auto &e : FindingsHelper::defaultsByName())
-    EXPECT_EQ(FindingsHelper::resolveDefaultNormal(line(1, QString::fromLatin1(e.key).toUpper())), e.value)
-        << e.key;
+    EXPECT_EQ(FindingsHelper::resolveDefaultNormal(line(1, QString::fromLatin1(e.key).toUpper())), e.value) << e.key;
   for (const auto &e : FindingsHelper::defaultsByCode())
     EXPECT_EQ(FindingsHelper::resolveDefaultNormal(line(1, "Unlisted", "  " + QString::fromLatin1(e.key).toLower())),
               e.value)
@@ -216,8 +279,9 @@ TEST(FindingsDefaults, NameTableThenCodeTableThenWidal) {
             "216");
   // A known name or code wins over the range; an unknown one falls to it.
   EXPECT_EQ(FindingsHelper::resolveDefaultNormal(line(1, "Eosinophils", std::nullopt, QStringLiteral("1 - 6"))), "03");
-  EXPECT_EQ(FindingsHelper::resolveDefaultNormal(line(1, "Unlisted", QStringLiteral("cbc-anc"), QStringLiteral("1 - 6"))),
-            "4200");
+  EXPECT_EQ(
+      FindingsHelper::resolveDefaultNormal(line(1, "Unlisted", QStringLiteral("cbc-anc"), QStringLiteral("1 - 6"))),
+      "4200");
   EXPECT_EQ(FindingsHelper::resolveDefaultNormal(line(1, "Unlisted", QStringLiteral("XYZ"), QStringLiteral("1 - 6"))),
             "4");
   // A Widal line outside the tables gets nothing, even with a numeric range.
@@ -284,27 +348,59 @@ TEST(FindingsDefaults, FromTheReferenceRange) {
 
 TEST(FindingsDerived, FullPanelFilledWithDefaults) {
   Panel p;
-  const QStringList names = {
-      "Hemoglobin (Hb)", "Total RBC Count", "Packed Cell Volume (PCV)", "Mean Corpuscular Volume (MCV)",
-      "Mean Corpuscular Hemoglobin (MCH)", "MCHC", "Total WBC Count (TLC)", "Neutrophils", "Lymphocytes",
-      "Eosinophils", "Monocytes", "Basophils", "Absolute Neutrophils (ANC)", "Absolute Lymphocytes (ALC)",
-      "Absolute Eosinophils (AEC)", "Absolute Monocytes (AMC)", "Absolute Basophils (ABC)", "Bilirubin Total",
-      "Bilirubin Direct (Conjugated)", "Bilirubin Indirect (Unconjugated)", "Total Protein", "Serum Albumin",
-      "Serum Globulin", "Albumin / Globulin Ratio (A:G)", "Total Cholesterol", "Triglycerides",
-      "HDL Cholesterol (Good)", "VLDL Cholesterol", "Total Cholesterol / HDL Ratio", "Blood Urea",
-      "Blood Urea Nitrogen (BUN)", "HbA1c (Glycated Hemoglobin)", "Estimated Average Glucose (eAG)",
-      "Serum Sodium (Na+)"};
+  const QStringList names = {"Hemoglobin (Hb)",
+                             "Total RBC Count",
+                             "Packed Cell Volume (PCV)",
+                             "Mean Corpuscular Volume (MCV)",
+                             "Mean Corpuscular Hemoglobin (MCH)",
+                             "MCHC",
+                             "Total WBC Count (TLC)",
+                             "Neutrophils",
+                             "Lymphocytes",
+                             "Eosinophils",
+                             "Monocytes",
+                             "Basophils",
+                             "Absolute Neutrophils (ANC)",
+                             "Absolute Lymphocytes (ALC)",
+                             "Absolute Eosinophils (AEC)",
+                             "Absolute Monocytes (AMC)",
+                             "Absolute Basophils (ABC)",
+                             "Bilirubin Total",
+                             "Bilirubin Direct (Conjugated)",
+                             "Bilirubin Indirect (Unconjugated)",
+                             "Total Protein",
+                             "Serum Albumin",
+                             "Serum Globulin",
+                             "Albumin / Globulin Ratio (A:G)",
+                             "Total Cholesterol",
+                             "Triglycerides",
+                             "HDL Cholesterol (Good)",
+                             "VLDL Cholesterol",
+                             "Total Cholesterol / HDL Ratio",
+                             "Blood Urea",
+                             "Blood Urea Nitrogen (BUN)",
+                             "HbA1c (Glycated Hemoglobin)",
+                             "Estimated Average Glucose (eAG)",
+                             "Serum Sodium (Na+)"};
   for (const auto &n : names) p.add(n, FindingsHelper::resolveDefaultNormal(line(0, n)));
 
-  const QMap<QString, QString> expected = {
-      {"Packed Cell Volume (PCV)", "43.5"}, {"Mean Corpuscular Volume (MCV)", "89.7"},
-      {"Mean Corpuscular Hemoglobin (MCH)", "29.9"}, {"MCHC", "33.3"}, {"Basophils", "1"},
-      {"Absolute Neutrophils (ANC)", "4320"}, {"Absolute Lymphocytes (ALC)", "2232"},
-      {"Absolute Eosinophils (AEC)", "216"}, {"Absolute Monocytes (AMC)", "360"},
-      {"Absolute Basophils (ABC)", "72"}, {"Bilirubin Indirect (Unconjugated)", "0.60"},
-      {"Serum Globulin", "3.00"}, {"Albumin / Globulin Ratio (A:G)", "1.40"}, {"VLDL Cholesterol", "23"},
-      {"Total Cholesterol / HDL Ratio", "3.6"}, {"Blood Urea Nitrogen (BUN)", "12.1"},
-      {"Estimated Average Glucose (eAG)", "108"}};
+  const QMap<QString, QString> expected = {{"Packed Cell Volume (PCV)", "43.5"},
+                                           {"Mean Corpuscular Volume (MCV)", "89.7"},
+                                           {"Mean Corpuscular Hemoglobin (MCH)", "29.9"},
+                                           {"MCHC", "33.3"},
+                                           {"Basophils", "1"},
+                                           {"Absolute Neutrophils (ANC)", "4320"},
+                                           {"Absolute Lymphocytes (ALC)", "2232"},
+                                           {"Absolute Eosinophils (AEC)", "216"},
+                                           {"Absolute Monocytes (AMC)", "360"},
+                                           {"Absolute Basophils (ABC)", "72"},
+                                           {"Bilirubin Indirect (Unconjugated)", "0.60"},
+                                           {"Serum Globulin", "3.00"},
+                                           {"Albumin / Globulin Ratio (A:G)", "1.40"},
+                                           {"VLDL Cholesterol", "23"},
+                                           {"Total Cholesterol / HDL Ratio", "3.6"},
+                                           {"Blood Urea Nitrogen (BUN)", "12.1"},
+                                           {"Estimated Average Glucose (eAG)", "108"}};
   QMap<QString, QString> got;
   const auto out = p.derive();
   for (auto it = out.begin(); it != out.end(); ++it)
@@ -319,30 +415,61 @@ TEST(FindingsDerived, ChemistryRulesAndTheirConditions) {
     QList<std::pair<QString, QString>> typed; // name, value ("" adds a line left empty)
     const char *target, *text;
   } cases[] = {
-      {"indirect never negative", {{"Bilirubin Total", "0.5"}, {"Bilirubin Direct (Conjugated)", "0.9"}, {"Bilirubin Indirect (Unconjugated)", ""}},
-       "Bilirubin Indirect (Unconjugated)", "0.00"},
-      {"indirect needs both inputs", {{"Bilirubin Total", "0.5"}, {"Bilirubin Direct (Conjugated)", "n/a"}, {"Bilirubin Indirect (Unconjugated)", ""}},
-       "Bilirubin Indirect (Unconjugated)", "<none>"},
-      {"no globulin line: no A:G", {{"Total Protein", "7.2"}, {"Serum Albumin", "4.2"}, {"A:G Ratio", ""}},
-       "A:G Ratio", "<none>"},
-      {"albumin above protein: globulin 0", {{"Total Protein", "4"}, {"Serum Albumin", "4.5"}, {"Serum Globulin", ""}, {"A:G Ratio", ""}},
-       "Serum Globulin", "0.00"},
-      {"zero globulin gives no A:G", {{"Total Protein", "4"}, {"Serum Albumin", "4.5"}, {"Serum Globulin", ""}, {"A:G Ratio", ""}},
-       "A:G Ratio", "<none>"},
-      {"A:G from the globulin just computed", {{"Total Protein", "7"}, {"Serum Albumin", "4"}, {"Serum Globulin", "9"}, {"A:G Ratio", ""}},
-       "A:G Ratio", "1.33"},
+      {"indirect never negative",
+       {{"Bilirubin Total", "0.5"},
+        {"Bilirubin Direct (Conjugated)", "0.9"},
+        {"Bilirubin Indirect (Unconjugated)", ""}},
+       "Bilirubin Indirect (Unconjugated)",
+       "0.00"},
+      {"indirect needs both inputs",
+       {{"Bilirubin Total", "0.5"},
+        {"Bilirubin Direct (Conjugated)", "n/a"},
+        {"Bilirubin Indirect (Unconjugated)", ""}},
+       "Bilirubin Indirect (Unconjugated)",
+       "<none>"},
+      {"no globulin line: no A:G",
+       {{"Total Protein", "7.2"}, {"Serum Albumin", "4.2"}, {"A:G Ratio", ""}},
+       "A:G Ratio",
+       "<none>"},
+      {"albumin above protein: globulin 0",
+       {{"Total Protein", "4"}, {"Serum Albumin", "4.5"}, {"Serum Globulin", ""}, {"A:G Ratio", ""}},
+       "Serum Globulin",
+       "0.00"},
+      {"zero globulin gives no A:G",
+       {{"Total Protein", "4"}, {"Serum Albumin", "4.5"}, {"Serum Globulin", ""}, {"A:G Ratio", ""}},
+       "A:G Ratio",
+       "<none>"},
+      {"A:G from the globulin just computed",
+       {{"Total Protein", "7"}, {"Serum Albumin", "4"}, {"Serum Globulin", "9"}, {"A:G Ratio", ""}},
+       "A:G Ratio",
+       "1.33"},
       {"VLDL whole, away from zero", {{"Triglycerides", "117.5"}, {"VLDL Cholesterol", ""}}, "VLDL Cholesterol", "24"},
       {"VLDL never reads -0", {{"Serum Triglycerides", "-2"}, {"VLDL Cholesterol", ""}}, "VLDL Cholesterol", "0"},
-      {"ratio with HDL 0: nothing", {{"Total Cholesterol", "180"}, {"HDL Cholesterol", "0"}, {"Cholesterol / HDL Ratio", ""}},
-       "Cholesterol / HDL Ratio", "<none>"},
-      {"ratio", {{"Total Cholesterol", "180"}, {"HDL Cholesterol", "40"}, {"Cholesterol / HDL Ratio", ""}},
-       "Cholesterol / HDL Ratio", "4.5"},
+      {"ratio with HDL 0: nothing",
+       {{"Total Cholesterol", "180"}, {"HDL Cholesterol", "0"}, {"Cholesterol / HDL Ratio", ""}},
+       "Cholesterol / HDL Ratio",
+       "<none>"},
+      {"ratio",
+       {{"Total Cholesterol", "180"}, {"HDL Cholesterol", "40"}, {"Cholesterol / HDL Ratio", ""}},
+       "Cholesterol / HDL Ratio",
+       "4.5"},
       {"BUN", {{"Blood Urea", " 40 "}, {"Blood Urea Nitrogen (BUN)", "1"}}, "Blood Urea Nitrogen (BUN)", "18.7"},
-      {"negative eAG", {{"HbA1c", "0"}, {"Estimated Average Glucose (eAG)", ""}}, "Estimated Average Glucose (eAG)", "-47"},
-      {"eAG rounding to zero", {{"HbA1c", "1.627"}, {"Estimated Average Glucose (eAG)", ""}}, "Estimated Average Glucose (eAG)", "0"},
-      {"eAG from a text that is no number", {{"HbA1c", "6 %"}, {"Estimated Average Glucose (eAG)", "120"}},
-       "Estimated Average Glucose (eAG)", "<none>"},
-      {"nan is no number", {{"Blood Urea", "nan"}, {"Blood Urea Nitrogen (BUN)", ""}}, "Blood Urea Nitrogen (BUN)", "<none>"},
+      {"negative eAG",
+       {{"HbA1c", "0"}, {"Estimated Average Glucose (eAG)", ""}},
+       "Estimated Average Glucose (eAG)",
+       "-47"},
+      {"eAG rounding to zero",
+       {{"HbA1c", "1.627"}, {"Estimated Average Glucose (eAG)", ""}},
+       "Estimated Average Glucose (eAG)",
+       "0"},
+      {"eAG from a text that is no number",
+       {{"HbA1c", "6 %"}, {"Estimated Average Glucose (eAG)", "120"}},
+       "Estimated Average Glucose (eAG)",
+       "<none>"},
+      {"nan is no number",
+       {{"Blood Urea", "nan"}, {"Blood Urea Nitrogen (BUN)", ""}},
+       "Blood Urea Nitrogen (BUN)",
+       "<none>"},
   };
   for (const auto &c : cases) {
     Panel p;
@@ -401,12 +528,12 @@ TEST(FindingsDerived, BasophilsAndAbsoluteCounts) {
     const char *n, *l, *e, *m;
     const char *baso, *abc;
   } cases[] = {
-      {"60", "31", "0.0005", "9", "0", "0"},   // sums to 100.0005: within the slack, taken as 0
-      {"50", "30", "7.5", "5", "7.5", "540"},  // 7.5% of 7200
-      {"50", "30", "0", "5", "<none>", "72"},  // 15 is past 10: the typed 01 stays and feeds ABC
+      {"60", "31", "0.0005", "9", "0", "0"},  // sums to 100.0005: within the slack, taken as 0
+      {"50", "30", "7.5", "5", "7.5", "540"}, // 7.5% of 7200
+      {"50", "30", "0", "5", "<none>", "72"}, // 15 is past 10: the typed 01 stays and feeds ABC
       {"60", "31", "3", "5", "1", "72"},
-      {"60", "30", "3", "6.75", "0.3", "22"},  // 0.25 brought to one decimal, away from zero
-      {"60", "31", "3", "x", "<none>", "72"},  // an input missing
+      {"60", "30", "3", "6.75", "0.3", "22"}, // 0.25 brought to one decimal, away from zero
+      {"60", "31", "3", "x", "<none>", "72"}, // an input missing
   };
   for (const auto &c : cases) {
     Panel p;

@@ -69,7 +69,8 @@ TEST_F(LocalStorageTest, RootFollowsAppDataThenUserProfileThenTheUsersFolders) {
     ScopedEnv u("USERPROFILE", c.userProfile ? std::optional(testenv::userProfileDir().toUtf8()) : std::nullopt);
     ScopedEnv x("XDG_CONFIG_HOME", c.xdg ? std::optional(config.toUtf8()) : std::nullopt);
     ScopedEnv h("HOME", c.homeSet ? std::optional(home.toUtf8()) : std::optional(QByteArray()));
-    const QString expected = QDir(c.expectedBase).absolutePath() + QStringLiteral("/Qor_Lab_ERP/windows11/last_user.json");
+    const QString expected =
+        QDir(c.expectedBase).absolutePath() + QStringLiteral("/Qor_Lab_ERP/windows11/last_user.json");
     testenv::run(storage.saveLastEmail(QStringLiteral("a@b.c")));
     EXPECT_TRUE(QFile::exists(expected)) << expected.toStdString();
     QFile::remove(expected);
@@ -132,8 +133,9 @@ TEST_F(LocalStorageTest, TheDataFolderAndItsFilesAreTheOwnersAlone) {
 // --- exact file forms -------------------------------------------------------
 
 TEST_F(LocalStorageTest, FilesAreCompactJsonWithTheirKeysInOrder) {
-  const OfflineQueueAction action = queued(QStringLiteral("Q-1765791000000"), QStringLiteral("create_patient"),
-                                           Json::parse(R"({"z":1,"a":{"y":2.0,"b":null}})"), QStringLiteral("2026-12-15T09:30:00.000"));
+  const OfflineQueueAction action =
+      queued(QStringLiteral("Q-1765791000000"), QStringLiteral("create_patient"),
+             Json::parse(R"({"z":1,"a":{"y":2.0,"b":null}})"), QStringLiteral("2026-12-15T09:30:00.000"));
   testenv::run(storage.savePendingQueue({action, action}));
   EXPECT_EQ(readBytes(storageFile(QStringLiteral("offline_queue.json"))),
             QByteArray(R"([{"id":"Q-1765791000000","type":"create_patient","payload":{"z":1,"a":{"y":2.0,"b":null}},)"
@@ -155,8 +157,9 @@ TEST_F(LocalStorageTest, FilesAreCompactJsonWithTheirKeysInOrder) {
 }
 
 TEST_F(LocalStorageTest, QueueReadsObjectsInOrderAndSkipsOthers) {
-  writeBytes(storageFile(QStringLiteral("offline_queue.json")),
-             R"([{"id":"Q-1","type":"a","payload":{"k":1},"created_at":"t1"},42,{"id":"Q-2","type":"b","payload":[1]}])");
+  writeBytes(
+      storageFile(QStringLiteral("offline_queue.json")),
+      R"([{"id":"Q-1","type":"a","payload":{"k":1},"created_at":"t1"},42,{"id":"Q-2","type":"b","payload":[1]}])");
   const QList<OfflineQueueAction> actions = testenv::run(storage.loadPendingQueue());
   ASSERT_EQ(actions.size(), 2);
   EXPECT_EQ(actions[0], queued("Q-1", "a", Json::parse(R"({"k":1})"), "t1"));
@@ -200,7 +203,8 @@ TEST_F(LocalStorageTest, SessionRoundTripKeepsTokenOutOfFile) {
 }
 
 TEST_F(LocalStorageTest, PlainTokenWrittenEarlierLoadsAndIsProtectedAtNextSave) {
-  writeBytes(storageFile(QStringLiteral("session.json")), dumpJson(sampleSession(QStringLiteral("plain-token-42")).toJson()));
+  writeBytes(storageFile(QStringLiteral("session.json")),
+             dumpJson(sampleSession(QStringLiteral("plain-token-42")).toJson()));
   const std::optional<LabSession> loaded = testenv::run(storage.loadSession());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->token, QStringLiteral("plain-token-42"));
@@ -239,7 +243,8 @@ TEST_F(LocalStorageTest, WriteErrorsReachTheCaller) {
   // A folder where the file should be: the rename over it fails.
   QDir().mkpath(storageFile(QStringLiteral("last_user.json")) + QStringLiteral("/blocker"));
   const std::string failure = failureOf(storage.saveLastEmail(QStringLiteral("a@b.c")));
-  EXPECT_EQ(failure, "Could not save the last e-mail used to sign in on this computer: a folder of that name is in the way.");
+  EXPECT_EQ(failure,
+            "Could not save the last e-mail used to sign in on this computer: a folder of that name is in the way.");
 }
 
 // --- unreadable queue file --------------------------------------------------
@@ -253,7 +258,8 @@ TEST_F(LocalStorageTest, UnreadableQueueFileIsMovedAsideBeforeTheNextSave) {
     EXPECT_TRUE(testenv::run(storage.loadPendingQueue()).isEmpty());
     EXPECT_TRUE(storage.pendingQueueUnreadable());
 
-    const OfflineQueueAction fresh = queued(QStringLiteral("Q-9"), QStringLiteral("b"), Json::object(), QStringLiteral("t"));
+    const OfflineQueueAction fresh =
+        queued(QStringLiteral("Q-9"), QStringLiteral("b"), Json::object(), QStringLiteral("t"));
     testenv::run(storage.savePendingQueue({fresh}));
     EXPECT_FALSE(storage.pendingQueueUnreadable());
     ASSERT_FALSE(storage.setAsidePaths().isEmpty());
@@ -355,7 +361,8 @@ TEST_F(LocalStorageTest, SupersededSaveSharesTheOutcomeOfTheSaveThatReplacedIt) 
   std::optional<QCoro::Task<>> gateTask;
   gate.block(storage, gateTask);
   auto first = storage.saveBootstrapCache(Json{{"version", 1}});
-  auto second = storage.saveBootstrapCache(std::function<Json()>([]() -> Json { throw std::runtime_error("disk full"); }));
+  auto second =
+      storage.saveBootstrapCache(std::function<Json()>([]() -> Json { throw std::runtime_error("disk full"); }));
   gate.open = true;
   testenv::run(std::move(*gateTask));
   EXPECT_EQ(failureOf(std::move(first)), "disk full");
@@ -363,7 +370,8 @@ TEST_F(LocalStorageTest, SupersededSaveSharesTheOutcomeOfTheSaveThatReplacedIt) 
 }
 
 TEST_F(LocalStorageTest, ReadsSeeTheSavesStartedBeforeThem) {
-  const OfflineQueueAction action = queued(QStringLiteral("Q-1"), QStringLiteral("a"), Json::object(), QStringLiteral("t"));
+  const OfflineQueueAction action =
+      queued(QStringLiteral("Q-1"), QStringLiteral("a"), Json::object(), QStringLiteral("t"));
   for (int round = 0; round < 20; ++round) {
     auto save = storage.savePendingQueue(QList<OfflineQueueAction>(round % 3, action));
     const QList<OfflineQueueAction> loaded = testenv::run(storage.loadPendingQueue());
@@ -403,8 +411,12 @@ struct FileSave {
 QList<FileSave> fileSaves() {
   const QByteArray big(20000, 'b'); // beyond the device's buffer of 16 KiB
   return {
-      {"session.json", [](LocalStorageService &s) { return s.saveSession(sampleSession(QStringLiteral("new-token"))); }},
-      {"bootstrap_cache.json", [](LocalStorageService &s) { return s.saveBootstrapCache(Json{{"patients", Json::array()}}); }},
+      {"session.json",
+       [](LocalStorageService &s) { return s.saveSession(sampleSession(QStringLiteral("new-token"))); }},
+      {"bootstrap_cache.json",
+       [](LocalStorageService &s) {
+         return s.saveBootstrapCache(Json{{"patients", Json::array()}});
+       }},
       {"bootstrap_cache.json",
        [big](LocalStorageService &s) { return s.saveBootstrapCacheText([big] { return "{\"x\":\"" + big + "\"}"; }); }},
       {"bootstrap_cache.json",
@@ -420,8 +432,13 @@ QList<FileSave> fileSaves() {
        }},
       {"last_user.json", [](LocalStorageService &s) { return s.saveLastEmail(QStringLiteral("new@lab.example")); }},
       {"offline_queue.json",
-       [](LocalStorageService &s) { return s.savePendingQueue({queued("Q-2", "delete_income", {{"income_id", 2}}, "t")}); }},
-      {"offline_queue_ids.json", [](LocalStorageService &s) { return s.saveQueueIdMap(Json{{"patient", {{"-1", 5}}}}); }},
+       [](LocalStorageService &s) {
+         return s.savePendingQueue({queued("Q-2", "delete_income", {{"income_id", 2}}, "t")});
+       }},
+      {"offline_queue_ids.json",
+       [](LocalStorageService &s) {
+         return s.saveQueueIdMap(Json{{"patient", {{"-1", 5}}}});
+       }},
   };
 }
 

@@ -37,9 +37,10 @@ TEST(OfflinePasswordHash, OlderFormulaAndPbkdf2MatchKnownValues) {
   // bytes take a second block.
   EXPECT_EQ(CryptoLibrary::pbkdf2Sha256WithQt("password", "salt", 2, 32).toHex(),
             "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
-  EXPECT_EQ(CryptoLibrary::pbkdf2Sha256WithQt("passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40)
-                .toHex(),
-            "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
+  EXPECT_EQ(
+      CryptoLibrary::pbkdf2Sha256WithQt("passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40)
+          .toHex(),
+      "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9");
   EXPECT_EQ(CryptoLibrary::pbkdf2Sha256WithQt("password", "salt", 0, 32), QByteArray());
 }
 
@@ -68,10 +69,10 @@ TEST_F(OfflineAccountsTest, EntryIsKeyedByTrimmedLowerCaseEmailWithKeysInOrder) 
 }
 
 TEST_F(OfflineAccountsTest, EachEntryGetsItsOwnSaltAndVerifiesOnlyTheExactPassword) {
-  testenv::run(storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QStringLiteral("WS-1"), QStringLiteral("pass word"),
-                                          sampleSession()));
-  testenv::run(storage.saveOfflineAccount(QStringLiteral("b@lab.example"), QStringLiteral("WS-1"), QStringLiteral("pass word"),
-                                          sampleSession()));
+  testenv::run(storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QStringLiteral("WS-1"),
+                                          QStringLiteral("pass word"), sampleSession()));
+  testenv::run(storage.saveOfflineAccount(QStringLiteral("b@lab.example"), QStringLiteral("WS-1"),
+                                          QStringLiteral("pass word"), sampleSession()));
   const Json a = storedEntry("a@lab.example"), b = storedEntry("b@lab.example");
   EXPECT_NE(a["salt"], b["salt"]);
   EXPECT_NE(a["password_hash"], b["password_hash"]);
@@ -136,7 +137,8 @@ TEST_F(OfflineAccountsTest, OlderEntriesVerifyByTheirFormulaAndAreUpgradedAtTheN
 }
 
 TEST_F(OfflineAccountsTest, TamperedOrUnknownVerifierMarksNeverVerify) {
-  testenv::run(storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
+  testenv::run(
+      storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
   const Json entry = storedEntry("a@lab.example");
   for (const char *mark : {"pbkdf2-sha256:0", "pbkdf2-sha256:-5", "pbkdf2-sha256:x", "scrypt:16", ""}) {
     Json changed = entry;
@@ -150,14 +152,16 @@ TEST_F(OfflineAccountsTest, TamperedOrUnknownVerifierMarksNeverVerify) {
 
 TEST_F(OfflineAccountsTest, ProductionCountIsAtLeast310000) {
   LocalStorageService production{QStringLiteral("windows11"), fake};
-  testenv::run(production.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
+  testenv::run(
+      production.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
   const Json entry = storedEntry("a@lab.example");
   EXPECT_EQ(entry["password_kdf"], "pbkdf2-sha256:310000");
   EXPECT_TRUE(production.verifyOfflinePassword(entry, QStringLiteral("pw")));
 }
 
 TEST_F(OfflineAccountsTest, TokenIsProtectedInTheFileAndReadBackPlain) {
-  testenv::run(storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
+  testenv::run(
+      storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
   const QByteArray file = readBytes(storageFile(QStringLiteral("offline_auth.json")));
   EXPECT_FALSE(file.contains("tok-SECRET-123"));
   EXPECT_TRUE(asStr(storedEntry("a@lab.example")["session"]["token"]).startsWith(FakeSecretProtector::prefix()));
@@ -168,11 +172,13 @@ TEST_F(OfflineAccountsTest, TokenIsProtectedInTheFileAndReadBackPlain) {
   Json store = parseJson(file);
   store["a@lab.example"]["session"]["token"] = "qsec1:dpapi:AAAA";
   writeBytes(storageFile(QStringLiteral("offline_auth.json")), dumpJson(store));
-  EXPECT_EQ(asStr((*testenv::run(storage.getOfflineAccount(QStringLiteral("a@lab.example"))))["session"]["token"]), QString());
+  EXPECT_EQ(asStr((*testenv::run(storage.getOfflineAccount(QStringLiteral("a@lab.example"))))["session"]["token"]),
+            QString());
 }
 
 TEST_F(OfflineAccountsTest, FailedProtectionLeavesTheAccountsFileAsItWas) {
-  testenv::run(storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
+  testenv::run(
+      storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
   const QByteArray before = readBytes(storageFile(QStringLiteral("offline_auth.json")));
   fake->failProtect = true;
   EXPECT_NE(failureOf(storage.saveOfflineAccount(QStringLiteral("b@lab.example"), QString(), QStringLiteral("pw"),
@@ -185,7 +191,8 @@ TEST_F(OfflineAccountsTest, UnreadableAccountsFileIsKeptAsideAndReplacedByTheNew
   writeBytes(storageFile(QStringLiteral("offline_auth.json")), R"({"a@lab.example": {"email": )");
   EXPECT_TRUE(testenv::run(storage.loadOfflineAuthStore()).empty());
   EXPECT_TRUE(storage.offlineAuthUnreadable());
-  testenv::run(storage.saveOfflineAccount(QStringLiteral("b@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
+  testenv::run(
+      storage.saveOfflineAccount(QStringLiteral("b@lab.example"), QString(), QStringLiteral("pw"), sampleSession()));
   EXPECT_FALSE(storage.offlineAuthUnreadable());
   ASSERT_EQ(storage.setAsidePaths().size(), 1);
   EXPECT_TRUE(storage.setAsidePaths()[0].contains(QStringLiteral("/offline_auth.unreadable-")));
@@ -194,8 +201,10 @@ TEST_F(OfflineAccountsTest, UnreadableAccountsFileIsKeptAsideAndReplacedByTheNew
 }
 
 TEST_F(OfflineAccountsTest, SignInsCloseTogetherKeepBothEntries) {
-  auto first = storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession());
-  auto second = storage.saveOfflineAccount(QStringLiteral("b@lab.example"), QString(), QStringLiteral("pw"), sampleSession());
+  auto first =
+      storage.saveOfflineAccount(QStringLiteral("a@lab.example"), QString(), QStringLiteral("pw"), sampleSession());
+  auto second =
+      storage.saveOfflineAccount(QStringLiteral("b@lab.example"), QString(), QStringLiteral("pw"), sampleSession());
   testenv::run(std::move(first));
   testenv::run(std::move(second));
   EXPECT_EQ(keysOf(testenv::run(storage.loadOfflineAuthStore())),

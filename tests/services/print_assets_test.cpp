@@ -112,8 +112,10 @@ TEST(PrintAssets, ResolveAssetUrlTable) {
       {nullopt, nullopt, api, nullopt},
       {"", "  ", api, nullopt},
       // Addresses on the server's own machine move to the base's host.
-      {"http://localhost:8000/storage/x.png", nullopt, "https://api.lab.test", "https://api.lab.test:8000/storage/x.png"},
-      {"http://127.0.0.1:8000/a.png?v=1#top", nullopt, "https://api.lab.test:8443/", "https://api.lab.test:8443/a.png?v=1#top"},
+      {"http://localhost:8000/storage/x.png", nullopt, "https://api.lab.test",
+       "https://api.lab.test:8000/storage/x.png"},
+      {"http://127.0.0.1:8000/a.png?v=1#top", nullopt, "https://api.lab.test:8443/",
+       "https://api.lab.test:8443/a.png?v=1#top"},
       {"http://[::1]:9000/a.png", nullopt, "http://10.0.0.5", "http://10.0.0.5:9000/a.png"},
       {"http://api.lab.test/a.png", nullopt, "https://api.lab.test", "https://api.lab.test/a.png"},
       {"http://api.lab.test/a.png", nullopt, "http://api.lab.test", "http://api.lab.test/a.png"},
@@ -127,7 +129,8 @@ TEST(PrintAssets, ResolveAssetUrlTable) {
       {"http://api.lab.test/up|loads/{a}\"b\".png", nullopt, "https://api.lab.test",
        "https://api.lab.test/up%7Cloads/%7Ba%7D%22b%22.png"},
       {nullopt, "Letter Head.png", api, "https://api.lab.test/storage/Letter%20Head.png"},
-      {"http://other.test/a\\b c.png?x=1 2|3\\#f g#h", nullopt, api, "http://other.test/a/b%20c.png?x=1%202%7C3%5C#f%20g%23h"},
+      {"http://other.test/a\\b c.png?x=1 2|3\\#f g#h", nullopt, api,
+       "http://other.test/a/b%20c.png?x=1%202%7C3%5C#f%20g%23h"},
       {"http://other.test/50%.png", nullopt, "", "http://other.test/50%25.png"},
       {"http://other.test/a%20b.png?q=%7C&r=\u00e9", nullopt, api, "http://other.test/a%20b.png?q=%7C&r=\u00e9"},
   };
@@ -243,8 +246,9 @@ TEST(PrintAssets, UrlsWithBlanksAndSymbolsAreCachedToo) {
   EXPECT_EQ(testenv::run(DesktopPrintService::resolvePrintAssetCache(lab, base)), expected);
   EXPECT_EQ(server.requestCount(), 2u);
   // The page looks the images up under the same resolved URLs.
-  EXPECT_EQ(DesktopPrintService::cachedOrUrl(DesktopPrintService::resolveAssetUrl(lab.logoUrl, nullopt, base), expected),
-            expected.value(logo));
+  EXPECT_EQ(
+      DesktopPrintService::cachedOrUrl(DesktopPrintService::resolveAssetUrl(lab.logoUrl, nullopt, base), expected),
+      expected.value(logo));
   // A later print uses the copies without asking the server.
   server.clearRequests();
   EXPECT_EQ(testenv::run(DesktopPrintService::resolvePrintAssetCache(lab, base)), expected);

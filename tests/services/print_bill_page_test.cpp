@@ -110,11 +110,11 @@ TEST(BillPage, TotalsRows) {
   r.totalAmount = 500;
   r.discountAmount = 600;
   r.roundOffAmount = 0.0005;
-  EXPECT_EQ(totals(bill(billLab(), r)).join('\n'),
-            QStringList({"Gross Total: = Rs. 500.00", "Discount Allowed: = - Rs. 600.00",
-                         "Net Payable Amount: = Rs. 0.00", "Amount Paid (Cash): = Rs. 0.00",
-                         "Balance Due: = Rs. 0.00 (Fully Paid)"})
-                .join('\n'));
+  EXPECT_EQ(
+      totals(bill(billLab(), r)).join('\n'),
+      QStringList({"Gross Total: = Rs. 500.00", "Discount Allowed: = - Rs. 600.00", "Net Payable Amount: = Rs. 0.00",
+                   "Amount Paid (Cash): = Rs. 0.00", "Balance Due: = Rs. 0.00 (Fully Paid)"})
+          .join('\n'));
   // Less than half a cent left is paid in full, by the money rule.
   r = billReport();
   r.totalAmount = 0.3;
@@ -129,8 +129,12 @@ TEST(BillPage, TestRowsAreDeduplicated) {
   cbc.catalogName = "Complete Blood Count";
   cbc.catalogCode = " CBC01 ";
   cbc.catalogCategory = "Haematology";
-  r.items = {cbc, billLine(2, 10, "CBC again", 300), billLine(3, nullopt, " Lipid Profile ", 0, 450.0),
-             billLine(4, nullopt, "lipid profile", 450), billLine(5, nullopt, "", 0), billLine(6, nullopt, "", 0)};
+  r.items = {cbc,
+             billLine(2, 10, "CBC again", 300),
+             billLine(3, nullopt, " Lipid Profile ", 0, 450.0),
+             billLine(4, nullopt, "lipid profile", 450),
+             billLine(5, nullopt, "", 0),
+             billLine(6, nullopt, "", 0)};
   r.items[4].testCode = "X1";
   r.items[4].category = "Misc";
   const QString html = bill(billLab(), r);
@@ -140,8 +144,9 @@ TEST(BillPage, TestRowsAreDeduplicated) {
   EXPECT_TRUE(html.contains("<td style=\"text-align:center;\">2</td><td><strong> Lipid Profile </strong></td>"
                             "<td class=\"mono\">—</td><td>General</td>"
                             "<td class=\"mono\" style=\"text-align:right;font-weight:700;\">450.00</td>"));
-  EXPECT_TRUE(html.contains("<td style=\"text-align:center;\">3</td><td><strong></strong></td><td class=\"mono\">X1</td>"
-                            "<td>Misc</td><td class=\"mono\" style=\"text-align:right;font-weight:700;\">0.00</td>"));
+  EXPECT_TRUE(
+      html.contains("<td style=\"text-align:center;\">3</td><td><strong></strong></td><td class=\"mono\">X1</td>"
+                    "<td>Misc</td><td class=\"mono\" style=\"text-align:right;font-weight:700;\">0.00</td>"));
   EXPECT_TRUE(html.contains("<td style=\"text-align:center;\">4</td>"));
   EXPECT_FALSE(html.contains("<td style=\"text-align:center;\">5</td>"));
   EXPECT_TRUE(html.contains("Standard Rate (Rs.)"));
@@ -196,12 +201,14 @@ TEST(BillPage, BannersAndSwitches) {
   // Mode "custom_text" does not stop a banner on the bill.
   lab.settings["print_header_mode"] = "custom_text";
   QString html = bill(lab, r, nullopt, {{"https://cdn.test/head.png", "file:///c/h.png"}});
-  EXPECT_TRUE(html.contains("<img class=\"bill-header-banner-img\" src=\"file:///c/h.png\" alt=\"Sunrise Diagnostics Header\">"));
+  EXPECT_TRUE(html.contains(
+      "<img class=\"bill-header-banner-img\" src=\"file:///c/h.png\" alt=\"Sunrise Diagnostics Header\">"));
   EXPECT_TRUE(html.contains("DIAGNOSTIC CASH / CREDIT BILL RECEIPT"));
   EXPECT_TRUE(html.contains("Header Banner (140px)"));
   EXPECT_TRUE(html.contains("Footer Banner (80px)"));
   EXPECT_TRUE(html.contains("<tfoot class=\"bill-print-tfoot\"><tr><td style=\"height:95px;\">"));
-  EXPECT_TRUE(html.contains("id=\"billFooterSection\" class=\"bill-footer-section\"><div class=\"bill-footer-banner-wrap\">"));
+  EXPECT_TRUE(
+      html.contains("id=\"billFooterSection\" class=\"bill-footer-section\"><div class=\"bill-footer-banner-wrap\">"));
 
   // Mode "none" gives the text header; without a footer banner 12 mm.
   lab.settings = Json{{"print_header_mode", "none"}, {"print_footer_mode", "none"}, {"print_with_header", false}};

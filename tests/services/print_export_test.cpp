@@ -201,8 +201,8 @@ bool isOwnWriterPdf(const QByteArray &bytes) {
 TEST(CsvExportTest, ReportsFileMatchesByteForByte) {
   testenv::fixClock(kNow);
   ScopedFakeHandoff fake;
-  DiagnosticReportModel quoted = reportRow(QStringLiteral("R-1"), patient(QStringLiteral("Ravi \"Raju\" Kumar, Jr")),
-                                           10.125, 0.125, 5);
+  DiagnosticReportModel quoted =
+      reportRow(QStringLiteral("R-1"), patient(QStringLiteral("Ravi \"Raju\" Kumar, Jr")), 10.125, 0.125, 5);
   quoted.referredBy = QStringLiteral("Dr. Rao");
   quoted.status = QStringLiteral("verified");
   quoted.paymentStatus = QStringLiteral("partial");
@@ -271,8 +271,8 @@ TEST(CsvExportTest, TextsThatLookLikeFormulasStayText) {
   for (const auto &c : cases) {
     DiagnosticReportModel r = reportRow(QStringLiteral("R-1"), patient(c.name), 10, 0, 0);
     const QByteArray csv = readAll(testenv::run(DesktopPrintService::exportReportsCsv({r})));
-    EXPECT_TRUE(csv.contains("\n\"R-1\"," + c.field + ",\"UHID-1\","))
-        << c.name.toStdString() << "\n" << csv.toStdString();
+    EXPECT_TRUE(csv.contains("\n\"R-1\"," + c.field + ",\"UHID-1\",")) << c.name.toStdString() << "\n"
+                                                                       << csv.toStdString();
   }
   // References and notes of the ledger too; numbers, negative ones included, never.
   DoctorCommissionModel c = commission();
@@ -299,26 +299,27 @@ TEST(VoucherPageTest, ShowsFiguresEscapedAndWritesItsFile) {
   testenv::fixClock(kNow);
   ScopedFakeHandoff fake;
   DoctorCommissionModel c = commission();
-  c.paymentHistory = {Json{{"paid_at", "2026-02-01"}, {"payment_mode", "UPI"}, {"payment_reference", "R<1>"},
-                           {"amount", "150.5"}},
-                      Json{{"amount", "1,000"}}, Json{{"amount", 149.995}}};
+  c.paymentHistory = {
+      Json{{"paid_at", "2026-02-01"}, {"payment_mode", "UPI"}, {"payment_reference", "R<1>"}, {"amount", "150.5"}},
+      Json{{"amount", "1,000"}}, Json{{"amount", 149.995}}};
   const QString html = DesktopPrintService::buildCommissionVoucherHtml(c, session());
   EXPECT_TRUE(html.startsWith(QStringLiteral("<!DOCTYPE html>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<title>Commission Payout Voucher #41</title>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<h2>Sunrise &amp; Co Labs</h2>")));
   EXPECT_TRUE(html.contains(QStringLiteral("DOCTOR COMMISSION SETTLEMENT VOUCHER (PARTIAL)")));
   EXPECT_TRUE(html.contains(QStringLiteral("Voucher #41 &bull; Last Payment: 2026-02-20")));
-  EXPECT_TRUE(html.contains(
-      QStringLiteral("<b>Dr. Meera &amp; Sons &lt;Clinic&gt;</b> (City &quot;Care&quot;)")));
+  EXPECT_TRUE(html.contains(QStringLiteral("<b>Dr. Meera &amp; Sons &lt;Clinic&gt;</b> (City &quot;Care&quot;)")));
   EXPECT_TRUE(html.contains(QStringLiteral("<th>Referred Patient</th><td>Anil, Kumar</td>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<th>Total Patient Bill</th><td>\u20B92000.00</td>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<th>Commission Rate / Share</th><td><b>12.5%</b></td>")));
-  EXPECT_TRUE(html.contains(QStringLiteral("<tr class=\"amount-row\"><th>Total Paid So Far</th><td>\u20B9300.00</td>")));
+  EXPECT_TRUE(
+      html.contains(QStringLiteral("<tr class=\"amount-row\"><th>Total Paid So Far</th><td>\u20B9300.00</td>")));
   // Overpaid: no negative due, in green.
   EXPECT_TRUE(html.contains(QStringLiteral("color:#16a34a;\">\u20B90.00</b>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<th>Latest Settlement Ref</th><td>UPI-77</td>")));
   EXPECT_TRUE(html.contains(QStringLiteral("PAYMENT INSTALLMENT HISTORY")));
-  EXPECT_TRUE(html.contains(QStringLiteral("<td>2026-02-01</td><td>UPI</td><td>R&lt;1&gt;</td><td><b>\u20B9150.50</b>")));
+  EXPECT_TRUE(
+      html.contains(QStringLiteral("<td>2026-02-01</td><td>UPI</td><td>R&lt;1&gt;</td><td><b>\u20B9150.50</b>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<td>-</td><td>Cash</td><td>-</td><td><b>\u20B90.00</b>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<td><b>\u20B9150.00</b>"))); // 149.995 as text parses; half away
   EXPECT_TRUE(html.contains(QStringLiteral("Doctor / Receiver Signature")));
@@ -384,8 +385,7 @@ TEST(StatementPageTest, ShowsSummaryAndRows) {
   EXPECT_TRUE(html.contains(QStringLiteral("<td>SUN-3 (Ravi)</td>")));
   EXPECT_TRUE(html.contains(QStringLiteral("<td>REF-9</td></tr>")));
 
-  const QString path =
-      testenv::run(DesktopPrintService::generateAndOpenDoctorTransactionHistoryHtml(data, session()));
+  const QString path = testenv::run(DesktopPrintService::generateAndOpenDoctorTransactionHistoryHtml(data, session()));
   EXPECT_EQ(path, documents(QStringLiteral("Transactions/Commission_Transactions_20260301_210400.html")));
   EXPECT_TRUE(QFileInfo(path).isFile());
   EXPECT_EQ(fake->callsOf(QStringLiteral("openTarget")).size(), 1);
@@ -403,9 +403,9 @@ TEST(ReportPdfExportTest, BrowserFinderTakesTheFirstInstalledInOrder) {
   qputenv("LOCALAPPDATA", l.toUtf8());
   // The Windows paths are plain file names here, backslashes and all.
   const QStringList windowsOrder{
-      x + "\\Microsoft\\Edge\\Application\\msedge.exe",    p + "\\Microsoft\\Edge\\Application\\msedge.exe",
-      p + "\\Google\\Chrome\\Application\\chrome.exe",      x + "\\Google\\Chrome\\Application\\chrome.exe",
-      l + "\\Google\\Chrome\\Application\\chrome.exe",      p + "\\BraveSoftware\\Brave-Browser\\Application\\brave.exe"};
+      x + "\\Microsoft\\Edge\\Application\\msedge.exe", p + "\\Microsoft\\Edge\\Application\\msedge.exe",
+      p + "\\Google\\Chrome\\Application\\chrome.exe",  x + "\\Google\\Chrome\\Application\\chrome.exe",
+      l + "\\Google\\Chrome\\Application\\chrome.exe",  p + "\\BraveSoftware\\Brave-Browser\\Application\\brave.exe"};
   env.noBrowser();
   for (const QString &path : windowsOrder) {
     // On Windows the backslashes are folders.
@@ -460,8 +460,8 @@ TEST(ReportPdfExportTest, SmallBrowserOutputTriesTheOlderSyntaxThenFallsBack) {
     seenDuringRun << (QFileInfo(page).isFile() ? QStringLiteral("page") : QStringLiteral("no page"));
 #ifdef Q_OS_UNIX
     struct stat st {};
-    privateFolder = ::stat(QFile::encodeName(QFileInfo(page).absolutePath()).constData(), &st) == 0 &&
-                    (st.st_mode & 0777) == 0700;
+    privateFolder =
+        ::stat(QFile::encodeName(QFileInfo(page).absolutePath()).constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
 #endif
     writeAll(out, QByteArray(800, 'x'));
     ProcessRunResult r;
@@ -487,10 +487,9 @@ TEST(ReportPdfExportTest, SmallBrowserOutputTriesTheOlderSyntaxThenFallsBack) {
   // Both go into a folder of their own inside the temporary folder.
   EXPECT_EQ(QFileInfo(QFileInfo(profile).absolutePath()).absolutePath(), QFileInfo(env.tmp()).absoluteFilePath());
   EXPECT_TRUE(privateFolder);
-  EXPECT_EQ(runs[0].arguments,
-            (QStringList{"--headless=new", "--disable-gpu", "--no-sandbox", "--disable-extensions", "--no-first-run",
-                         "--user-data-dir=" + profile, "--print-to-pdf-no-header", "--no-pdf-header-footer",
-                         "--print-to-pdf=" + target, page}));
+  EXPECT_EQ(runs[0].arguments, (QStringList{"--headless=new", "--disable-gpu", "--no-sandbox", "--disable-extensions",
+                                            "--no-first-run", "--user-data-dir=" + profile, "--print-to-pdf-no-header",
+                                            "--no-pdf-header-footer", "--print-to-pdf=" + target, page}));
   EXPECT_EQ(runs[1].arguments,
             (QStringList{"--headless", "--disable-gpu", "--no-sandbox", "--no-first-run", "--user-data-dir=" + profile,
                          "--print-to-pdf-no-header", "--print-to-pdf=" + target, page}));
@@ -564,10 +563,13 @@ TEST(ReportPdfExportTest, HangingBrowserIsEndedBeforeTheFallback) {
   // then would write the PDF long after the limit.
   NotTestMode env;
   installTestDefaultHandoff();
-  const QString pidFile = env.tmp() + QStringLiteral("/../browser_pid_") + QString::number(QCoreApplication::applicationPid());
+  const QString pidFile =
+      env.tmp() + QStringLiteral("/../browser_pid_") + QString::number(QCoreApplication::applicationPid());
   env.useBrowserScript(
       "#!/bin/sh\n"
-      "echo $$ > '" + pidFile.toUtf8() + "'\n"
+      "echo $$ > '" +
+      pidFile.toUtf8() +
+      "'\n"
       "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=\"${a#--print-to-pdf=}\";; esac; done\n"
       "sleep 30\n"
       "echo late > \"$out\"\n");
@@ -592,20 +594,22 @@ TEST(ReportPdfExportTest, HelperThatLeftTheBrowsersGroupIsEndedAndLeavesNothing)
   // overwrite the PDF once there is one; then the browser hangs.
   NotTestMode env;
   installTestDefaultHandoff();
-  const QByteArray pidFile = (env.tmp() + QStringLiteral("/../helper_pid_") +
-                              QString::number(QCoreApplication::applicationPid()))
-                                 .toUtf8();
+  const QByteArray pidFile =
+      (env.tmp() + QStringLiteral("/../helper_pid_") + QString::number(QCoreApplication::applicationPid())).toUtf8();
   QFile::remove(QString::fromUtf8(pidFile));
-  env.useBrowserScript(
-      "#!/bin/sh\n"
-      "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=\"${a#--print-to-pdf=}\";;"
-      " --user-data-dir=*) prof=\"${a#--user-data-dir=}\";; esac; done\n"
-      "export out prof\n"
-      "mkdir -p \"$prof\"\n"
-      "setsid sh -c 'echo $$ > \"" + pidFile + "\"; while :; do mkdir -p \"$prof\";"
-      " [ -s \"$out\" ] && echo late > \"$out\"; sleep 0.02; done' &\n"
-      "while [ ! -s '" + pidFile + "' ]; do sleep 0.01; done\n"
-      "sleep 30\n");
+  env.useBrowserScript("#!/bin/sh\n"
+                       "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) out=\"${a#--print-to-pdf=}\";;"
+                       " --user-data-dir=*) prof=\"${a#--user-data-dir=}\";; esac; done\n"
+                       "export out prof\n"
+                       "mkdir -p \"$prof\"\n"
+                       "setsid sh -c 'echo $$ > \"" +
+                       pidFile +
+                       "\"; while :; do mkdir -p \"$prof\";"
+                       " [ -s \"$out\" ] && echo late > \"$out\"; sleep 0.02; done' &\n"
+                       "while [ ! -s '" +
+                       pidFile +
+                       "' ]; do sleep 0.01; done\n"
+                       "sleep 30\n");
   DesktopPrintService::pdfExportLimits().browserAttempt = std::chrono::milliseconds(400);
   const QString path = exportPdf(plainLab());
 

@@ -64,9 +64,8 @@ TEST(WindowsCommands, OpenTargetTriesThreeWaysWithTheTargetAsData) {
   EXPECT_EQ(cmds[1].arguments,
             (QStringList{"-NoProfile", "-NonInteractive", "-Command", "Start-Process", "-FilePath",
                          "'C:\\Users\\Ann Lee\\Documents\\Qor_Lab_ERP\\Reports\\O''Neil & Co.html'"}));
-  EXPECT_EQ(cmds[1].nativeArguments,
-            "-NoProfile -NonInteractive -Command Start-Process -FilePath "
-            "\"'C:\\Users\\Ann Lee\\Documents\\Qor_Lab_ERP\\Reports\\O''Neil & Co.html'\"");
+  EXPECT_EQ(cmds[1].nativeArguments, "-NoProfile -NonInteractive -Command Start-Process -FilePath "
+                                     "\"'C:\\Users\\Ann Lee\\Documents\\Qor_Lab_ERP\\Reports\\O''Neil & Co.html'\"");
 
   // cmd: the quotes themselves are caret-escaped, so cmd never enters its
   // quoted state and "&" cannot start a second command.
@@ -99,7 +98,7 @@ TEST(WindowsCommands, RevealAndClipboardCommandLines) {
   EXPECT_EQ(reveal.nativeArguments, "/select,\"" + kAwkwardPath + "\"");
   // Explorer splits at commas too: every path is quoted, blanks or not.
   for (const QString &path : {QStringLiteral("C:\\Reports\\Rao,Anil.pdf"), QStringLiteral("C:\\Reports\\a;b=c.pdf"),
-                             QStringLiteral("C:\\Reports\\plain.pdf")}) {
+                              QStringLiteral("C:\\Reports\\plain.pdf")}) {
     EXPECT_EQ(WindowsCommands::revealCommand(path).nativeArguments, "/select,\"" + path + "\"") << path.toStdString();
   }
 
@@ -107,13 +106,12 @@ TEST(WindowsCommands, RevealAndClipboardCommandLines) {
   EXPECT_EQ(clip.program, "powershell.exe");
   ASSERT_EQ(clip.arguments.size(), 5);
   EXPECT_EQ(clip.arguments.mid(0, 4), (QStringList{"-NoProfile", "-NonInteractive", "-STA", "-Command"}));
-  EXPECT_EQ(clip.arguments[4],
-            "Add-Type -AssemblyName System.Windows.Forms; $sc = New-Object "
-            "System.Collections.Specialized.StringCollection; [void]$sc.Add('C:\\Users\\Ann "
-            "Lee\\Documents\\Qor_Lab_ERP\\Reports\\O''Neil & Co.html'); "
-            "[System.Windows.Forms.Clipboard]::SetFileDropList($sc)");
-  EXPECT_EQ(clip.nativeArguments, "-NoProfile -NonInteractive -STA -Command " +
-                                      WindowsCommands::quoteArgument(clip.arguments[4]));
+  EXPECT_EQ(clip.arguments[4], "Add-Type -AssemblyName System.Windows.Forms; $sc = New-Object "
+                               "System.Collections.Specialized.StringCollection; [void]$sc.Add('C:\\Users\\Ann "
+                               "Lee\\Documents\\Qor_Lab_ERP\\Reports\\O''Neil & Co.html'); "
+                               "[System.Windows.Forms.Clipboard]::SetFileDropList($sc)");
+  EXPECT_EQ(clip.nativeArguments,
+            "-NoProfile -NonInteractive -STA -Command " + WindowsCommands::quoteArgument(clip.arguments[4]));
 }
 
 TEST(WindowsCommands, StartFirstStopsAtTheFirstWayThatStarts) {

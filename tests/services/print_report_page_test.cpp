@@ -175,7 +175,8 @@ TEST(ReportPage, ResultsGroupedByCategory) {
   EXPECT_TRUE(html.contains("<title>Diagnostic Report - SUN-2026-0042</title>"));
   // Categories in the order of their first line; blank ones under one heading.
   const int haem = html.indexOf("<tr class=\"category-header-row\"><td colspan=\"4\">Haematology</td></tr>");
-  const int general = html.indexOf("<tr class=\"category-header-row\"><td colspan=\"4\">General Investigations</td></tr>");
+  const int general =
+      html.indexOf("<tr class=\"category-header-row\"><td colspan=\"4\">General Investigations</td></tr>");
   ASSERT_GT(haem, 0);
   ASSERT_GT(general, haem);
   EXPECT_EQ(html.count("category-header-row\">"), 2);
@@ -234,8 +235,10 @@ TEST(ReportPage, EmptyAndWidalOnlyReports) {
 TEST(ReportPage, EveryOutsideTextIsEscaped) {
   LabInfo lab = sampleLab();
   lab.name = "Lab <script>alert(1)</script>";
-  lab.settings = Json{{"letterhead_footer", "Foot \"note\" & <b>"}, {"custom_domain", "<i>x</i>"},
-                      {"report_conditions_enabled", true}, {"report_conditions_text", "<u>cond</u>"}};
+  lab.settings = Json{{"letterhead_footer", "Foot \"note\" & <b>"},
+                      {"custom_domain", "<i>x</i>"},
+                      {"report_conditions_enabled", true},
+                      {"report_conditions_text", "<u>cond</u>"}};
   DiagnosticReportModel r = sampleReport();
   r.reportNumber = "R<1>";
   r.patient->name = "<img src=x onerror=alert(2)>";
@@ -266,7 +269,8 @@ TEST(ReportPage, LetterheadModesAndPrintSwitches) {
   EXPECT_TRUE(html.contains("height:auto;"));
   EXPECT_TRUE(html.contains("data-has-footer=\"1\""));
   EXPECT_TRUE(html.contains("<strong>Sunrise Diagnostics Centre</strong> &bull; 12 Park Road, Pune"));
-  EXPECT_TRUE(html.contains("data-with-footer-height=\"55px\" data-without-footer-height=\"20mm\" style=\"height:55px;\""));
+  EXPECT_TRUE(
+      html.contains("data-with-footer-height=\"55px\" data-without-footer-height=\"20mm\" style=\"height:55px;\""));
   EXPECT_FALSE(hiddenById(html, "reportFooterSection"));
   EXPECT_TRUE(hiddenById(html, "reportFooterBlankSpacer"));
 
@@ -276,27 +280,34 @@ TEST(ReportPage, LetterheadModesAndPrintSwitches) {
   EXPECT_TRUE(html.contains("<div class=\"report-header-spacer\" style=\"height:35mm;\"></div>"));
   EXPECT_TRUE(html.contains("data-has-footer=\"0\""));
   EXPECT_TRUE(hiddenById(html, "reportFooterSection"));
-  EXPECT_TRUE(html.contains("data-with-footer-height=\"15mm\" data-without-footer-height=\"20mm\" style=\"height:20mm;\""));
+  EXPECT_TRUE(
+      html.contains("data-with-footer-height=\"15mm\" data-without-footer-height=\"20mm\" style=\"height:20mm;\""));
 
   // Banners from the settings paths, shown from the cache when present.
-  lab.settings = Json{{"report_header_path", "head.png"}, {"report_footer_path", "storage/foot.png"},
-                      {"report_top_margin_mm", 50}, {"print_with_header", "no"}};
+  lab.settings = Json{{"report_header_path", "head.png"},
+                      {"report_footer_path", "storage/foot.png"},
+                      {"report_top_margin_mm", 50},
+                      {"print_with_header", "no"}};
   const PrintAssetMap assets{{"https://api.lab.test/storage/head.png", "file:///cache/h.png"}};
   html = page(lab, r, "https://api.lab.test", assets);
   EXPECT_TRUE(html.contains("<img class=\"report-header-banner-img\" src=\"file:///cache/h.png\" alt=\"Sunrise "
                             "Diagnostics Centre Header\">"));
   EXPECT_TRUE(html.contains("src=\"https://api.lab.test/storage/foot.png\" alt=\"Sunrise Diagnostics Centre Footer\""));
   EXPECT_TRUE(html.contains("height:140px;"));
-  EXPECT_TRUE(html.contains("data-with-footer-height=\"95px\" data-without-footer-height=\"20mm\" style=\"height:95px;\""));
+  EXPECT_TRUE(
+      html.contains("data-with-footer-height=\"95px\" data-without-footer-height=\"20mm\" style=\"height:95px;\""));
   EXPECT_TRUE(hiddenById(html, "reportHeaderSection"));
   EXPECT_FALSE(hiddenById(html, "reportHeaderBlankSpacer"));
-  EXPECT_TRUE(html.contains("id=\"reportHeaderBlankSpacer\" class=\"report-header-blank-spacer\" style=\"height:50mm;\""));
-  EXPECT_TRUE(html.contains("id=\"toggleHeaderSwitch\" onchange"));   // unticked
+  EXPECT_TRUE(
+      html.contains("id=\"reportHeaderBlankSpacer\" class=\"report-header-blank-spacer\" style=\"height:50mm;\""));
+  EXPECT_TRUE(html.contains("id=\"toggleHeaderSwitch\" onchange")); // unticked
   EXPECT_TRUE(html.contains("id=\"toggleFooterSwitch\" checked"));
 
   // Comments follow the report unless the settings say otherwise.
-  lab.settings = Json{{"report_interpretation_enabled", true}, {"report_interpretation_default", " Default text "},
-                      {"report_conditions_enabled", "1"}, {"report_conditions_text", "Cond text"}};
+  lab.settings = Json{{"report_interpretation_enabled", true},
+                      {"report_interpretation_default", " Default text "},
+                      {"report_conditions_enabled", "1"},
+                      {"report_conditions_text", "Cond text"}};
   r.showReportComments = false;
   html = page(lab, r);
   EXPECT_TRUE(html.contains("<strong>Interpretation:</strong> Default text"));
@@ -320,14 +331,17 @@ TEST(ReportPage, Signatories) {
   const QString base = "https://api.lab.test";
   EXPECT_EQ(Access::buildSignatoriesHtml(r, Json::object(), base, {}), "");
 
-  Json s = {{"sig1_enabled", true}, {"sig1_note", "Checked by"}, {"sig1_signature", "A. Rao"},
-            {"sig1_title", "Technician"}, {"sig2_enabled", "yes"}, {"sig2_image_path", "sig2.png"},
-            {"sig2_title", "Dr. B"}, {"sig2_qualification", "MD"}, {"sig3_enabled", true},
-            {"sig3_use_settings_name", false}, {"sig3_title", "Chief"}, {"sig3_signature", "C. Sig"}};
+  Json s = {{"sig1_enabled", true},       {"sig1_note", "Checked by"},
+            {"sig1_signature", "A. Rao"}, {"sig1_title", "Technician"},
+            {"sig2_enabled", "yes"},      {"sig2_image_path", "sig2.png"},
+            {"sig2_title", "Dr. B"},      {"sig2_qualification", "MD"},
+            {"sig3_enabled", true},       {"sig3_use_settings_name", false},
+            {"sig3_title", "Chief"},      {"sig3_signature", "C. Sig"}};
   r.verifiedByName = "Dr. Verifier";
   QString html = Access::buildSignatoriesHtml(r, s, base, {});
-  EXPECT_TRUE(html.startsWith("<div class=\"sig-row\"><div class=\"sig-col left\"><div class=\"sig-note\">Checked by</div>"
-                              "<div class=\"sig-script\">A. Rao</div><div class=\"sig-title\">Technician</div></div>"));
+  EXPECT_TRUE(
+      html.startsWith("<div class=\"sig-row\"><div class=\"sig-col left\"><div class=\"sig-note\">Checked by</div>"
+                      "<div class=\"sig-script\">A. Rao</div><div class=\"sig-title\">Technician</div></div>"));
   EXPECT_TRUE(html.contains("<img class=\"sig-img\" src=\"https://api.lab.test/storage/sig2.png\" alt=\"Dr. B\">"));
   EXPECT_TRUE(html.contains("<div class=\"sig-qual\">MD</div>"));
   EXPECT_TRUE(html.contains("<div class=\"sig-col right\"><div class=\"sig-script\">Dr. Verifier</div>"
@@ -351,8 +365,8 @@ TEST(ReportPage, WrittenToReportsAndOpened) {
   ScopedFakeHandoff fake;
   DiagnosticReportModel r = sampleReport();
   r.reportNumber = "OFF/12 A";
-  const QString file = testenv::run(DesktopPrintService::generateAndOpenReportHtml(
-      "https://api.lab.test", {}, {}, sampleLab(), r));
+  const QString file =
+      testenv::run(DesktopPrintService::generateAndOpenReportHtml("https://api.lab.test", {}, {}, sampleLab(), r));
   EXPECT_EQ(file, testenv::userProfileDir() + "/Documents/Qor_Lab_ERP/Reports/Report_OFF_12_A.html");
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -391,9 +405,15 @@ QString printWithChromium(const QString &html, QTemporaryDir &dir) {
   if (!f.open(QIODevice::WriteOnly)) return {};
   f.write(html.toUtf8());
   f.close();
-  const QStringList args{"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                         "--user-data-dir=" + dir.filePath("profile"), "--print-to-pdf=" + pdf,
+  const QStringList args{"--headless",
+                         "--no-sandbox",
+                         "--disable-gpu",
+                         "--no-first-run",
+                         "--disable-background-networking",
+                         "--disable-component-update",
+                         "--disable-sync",
+                         "--user-data-dir=" + dir.filePath("profile"),
+                         "--print-to-pdf=" + pdf,
                          QUrl::fromLocalFile(page).toString()};
   auto handoff = SystemHandoff::createPlatformHandoff();
   const ProcessRunResult r = testenv::run(handoff->run("chromium", args, 90000ms));
@@ -419,13 +439,14 @@ TEST(ReportPageChromium, ManyLinesPrintOnA4WithTheHeadOnEveryPage) {
   ASSERT_FALSE(pdf.isEmpty());
 
   const QString info = tool("pdfinfo", {pdf});
-  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+59[45](\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+59[45](\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")))
+      << info.toStdString();
   const int pages = QRegularExpression("Pages:\\s+(\\d+)").match(info).captured(1).toInt();
   ASSERT_GE(pages, 2) << info.toStdString();
   for (int p = 1; p <= pages; ++p) {
     const QString text = tool("pdftotext", {"-f", QString::number(p), "-l", QString::number(p), pdf, "-"});
-    EXPECT_TRUE(text.contains("SUNRISE")) << "page " << p;                  // the built header
-    EXPECT_TRUE(text.contains("Mrs. Asha Rao")) << "page " << p;            // the patient box
+    EXPECT_TRUE(text.contains("SUNRISE")) << "page " << p;       // the built header
+    EXPECT_TRUE(text.contains("Mrs. Asha Rao")) << "page " << p; // the patient box
     EXPECT_TRUE(text.contains("SCAN TO VERIFY")) << "page " << p;
     EXPECT_TRUE(text.contains("Reported on:")) << "page " << p;
   }

@@ -128,7 +128,7 @@ TEST(ResultRules, InterpretationFromNotesOrDescriptions) {
   auto own = line("Lipid", "150");
   own.testCatalogId = 8;
   own.catalogDescription = "Own line text."; // the line's copy wins over the catalogue
-  auto bare = line("Misc", "1");            // nothing to contribute
+  auto bare = line("Misc", "1");             // nothing to contribute
   report.items = {low, high, high2, own, bare};
   const QList<TestCatalogItem> catalog{sugar, lipid};
 
@@ -194,8 +194,9 @@ TEST(WidalTable, TitreSourcesAndVerdicts) {
        "Reactive (Positive)"},
       {"titre without 1:",
        {line("Widal", "160")},
-       {"S. Typhi 'O' (Somatic)|- - - - -|< 1:20|Non-Reactive", "S. Typhi 'H' (Flagellar)|- - - - -|< 1:20|Non-Reactive",
-        "S. Paratyphi 'AH'|- - - - -|< 1:20|Non-Reactive", "S. Paratyphi 'BH'|- - - - -|< 1:20|Non-Reactive"},
+       {"S. Typhi 'O' (Somatic)|- - - - -|< 1:20|Non-Reactive",
+        "S. Typhi 'H' (Flagellar)|- - - - -|< 1:20|Non-Reactive", "S. Paratyphi 'AH'|- - - - -|< 1:20|Non-Reactive",
+        "S. Paratyphi 'BH'|- - - - -|< 1:20|Non-Reactive"},
        "Non-Reactive (Negative)"},
       {"antigens in the result text",
        {line("Widal", "AH: 1:40, BH - 1 : 20, 'O' 1:320 H <1:20")},

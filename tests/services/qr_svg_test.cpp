@@ -40,8 +40,8 @@ std::optional<QByteArray> decode(const QString &svg) {
   }
   if (!image.save(pngPath)) return std::nullopt;
   QProcess zbar;
-  zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"),
-                                         QStringLiteral("-Sbinary"), pngPath});
+  zbar.start(QStringLiteral("zbarimg"),
+             {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), pngPath});
   if (!zbar.waitForFinished(30000) || zbar.exitCode() != 0) return std::nullopt;
   QByteArray out = zbar.readAllStandardOutput();
   // zbarimg ends its output with a line feed of its own.
@@ -65,10 +65,18 @@ TEST(QrSvgTest, SizeFollowsUtf8Length) {
   };
   const QString twoByte(60, QChar(0x00E9)); // 60 characters, 120 UTF-8 bytes
   const std::vector<Case> cases{
-      {QString(), 25},           {asciiOfLength(17), 25},  {asciiOfLength(18), 29},
-      {asciiOfLength(32), 29},   {asciiOfLength(33), 33},  {asciiOfLength(134), 45},
-      {asciiOfLength(135), 49},  {asciiOfLength(154), 49}, {asciiOfLength(155), 53},
-      {asciiOfLength(192), 53},  {asciiOfLength(193), 53}, {asciiOfLength(500), 53},
+      {QString(), 25},
+      {asciiOfLength(17), 25},
+      {asciiOfLength(18), 29},
+      {asciiOfLength(32), 29},
+      {asciiOfLength(33), 33},
+      {asciiOfLength(134), 45},
+      {asciiOfLength(135), 49},
+      {asciiOfLength(154), 49},
+      {asciiOfLength(155), 53},
+      {asciiOfLength(192), 53},
+      {asciiOfLength(193), 53},
+      {asciiOfLength(500), 53},
       {twoByte, 45},
   };
   for (const auto &c : cases) {
@@ -78,10 +86,10 @@ TEST(QrSvgTest, SizeFollowsUtf8Length) {
 
 TEST(QrSvgTest, SvgTextHasTheFixedForm) {
   const QString svg = QrSvg::toSvg(QStringLiteral("abc"));
-  EXPECT_TRUE(svg.startsWith(QStringLiteral(
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"65\" height=\"65\" viewBox=\"0 0 25 25\" "
-      "shape-rendering=\"crispEdges\"><rect width=\"25\" height=\"25\" fill=\"#fff\"/>"
-      "<path fill=\"#000\" d=\"M2,2h1v1h-1zM3,2h1v1h-1z")))
+  EXPECT_TRUE(svg.startsWith(
+      QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"65\" height=\"65\" viewBox=\"0 0 25 25\" "
+                     "shape-rendering=\"crispEdges\"><rect width=\"25\" height=\"25\" fill=\"#fff\"/>"
+                     "<path fill=\"#000\" d=\"M2,2h1v1h-1zM3,2h1v1h-1z")))
       << svg.left(300).toStdString();
   EXPECT_TRUE(svg.endsWith(QStringLiteral("\"/></svg>")));
   EXPECT_FALSE(svg.contains(QLatin1Char('\n')));

@@ -178,8 +178,8 @@ TEST(ReportPdfTest, MinimalReportIsAValidOnePageA4File) {
 TEST(ReportPdfTest, ThreePagesWithBannersKeepBoxAndPageTextInTheirPlaces) {
   DiagnosticReportModel report = makeReport();
   for (int i = 0; i < 70; ++i)
-    report.items.append(makeItem(QStringLiteral("Analyte %1").arg(i), i < 40 ? QStringLiteral("Biochemistry")
-                                                                          : QStringLiteral("Haematology"),
+    report.items.append(makeItem(QStringLiteral("Analyte %1").arg(i),
+                                 i < 40 ? QStringLiteral("Biochemistry") : QStringLiteral("Haematology"),
                                  QString::number(i)));
   report.items[3].method = QStringLiteral("Enzymatic");
   const auto header = solidImage(40, 10, qRgb(200, 30, 30));
@@ -189,7 +189,8 @@ TEST(ReportPdfTest, ThreePagesWithBannersKeepBoxAndPageTextInTheirPlaces) {
   EXPECT_TRUE(pdf.contains("2 0 obj\n<< /Type /Pages /Kids [7 0 R 9 0 R 11 0 R] /Count 3 >>"));
   EXPECT_TRUE(pdf.contains("5 0 obj\n<< /Type /XObject /Subtype /Image /Width 40 /Height 10 /ColorSpace /DeviceRGB "
                            "/BitsPerComponent 8 /Filter /FlateDecode /Length " +
-                           QByteArray::number(header.data.size()) + " >>\nstream\n" + header.data + "\nendstream\nendobj\n"));
+                           QByteArray::number(header.data.size()) + " >>\nstream\n" + header.data +
+                           "\nendstream\nendobj\n"));
   EXPECT_TRUE(pdf.contains("6 0 obj\n<< /Type /XObject /Subtype /Image /Width 20 /Height 5 "));
   EXPECT_EQ(pdf.count("/XObject << /ImHdr 5 0 R /ImFtr 6 0 R >> >> /Contents "), 3);
   EXPECT_TRUE(pdf.contains("/Contents 12 0 R >>"));
@@ -202,11 +203,13 @@ TEST(ReportPdfTest, ThreePagesWithBannersKeepBoxAndPageTextInTheirPlaces) {
   EXPECT_TRUE(pdf.contains("0.8 w 0.06 0.09 0.16 RG "));
   expectConsistentXref(pdf);
 
-  if (!havePdfTool("qpdf") || !havePdfTool("pdftotext") || !havePdfTool("pdfimages")) GTEST_SKIP() << "PDF tools missing";
+  if (!havePdfTool("qpdf") || !havePdfTool("pdftotext") || !havePdfTool("pdfimages"))
+    GTEST_SKIP() << "PDF tools missing";
   PdfFile file(pdf);
   const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
-  EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {file.path()}).out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
+  EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {file.path()})
+                  .out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
 
   const QString p1 = file.pageText(1), p2 = file.pageText(2), p3 = file.pageText(3);
   EXPECT_TRUE(p1.contains(QStringLiteral("Mr. Ravi Kumar")));
@@ -223,9 +226,9 @@ TEST(ReportPdfTest, ThreePagesWithBannersKeepBoxAndPageTextInTheirPlaces) {
   EXPECT_TRUE(p3.contains(QStringLiteral("Verified By: Dr. Asha Rao")));
 
   // The images are real Flate streams of RGB rows: the reader gets the colours back.
-  runTool(QStringLiteral("pdfimages"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                        QStringLiteral("1"), QStringLiteral("-png"), file.path(),
-                                        file.dir() + QStringLiteral("/img")});
+  runTool(QStringLiteral("pdfimages"),
+          {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+           file.path(), file.dir() + QStringLiteral("/img")});
   const QImage hdr(file.dir() + QStringLiteral("/img-000.png"));
   const QImage ftr(file.dir() + QStringLiteral("/img-001.png"));
   ASSERT_EQ(hdr.size(), QSize(40, 10));
@@ -268,8 +271,7 @@ TEST(ReportPdfTest, LetterheadSettingsPlaceTheTextAndBanners) {
     EXPECT_TRUE(pdf.contains(nameLine)) << c.name;
     EXPECT_EQ(pdf.contains("/ImHdr Do Q"), c.headerDrawn) << c.name;
     EXPECT_EQ(pdf.contains("/ImFtr Do Q"), c.footerDrawn) << c.name;
-    EXPECT_EQ(pdf.contains("/Kids [" + QByteArray::number(5 + int(c.headerDrawn) + int(c.footerDrawn)) + " 0 R]"),
-              true)
+    EXPECT_EQ(pdf.contains("/Kids [" + QByteArray::number(5 + int(c.headerDrawn) + int(c.footerDrawn)) + " 0 R]"), true)
         << c.name;
   }
   EXPECT_TRUE(build(makeLab({{"header_height_px", 300}}), makeReport(), header, footer)
@@ -282,16 +284,17 @@ TEST(ReportPdfTest, BottomLimitFollowsFooterSettings) {
   // With 40 lines the page break shows where the bottom limit lies: the last
   // line that fits on page 1 must stay at or above the limit + 18.
   DiagnosticReportModel report = makeReport();
-  for (int i = 0; i < 40; ++i) report.items.append(makeItem(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QStringLiteral("1")));
+  for (int i = 0; i < 40; ++i)
+    report.items.append(makeItem(QStringLiteral("T%1").arg(i), QStringLiteral("A"), QStringLiteral("1")));
   const auto footer = solidImage(4, 2, qRgb(0, 0, 0));
   struct Case {
     Json settings;
     double limit;
   };
   const std::vector<Case> cases{
-      {Json::object(), 60.0 + 24.0},                                                  // footer banner of 60 points
-      {{{"print_footer_mode", "none"}}, 60.0},                                        // no image, no margin rule
-      {{{"print_footer_mode", "blank"}}, 60.0},                                       // margin 0: at least 60
+      {Json::object(), 60.0 + 24.0},            // footer banner of 60 points
+      {{{"print_footer_mode", "none"}}, 60.0},  // no image, no margin rule
+      {{{"print_footer_mode", "blank"}}, 60.0}, // margin 0: at least 60
       {{{"print_footer_mode", "blank"}, {"report_bottom_margin_mm", 40}}, 40 * 2.83465 + 24},
   };
   for (const auto &c : cases) {

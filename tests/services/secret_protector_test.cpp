@@ -97,7 +97,8 @@ TEST(AesGcmSecretProtector, StorageServiceUsesItByDefaultWithTheKeyBesideTheData
   EXPECT_TRUE(file.contains("qsec1:aes256gcm:"));
   EXPECT_FALSE(file.contains("tok-SECRET-123"));
   EXPECT_EQ(testenv::run(storage.loadSession())->token, QStringLiteral("tok-SECRET-123"));
-  EXPECT_EQ(storage.secrets().unprotect(*storage.secrets().protect(QStringLiteral("staff pw"))), QStringLiteral("staff pw"));
+  EXPECT_EQ(storage.secrets().unprotect(*storage.secrets().protect(QStringLiteral("staff pw"))),
+            QStringLiteral("staff pw"));
 }
 
 } // namespace

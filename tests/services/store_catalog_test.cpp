@@ -36,7 +36,7 @@ TestCatalogItem serverTest(qint64 id, const char *name) {
 }
 
 Json category(qint64 id, const char *name) {
-  return {{"id", id}, {"lab_id", 7}, {"name", name}, {"slug", "old-slug"}, {"description", "Old text"},
+  return {{"id", id},          {"lab_id", 7},     {"name", name}, {"slug", "old-slug"}, {"description", "Old text"},
           {"is_active", true}, {"tests_count", 3}};
 }
 
@@ -80,11 +80,12 @@ TEST_F(StoreCatalog, EachOperationSendsItsRequestAndRaisesItsSuccess) {
   server.setFallback([](const TestServer::Request &r) {
     if (r.method == "GET") return TestServer::json(200, Json{{"tests", Json::array()}, {"categories", Json::array()}});
     // A saved test comes back with the answer.
-    if (r.method != "DELETE" && r.path.starts_with("/api/v1/tests")) return TestServer::json(200, {{"test", {{"id", 5}}}});
+    if (r.method != "DELETE" && r.path.starts_with("/api/v1/tests"))
+      return TestServer::json(200, {{"test", {{"id", 5}}}});
     return TestServer::json(200, Json::object());
   });
   const Json testForm = {{"code", "LFT"}, {"name", "Liver Function"}, {"category", "Biochemistry"},
-                         {"price", 400}, {"description", ""}, {"is_active", true}};
+                         {"price", 400},  {"description", ""},        {"is_active", true}};
   const Json categoryForm = {{"name", "Serology"}, {"description", "Antibodies"}, {"is_active", true}};
   struct Case {
     const char *name;
@@ -95,20 +96,55 @@ TEST_F(StoreCatalog, EachOperationSendsItsRequestAndRaisesItsSuccess) {
     const char *title, *message;
   };
   const std::vector<Case> cases = {
-      {"new test", [&](ErpStore &s) { return s.saveTest(testForm); }, {"POST /tests"}, "", testForm, "Test Created",
+      {"new test",
+       [&](ErpStore &s) { return s.saveTest(testForm); },
+       {"POST /tests"},
+       "",
+       testForm,
+       "Test Created",
        "Test catalog updated."},
-      {"edited test", [&](ErpStore &s) { return s.saveTest(testForm, 5); }, {"PUT /tests/5"}, "", testForm,
-       "Test Updated", "Test catalog updated."},
-      {"toggle", [](ErpStore &s) { return s.toggleTestActive(5); }, {"PUT /tests/5"}, "", Json{{"toggle_active", true}},
-       "Test Updated", "Test status updated."},
-      {"delete test", [](ErpStore &s) { return s.deleteTest(5); }, {"DELETE /tests/5"}, "", nullptr, "Test Deleted",
+      {"edited test",
+       [&](ErpStore &s) { return s.saveTest(testForm, 5); },
+       {"PUT /tests/5"},
+       "",
+       testForm,
+       "Test Updated",
+       "Test catalog updated."},
+      {"toggle",
+       [](ErpStore &s) { return s.toggleTestActive(5); },
+       {"PUT /tests/5"},
+       "",
+       Json{{"toggle_active", true}},
+       "Test Updated",
+       "Test status updated."},
+      {"delete test",
+       [](ErpStore &s) { return s.deleteTest(5); },
+       {"DELETE /tests/5"},
+       "",
+       nullptr,
+       "Test Deleted",
        "Test deleted."},
-      {"new category", [&](ErpStore &s) { return s.saveTestMaster(categoryForm); },
-       {"POST /test-master", "GET /test-master"}, "", categoryForm, "Category Created", "Category saved."},
-      {"edited category", [&](ErpStore &s) { return s.saveTestMaster(categoryForm, 3); },
-       {"PUT /test-master/3", "GET /test-master"}, "", categoryForm, "Category Updated", "Category saved."},
-      {"delete category", [](ErpStore &s) { return s.deleteTestMaster(3); }, {"DELETE /test-master/3"}, "", nullptr,
-       "Category Deleted", "Category deleted."},
+      {"new category",
+       [&](ErpStore &s) { return s.saveTestMaster(categoryForm); },
+       {"POST /test-master", "GET /test-master"},
+       "",
+       categoryForm,
+       "Category Created",
+       "Category saved."},
+      {"edited category",
+       [&](ErpStore &s) { return s.saveTestMaster(categoryForm, 3); },
+       {"PUT /test-master/3", "GET /test-master"},
+       "",
+       categoryForm,
+       "Category Updated",
+       "Category saved."},
+      {"delete category",
+       [](ErpStore &s) { return s.deleteTestMaster(3); },
+       {"DELETE /test-master/3"},
+       "",
+       nullptr,
+       "Category Deleted",
+       "Category deleted."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,8 +157,10 @@ TEST_F(StoreCatalog, EachOperationSendsItsRequestAndRaisesItsSuccess) {
     const auto reqs = server.requests();
     ASSERT_FALSE(reqs.empty());
     EXPECT_EQ(reqs[0].rawQuery, c.query);
-    if (c.body.is_null()) EXPECT_TRUE(reqs[0].body.empty());
-    else EXPECT_EQ(reqs[0].body, dumpJson(c.body).toStdString()) << "same keys in the same order";
+    if (c.body.is_null())
+      EXPECT_TRUE(reqs[0].body.empty());
+    else
+      EXPECT_EQ(reqs[0].body, dumpJson(c.body).toStdString()) << "same keys in the same order";
     ASSERT_TRUE(store->lastAlert());
     EXPECT_EQ(store->lastAlert()->title, QString::fromUtf8(c.title));
     EXPECT_EQ(store->lastAlert()->message, QString::fromUtf8(c.message));
@@ -144,8 +182,9 @@ TEST_F(StoreCatalog, EachOperationSendsItsRequestAndRaisesItsSuccess) {
 TEST_F(StoreCatalog, AnsweredChangesUpdateTheCachedLists) {
   signIn();
   A::setTests(*store, {serverTest(5, "CBC"), serverTest(6, "ESR"), serverTest(5, "CBC copy")});
-  server.on("POST", "/api/v1/tests",
-            TestServer::json(201, {{"message", "Added to the catalogue"}, {"test", {{"id", 6}, {"name", "ESR again"}}}}));
+  server.on(
+      "POST", "/api/v1/tests",
+      TestServer::json(201, {{"message", "Added to the catalogue"}, {"test", {{"id", 6}, {"name", "ESR again"}}}}));
   server.on("PUT", "/api/v1/tests/5", TestServer::json(200, {{"test", {{"id", 5}, {"name", "CBC v2"}}}}));
   // A toggle places the answer by the answer's id, not the argument's.
   server.on("PUT", "/api/v1/tests/9",
@@ -186,7 +225,8 @@ TEST_F(StoreCatalog, SaveTestShowsBusyBeforeTheRequestAndClearsItAfterEveryOutco
   int notifiedWhenAsked = -1;
   watchBusy();
   // Hanging until the test has looked: the request is out, the store waits.
-  server.once("POST", "/api/v1/tests", TestServer::json(201, {{"test", {{"id", 1}}}}).delayed(std::chrono::milliseconds(200)));
+  server.once("POST", "/api/v1/tests",
+              TestServer::json(201, {{"test", {{"id", 1}}}}).delayed(std::chrono::milliseconds(200)));
   QCoro::Task<bool> saving = store->saveTest({{"name", "A"}});
   ASSERT_TRUE(server.waitForRequests(1));
   busyWhenAsked = store->isBusy();
@@ -205,8 +245,12 @@ TEST_F(StoreCatalog, SaveTestShowsBusyBeforeTheRequestAndClearsItAfterEveryOutco
     QList<bool> busy;
   };
   const std::vector<Case> cases = {
-      {"rejected", [this] { server.once("POST", "/api/v1/tests", TestServer::json(422, {{"message", "Code taken"}})); },
-       false, {true, false}},
+      {"rejected",
+       [this] {
+         server.once("POST", "/api/v1/tests", TestServer::json(422, {{"message", "Code taken"}}));
+       },
+       false,
+       {true, false}},
       {"offline: notified before and after clearing the flag", [this] { goOffline(); }, true, {true, true, false}},
   };
   for (const Case &c : cases) {
@@ -281,8 +325,16 @@ TEST_F(StoreCatalog, OfflineEditAppliesEachKindOfField) {
          EXPECT_DOUBLE_EQ(t.price, 250.5);
        }},
       {"empty texts: identity replaced, descriptions cleared, details kept",
-       {{"code", ""}, {"name", ""}, {"category", ""}, {"description", ""}, {"low_description", ""},
-        {"high_description", ""}, {"sub_category", ""}, {"sample_type", ""}, {"method", ""}, {"units", ""},
+       {{"code", ""},
+        {"name", ""},
+        {"category", ""},
+        {"description", ""},
+        {"low_description", ""},
+        {"high_description", ""},
+        {"sub_category", ""},
+        {"sample_type", ""},
+        {"method", ""},
+        {"units", ""},
         {"normal_range", ""}},
        [](const TestCatalogItem &t) {
          EXPECT_EQ(t.code, QString());
@@ -298,8 +350,14 @@ TEST_F(StoreCatalog, OfflineEditAppliesEachKindOfField) {
          EXPECT_EQ(t.normalRange, QStringLiteral("12-16"));
        }},
       {"texts replace; the active flag is never taken from the form",
-       {{"code", "HB"}, {"name", "Haemoglobin"}, {"description", "New"}, {"sub_category", "Red cells"},
-        {"units", "mg/dL"}, {"price", 99}, {"is_active", false}, {"is_widal", false}},
+       {{"code", "HB"},
+        {"name", "Haemoglobin"},
+        {"description", "New"},
+        {"sub_category", "Red cells"},
+        {"units", "mg/dL"},
+        {"price", 99},
+        {"is_active", false},
+        {"is_widal", false}},
        [](const TestCatalogItem &t) {
          EXPECT_EQ(t.code, QStringLiteral("HB"));
          EXPECT_EQ(t.name, QStringLiteral("Haemoglobin"));
@@ -368,9 +426,11 @@ TEST_F(StoreCatalog, OfflineToggleAndDeletes) {
   EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Deleted locally. Queued for sync."));
 
   QStringList queued;
-  for (const OfflineQueueAction &a : queueOnDisk()) queued << a.type + QLatin1Char(' ') + QString::fromUtf8(dumpJson(a.payload));
-  EXPECT_EQ(queued, (QStringList{R"(save_test {"id":5,"toggle_active":true})", R"(save_test {"id":99,"toggle_active":true})",
-                                 R"(delete_test {"test_id":5})", R"(delete_test_master {"category_id":3})"}));
+  for (const OfflineQueueAction &a : queueOnDisk())
+    queued << a.type + QLatin1Char(' ') + QString::fromUtf8(dumpJson(a.payload));
+  EXPECT_EQ(queued,
+            (QStringList{R"(save_test {"id":5,"toggle_active":true})", R"(save_test {"id":99,"toggle_active":true})",
+                         R"(delete_test {"test_id":5})", R"(delete_test_master {"category_id":3})"}));
   EXPECT_TRUE(store->isOffline());
 }
 
@@ -428,7 +488,8 @@ TEST_F(StoreCatalog, FetchesKeepRecordsMadeOfflineOnTop) {
   server.setFallback({});
   // The server already holds A under the local id: it is not added twice.
   server.on("GET", "/api/v1/tests",
-            TestServer::json(200, {{"tests", Json::array({{{"id", 1}, {"name", "S1"}}, {{"id", idA}, {"name", "A (server)"}}})}}));
+            TestServer::json(
+                200, {{"tests", Json::array({{{"id", 1}, {"name", "S1"}}, {{"id", idA}, {"name", "A (server)"}}})}}));
   server.on("GET", "/api/v1/test-master",
             TestServer::json(200, {{"categories", Json::array({category(1, "Server cat")})}}));
   testenv::run(store->fetchTests());
@@ -460,8 +521,9 @@ TEST_F(StoreCatalog, FetchFailures) {
   const std::vector<Case> cases = {
       {"rejected", TestServer::json(403, {{"message", "No access"}}), false, std::nullopt, QStringLiteral("No access")},
       {"unreachable", TestServer::dropped(), true, std::nullopt, std::nullopt},
-      {"past the short limit", TestServer::json(200, {{"tests", Json::array()}, {"categories", Json::array()}})
-                                   .delayed(store->limits().shortRequest * 3),
+      {"past the short limit",
+       TestServer::json(200, {{"tests", Json::array()}, {"categories", Json::array()}})
+           .delayed(store->limits().shortRequest * 3),
        true, std::nullopt, std::nullopt},
   };
   for (const Case &c : cases) {
@@ -505,12 +567,28 @@ TEST_F(StoreCatalog, RejectionsChangeNothingAndRaiseTheirFailure) {
     const char *title;
   };
   const std::vector<Case> cases = {
-      {"new test", [](ErpStore &s) { return s.saveTest({{"name", "X"}}); }, "Save Failed"},
-      {"edited test", [](ErpStore &s) { return s.saveTest({{"name", "X"}}, 5); }, "Save Failed"},
+      {"new test",
+       [](ErpStore &s) {
+         return s.saveTest({{"name", "X"}});
+       },
+       "Save Failed"},
+      {"edited test",
+       [](ErpStore &s) {
+         return s.saveTest({{"name", "X"}}, 5);
+       },
+       "Save Failed"},
       {"toggle", [](ErpStore &s) { return s.toggleTestActive(5); }, "Update Failed"},
       {"delete test", [](ErpStore &s) { return s.deleteTest(5); }, "Delete Failed"},
-      {"new category", [](ErpStore &s) { return s.saveTestMaster({{"name", "X"}}); }, "Save Failed"},
-      {"edited category", [](ErpStore &s) { return s.saveTestMaster({{"name", "X"}}, 3); }, "Save Failed"},
+      {"new category",
+       [](ErpStore &s) {
+         return s.saveTestMaster({{"name", "X"}});
+       },
+       "Save Failed"},
+      {"edited category",
+       [](ErpStore &s) {
+         return s.saveTestMaster({{"name", "X"}}, 3);
+       },
+       "Save Failed"},
       {"delete category", [](ErpStore &s) { return s.deleteTestMaster(3); }, "Delete Failed"},
   };
   for (const Case &c : cases) {

@@ -78,7 +78,8 @@ TEST(StoreCoreNetworkTest, TellsAnUnreachableServerFromOtherFailures) {
     bool network;
   };
   const Case cases[] = {
-      {std::make_exception_ptr(ApiException(0, "Unable to reach server. Offline mode active.", std::nullopt, true)), true},
+      {std::make_exception_ptr(ApiException(0, "Unable to reach server. Offline mode active.", std::nullopt, true)),
+       true},
       {std::make_exception_ptr(ApiException(503, "Server returned status 503", std::nullopt, false)), false},
       {std::make_exception_ptr(ApiException(401, "Offline mode active", std::nullopt, false)), false},
       {std::make_exception_ptr(std::runtime_error("SocketException: reset")), true},

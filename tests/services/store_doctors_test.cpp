@@ -117,7 +117,8 @@ TEST_F(StoreDoctors, OfflinePayoutSpreadsOverTheDoctorsCommissionsInOrder) {
                           Expect{3, 500, "paid", 1}, Expect{4, 200, "partial", 1}}) {
     SCOPED_TRACE(e.id);
     const auto &list = store->commissions();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const DoctorCommissionModel &c) { return c.id == e.id; });
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const DoctorCommissionModel &c) { return c.id == e.id; });
     ASSERT_NE(it, list.end());
     EXPECT_DOUBLE_EQ(it->paidAmount, e.paid);
     EXPECT_EQ(it->status, QString::fromUtf8(e.status));
@@ -130,8 +131,9 @@ TEST_F(StoreDoctors, OfflinePayoutSpreadsOverTheDoctorsCommissionsInOrder) {
   EXPECT_DOUBLE_EQ(store->doctors()[0].paidPayout, 1000);
   EXPECT_DOUBLE_EQ(store->doctors()[0].pendingPayout, 200);
   ASSERT_EQ(store->pendingQueue().size(), 1);
-  EXPECT_EQ(dumpJson(store->pendingQueue()[0].payload),
-            dumpJson(Json{{"doctor_id", 4}, {"paid_amount", 1000.0}, {"payment_mode", "UPI"}, {"payment_reference", "TX1"}}));
+  EXPECT_EQ(
+      dumpJson(store->pendingQueue()[0].payload),
+      dumpJson(Json{{"doctor_id", 4}, {"paid_amount", 1000.0}, {"payment_mode", "UPI"}, {"payment_reference", "TX1"}}));
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Commission Payout Saved (Offline)"));
 
   // The history counts the queued payout once.
@@ -236,9 +238,11 @@ TEST_F(StoreDoctors, ChangesRejectedOrAnswered) {
   server.clearRequests();
   EXPECT_TRUE(testenv::run(store->disburseSingleCommission(3, 10, "Cash", "R", "n")));
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Commission Payment Recorded"));
-  EXPECT_EQ(requestLines(), (QStringList{"POST /doctors/commissions/3/disburse", "GET /doctors", "GET /doctors/commissions"}));
-  EXPECT_EQ(dumpJson(server.requests()[0].json()),
-            dumpJson(Json{{"paid_amount", 10.0}, {"payment_mode", "Cash"}, {"payment_reference", "R"}, {"notes", "n"}}));
+  EXPECT_EQ(requestLines(),
+            (QStringList{"POST /doctors/commissions/3/disburse", "GET /doctors", "GET /doctors/commissions"}));
+  EXPECT_EQ(
+      dumpJson(server.requests()[0].json()),
+      dumpJson(Json{{"paid_amount", 10.0}, {"payment_mode", "Cash"}, {"payment_reference", "R"}, {"notes", "n"}}));
   EXPECT_TRUE(store->pendingQueue().isEmpty());
 }
 
@@ -253,7 +257,8 @@ TEST_F(StoreDoctors, AHistoryThatIsNotAListIsAFailedFetchNotALostNetwork) {
   A::applyBootstrapMap(*store, {{"commissions", {commission(1, 4, 100, 0).toJson()}}});
   server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", {doctor(4, "Dr Rao").toJson()}}}));
   server.on("GET", "/api/v1/doctors/commissions",
-            TestServer::json(200, {{"commissions", {{{"id", 9}, {"referral_doctor_id", 4}, {"payment_history", Json::object()}}}}}));
+            TestServer::json(
+                200, {{"commissions", {{{"id", 9}, {"referral_doctor_id", 4}, {"payment_history", Json::object()}}}}}));
   server.on("GET", "/api/v1/doctors/transactions", TestServer::json(200, {{"transactions", Json::object()}}));
   server.on("POST", "/api/v1/doctors", TestServer::json(201, {{"doctor", {{"id", 5}, {"name", "Dr Sen"}}}}));
   auto commissionIds = [&] {

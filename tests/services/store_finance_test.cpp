@@ -56,29 +56,44 @@ TEST_F(StoreFinance, AnsweredChangesSendTheirRequestThenFetch) {
             TestServer::json(200, {{"expenses", Json::array({expenseJson(9, "Server", 10)})},
                                    {"incomes", Json::array()},
                                    {"summary", summaryJson(1, 2, 3, 4, 5)}}));
-  const Json expenseForm = {{"title", "Power"},          {"category", "Utilities"}, {"amount", 1800.5},
-                            {"payment_mode", "UPI"},     {"payee_name", "Grid"},    {"expense_date", "2026-03-05"}};
-  const Json incomeForm = {
-      {"title", "Camp"}, {"category", "Camp"}, {"amount", 900}, {"payment_mode", "Cash"}, {"income_date", "2026-03-06"}};
+  const Json expenseForm = {{"title", "Power"},      {"category", "Utilities"}, {"amount", 1800.5},
+                            {"payment_mode", "UPI"}, {"payee_name", "Grid"},    {"expense_date", "2026-03-05"}};
+  const Json incomeForm = {{"title", "Camp"},
+                           {"category", "Camp"},
+                           {"amount", 900},
+                           {"payment_mode", "Cash"},
+                           {"income_date", "2026-03-06"}};
   struct Case {
     const char *name;
     std::function<QCoro::Task<bool>(ErpStore &)> run;
     const char *method, *path;
-    Json body;           // null: no body
+    Json body; // null: no body
     Json answer;
     const char *title, *message;
   };
   const std::vector<Case> cases = {
-      {"create expense", [&](ErpStore &s) { return s.createExpense(expenseForm); }, "POST", "/expenses", expenseForm,
-       {{"message", "Expense booked."}}, "Expense Recorded", "Expense booked."},
+      {"create expense",
+       [&](ErpStore &s) { return s.createExpense(expenseForm); },
+       "POST",
+       "/expenses",
+       expenseForm,
+       {{"message", "Expense booked."}},
+       "Expense Recorded",
+       "Expense booked."},
       {"create expense, no message", [&](ErpStore &s) { return s.createExpense(expenseForm); }, "POST", "/expenses",
        expenseForm, Json::object(), "Expense Recorded", "Expense saved."},
       {"delete expense", [](ErpStore &s) { return s.deleteExpense(12); }, "DELETE", "/expenses/12", nullptr,
        Json::object(), "Expense Deleted", "Expense deleted."},
       {"create income", [&](ErpStore &s) { return s.createIncome(incomeForm); }, "POST", "/incomes", incomeForm,
        Json::object(), "Income Recorded", "Income saved."},
-      {"delete income", [](ErpStore &s) { return s.deleteIncome(5); }, "DELETE", "/incomes/5", nullptr,
-       {{"message", "Gone."}}, "Income Deleted", "Gone."},
+      {"delete income",
+       [](ErpStore &s) { return s.deleteIncome(5); },
+       "DELETE",
+       "/incomes/5",
+       nullptr,
+       {{"message", "Gone."}},
+       "Income Deleted",
+       "Gone."},
       {"delete income, no message", [](ErpStore &s) { return s.deleteIncome(5); }, "DELETE", "/incomes/5", nullptr,
        Json::object(), "Income Deleted", "Income entry deleted."},
   };
@@ -94,8 +109,10 @@ TEST_F(StoreFinance, AnsweredChangesSendTheirRequestThenFetch) {
                                            QStringLiteral("GET /expenses")}));
     const auto reqs = server.requests();
     ASSERT_EQ(reqs.size(), 2u);
-    if (c.body.is_null()) EXPECT_EQ(reqs[0].body, "");
-    else EXPECT_EQ(reqs[0].body, dumpJson(c.body).toStdString()); // the form as given, in its key order
+    if (c.body.is_null())
+      EXPECT_EQ(reqs[0].body, "");
+    else
+      EXPECT_EQ(reqs[0].body, dumpJson(c.body).toStdString()); // the form as given, in its key order
     EXPECT_EQ(reqs[1].rawQuery, "");
     EXPECT_EQ(store->lastAlert()->title, QString::fromLatin1(c.title));
     EXPECT_EQ(store->lastAlert()->message, QString::fromLatin1(c.message));
@@ -122,10 +139,11 @@ TEST_F(StoreFinance, FetchKeepsLocalEntriesFirstInCachedOrderAndTakesTheSummary)
   ASSERT_EQ(titlesOf(store->expenses()), (QStringList{"Local B", "Local A", "Rent"}));
 
   server.setFallback({});
-  server.on("GET", "/api/v1/expenses",
-            TestServer::json(200, {{"expenses", Json::array({expenseJson(8, "Fresh", 40), expenseJson(3, "Rent v2", 300)})},
-                                   {"incomes", Json::array()},
-                                   {"summary", summaryJson(5000, 0, 5000, 340, 4660)}}));
+  server.on(
+      "GET", "/api/v1/expenses",
+      TestServer::json(200, {{"expenses", Json::array({expenseJson(8, "Fresh", 40), expenseJson(3, "Rent v2", 300)})},
+                             {"incomes", Json::array()},
+                             {"summary", summaryJson(5000, 0, 5000, 340, 4660)}}));
   A::setErrorMessage(*store, QStringLiteral("kept"));
   const int before = notifications;
   testenv::run(store->fetchExpenses());
@@ -141,8 +159,8 @@ TEST_F(StoreFinance, FetchKeepsLocalEntriesFirstInCachedOrderAndTakesTheSummary)
     EXPECT_EQ(store->financeSummary(), FinanceSummary::fromJson(summaryJson(5000, 0, 5000, 340, 4660)));
     testenv::run(store->fetchExpenses());
   }
-  EXPECT_TRUE(testenv::waitUntil(
-      [] { return jsonAt(localJson("bootstrap_cache.json"), "expenses").size() == 4; }, 3000))
+  EXPECT_TRUE(
+      testenv::waitUntil([] { return jsonAt(localJson("bootstrap_cache.json"), "expenses").size() == 4; }, 3000))
       << "the merged lists reach the local database";
 }
 
@@ -189,16 +207,38 @@ TEST_F(StoreFinance, OfflineChangesRecomputeTheTotalsFromTheCache) {
     FinanceSummary totals; // patient revenue, other income, gross, expenses, net
   };
   const std::vector<Case> cases = {
-      {"expense of 50", [](ErpStore &s) { return s.createExpense({{"title", "Tea"}, {"amount", 50}}); },
-       "save_expense", {{"title", "Tea"}, {"amount", 50}}, "Expense Recorded (Offline)",
-       "Saved locally on computer. Queued for sync.", {1000, 200, 1200, 350, 850}},
-      {"income of 100", [](ErpStore &s) { return s.createIncome({{"amount", "100"}, {"title", "Camp"}}); },
-       "save_income", {{"amount", "100"}, {"title", "Camp"}}, "Income Recorded (Offline)",
-       "Saved locally on computer. Queued for sync.", {1000, 300, 1300, 300, 1000}},
-      {"delete cached expense", [](ErpStore &s) { return s.deleteExpense(3); }, "delete_expense",
-       {{"expense_id", 3}}, "Expense Deleted (Offline)", "Deleted locally. Queued for sync.", {1000, 200, 1200, 0, 1200}},
-      {"delete cached income", [](ErpStore &s) { return s.deleteIncome(4); }, "delete_income", {{"income_id", 4}},
-       "Income Deleted (Offline)", "Deleted locally. Queued for sync.", {1000, 0, 1000, 300, 700}},
+      {"expense of 50",
+       [](ErpStore &s) {
+         return s.createExpense({{"title", "Tea"}, {"amount", 50}});
+       },
+       "save_expense",
+       {{"title", "Tea"}, {"amount", 50}},
+       "Expense Recorded (Offline)",
+       "Saved locally on computer. Queued for sync.",
+       {1000, 200, 1200, 350, 850}},
+      {"income of 100",
+       [](ErpStore &s) {
+         return s.createIncome({{"amount", "100"}, {"title", "Camp"}});
+       },
+       "save_income",
+       {{"amount", "100"}, {"title", "Camp"}},
+       "Income Recorded (Offline)",
+       "Saved locally on computer. Queued for sync.",
+       {1000, 300, 1300, 300, 1000}},
+      {"delete cached expense",
+       [](ErpStore &s) { return s.deleteExpense(3); },
+       "delete_expense",
+       {{"expense_id", 3}},
+       "Expense Deleted (Offline)",
+       "Deleted locally. Queued for sync.",
+       {1000, 200, 1200, 0, 1200}},
+      {"delete cached income",
+       [](ErpStore &s) { return s.deleteIncome(4); },
+       "delete_income",
+       {{"income_id", 4}},
+       "Income Deleted (Offline)",
+       "Deleted locally. Queued for sync.",
+       {1000, 0, 1000, 300, 700}},
   };
   signIn();
   goOffline();
@@ -334,9 +374,17 @@ TEST_F(StoreFinance, RejectedChangesChangeNothing) {
     const char *title;
   };
   const std::vector<Case> cases = {
-      {"create expense", [](ErpStore &s) { return s.createExpense({{"amount", 5}}); }, "Save Failed"},
+      {"create expense",
+       [](ErpStore &s) {
+         return s.createExpense({{"amount", 5}});
+       },
+       "Save Failed"},
       {"delete expense", [](ErpStore &s) { return s.deleteExpense(3); }, "Delete Failed"},
-      {"create income", [](ErpStore &s) { return s.createIncome({{"amount", 5}}); }, "Save Failed"},
+      {"create income",
+       [](ErpStore &s) {
+         return s.createIncome({{"amount", 5}});
+       },
+       "Save Failed"},
       {"delete income", [](ErpStore &s) { return s.deleteIncome(4); }, "Delete Failed"},
   };
   const FinanceSummary totals = store->financeSummary();

@@ -32,9 +32,12 @@ QStringList keysOf(const Json &obj) {
 Json reportJson(qint64 id, const QString &createdAt, double total, double paid, const QString &status, int lines) {
   Json items = Json::array();
   for (int i = 0; i < lines; ++i) items.push_back({{"id", id * 100 + i}, {"test_name", "T"}, {"price", 10}});
-  return {{"id", id},        {"report_number", "R-" + std::to_string(id)},
-          {"status", status.toStdString()}, {"total_amount", total},
-          {"paid_amount", paid}, {"created_at", createdAt.toStdString()},
+  return {{"id", id},
+          {"report_number", "R-" + std::to_string(id)},
+          {"status", status.toStdString()},
+          {"total_amount", total},
+          {"paid_amount", paid},
+          {"created_at", createdAt.toStdString()},
           {"items", items}};
 }
 
@@ -48,10 +51,10 @@ class StoreLocalDb : public StoreFixture {};
 
 TEST_F(StoreLocalDb, SnapshotHasItsNineteenKeysInOrder) {
   Json snap = store->buildLocalDatabaseSnapshot();
-  EXPECT_EQ(keysOf(snap), (QStringList{"lab", "branches", "tests", "doctors", "commissions", "doctor_transactions",
-                                       "patients", "reports", "reports_stats", "samples", "inventory_items",
-                                       "stock_logs", "expenses", "incomes", "finance_summary",
-                                       "test_master_categories", "staff_members", "staff_stats", "dashboard"}));
+  EXPECT_EQ(keysOf(snap),
+            (QStringList{"lab", "branches", "tests", "doctors", "commissions", "doctor_transactions", "patients",
+                         "reports", "reports_stats", "samples", "inventory_items", "stock_logs", "expenses", "incomes",
+                         "finance_summary", "test_master_categories", "staff_members", "staff_stats", "dashboard"}));
   EXPECT_TRUE(snap["lab"].is_null()) << "nobody signed in";
   EXPECT_TRUE(snap["reports_stats"].is_null());
   EXPECT_EQ(snap["dashboard"], DashboardData::fromJson(Json::object()).toJson());
@@ -143,10 +146,10 @@ TEST_F(StoreLocalDb, ApplyTakesTheLabOnlyWithASession) {
 
 TEST_F(StoreLocalDb, StaffCountersFollowTheListWhateverTheStoredStatsSay) {
   A::applyBootstrapMap(*store, {{"staff_members",
-                                 {staffJson(1, "Senior Pathologist", "Active"), staffJson(2, "Lab Technician", "active"),
-                                  staffJson(3, "phlebotomist", "suspended"), staffJson(4, "Front Desk", "inactive"),
-                                  staffJson(5, "Receptionist", "ACTIVE"), staffJson(6, "Pathologist Technician", "x"),
-                                  staffJson(7, "Accountant", "active")}},
+                                 {staffJson(1, "Senior Pathologist", "Active"),
+                                  staffJson(2, "Lab Technician", "active"), staffJson(3, "phlebotomist", "suspended"),
+                                  staffJson(4, "Front Desk", "inactive"), staffJson(5, "Receptionist", "ACTIVE"),
+                                  staffJson(6, "Pathologist Technician", "x"), staffJson(7, "Accountant", "active")}},
                                 {"staff_stats", {{"total", 99}, {"active", 99}}}});
   const StaffStatsModel &s = store->staffStats();
   EXPECT_EQ(s.total, 7);
@@ -166,9 +169,16 @@ TEST_F(StoreLocalDb, StaffCountersFollowTheListWhateverTheStoredStatsSay) {
 TEST_F(StoreLocalDb, DashboardTakesLargerCountsAndLocalSumsAboveZero) {
   testenv::fixClock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
   const Json server = {{"kpis",
-                        {{"patient_count", 50}, {"today_patient_count", 0}, {"report_count", 1},
-                         {"tests_performed_count", 2}, {"reports_ready_count", 9}, {"pending_reports_count", 8},
-                         {"today_revenue", 500}, {"total_revenue", 700}, {"total_due", 300}, {"branch_count", 2},
+                        {{"patient_count", 50},
+                         {"today_patient_count", 0},
+                         {"report_count", 1},
+                         {"tests_performed_count", 2},
+                         {"reports_ready_count", 9},
+                         {"pending_reports_count", 8},
+                         {"today_revenue", 500},
+                         {"total_revenue", 700},
+                         {"total_due", 300},
+                         {"branch_count", 2},
                          {"low_stock_count", 4}}},
                        {"test_stats_chart", {{"labels", {"Mon"}}, {"tests", {1}}, {"reports", {1}}}}};
 
@@ -215,9 +225,9 @@ TEST_F(StoreLocalDb, DashboardRecountAfterAnEditOrANewDayMatchesACountFromNothin
   testenv::fixClock(QDateTime(QDate(2025, 3, 7), QTime(12, 0)));
   QList<DiagnosticReportModel> reports;
   for (int i = 1; i <= 1500; ++i)
-    reports.append(DiagnosticReportModel::fromJson(reportJson(
-        i, i % 3 ? "2025-03-06T08:00:00" : "2025-03-07T08:00:00", 100, i % 2 ? 100 : 25,
-        i % 5 ? "pending" : "verified", i % 3)));
+    reports.append(
+        DiagnosticReportModel::fromJson(reportJson(i, i % 3 ? "2025-03-06T08:00:00" : "2025-03-07T08:00:00", 100,
+                                                   i % 2 ? 100 : 25, i % 5 ? "pending" : "verified", i % 3)));
   A::setReports(*store, reports);
   A::syncDashboardFromLocalState(*store);
   const auto fromNothing = [&] {
@@ -239,8 +249,10 @@ TEST_F(StoreLocalDb, DashboardRecountAfterAnEditOrANewDayMatchesACountFromNothin
   EXPECT_EQ(store->dashboard().todayPatientCount, 500);
 
   // One report settled and verified, one in another run given two more lines.
-  A::replaceReport(*store, 3, DiagnosticReportModel::fromJson(reportJson(4, "2025-03-07T09:00:00", 100, 100, "verified", 1)));
-  A::replaceReport(*store, 1200, DiagnosticReportModel::fromJson(reportJson(1201, "2025-03-06T08:00:00", 100, 25, "pending", 5)));
+  A::replaceReport(*store, 3,
+                   DiagnosticReportModel::fromJson(reportJson(4, "2025-03-07T09:00:00", 100, 100, "verified", 1)));
+  A::replaceReport(*store, 1200,
+                   DiagnosticReportModel::fromJson(reportJson(1201, "2025-03-06T08:00:00", 100, 25, "pending", 5)));
   A::setDashboard(*store, DashboardData{});
   A::syncDashboardFromLocalState(*store);
   same(store->dashboard(), fromNothing());
@@ -300,8 +312,8 @@ TEST_F(StoreLocalDb, RecentListsPutCachedRecordsFirstOnceEachAndStopAtTen) {
   EXPECT_EQ(store->dashboard().recentPatients.last().id, 10);
 
   A::setPatients(*store, {PatientModel::fromJson({{"id", 1}}), PatientModel::fromJson({{"id", 2}})});
-  A::setDashboard(*store, DashboardData::fromJson(
-                              {{"recent_patients", {{{"id", 2}, {"name", "server"}}, {{"id", 3}}}}}));
+  A::setDashboard(*store,
+                  DashboardData::fromJson({{"recent_patients", {{{"id", 2}, {"name", "server"}}, {{"id", 3}}}}}));
   A::syncDashboardFromLocalState(*store);
   QList<qint64> ids;
   for (const auto &p : store->dashboard().recentPatients) ids << p.id;
@@ -336,8 +348,7 @@ TEST_F(StoreLocalDb, SyncBootstrapReadsAndStoresAnyAnswerTextAsTheAnswerMapGives
       // a repeated key: its first place, its last value
       "{\"patients\":[{\"id\":1}]," + reports + ",\"patients\":[{\"id\":4},{\"id\":5}]}",
       // what only the program's own parser takes: an integer beyond 64 bits, a byte-order mark
-      "{" + reports + ",\"patients\":[{\"id\":123456789012345678901234567890}]}",
-      "\xef\xbb\xbf{" + reports + "}",
+      "{" + reports + ",\"patients\":[{\"id\":123456789012345678901234567890}]}", "\xef\xbb\xbf{" + reports + "}",
       // malformed UTF-8 is replaced before parsing
       "{" + reports + ",\"patients\":[{\"id\":6,\"name\":\"x\xff\xfey\"}]}",
       // an answer that arrives in many pieces, joined off the UI thread (over a megabyte)
@@ -434,14 +445,15 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
                     {"tests", "not a list"},
                     {"staff_members", {staffJson(1, "Technician", "active")}},
                     {"dashboard", {{"kpis", {{"branch_count", 2}}}}}};
-  const QList<QByteArray> texts = {dumpJson(map), dumpJson(map, 2),
-                                   // a repeated key: the last value counts, as in a whole parse
-                                   QByteArray("{\"patients\": [{\"id\": 1}], \"patients\" : [ {\"id\":2} , {\"id\":3} ] }\n"),
-                                   // an element simdjson refuses, which the program's parser takes
-                                   QByteArray("{\"patients\":[{\"id\":1,\"name\":\"A\"}],\"reports\":[{\"id\":2,"
-                                              "\"total_amount\":123456789012345678901234567890}]}"),
-                                   // a key written with an escape is still the key
-                                   QByteArray("{\"rep\\u006frts\":[{\"id\":5}],\"patients\":[{\"id\":3}]}")};
+  const QList<QByteArray> texts = {
+      dumpJson(map), dumpJson(map, 2),
+      // a repeated key: the last value counts, as in a whole parse
+      QByteArray("{\"patients\": [{\"id\": 1}], \"patients\" : [ {\"id\":2} , {\"id\":3} ] }\n"),
+      // an element simdjson refuses, which the program's parser takes
+      QByteArray("{\"patients\":[{\"id\":1,\"name\":\"A\"}],\"reports\":[{\"id\":2,"
+                 "\"total_amount\":123456789012345678901234567890}]}"),
+      // a key written with an escape is still the key
+      QByteArray("{\"rep\\u006frts\":[{\"id\":5}],\"patients\":[{\"id\":3}]}")};
   for (const QByteArray &text : texts) {
     ErpStore expected(fastLimits(), nullptr);
     A::setSession(expected, store->session());
@@ -459,9 +471,9 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
   }
 
   // Malformed text applies nothing, wherever the fault lies.
-  for (const QByteArray &bad : {QByteArray("{\"patients\": [{\"id\": 1}, {\"id\": ]}"), QByteArray("{\"patients\": [1] } x"),
-                                QByteArray("{\"patients\":[{\"id\":1}],\"reports\":[{\"id\":}]}"),
-                                QByteArray("[1, 2]"), QByteArray("   ")}) {
+  for (const QByteArray &bad :
+       {QByteArray("{\"patients\": [{\"id\": 1}, {\"id\": ]}"), QByteArray("{\"patients\": [1] } x"),
+        QByteArray("{\"patients\":[{\"id\":1}],\"reports\":[{\"id\":}]}"), QByteArray("[1, 2]"), QByteArray("   ")}) {
     writeCache(bad);
     ErpStore loaded(fastLimits(), nullptr);
     testenv::run(A::loadCachedBootstrap(loaded));
@@ -477,7 +489,8 @@ TEST_F(StoreLocalDb, ALargeCacheReadsEveryTextAsAWholeParseDoes) {
   const std::string remark(350, 'r');
   Json patients = Json::array(), reports = Json::array();
   for (int i = 1; i <= 3000; ++i)
-    patients.push_back({{"id", i}, {"name", "Patient " + std::to_string(i)}, {"phone", std::to_string(9800000000LL + i)}});
+    patients.push_back(
+        {{"id", i}, {"name", "Patient " + std::to_string(i)}, {"phone", std::to_string(9800000000LL + i)}});
   for (int i = 1; i <= 5000; ++i) {
     Json items = Json::array();
     for (int k = 0; k < 8; ++k)
@@ -568,13 +581,12 @@ TEST_F(StoreLocalDb, ASavesPiecesRunBelowNormalPriorityAndNoOtherThreadIsLowered
 TEST_F(StoreLocalDb, AReportsPatientEqualToTheListedOneSharesItsTexts) {
   signIn();
   const Json asha = {{"id", 1}, {"name", "Asha Rao"}, {"phone", "9800000001"}};
-  const Json map = {
-      {"patients", {asha, {{"id", 2}, {"name", "Ravi"}}, {{"id", 2}, {"name", "Ravi Kumar"}}}},
-      {"reports",
-       {{{"id", 10}, {"patient", asha}},
-        {{"id", 11}, {"patient", {{"id", 1}, {"name", "Asha R."}, {"phone", "9800000001"}}}},
-        {{"id", 12}, {"patient", {{"id", 2}, {"name", "Ravi Kumar"}}}},
-        {{"id", 13}, {"patient", {{"id", 9}, {"name", "Not Listed"}}}}}}};
+  const Json map = {{"patients", {asha, {{"id", 2}, {"name", "Ravi"}}, {{"id", 2}, {"name", "Ravi Kumar"}}}},
+                    {"reports",
+                     {{{"id", 10}, {"patient", asha}},
+                      {{"id", 11}, {"patient", {{"id", 1}, {"name", "Asha R."}, {"phone", "9800000001"}}}},
+                      {{"id", 12}, {"patient", {{"id", 2}, {"name", "Ravi Kumar"}}}},
+                      {{"id", 13}, {"patient", {{"id", 9}, {"name", "Not Listed"}}}}}}};
   QDir().mkpath(QFileInfo(localFile("bootstrap_cache.json")).absolutePath());
   QFile f(localFile("bootstrap_cache.json"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -612,11 +624,20 @@ Json threeOfEach() {
     }
     return list;
   };
-  return {{"branches", three()},      {"tests", three()},        {"doctors", three()},
-          {"commissions", three({{"referral_doctor_id", 1}})},    {"doctor_transactions", three()},
-          {"patients", three()},      {"reports", three()},      {"samples", three()},
-          {"inventory_items", three()}, {"stock_logs", three()}, {"expenses", three()},
-          {"incomes", three()},       {"test_master_categories", three()}, {"staff_members", three()}};
+  return {{"branches", three()},
+          {"tests", three()},
+          {"doctors", three()},
+          {"commissions", three({{"referral_doctor_id", 1}})},
+          {"doctor_transactions", three()},
+          {"patients", three()},
+          {"reports", three()},
+          {"samples", three()},
+          {"inventory_items", three()},
+          {"stock_logs", three()},
+          {"expenses", three()},
+          {"incomes", three()},
+          {"test_master_categories", three()},
+          {"staff_members", three()}};
 }
 
 } // namespace
@@ -657,41 +678,107 @@ TEST_F(StoreFetchAnswers, AFetchAnsweredWithoutItsListKeepsTheCachedAndSavedReco
   using F = Fetch::Fails;
   const auto fetch = [](auto task) { return std::function<QCoro::Task<>(ErpStore &)>(task); };
   const QList<Fetch> fetches = {
-      {"patients", "/api/v1/patients", {"patients"}, {}, {"patients"}, fetch([](ErpStore &s) { return s.fetchPatients(); }),
-       [](const ErpStore &s) { return s.patients().size(); }, F::quietly},
-      {"reports", "/api/v1/reports", {"reports"}, {}, {"reports"}, fetch([](ErpStore &s) { return s.fetchReports({}); }),
-       [](const ErpStore &s) { return s.reports().size(); }, F::withMessage},
-      {"samples", "/api/v1/samples", {"samples"}, {}, {"samples"}, fetch([](ErpStore &s) { return s.fetchSamples(); }),
-       [](const ErpStore &s) { return s.samples().size(); }, F::quietly},
-      {"inventory", "/api/v1/inventory", {"items", "stock_logs"}, {}, {"inventory_items", "stock_logs"},
-       fetch([](ErpStore &s) { return s.fetchInventory(); }),
-       [](const ErpStore &s) { return std::min(s.inventoryItems().size(), s.stockLogs().size()); }, F::withMessage},
-      {"tests", "/api/v1/tests", {"tests"}, {}, {"tests"}, fetch([](ErpStore &s) { return s.fetchTests(); }),
-       [](const ErpStore &s) { return s.tests().size(); }, F::quietly},
-      {"test master", "/api/v1/test-master", {"categories"}, {}, {"test_master_categories"},
-       fetch([](ErpStore &s) { return s.fetchTestMaster(); }),
-       [](const ErpStore &s) { return s.testMasterCategories().size(); }, F::withMessage},
-      {"doctors", "/api/v1/doctors", {"doctors"}, {}, {"doctors"}, fetch([](ErpStore &s) { return s.fetchDoctors(); }),
-       [](const ErpStore &s) { return s.doctors().size(); }, F::withMessage},
-      {"commissions", "/api/v1/doctors/commissions", {"commissions"},
-       {{"/api/v1/doctors", Json{{"doctors", threeOfEach()["doctors"]}}}}, {"commissions"},
-       fetch([](ErpStore &s) { return s.fetchDoctors(); }), [](const ErpStore &s) { return s.commissions().size(); },
+      {"patients",
+       "/api/v1/patients",
+       {"patients"},
+       {},
+       {"patients"},
+       fetch([](ErpStore &s) { return s.fetchPatients(); }),
+       [](const ErpStore &s) { return s.patients().size(); },
+       F::quietly},
+      {"reports",
+       "/api/v1/reports",
+       {"reports"},
+       {},
+       {"reports"},
+       fetch([](ErpStore &s) { return s.fetchReports({}); }),
+       [](const ErpStore &s) { return s.reports().size(); },
        F::withMessage},
-      {"payout history", "/api/v1/doctors/transactions", {"transactions"}, {}, {"doctor_transactions"},
+      {"samples",
+       "/api/v1/samples",
+       {"samples"},
+       {},
+       {"samples"},
+       fetch([](ErpStore &s) { return s.fetchSamples(); }),
+       [](const ErpStore &s) { return s.samples().size(); },
+       F::quietly},
+      {"inventory",
+       "/api/v1/inventory",
+       {"items", "stock_logs"},
+       {},
+       {"inventory_items", "stock_logs"},
+       fetch([](ErpStore &s) { return s.fetchInventory(); }),
+       [](const ErpStore &s) { return std::min(s.inventoryItems().size(), s.stockLogs().size()); },
+       F::withMessage},
+      {"tests",
+       "/api/v1/tests",
+       {"tests"},
+       {},
+       {"tests"},
+       fetch([](ErpStore &s) { return s.fetchTests(); }),
+       [](const ErpStore &s) { return s.tests().size(); },
+       F::quietly},
+      {"test master",
+       "/api/v1/test-master",
+       {"categories"},
+       {},
+       {"test_master_categories"},
+       fetch([](ErpStore &s) { return s.fetchTestMaster(); }),
+       [](const ErpStore &s) { return s.testMasterCategories().size(); },
+       F::withMessage},
+      {"doctors",
+       "/api/v1/doctors",
+       {"doctors"},
+       {},
+       {"doctors"},
+       fetch([](ErpStore &s) { return s.fetchDoctors(); }),
+       [](const ErpStore &s) { return s.doctors().size(); },
+       F::withMessage},
+      {"commissions",
+       "/api/v1/doctors/commissions",
+       {"commissions"},
+       {{"/api/v1/doctors", Json{{"doctors", threeOfEach()["doctors"]}}}},
+       {"commissions"},
+       fetch([](ErpStore &s) { return s.fetchDoctors(); }),
+       [](const ErpStore &s) { return s.commissions().size(); },
+       F::withMessage},
+      {"payout history",
+       "/api/v1/doctors/transactions",
+       {"transactions"},
+       {},
+       {"doctor_transactions"},
        fetch([](ErpStore &s) -> QCoro::Task<> {
          QCoro::Task<DoctorTransactionData> history = s.fetchDoctorTransactions();
          co_await std::move(history);
        }),
-       [](const ErpStore &s) { return s.doctorTransactions().size(); }, F::withMessage},
-      {"expenses and incomes", "/api/v1/expenses", {"expenses", "incomes"}, {}, {"expenses", "incomes"},
+       [](const ErpStore &s) { return s.doctorTransactions().size(); },
+       F::withMessage},
+      {"expenses and incomes",
+       "/api/v1/expenses",
+       {"expenses", "incomes"},
+       {},
+       {"expenses", "incomes"},
        fetch([](ErpStore &s) { return s.fetchExpenses(); }),
-       [](const ErpStore &s) { return std::min(s.expenses().size(), s.incomes().size()); }, F::withMessage},
-      {"staff", "/api/v1/staff", {"staff"}, {}, {"staff_members"}, fetch([](ErpStore &s) { return s.fetchStaff(); }),
-       [](const ErpStore &s) { return s.allStaff().size(); }, F::withMessage},
+       [](const ErpStore &s) { return std::min(s.expenses().size(), s.incomes().size()); },
+       F::withMessage},
+      {"staff",
+       "/api/v1/staff",
+       {"staff"},
+       {},
+       {"staff_members"},
+       fetch([](ErpStore &s) { return s.fetchStaff(); }),
+       [](const ErpStore &s) { return s.allStaff().size(); },
+       F::withMessage},
       // Settings without branches keep them (the lab record alone is an
       // answer); branches that are there but no list fail it.
-      {"branches", "/api/v1/settings", {"branches"}, {}, {"branches"}, fetch([](ErpStore &s) { return s.fetchSettings(); }),
-       [](const ErpStore &s) { return s.branches().size(); }, F::asBefore},
+      {"branches",
+       "/api/v1/settings",
+       {"branches"},
+       {},
+       {"branches"},
+       fetch([](ErpStore &s) { return s.fetchSettings(); }),
+       [](const ErpStore &s) { return s.branches().size(); },
+       F::asBefore},
   };
   struct Body {
     const char *name;

@@ -25,10 +25,12 @@ TEST(StoreMerge, LocalOnTopEndsInReverseCachedOrder) {
   EXPECT_EQ(idsOf(StoreMerge::localOnTop(server, cached)), (QList<qint64>{-1, -2, 5, 7}));
 
   // A local id the server's list already holds is not added twice.
-  EXPECT_EQ(idsOf(StoreMerge::localOnTop(withIds<SampleTrackingModel>({-2, 3}), withIds<SampleTrackingModel>({-2, -9}))),
-            (QList<qint64>{-9, -2, 3}));
+  EXPECT_EQ(
+      idsOf(StoreMerge::localOnTop(withIds<SampleTrackingModel>({-2, 3}), withIds<SampleTrackingModel>({-2, -9}))),
+      (QList<qint64>{-9, -2, 3}));
   EXPECT_EQ(idsOf(StoreMerge::localOnTop(withIds<ReferralDoctorModel>({}), withIds<ReferralDoctorModel>({4}))),
-            QList<qint64>{}) << "cached server records are replaced";
+            QList<qint64>{})
+      << "cached server records are replaced";
 }
 
 TEST(StoreMerge, LocalFirstKeepsCachedOrderThenTheServersOthers) {
@@ -39,8 +41,9 @@ TEST(StoreMerge, LocalFirstKeepsCachedOrderThenTheServersOthers) {
   // Reports also count a record marked local pending as local.
   QList<DiagnosticReportModel> reports = withIds<DiagnosticReportModel>({4, 5});
   reports[1].isLocalPending = true;
-  const auto merged = StoreMerge::localFirst(reports, withIds<DiagnosticReportModel>({4, 5, 6}),
-                                             [](const DiagnosticReportModel &r) { return r.isLocalPending || r.id < 0; });
+  const auto merged =
+      StoreMerge::localFirst(reports, withIds<DiagnosticReportModel>({4, 5, 6}),
+                             [](const DiagnosticReportModel &r) { return r.isLocalPending || r.id < 0; });
   EXPECT_EQ(idsOf(merged), (QList<qint64>{5, 4, 6}));
   EXPECT_TRUE(merged[0].isLocalPending) << "the cached local copy stands";
 }

@@ -16,12 +16,9 @@ namespace {
 
 QString methodText(StoreOps::Method m) {
   switch (m) {
-  case StoreOps::Method::post:
-    return QStringLiteral("POST");
-  case StoreOps::Method::put:
-    return QStringLiteral("PUT");
-  case StoreOps::Method::del:
-    break;
+  case StoreOps::Method::post: return QStringLiteral("POST");
+  case StoreOps::Method::put: return QStringLiteral("PUT");
+  case StoreOps::Method::del: break;
   }
   return QStringLiteral("DELETE");
 }
@@ -57,27 +54,34 @@ TEST(StoreOperations, EachQueuedTypeBecomesItsRequest) {
       {"create_patient", {{"id", 3}, {"name", "Ravi"}}, {"PUT", "/patients/3", {{"id", 3}, {"name", "Ravi"}}}},
       {"delete_patient", {{"patient_id", 4}}, {"DELETE", "/patients/4", nullptr}},
       {"update_findings", findings, {"PUT", "/reports/40/results", findings}},
-      {"record_payment", {{"report_id", 40}, {"amount", 50}, {"payment_mode", "UPI"}},
+      {"record_payment",
+       {{"report_id", 40}, {"amount", 50}, {"payment_mode", "UPI"}},
        {"PUT", "/reports/40/payment", {{"report_id", 40}, {"amount", 50}, {"payment_mode", "UPI"}}}},
-      {"add_tests", {{"report_id", 40}, {"test_ids", {6, 7}}, {"note", "x"}},
+      {"add_tests",
+       {{"report_id", 40}, {"test_ids", {6, 7}}, {"note", "x"}},
        {"POST", "/reports/40/add-tests", {{"test_ids", {6, 7}}}}},
       {"remove_test", {{"report_id", 40}, {"item_id", 9}}, {"DELETE", "/reports/40/items/9", nullptr}},
       {"delete_report", {{"report_id", 40}}, {"DELETE", "/reports/40", nullptr}},
-      {"update_print_preferences", {{"print_with_header", false}, {"report_id", 40}},
+      {"update_print_preferences",
+       {{"print_with_header", false}, {"report_id", 40}},
        {"PUT", "/settings/print-preferences", {{"print_with_header", false}, {"report_id", 40}}}},
       {"create_sample", {{"barcode", "S1"}}, {"POST", "/samples", {{"barcode", "S1"}}}},
-      {"update_sample_status", {{"sample_id", 5}, {"status", "received"}, {"note", "x"}},
+      {"update_sample_status",
+       {{"sample_id", 5}, {"status", "received"}, {"note", "x"}},
        {"PUT", "/samples/5/status", {{"status", "received"}}}},
       {"create_inventory_item", {{"name", "Gloves"}}, {"POST", "/inventory/items", {{"name", "Gloves"}}}},
-      {"stock_movement", {{"is_stock_in", true}, {"inventory_item_id", 2}, {"quantity", 3}},
+      {"stock_movement",
+       {{"is_stock_in", true}, {"inventory_item_id", 2}, {"quantity", 3}},
        {"POST", "/inventory/stock-in", {{"is_stock_in", true}, {"inventory_item_id", 2}, {"quantity", 3}}}},
-      {"stock_movement", {{"is_stock_in", false}, {"inventory_item_id", 2}, {"quantity", 1}},
+      {"stock_movement",
+       {{"is_stock_in", false}, {"inventory_item_id", 2}, {"quantity", 1}},
        {"POST", "/inventory/stock-out", {{"is_stock_in", false}, {"inventory_item_id", 2}, {"quantity", 1}}}},
       {"save_test", {{"name", "TSH"}}, {"POST", "/tests", {{"name", "TSH"}}}},
       {"save_test", {{"id", 9}, {"toggle_active", true}}, {"PUT", "/tests/9", {{"id", 9}, {"toggle_active", true}}}},
       {"delete_test", {{"test_id", 9}}, {"DELETE", "/tests/9", nullptr}},
       {"save_test_master", {{"id", -2}, {"name", "Hormones"}}, {"POST", "/test-master", {{"name", "Hormones"}}}},
-      {"save_test_master", {{"id", 2}, {"name", "Hormones"}},
+      {"save_test_master",
+       {{"id", 2}, {"name", "Hormones"}},
        {"PUT", "/test-master/2", {{"id", 2}, {"name", "Hormones"}}}},
       {"delete_test_master", {{"category_id", 2}}, {"DELETE", "/test-master/2", nullptr}},
       {"save_doctor", {{"name", "Dr B"}}, {"POST", "/doctors", {{"name", "Dr B"}}}},
@@ -85,7 +89,8 @@ TEST(StoreOperations, EachQueuedTypeBecomesItsRequest) {
       {"toggle_doctor_status", {{"doctor_id", 6}}, {"POST", "/doctors/6/toggle-status", Json::object()}},
       {"delete_doctor", {{"doctor_id", 6}}, {"DELETE", "/doctors/6", nullptr}},
       {"disburse_doctor", payout, {"POST", "/doctors/6/disburse", payout}},
-      {"disburse_single_commission", {{"commission_id", 31}, {"paid_amount", 20}, {"notes", "n"}},
+      {"disburse_single_commission",
+       {{"commission_id", 31}, {"paid_amount", 20}, {"notes", "n"}},
        {"POST", "/doctors/commissions/31/disburse", {{"commission_id", 31}, {"paid_amount", 20}, {"notes", "n"}}}},
       // Always a creation, whatever the payload holds.
       {"save_expense", {{"id", 4}, {"amount", 10}}, {"POST", "/expenses", {{"id", 4}, {"amount", 10}}}},
@@ -93,7 +98,8 @@ TEST(StoreOperations, EachQueuedTypeBecomesItsRequest) {
       {"save_income", {{"id", 5}, {"amount", 7}}, {"POST", "/incomes", {{"id", 5}, {"amount", 7}}}},
       {"delete_income", {{"income_id", 5}}, {"DELETE", "/incomes/5", nullptr}},
       // The protected password is revealed by the store, not here.
-      {"create_staff", {{"name", "Meena"}, {"password", "sealed"}},
+      {"create_staff",
+       {{"name", "Meena"}, {"password", "sealed"}},
        {"POST", "/staff", {{"name", "Meena"}, {"password", "sealed"}}}},
       {"toggle_staff_status", {{"staff_id", 3}}, {"PUT", "/staff/3/toggle-status", Json::object()}},
       {"delete_staff", {{"staff_id", 3}}, {"DELETE", "/staff/3", nullptr}},
@@ -115,8 +121,9 @@ TEST(StoreOperations, UnknownTypesAndIdsThatAreNoIntegersMakeNoRequest) {
   EXPECT_EQ(StoreOps::requestOf(QStringLiteral("delete_patient"), {{"patient_id", "4/../x"}}, Side::replay).kind,
             K::unusable);
   EXPECT_EQ(StoreOps::requestOf(QStringLiteral("delete_patient"), Json::object(), Side::replay).kind, K::unusable);
-  EXPECT_EQ(StoreOps::requestOf(QStringLiteral("remove_test"), {{"report_id", 40}, {"item_id", 1.5}}, Side::replay).kind,
-            K::unusable);
+  EXPECT_EQ(
+      StoreOps::requestOf(QStringLiteral("remove_test"), {{"report_id", 40}, {"item_id", 1.5}}, Side::replay).kind,
+      K::unusable);
   EXPECT_EQ(StoreOps::requestOf(QStringLiteral("save_doctor"), {{"id", "7"}}, Side::replay).kind, K::unusable);
   // No record is numbered 0: no request goes out for it.
   for (const Side side : {Side::online, Side::replay}) {
@@ -169,7 +176,11 @@ TEST_F(StoreOperationsOnline, EveryOperationsFirstAttemptAndItsReplayAgree) {
   using testenv::run;
   const Json form = {{"name", "Asha"}, {"phone", "98"}};
   const OnlineCase cases[] = {
-      {"test entry", [&](ErpStore &s) { run(s.createTestEntry({{"patient_name", "Asha"}, {"test_ids", {6}}})); }, {}},
+      {"test entry",
+       [&](ErpStore &s) {
+         run(s.createTestEntry({{"patient_name", "Asha"}, {"test_ids", {6}}}));
+       },
+       {}},
       {"patient create", [&](ErpStore &s) { run(s.savePatient(form)); }, {}},
       {"patient edit", [&](ErpStore &s) { run(s.savePatient(form, 12)); }, {"id"}},
       {"patient delete", [](ErpStore &s) { run(s.deletePatient(4)); }, {}},
@@ -192,22 +203,60 @@ TEST_F(StoreOperationsOnline, EveryOperationsFirstAttemptAndItsReplayAgree) {
        },
        {}},
       {"report delete", [](ErpStore &s) { run(s.deleteReport(41)); }, {}},
-      {"sample", [](ErpStore &s) { run(s.createSample({{"barcode", "S1"}, {"patient_id", 4}})); }, {}},
+      {"sample",
+       [](ErpStore &s) {
+         run(s.createSample({{"barcode", "S1"}, {"patient_id", 4}}));
+       },
+       {}},
       {"sample status", [](ErpStore &s) { run(s.updateSampleStatus(5, QStringLiteral("received"))); }, {}},
-      {"inventory item", [](ErpStore &s) { run(s.createInventoryItem({{"name", "Gloves"}})); }, {}},
-      {"stock in", [](ErpStore &s) { run(s.recordStockMovement({{"inventory_item_id", 2}, {"quantity", 3}}, true)); },
+      {"inventory item",
+       [](ErpStore &s) {
+         run(s.createInventoryItem({{"name", "Gloves"}}));
+       },
+       {}},
+      {"stock in",
+       [](ErpStore &s) {
+         run(s.recordStockMovement({{"inventory_item_id", 2}, {"quantity", 3}}, true));
+       },
        {"is_stock_in"}},
-      {"stock out", [](ErpStore &s) { run(s.recordStockMovement({{"inventory_item_id", 2}, {"quantity", 1}}, false)); },
+      {"stock out",
+       [](ErpStore &s) {
+         run(s.recordStockMovement({{"inventory_item_id", 2}, {"quantity", 1}}, false));
+       },
        {"is_stock_in"}},
-      {"test create", [](ErpStore &s) { run(s.saveTest({{"name", "TSH"}, {"price", 200}})); }, {}},
-      {"test edit", [](ErpStore &s) { run(s.saveTest({{"name", "TSH"}, {"price", 250}}, 9)); }, {"id"}},
+      {"test create",
+       [](ErpStore &s) {
+         run(s.saveTest({{"name", "TSH"}, {"price", 200}}));
+       },
+       {}},
+      {"test edit",
+       [](ErpStore &s) {
+         run(s.saveTest({{"name", "TSH"}, {"price", 250}}, 9));
+       },
+       {"id"}},
       {"test switch", [](ErpStore &s) { run(s.toggleTestActive(9)); }, {"id"}},
       {"test delete", [](ErpStore &s) { run(s.deleteTest(9)); }, {}},
-      {"category create", [](ErpStore &s) { run(s.saveTestMaster({{"name", "Hormones"}})); }, {}},
-      {"category edit", [](ErpStore &s) { run(s.saveTestMaster({{"name", "Hormones"}}, 2)); }, {"id"}},
+      {"category create",
+       [](ErpStore &s) {
+         run(s.saveTestMaster({{"name", "Hormones"}}));
+       },
+       {}},
+      {"category edit",
+       [](ErpStore &s) {
+         run(s.saveTestMaster({{"name", "Hormones"}}, 2));
+       },
+       {"id"}},
       {"category delete", [](ErpStore &s) { run(s.deleteTestMaster(2)); }, {}},
-      {"doctor create", [](ErpStore &s) { run(s.saveDoctor({{"name", "Dr B"}})); }, {}},
-      {"doctor edit", [](ErpStore &s) { run(s.saveDoctor({{"name", "Dr B"}}, 6)); }, {"id"}},
+      {"doctor create",
+       [](ErpStore &s) {
+         run(s.saveDoctor({{"name", "Dr B"}}));
+       },
+       {}},
+      {"doctor edit",
+       [](ErpStore &s) {
+         run(s.saveDoctor({{"name", "Dr B"}}, 6));
+       },
+       {"id"}},
       {"doctor status", [](ErpStore &s) { run(s.toggleDoctorStatus(6)); }, {}},
       {"doctor delete", [](ErpStore &s) { run(s.deleteDoctor(7)); }, {}},
       {"doctor payout",
@@ -216,15 +265,35 @@ TEST_F(StoreOperationsOnline, EveryOperationsFirstAttemptAndItsReplayAgree) {
       {"commission payout",
        [](ErpStore &s) { run(s.disburseSingleCommission(31, 20, "UPI", "", "")); },
        {"commission_id"}},
-      {"expense", [](ErpStore &s) { run(s.createExpense({{"category", "Rent"}, {"amount", 40}})); }, {}},
+      {"expense",
+       [](ErpStore &s) {
+         run(s.createExpense({{"category", "Rent"}, {"amount", 40}}));
+       },
+       {}},
       {"expense delete", [](ErpStore &s) { run(s.deleteExpense(4)); }, {}},
-      {"income", [](ErpStore &s) { run(s.createIncome({{"source", "Camp"}, {"amount", 70}})); }, {}},
+      {"income",
+       [](ErpStore &s) {
+         run(s.createIncome({{"source", "Camp"}, {"amount", 70}}));
+       },
+       {}},
       {"income delete", [](ErpStore &s) { run(s.deleteIncome(5)); }, {}},
-      {"staff", [](ErpStore &s) { run(s.createStaff({{"name", "Meena"}, {"password", "s3cret"}})); }, {}},
+      {"staff",
+       [](ErpStore &s) {
+         run(s.createStaff({{"name", "Meena"}, {"password", "s3cret"}}));
+       },
+       {}},
       {"staff status", [](ErpStore &s) { run(s.toggleStaffStatus(3)); }, {}},
       {"staff delete", [](ErpStore &s) { run(s.deleteStaff(8)); }, {}},
-      {"branch", [](ErpStore &s) { run(s.createBranch({{"name", "North"}})); }, {}},
-      {"settings", [](ErpStore &s) { run(s.updateLabSettings({{"lab_name", "Qor"}})); }, {}},
+      {"branch",
+       [](ErpStore &s) {
+         run(s.createBranch({{"name", "North"}}));
+       },
+       {}},
+      {"settings",
+       [](ErpStore &s) {
+         run(s.updateLabSettings({{"lab_name", "Qor"}}));
+       },
+       {}},
   };
 
   signIn();
@@ -256,8 +325,10 @@ TEST_F(StoreOperationsOnline, EveryOperationsFirstAttemptAndItsReplayAgree) {
       EXPECT_TRUE(trimmed.contains(key.toStdString())) << c.what << ": the replay sends " << key.toStdString();
       trimmed.erase(key.toStdString());
     }
-    if (op->body == StoreOps::Body::none) EXPECT_TRUE(online[i].body.is_null() && replay[i].body.is_null()) << c.what;
-    else EXPECT_EQ(online[i].body, trimmed) << c.what << ": the first attempt sends what the replay sends";
+    if (op->body == StoreOps::Body::none)
+      EXPECT_TRUE(online[i].body.is_null() && replay[i].body.is_null()) << c.what;
+    else
+      EXPECT_EQ(online[i].body, trimmed) << c.what << ": the first attempt sends what the replay sends";
   }
   auto indexOf = [&](std::string_view what) {
     for (std::size_t i = 0; i < std::size(cases); ++i)

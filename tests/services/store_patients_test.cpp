@@ -317,7 +317,8 @@ TEST_F(StorePatients, TestEntryOnlinePutsTheReportAndPatientFirst) {
   A::setReports(*store, {DiagnosticReportModel::fromJson({{"id", 20}}), DiagnosticReportModel::fromJson({{"id", 21}})});
   const Json entry = {{"patient_name", "Four"}, {"test_ids", {11}}, {"paid_amount", 0}};
   server.on("POST", "/api/v1/test-entry",
-            TestServer::json(201, {{"report", {{"id", 21}, {"report_number", "QOR-0021"}}}, {"patient", {{"id", 4}, {"name", "Four"}}}}));
+            TestServer::json(201, {{"report", {{"id", 21}, {"report_number", "QOR-0021"}}},
+                                   {"patient", {{"id", 4}, {"name", "Four"}}}}));
   const auto report = testenv::run(store->createTestEntry(entry));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->reportNumber, QStringLiteral("QOR-0021"));
@@ -350,14 +351,29 @@ TEST_F(StorePatients, TestEntryOfflineBuildsTheLocalReportAndPatient) {
   A::setTests(*store, {test(12, "Lipid Profile", 500), test(99, "Unused", 1), test(11, "CBC", 300)});
   A::setPatients(*store, {patient(1, "One")});
   A::setReports(*store, {DiagnosticReportModel::fromJson({{"id", 20}})});
-  const Json entry = {{"title", "Mr"},          {"patient_name", "Ravi"},  {"phone", "98"},
-                      {"age", 40},               {"age_unit", "Years"},     {"age_years", 40},
-                      {"gender", "Male"},        {"address", "Street 1"},   {"referred_by", "Dr K"},
-                      {"day_sr_no", 7},          {"payment_mode", "UPI"},   {"visit_type", "OPD"},
-                      {"source", ""},            {"hospital_name", "City"}, {"clinical_notes", "Fasting"},
-                      {"is_emergency", true},    {"test_ids", {11, 12, 404}},
-                      {"discount_amount", 50},   {"surcharge_amount", 20},  {"round_off_amount", "0.5"},
-                      {"paid_amount", 100},      {"branch_id", 2},          {"sample_type", "Serum"}};
+  const Json entry = {{"title", "Mr"},
+                      {"patient_name", "Ravi"},
+                      {"phone", "98"},
+                      {"age", 40},
+                      {"age_unit", "Years"},
+                      {"age_years", 40},
+                      {"gender", "Male"},
+                      {"address", "Street 1"},
+                      {"referred_by", "Dr K"},
+                      {"day_sr_no", 7},
+                      {"payment_mode", "UPI"},
+                      {"visit_type", "OPD"},
+                      {"source", ""},
+                      {"hospital_name", "City"},
+                      {"clinical_notes", "Fasting"},
+                      {"is_emergency", true},
+                      {"test_ids", {11, 12, 404}},
+                      {"discount_amount", 50},
+                      {"surcharge_amount", 20},
+                      {"round_off_amount", "0.5"},
+                      {"paid_amount", 100},
+                      {"branch_id", 2},
+                      {"sample_type", "Serum"}};
   const auto report = testenv::run(store->createTestEntry(entry));
   ASSERT_TRUE(report);
 
@@ -441,9 +457,15 @@ TEST_F(StorePatients, TestEntryOfflineAmountsAndPaymentStatus) {
       {"part paid", {{"test_ids", {2}}, {"paid_amount", "50"}}, 200, 50, "partial"},
       {"a null paid amount counts as absent", {{"test_ids", {2}}, {"paid_amount", nullptr}}, 200, 200, "paid"},
       {"no cached test: net floored at 0 is paid",
-       {{"test_ids", {77}}, {"discount_amount", 40}, {"surcharge_amount", 10}, {"paid_amount", 0}}, 0, 0, "paid"},
+       {{"test_ids", {77}}, {"discount_amount", 40}, {"surcharge_amount", 10}, {"paid_amount", 0}},
+       0,
+       0,
+       "paid"},
       {"no cached test, surcharge and round-off make the net",
-       {{"test_ids", {77}}, {"surcharge_amount", 30}, {"round_off_amount", -5}}, 0, 25, "paid"},
+       {{"test_ids", {77}}, {"surcharge_amount", 30}, {"round_off_amount", -5}},
+       0,
+       25,
+       "paid"},
       {"test ids that are no list select nothing", {{"test_ids", "1,2"}, {"paid_amount", 0}}, 0, 0, "paid"},
       {"overpaid is paid", {{"test_ids", {1}}, {"paid_amount", 900}}, 300, 900, "paid"},
   };
@@ -473,8 +495,11 @@ TEST_F(StorePatients, TestEntryOfflineBillAgreesWithTheBillingPage) {
   const QList<Case> cases = {
       {"noise in the sum is no balance", {{"test_ids", {1, 2}}, {"paid_amount", 0.3}}, 0.3, 0, "paid"},
       {"the due amount is a whole cent", {{"test_ids", {3, 4}}, {"paid_amount", 0.3}}, 300.3, 300, "partial"},
-      {"a round-off to the whole amount", {{"test_ids", {3, 4}}, {"round_off_amount", -0.3}, {"paid_amount", 300}},
-       300.3, 0, "paid"},
+      {"a round-off to the whole amount",
+       {{"test_ids", {3, 4}}, {"round_off_amount", -0.3}, {"paid_amount", 300}},
+       300.3,
+       0,
+       "paid"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -501,8 +526,12 @@ TEST_F(StorePatients, TestEntryOfflineForAnExistingPatientKeepsItsIdentity) {
                                                       {"branch_id", 3},
                                                       {"reports_count", 6}});
   A::setPatients(*store, {patient(1, "One"), cached});
-  const auto report = testenv::run(store->createTestEntry(
-      {{"existing_patient_id", 5}, {"uhid", "IGNORED-FOR-EXISTING"}, {"patient_name", "Asha K"}, {"phone", ""}, {"age", 42}, {"test_ids", Json::array()}}));
+  const auto report = testenv::run(store->createTestEntry({{"existing_patient_id", 5},
+                                                           {"uhid", "IGNORED-FOR-EXISTING"},
+                                                           {"patient_name", "Asha K"},
+                                                           {"phone", ""},
+                                                           {"age", 42},
+                                                           {"test_ids", Json::array()}}));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->patientId, 5);
   EXPECT_EQ(report->id, -nowMs());

@@ -44,7 +44,6 @@ inline QStringList typesOf(const QList<OfflineQueueAction> &q) {
 
 } // namespace storequeue
 
-
 class StoreQueue : public StoreFixture {
 protected:
   void answerEverything() {

@@ -22,33 +22,47 @@ TEST_F(StoreQueue, EveryActionTypeBecomesItsRequest) {
   signIn();
   answerEverything();
   const QString protectedPassword = *store->storage().secrets().protect(QStringLiteral("s3cret"));
-  const Json findings = {{"report_id", 3}, {"status", "verified"}, {"clinical_notes", "ok"},
-                         {"verified_by_name", "Dr A"}, {"results", {{{"item_id", 44}, {"result_value", "5"}}}}};
+  const Json findings = {{"report_id", 3},
+                         {"status", "verified"},
+                         {"clinical_notes", "ok"},
+                         {"verified_by_name", "Dr A"},
+                         {"results", {{{"item_id", 44}, {"result_value", "5"}}}}};
   struct Case {
     const char *type;
     Json payload;
     Sent expected;
   };
   const QList<Case> cases = {
-      {"test_entry", {{"patient_name", "Asha"}, {"test_ids", {1, 2}}}, {"POST", "/test-entry", {{"patient_name", "Asha"}, {"test_ids", {1, 2}}}}},
+      {"test_entry",
+       {{"patient_name", "Asha"}, {"test_ids", {1, 2}}},
+       {"POST", "/test-entry", {{"patient_name", "Asha"}, {"test_ids", {1, 2}}}}},
       {"save_patient", {{"id", 12}, {"name", "Ravi"}}, {"PUT", "/patients/12", {{"id", 12}, {"name", "Ravi"}}}},
       {"save_patient", {{"name", "New"}}, {"POST", "/patients", {{"name", "New"}}}},
       {"create_patient", {{"id", nullptr}, {"name", "N"}}, {"POST", "/patients", {{"id", nullptr}, {"name", "N"}}}},
       {"delete_patient", {{"patient_id", 12}}, {"DELETE", "/patients/12", nullptr}},
       {"update_findings", findings, {"PUT", "/reports/3/results", findings}},
-      {"record_payment", {{"report_id", 3}, {"amount", 50.5}, {"payment_mode", "UPI"}},
+      {"record_payment",
+       {{"report_id", 3}, {"amount", 50.5}, {"payment_mode", "UPI"}},
        {"PUT", "/reports/3/payment", {{"report_id", 3}, {"amount", 50.5}, {"payment_mode", "UPI"}}}},
-      {"add_tests", {{"report_id", 3}, {"test_ids", {4, 5}}, {"note", "x"}}, {"POST", "/reports/3/add-tests", {{"test_ids", {4, 5}}}}},
+      {"add_tests",
+       {{"report_id", 3}, {"test_ids", {4, 5}}, {"note", "x"}},
+       {"POST", "/reports/3/add-tests", {{"test_ids", {4, 5}}}}},
       {"remove_test", {{"report_id", 3}, {"item_id", 44}}, {"DELETE", "/reports/3/items/44", nullptr}},
       {"delete_report", {{"report_id", 3}}, {"DELETE", "/reports/3", nullptr}},
-      {"update_print_preferences", {{"print_with_header", false}, {"report_id", 3}},
+      {"update_print_preferences",
+       {{"print_with_header", false}, {"report_id", 3}},
        {"PUT", "/settings/print-preferences", {{"print_with_header", false}, {"report_id", 3}}}},
       {"create_sample", {{"barcode", "B1"}}, {"POST", "/samples", {{"barcode", "B1"}}}},
-      {"update_sample_status", {{"sample_id", 8}, {"status", "received"}}, {"PUT", "/samples/8/status", {{"status", "received"}}}},
+      {"update_sample_status",
+       {{"sample_id", 8}, {"status", "received"}},
+       {"PUT", "/samples/8/status", {{"status", "received"}}}},
       {"create_inventory_item", {{"name", "Reagent"}}, {"POST", "/inventory/items", {{"name", "Reagent"}}}},
-      {"stock_movement", {{"is_stock_in", false}, {"inventory_item_id", 4}, {"quantity", 2}},
+      {"stock_movement",
+       {{"is_stock_in", false}, {"inventory_item_id", 4}, {"quantity", 2}},
        {"POST", "/inventory/stock-out", {{"is_stock_in", false}, {"inventory_item_id", 4}, {"quantity", 2}}}},
-      {"stock_movement", {{"is_stock_in", true}, {"inventory_item_id", 4}}, {"POST", "/inventory/stock-in", {{"is_stock_in", true}, {"inventory_item_id", 4}}}},
+      {"stock_movement",
+       {{"is_stock_in", true}, {"inventory_item_id", 4}},
+       {"POST", "/inventory/stock-in", {{"is_stock_in", true}, {"inventory_item_id", 4}}}},
       {"save_test", {{"id", 9}, {"name", "CBC"}}, {"PUT", "/tests/9", {{"id", 9}, {"name", "CBC"}}}},
       {"delete_test", {{"test_id", 9}}, {"DELETE", "/tests/9", nullptr}},
       {"save_test_master", {{"name", "Haematology"}}, {"POST", "/test-master", {{"name", "Haematology"}}}},
@@ -56,15 +70,18 @@ TEST_F(StoreQueue, EveryActionTypeBecomesItsRequest) {
       {"save_doctor", {{"id", 6}, {"name", "Dr B"}}, {"PUT", "/doctors/6", {{"id", 6}, {"name", "Dr B"}}}},
       {"toggle_doctor_status", {{"doctor_id", 6}}, {"POST", "/doctors/6/toggle-status", Json::object()}},
       {"delete_doctor", {{"doctor_id", 6}}, {"DELETE", "/doctors/6", nullptr}},
-      {"disburse_doctor", {{"doctor_id", 6}, {"paid_amount", 100}, {"payment_mode", "Cash"}},
+      {"disburse_doctor",
+       {{"doctor_id", 6}, {"paid_amount", 100}, {"payment_mode", "Cash"}},
        {"POST", "/doctors/6/disburse", {{"doctor_id", 6}, {"paid_amount", 100}, {"payment_mode", "Cash"}}}},
-      {"disburse_single_commission", {{"commission_id", 31}, {"paid_amount", 20}},
+      {"disburse_single_commission",
+       {{"commission_id", 31}, {"paid_amount", 20}},
        {"POST", "/doctors/commissions/31/disburse", {{"commission_id", 31}, {"paid_amount", 20}}}},
       {"save_expense", {{"id", 4}, {"amount", 10}}, {"POST", "/expenses", {{"id", 4}, {"amount", 10}}}},
       {"delete_expense", {{"expense_id", 4}}, {"DELETE", "/expenses/4", nullptr}},
       {"save_income", {{"id", 5}, {"amount", 7}}, {"POST", "/incomes", {{"id", 5}, {"amount", 7}}}},
       {"delete_income", {{"income_id", 5}}, {"DELETE", "/incomes/5", nullptr}},
-      {"create_staff", {{"name", "Meena"}, {"password", protectedPassword.toStdString()}},
+      {"create_staff",
+       {{"name", "Meena"}, {"password", protectedPassword.toStdString()}},
        {"POST", "/staff", {{"name", "Meena"}, {"password", "s3cret"}}}},
       {"toggle_staff_status", {{"staff_id", 3}}, {"PUT", "/staff/3/toggle-status", Json::object()}},
       {"delete_staff", {{"staff_id", 3}}, {"DELETE", "/staff/3", nullptr}},
@@ -189,7 +206,9 @@ TEST_F(StoreQueue, AnExpiredTokenOutranksARefusalOfTheSameReplay) {
     QStringList held;
   };
   const QList<Case> cases = {
-      {"403 then 401", {"create_branch", "create_sample"}, {"POST /branches", "POST /samples"},
+      {"403 then 401",
+       {"create_branch", "create_sample"},
+       {"POST /branches", "POST /samples"},
        {"Queued Changes Refused"}},
       {"401 then 403", {"create_sample", "create_branch"}, {"POST /samples"}, {}},
   };
@@ -264,7 +283,8 @@ TEST_F(StoreQueue, TwoReplaysAtOnceSendEachActionOnce) {
   server.setFallback([](const TestServer::Request &) {
     return TestServer::json(200, Json::object()).delayed(std::chrono::milliseconds(30));
   });
-  seedQueue({queued("create_sample", {{"n", 1}}), queued("create_sample", {{"n", 2}}), queued("create_branch", Json::object())});
+  seedQueue({queued("create_sample", {{"n", 1}}), queued("create_sample", {{"n", 2}}),
+             queued("create_branch", Json::object())});
   auto first = store->syncPendingQueue();
   auto second = store->syncPendingQueue();
   EXPECT_TRUE(store->isReplaying());
@@ -340,7 +360,6 @@ template <typename T> QCoro::Task<bool> reportedSaved(QCoro::Task<std::optional<
   co_return result.has_value();
 }
 
-
 } // namespace
 
 // Each kind of offline change, with the data folder refusing writes: no
@@ -355,10 +374,12 @@ TEST_F(StoreQueue, AnOfflineChangeTheQueueFileRefusesIsNotKept) {
   A::applyBootstrapMap(
       *store,
       {{"patients", Json::array({{{"id", 1}, {"name", "Asha"}, {"patient_id", "QOR-P00001"}}})},
-       {"reports", Json::array({{{"id", 4},
-                                 {"report_number", "R-4"},
-                                 {"total_amount", 1000},
-                                 {"items", Json::array({{{"id", 41}, {"test_name", "Haemoglobin"}, {"result_value", "14.1"}}})}}})},
+       {"reports",
+        Json::array(
+            {{{"id", 4},
+              {"report_number", "R-4"},
+              {"total_amount", 1000},
+              {"items", Json::array({{{"id", 41}, {"test_name", "Haemoglobin"}, {"result_value", "14.1"}}})}}})},
        {"tests", Json::array({{{"id", 1}, {"name", "CBC"}, {"price", 300}}})},
        {"doctors", Json::array({{{"id", 6}, {"name", "Dr Rao"}, {"pending_payout", 500}, {"is_active", true}}})},
        {"commissions", Json::array({{{"id", 31}, {"referral_doctor_id", 6}, {"commission_amount", 500}}})}});
@@ -378,12 +399,26 @@ TEST_F(StoreQueue, AnOfflineChangeTheQueueFileRefusesIsNotKept) {
     const char *title;
   };
   const QList<Case> cases = {
-      {"expense", [](ErpStore &s) { return s.createExpense({{"title", "Tea"}, {"amount", 50}}); }, "Save Failed"},
-      {"new patient", [](ErpStore &s) { return s.savePatient({{"name", "Ravi"}}); }, "Save Failed"},
-      {"patient edit", [](ErpStore &s) { return s.savePatient({{"name", "Asha K"}}, 1); }, "Save Failed"},
+      {"expense",
+       [](ErpStore &s) {
+         return s.createExpense({{"title", "Tea"}, {"amount", 50}});
+       },
+       "Save Failed"},
+      {"new patient",
+       [](ErpStore &s) {
+         return s.savePatient({{"name", "Ravi"}});
+       },
+       "Save Failed"},
+      {"patient edit",
+       [](ErpStore &s) {
+         return s.savePatient({{"name", "Asha K"}}, 1);
+       },
+       "Save Failed"},
       {"patient delete", [](ErpStore &s) { return s.deletePatient(1); }, "Delete Failed"},
       {"test entry",
-       [](ErpStore &s) { return reportedSaved(s.createTestEntry({{"patient_name", "Ravi"}, {"test_ids", {1}}})); },
+       [](ErpStore &s) {
+         return reportedSaved(s.createTestEntry({{"patient_name", "Ravi"}, {"test_ids", {1}}}));
+       },
        "Save Failed"},
       {"report payment", [](ErpStore &s) { return reportedSaved(s.recordReportPayment(4, 200, "Cash")); },
        "Payment Failed"},
@@ -393,15 +428,30 @@ TEST_F(StoreQueue, AnOfflineChangeTheQueueFileRefusesIsNotKept) {
                                                     {{{"item_id", 41}, {"result_value", "15.0"}}}));
        },
        "Save Failed"},
-      {"new doctor", [](ErpStore &s) { return s.saveDoctor({{"name", "Dr Sen"}}); }, "Save Failed"},
+      {"new doctor",
+       [](ErpStore &s) {
+         return s.saveDoctor({{"name", "Dr Sen"}});
+       },
+       "Save Failed"},
       {"doctor status", [](ErpStore &s) { return s.toggleDoctorStatus(6); }, "Status Update Failed"},
       {"doctor payout", [](ErpStore &s) { return s.disburseDoctorCommission(6, 100, "Cash", "", ""); }, "Save Failed"},
       {"commission payment", [](ErpStore &s) { return s.disburseSingleCommission(31, 100, "Cash", "", ""); },
        "Payment Failed"},
-      {"sample", [](ErpStore &s) { return s.createSample({{"patient_id", 1}, {"sample_type", "Serum"}}); }, "Save Failed"},
-      {"lab settings", [](ErpStore &s) { return s.updateLabSettings({{"name", "Renamed Lab"}}); }, "Save Failed"},
+      {"sample",
+       [](ErpStore &s) {
+         return s.createSample({{"patient_id", 1}, {"sample_type", "Serum"}});
+       },
+       "Save Failed"},
+      {"lab settings",
+       [](ErpStore &s) {
+         return s.updateLabSettings({{"name", "Renamed Lab"}});
+       },
+       "Save Failed"},
       {"edit of a doctor made offline",
-       [localDoctor](ErpStore &s) { return s.saveDoctor({{"name", "Dr Sen K"}}, localDoctor); }, "Save Failed"},
+       [localDoctor](ErpStore &s) {
+         return s.saveDoctor({{"name", "Dr Sen K"}}, localDoctor);
+       },
+       "Save Failed"},
       {"delete of an entry made offline", [localExpense](ErpStore &s) { return s.deleteExpense(localExpense); },
        "Delete Failed"},
   };

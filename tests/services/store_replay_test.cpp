@@ -168,39 +168,69 @@ TEST_F(StoreReplay, ChangesToAQueuedCreateFoldIntoItOrTakeItOut) {
   };
   const QList<Case> cases = {
       {"doctor edited",
-       [](ErpStore &s) { testenv::run(s.saveDoctor({{"name", "Dr A"}, {"phone", "111"}})); },
+       [](ErpStore &s) {
+         testenv::run(s.saveDoctor({{"name", "Dr A"}, {"phone", "111"}}));
+       },
        [](ErpStore &s) { return s.doctors().first().id; },
-       [](ErpStore &s, qint64 id) { testenv::run(s.saveDoctor({{"name", "Dr A"}, {"phone", "222"}}, id)); },
-       {"save_doctor"}, {"POST /doctors"}, Json{{"name", "Dr A"}, {"phone", "222"}}},
+       [](ErpStore &s, qint64 id) {
+         testenv::run(s.saveDoctor({{"name", "Dr A"}, {"phone", "222"}}, id));
+       },
+       {"save_doctor"},
+       {"POST /doctors"},
+       Json{{"name", "Dr A"}, {"phone", "222"}}},
       {"doctor deleted",
-       [](ErpStore &s) { testenv::run(s.saveDoctor({{"name", "Dr B"}})); },
+       [](ErpStore &s) {
+         testenv::run(s.saveDoctor({{"name", "Dr B"}}));
+       },
        [](ErpStore &s) { return s.doctors().first().id; },
        [](ErpStore &s, qint64 id) {
          testenv::run(s.toggleDoctorStatus(id));
          testenv::run(s.deleteDoctor(id));
        },
-       {}, {}, nullptr},
+       {},
+       {},
+       nullptr},
       {"category edited",
-       [](ErpStore &s) { testenv::run(s.saveTestMaster({{"name", "Haem"}})); },
+       [](ErpStore &s) {
+         testenv::run(s.saveTestMaster({{"name", "Haem"}}));
+       },
        [](ErpStore &s) { return s.testMasterCategories().first().id; },
-       [](ErpStore &s, qint64 id) { testenv::run(s.saveTestMaster({{"name", "Haematology"}}, id)); },
-       {"save_test_master"}, {"POST /test-master"}, Json{{"name", "Haematology"}}},
+       [](ErpStore &s, qint64 id) {
+         testenv::run(s.saveTestMaster({{"name", "Haematology"}}, id));
+       },
+       {"save_test_master"},
+       {"POST /test-master"},
+       Json{{"name", "Haematology"}}},
       {"expense deleted",
-       [](ErpStore &s) { testenv::run(s.createExpense({{"category", "Rent"}, {"amount", 40}})); },
+       [](ErpStore &s) {
+         testenv::run(s.createExpense({{"category", "Rent"}, {"amount", 40}}));
+       },
        [](ErpStore &s) { return s.expenses().first().id; },
-       [](ErpStore &s, qint64 id) { testenv::run(s.deleteExpense(id)); }, {}, {}, nullptr},
+       [](ErpStore &s, qint64 id) { testenv::run(s.deleteExpense(id)); },
+       {},
+       {},
+       nullptr},
       {"income deleted",
-       [](ErpStore &s) { testenv::run(s.createIncome({{"source", "Camp"}, {"amount", 90}})); },
+       [](ErpStore &s) {
+         testenv::run(s.createIncome({{"source", "Camp"}, {"amount", 90}}));
+       },
        [](ErpStore &s) { return s.incomes().first().id; },
-       [](ErpStore &s, qint64 id) { testenv::run(s.deleteIncome(id)); }, {}, {}, nullptr},
+       [](ErpStore &s, qint64 id) { testenv::run(s.deleteIncome(id)); },
+       {},
+       {},
+       nullptr},
       {"staff member deleted",
-       [](ErpStore &s) { testenv::run(s.createStaff({{"name", "Meena"}, {"email", "m@lab.test"}})); },
+       [](ErpStore &s) {
+         testenv::run(s.createStaff({{"name", "Meena"}, {"email", "m@lab.test"}}));
+       },
        [](ErpStore &s) { return s.allStaff().first().id; },
        [](ErpStore &s, qint64 id) {
          testenv::run(s.toggleStaffStatus(id));
          testenv::run(s.deleteStaff(id));
        },
-       {}, {}, nullptr},
+       {},
+       {},
+       nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,13 +270,18 @@ TEST_F(StoreReplay, ACreateAnsweredWithoutAnIdIsFoundThroughItsListOrWaits) {
     bool warned;
   };
   const QList<Case> cases = {
-      {"one new match", TestServer::json(200, {{"expenses", {{{"id", 5}, {"category", "Rent"}, {"amount", 40}}, ours}}}),
-       {"POST /expenses", "DELETE /expenses/77"}, false},
+      {"one new match",
+       TestServer::json(200, {{"expenses", {{{"id", 5}, {"category", "Rent"}, {"amount", 40}}, ours}}}),
+       {"POST /expenses", "DELETE /expenses/77"},
+       false},
       {"two new matches",
        TestServer::json(200, {{"expenses", {ours, {{"id", 78}, {"category", "Rent"}, {"amount", 40.0}}}}}),
-       {"POST /expenses"}, true},
-      {"no match", TestServer::json(200, {{"expenses", {{{"id", 79}, {"category", "Rent"}, {"amount", 41}}}}}),
-       {"POST /expenses"}, true},
+       {"POST /expenses"},
+       true},
+      {"no match",
+       TestServer::json(200, {{"expenses", {{{"id", 79}, {"category", "Rent"}, {"amount", 41}}}}}),
+       {"POST /expenses"},
+       true},
       {"list unreachable", TestServer::dropped(), {"POST /expenses"}, true},
   };
   for (const Case &c : cases) {
@@ -306,8 +341,10 @@ TEST_F(StoreReplay, FindingsOnAnEntryAnsweredWithoutLinesAreMappedFromTheReport)
   };
   const QList<Case> cases = {
       {"report detail answered",
-       TestServer::json(200, {{"report", {{"id", 900}, {"items", {{{"id", 9001}, {"test_catalog_id", 11}},
-                                                                 {{"id", 9002}, {"test_catalog_id", 12}}}}}}}),
+       TestServer::json(
+           200, {{"report",
+                  {{"id", 900},
+                   {"items", {{{"id", 9001}, {"test_catalog_id", 11}}, {{"id", 9002}, {"test_catalog_id", 12}}}}}}}),
        {"POST /test-entry", "PUT /reports/900/results"}},
       {"report detail unreachable", TestServer::dropped(), {"POST /test-entry"}},
   };
@@ -320,8 +357,9 @@ TEST_F(StoreReplay, FindingsOnAnEntryAnsweredWithoutLinesAreMappedFromTheReport)
     answerTheRest();
     server.on("POST", "/api/v1/test-entry", TestServer::json(201, {{"report", {{"id", 900}}}}));
     server.on("GET", "/api/v1/reports/900", c.answer);
-    seedQueue({queued("test_entry", {{"patient_name", "Ravi"}, {"test_ids", {11, 12}}}, 7, local),
-               queued("update_findings", {{"report_id", local}, {"results", {{{"item_id", 12}, {"result_value", "5.1"}}}}})});
+    seedQueue(
+        {queued("test_entry", {{"patient_name", "Ravi"}, {"test_ids", {11, 12}}}, 7, local),
+         queued("update_findings", {{"report_id", local}, {"results", {{{"item_id", 12}, {"result_value", "5.1"}}}}})});
     testenv::run(store->syncPendingQueue());
     EXPECT_EQ(changeLines(server), c.sent);
     const auto results = server.requests("PUT", "/api/v1/reports/900/results");
@@ -345,8 +383,8 @@ TEST_F(StoreReplay, KeptAndLostActionsAreHeldForTheShellAndReportedOnce) {
     int kept;
   };
   const QList<Case> cases = {
-      {"refused with 403", queued("create_sample", {{"barcode", "B"}}), TestServer::json(403, {{"message", "Not allowed."}}),
-       QStringLiteral("Queued Changes Refused"), 1},
+      {"refused with 403", queued("create_sample", {{"barcode", "B"}}),
+       TestServer::json(403, {{"message", "Not allowed."}}), QStringLiteral("Queued Changes Refused"), 1},
       {"password protected for another user",
        queued("create_staff", {{"name", "Meena"}, {"email", "m@lab.test"}, {"password", "qsec1:other-user:AAAA"}}),
        TestServer::json(201, Json::object()), QStringLiteral("Staff Account Not Sent"), 0},
@@ -376,7 +414,7 @@ TEST_F(StoreReplay, UnreadableOfflineAccountsAreHeldForTheShell) {
   f.write("{\"a@lab\":");
   f.close();
   goOffline();
-  EXPECT_FALSE(testenv::run(store->login(server.baseUrl(), QStringLiteral("a@lab"), QStringLiteral("pw"),
-                                         QStringLiteral("W"))));
+  EXPECT_FALSE(
+      testenv::run(store->login(server.baseUrl(), QStringLiteral("a@lab"), QStringLiteral("pw"), QStringLiteral("W"))));
   EXPECT_EQ(heldTitles(*store), QStringList{QStringLiteral("Offline Accounts Unreadable")});
 }

@@ -78,8 +78,11 @@ TEST_F(StoreReports, FetchQueryLeavesOutWhatFiltersNothing) {
       {Q{}, "page=1&per_page=15"},
       {Q{.page = 3, .search = QStringLiteral("   ")}, "page=3&per_page=15"},
       {Q{.dateFilter = QString(), .doctor = QString()}, "page=1&per_page=15"},
-      {Q{.page = 2, .status = QString(), .paymentStatus = QStringLiteral("due")}, "page=2&per_page=15&status=&payment_status=due"},
-      {Q{.status = QStringLiteral("verified"), .dateFilter = QStringLiteral("today"), .doctor = QStringLiteral("Dr K"),
+      {Q{.page = 2, .status = QString(), .paymentStatus = QStringLiteral("due")},
+       "page=2&per_page=15&status=&payment_status=due"},
+      {Q{.status = QStringLiteral("verified"),
+         .dateFilter = QStringLiteral("today"),
+         .doctor = QStringLiteral("Dr K"),
          .search = QStringLiteral(" asha ")},
        "page=1&per_page=15&status=verified&date_filter=today&doctor=Dr+K&search=asha"},
   };
@@ -165,12 +168,16 @@ TEST_F(StoreReports, CreateForAPatientOnline) {
   A::setReports(*store, {report(3), report(12)});
   PatientModel p = PatientModel::fromJson({{"id", 40}, {"name", "Asha"}});
   server.on("POST", "/api/v1/reports", TestServer::json(201, {{"report", {{"id", 12}, {"status", "pending"}}}}));
-  const auto made = testenv::run(store->createReportForPatient(p, QStringLiteral("Cash"), std::nullopt, {11, 12}, 10, 90));
+  const auto made =
+      testenv::run(store->createReportForPatient(p, QStringLiteral("Cash"), std::nullopt, {11, 12}, 10, 90));
   ASSERT_TRUE(made);
-  EXPECT_EQ(server.requests("POST", "/api/v1/reports")[0].json().dump(),
-            Json({{"patient_id", 40}, {"test_ids", {11, 12}}, {"referred_by", nullptr}, {"discount_amount", 10.0},
-                  {"paid_amount", 90.0}, {"payment_mode", "Cash"}})
-                .dump());
+  EXPECT_EQ(server.requests("POST", "/api/v1/reports")[0].json().dump(), Json({{"patient_id", 40},
+                                                                               {"test_ids", {11, 12}},
+                                                                               {"referred_by", nullptr},
+                                                                               {"discount_amount", 10.0},
+                                                                               {"paid_amount", 90.0},
+                                                                               {"payment_mode", "Cash"}})
+                                                                             .dump());
   EXPECT_EQ(idsOf(store->reports()), (QList<qint64>{12, 3}));
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{1, "Report Created", "Diagnostic report created.", false, false}));
   EXPECT_FALSE(store->isBusy());
@@ -178,7 +185,8 @@ TEST_F(StoreReports, CreateForAPatientOnline) {
 
   p.branchId = 2;
   server.on("POST", "/api/v1/reports", TestServer::json(422, {{"message", "Inactive test"}}));
-  EXPECT_FALSE(testenv::run(store->createReportForPatient(p, QStringLiteral("UPI"), QStringLiteral("Dr K"), {11}, 0, 0)));
+  EXPECT_FALSE(
+      testenv::run(store->createReportForPatient(p, QStringLiteral("UPI"), QStringLiteral("Dr K"), {11}, 0, 0)));
   EXPECT_EQ(server.requests("POST", "/api/v1/reports")[1].json()["branch_id"], 2);
   EXPECT_EQ(server.requests("POST", "/api/v1/reports")[1].json()["referred_by"], "Dr K");
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{2, "Save Failed", "Inactive test", true, false}));
@@ -203,18 +211,27 @@ TEST_F(StoreReports, AChangeAnsweredWithoutItsRecordFailsAndNothingIsSentForReco
   const auto gave = [](auto task) -> QCoro::Task<bool> { co_return bool(co_await std::move(task)); };
   const QList<Case> cases = {
       {"create report", "POST", "/api/v1/reports",
-       [&](ErpStore &s) { return gave(s.createReportForPatient(p, QStringLiteral("Cash"), std::nullopt, {11}, 0, 0)); }},
+       [&](ErpStore &s) {
+         return gave(s.createReportForPatient(p, QStringLiteral("Cash"), std::nullopt, {11}, 0, 0));
+       }},
       {"test entry", "POST", "/api/v1/test-entry",
-       [&](ErpStore &s) { return gave(s.createTestEntry({{"patient_name", "Ravi"}, {"test_ids", {11}}})); }},
+       [&](ErpStore &s) {
+         return gave(s.createTestEntry({{"patient_name", "Ravi"}, {"test_ids", {11}}}));
+       }},
       {"findings", "PUT", "/api/v1/reports/4/results",
        [&](ErpStore &s) {
          return gave(s.updateReportResults(4, QStringLiteral("completed"), std::nullopt, std::nullopt, {}));
        }},
       {"payment", "PUT", "/api/v1/reports/4/payment",
        [&](ErpStore &s) { return gave(s.recordReportPayment(4, 50, QStringLiteral("Cash"))); }},
-      {"new patient", "POST", "/api/v1/patients", [&](ErpStore &s) { return s.savePatient({{"name", "Ravi"}}); }},
+      {"new patient", "POST", "/api/v1/patients",
+       [&](ErpStore &s) {
+         return s.savePatient({{"name", "Ravi"}});
+       }},
       {"sample", "POST", "/api/v1/samples",
-       [&](ErpStore &s) { return s.createSample({{"patient_id", 40}, {"sample_type", "Serum"}}); }},
+       [&](ErpStore &s) {
+         return s.createSample({{"patient_id", 40}, {"sample_type", "Serum"}});
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,7 +252,8 @@ TEST_F(StoreReports, AChangeAnsweredWithoutItsRecordFailsAndNothingIsSentForReco
   }
 
   server.clearRequests();
-  EXPECT_FALSE(testenv::run(store->updateReportResults(0, QStringLiteral("completed"), std::nullopt, std::nullopt, {})));
+  EXPECT_FALSE(
+      testenv::run(store->updateReportResults(0, QStringLiteral("completed"), std::nullopt, std::nullopt, {})));
   EXPECT_FALSE(testenv::run(store->recordReportPayment(0, 50, QStringLiteral("Cash"))));
   EXPECT_FALSE(testenv::run(store->saveDoctor({{"name", "Dr Sen"}}, 0)));
   EXPECT_EQ(server.requestCount(), 0u) << server.lastRequest().value_or(TestServer::Request{}).line();
@@ -247,8 +265,13 @@ TEST_F(StoreReports, CreateForAPatientHandsOverToTheTestEntryWhenUnreachable) {
   signIn();
   goOffline();
   A::setTests(*store, {catalogTest(11, "Glucose", 150)});
-  const PatientModel p = PatientModel::fromJson(
-      {{"id", 40}, {"patient_id", "QOR-P00001"}, {"name", "Asha"}, {"phone", "98"}, {"age", 33}, {"gender", "Female"}, {"branch_id", 2}});
+  const PatientModel p = PatientModel::fromJson({{"id", 40},
+                                                 {"patient_id", "QOR-P00001"},
+                                                 {"name", "Asha"},
+                                                 {"phone", "98"},
+                                                 {"age", 33},
+                                                 {"gender", "Female"},
+                                                 {"branch_id", 2}});
   A::setPatients(*store, {p});
   QList<bool> busyAtEachNotification;
   QObject::connect(store.get(), &ErpStore::changed, store.get(), [&] { busyAtEachNotification << store->isBusy(); });
@@ -256,10 +279,10 @@ TEST_F(StoreReports, CreateForAPatientHandsOverToTheTestEntryWhenUnreachable) {
   const auto made = testenv::run(store->createReportForPatient(p, QStringLiteral("Card"), std::nullopt, {11}, 0, 150));
   ASSERT_TRUE(made);
   EXPECT_EQ(requestLines(), (QStringList{"POST /reports", "POST /test-entry"}));
-  const Json expectedEntry = {{"existing_patient_id", 40}, {"patient_name", "Asha"}, {"phone", "98"},
-                              {"age", 33},                 {"age_unit", "Years"},    {"gender", "Female"},
-                              {"referred_by", nullptr},    {"test_ids", {11}},       {"discount_amount", 0.0},
-                              {"paid_amount", 150.0},      {"payment_mode", "Card"}, {"branch_id", 2}};
+  const Json expectedEntry = {
+      {"existing_patient_id", 40}, {"patient_name", "Asha"}, {"phone", "98"},          {"age", 33},
+      {"age_unit", "Years"},       {"gender", "Female"},     {"referred_by", nullptr}, {"test_ids", {11}},
+      {"discount_amount", 0.0},    {"paid_amount", 150.0},   {"payment_mode", "Card"}, {"branch_id", 2}};
   EXPECT_EQ(server.requests("POST", "/api/v1/test-entry")[0].json().dump(), expectedEntry.dump());
   EXPECT_EQ(made->id, -kNow.toMSecsSinceEpoch());
   EXPECT_EQ(made->patientId, 40);
@@ -291,7 +314,8 @@ TEST_F(StoreReports, DeleteOnlineOfflineAndRejected) {
   goOffline();
   EXPECT_TRUE(testenv::run(store->deleteReport(3)));
   EXPECT_TRUE(store->reports().isEmpty());
-  EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{3, "Report Deleted (Offline)", "Deleted locally. Queued for sync.", false, true}));
+  EXPECT_EQ(*store->lastAlert(),
+            (ErpAlertEvent{3, "Report Deleted (Offline)", "Deleted locally. Queued for sync.", false, true}));
   const QList<OfflineQueueAction> disk = queueOnDisk();
   ASSERT_EQ(disk.size(), 1);
   EXPECT_EQ(disk[0].type, QStringLiteral("delete_report"));
@@ -304,14 +328,19 @@ TEST_F(StoreReports, DeleteOnlineOfflineAndRejected) {
 TEST_F(StoreReports, FindingsOnlineSendTheFourKeysAndReplaceTheReport) {
   signIn();
   A::setReports(*store, {report(3), report(4)});
-  const QList<Json> results = {{{"id", 41}, {"item_id", 41}, {"result_value", "5.2"}, {"is_abnormal", false}, {"remarks", ""}}};
+  const QList<Json> results = {
+      {{"id", 41}, {"item_id", 41}, {"result_value", "5.2"}, {"is_abnormal", false}, {"remarks", ""}}};
   server.on("PUT", "/api/v1/reports/4/results",
             TestServer::json(200, {{"report", {{"id", 4}, {"status", "verified"}}}, {"message", "Saved!"}}));
-  const auto saved = testenv::run(store->updateReportResults(4, QStringLiteral("verified"), QStringLiteral("ok"),
-                                                             QStringLiteral("Dr A"), results));
+  const auto saved = testenv::run(
+      store->updateReportResults(4, QStringLiteral("verified"), QStringLiteral("ok"), QStringLiteral("Dr A"), results));
   ASSERT_TRUE(saved);
   EXPECT_EQ(server.requests("PUT", "/api/v1/reports/4/results")[0].json().dump(),
-            Json({{"status", "verified"}, {"clinical_notes", "ok"}, {"verified_by_name", "Dr A"}, {"results", Json::array({results[0]})}}).dump());
+            Json({{"status", "verified"},
+                  {"clinical_notes", "ok"},
+                  {"verified_by_name", "Dr A"},
+                  {"results", Json::array({results[0]})}})
+                .dump());
   EXPECT_EQ(store->reports()[1].status, QStringLiteral("verified"));
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{1, "Findings Saved", "Saved!", false, false}));
   EXPECT_FALSE(store->isBusy());
@@ -319,7 +348,8 @@ TEST_F(StoreReports, FindingsOnlineSendTheFourKeysAndReplaceTheReport) {
   awaitDashboardRefresh();
 
   server.on("PUT", "/api/v1/reports/4/results", TestServer::json(422, {{"message", "Verifier required"}}));
-  EXPECT_FALSE(testenv::run(store->updateReportResults(4, QStringLiteral("verified"), std::nullopt, std::nullopt, results)));
+  EXPECT_FALSE(
+      testenv::run(store->updateReportResults(4, QStringLiteral("verified"), std::nullopt, std::nullopt, results)));
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{2, "Save Failed", "Verifier required", true, false}));
   EXPECT_EQ(store->errorMessage(), QStringLiteral("Verifier required"));
   EXPECT_TRUE(store->pendingQueue().isEmpty());
@@ -330,11 +360,12 @@ TEST_F(StoreReports, FindingsLocalRules) {
   signIn();
   ErpStoreTestAccess::setOffline(*store, true);
   const Json old = {{"result_value", "old"}, {"remarks", "old note"}, {"is_abnormal", true}};
-  A::setReports(*store, {report(1), report(4, {{"status", "sample_collected"},
-                                               {"clinical_notes", "kept"},
-                                               {"items",
-                                                {line(41, "A", 10, old), line(42, "B", 10, old), line(43, "C", 10, old),
-                                                 line(44, "D", 10, old), line(45, "E", 10, old), line(46, "F", 10, old)}}})});
+  A::setReports(*store,
+                {report(1), report(4, {{"status", "sample_collected"},
+                                       {"clinical_notes", "kept"},
+                                       {"items",
+                                        {line(41, "A", 10, old), line(42, "B", 10, old), line(43, "C", 10, old),
+                                         line(44, "D", 10, old), line(45, "E", 10, old), line(46, "F", 10, old)}}})});
   const QList<Json> results = {
       {{"item_id", nullptr}, {"id", 41}, {"result_value", "7"}, {"is_abnormal", 1}, {"remarks", "r41"}},
       {{"item_id", 42}, {"result_value", ""}, {"is_abnormal", "true"}, {"remarks", ""}},
@@ -343,7 +374,8 @@ TEST_F(StoreReports, FindingsLocalRules) {
       {{"item_id", 43}, {"result_value", "second match ignored"}},
       {{"item_id", 45}, {"is_abnormal", 1.0}},
   };
-  const auto saved = testenv::run(store->updateReportResults(4, QStringLiteral("completed"), std::nullopt, QStringLiteral("Dr A"), results));
+  const auto saved = testenv::run(
+      store->updateReportResults(4, QStringLiteral("completed"), std::nullopt, QStringLiteral("Dr A"), results));
   ASSERT_TRUE(saved);
   EXPECT_EQ(server.requestCount(), 0u) << "offline: nothing is sent";
   struct Expect {
@@ -392,14 +424,17 @@ TEST_F(StoreReports, FindingsLocalRules) {
 TEST_F(StoreReports, FindingsClearedOfflineStayClearedLocally) {
   signIn();
   A::setOffline(*store, true);
-  A::setReports(*store, {report(4, {{"clinical_notes", "Haemolysed sample"},
-                                    {"verified_by_name", "Dr A"},
-                                    {"items", {line(41, "Haemoglobin", 10,
-                                                    {{"result_value", "14.1"}, {"is_abnormal", true}, {"remarks", "recheck"}})}}})});
+  A::setReports(*store,
+                {report(4, {{"clinical_notes", "Haemolysed sample"},
+                            {"verified_by_name", "Dr A"},
+                            {"items",
+                             {line(41, "Haemoglobin", 10,
+                                   {{"result_value", "14.1"}, {"is_abnormal", true}, {"remarks", "recheck"}})}}})});
   // As the findings editor sends a cleared line.
-  const QList<Json> cleared = {{{"id", 41}, {"item_id", 41}, {"result_value", ""}, {"is_abnormal", false}, {"remarks", ""}}};
-  const auto saved = testenv::run(
-      store->updateReportResults(4, QStringLiteral("in_progress"), QString(), QString(), cleared));
+  const QList<Json> cleared = {
+      {{"id", 41}, {"item_id", 41}, {"result_value", ""}, {"is_abnormal", false}, {"remarks", ""}}};
+  const auto saved =
+      testenv::run(store->updateReportResults(4, QStringLiteral("in_progress"), QString(), QString(), cleared));
   ASSERT_TRUE(saved);
   ASSERT_EQ(saved->items.size(), 1);
   EXPECT_EQ(saved->items[0].resultValue, std::nullopt);
@@ -507,8 +542,8 @@ TEST_F(StoreReports, AddTestsOfflineSkipsKnownNamesAndUsesPlaceholders) {
   EXPECT_EQ(disk[0].payload.dump(), Json({{"report_id", 4}, {"test_ids", {11, 12, 77, 12}}}).dump())
       << "skipped ids stay in the payload";
   EXPECT_EQ(disk[0].localItemIds, (Json{{"12", -m}, {"77", -(m + 1)}}));
-  EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{1, "Tests Added (Offline)", "Added 2 test(s) locally. Queued for sync.",
-                                                false, true}));
+  EXPECT_EQ(*store->lastAlert(),
+            (ErpAlertEvent{1, "Tests Added (Offline)", "Added 2 test(s) locally. Queued for sync.", false, true}));
   EXPECT_EQ(notifications, 1);
 }
 
@@ -525,8 +560,10 @@ TEST_F(StoreReports, OfflineChangesToAnUncachedReportFail) {
   ErpStore &s = *store;
   const QList<Case> cases = {
       {"Add Tests Failed", [&] { return testenv::run(s.addTestsToReport(99, {1})).has_value(); }},
-      {"Remove Item Failed", [&] { return testenv::run(s.removeReportItem(ReportLineId{41}, ReportId{99})).has_value(); }},
-      {"Payment Failed", [&] { return testenv::run(s.recordReportPayment(99, 10, QStringLiteral("Cash"))).has_value(); }},
+      {"Remove Item Failed",
+       [&] { return testenv::run(s.removeReportItem(ReportLineId{41}, ReportId{99})).has_value(); }},
+      {"Payment Failed",
+       [&] { return testenv::run(s.recordReportPayment(99, 10, QStringLiteral("Cash"))).has_value(); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.title);
@@ -547,7 +584,9 @@ TEST_F(StoreReports, OfflineChangesToAnUncachedReportFail) {
 // The line comes first, as the pages name it; a swapped or untyped call must
 // not compile, since both ids are plain integers underneath.
 template <typename Line, typename Report>
-concept RemovesWith = requires(ErpStore &s, Line line, Report report) { s.removeReportItem(line, report); };
+concept RemovesWith = requires(ErpStore &s, Line line, Report report) {
+  s.removeReportItem(line, report);
+};
 static_assert(RemovesWith<ReportLineId, ReportId>);
 static_assert(!RemovesWith<ReportId, ReportLineId>);
 static_assert(!RemovesWith<qint64, qint64>);
@@ -555,18 +594,23 @@ static_assert(!RemovesWith<ReportLineId, qint64>);
 
 TEST_F(StoreReports, RemoveItemOnlineAndOffline) {
   signIn();
-  A::setReports(*store, {report(4, {{"total_amount", 250}, {"paid_amount", 50}, {"payment_status", "partial"},
+  A::setReports(*store, {report(4, {{"total_amount", 250},
+                                    {"paid_amount", 50},
+                                    {"payment_status", "partial"},
                                     {"items", {line(41, "A", 100), line(42, "B", 300)}}})});
   server.once("DELETE", "/api/v1/reports/4/items/41",
               TestServer::json(200, {{"report", {{"id", 4}, {"total_amount", 300}, {"items", {line(42, "B", 300)}}}}}));
   const auto online = testenv::run(store->removeReportItem(ReportLineId{41}, ReportId{4}));
   ASSERT_TRUE(online);
   EXPECT_EQ(lineIds(store->reports()[0]), QList<qint64>{42});
-  EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{1, "Item Removed", "Investigation removed from report.", false, false}));
+  EXPECT_EQ(*store->lastAlert(),
+            (ErpAlertEvent{1, "Item Removed", "Investigation removed from report.", false, false}));
   awaitDashboardRefresh();
 
   // Offline, a line dearer than the total leaves 0.
-  A::setReports(*store, {report(4, {{"total_amount", 250}, {"paid_amount", 50}, {"payment_status", "partial"},
+  A::setReports(*store, {report(4, {{"total_amount", 250},
+                                    {"paid_amount", 50},
+                                    {"payment_status", "partial"},
                                     {"items", {line(41, "A", 100), line(42, "B", 300)}}})});
   goOffline();
   const auto offline = testenv::run(store->removeReportItem(ReportLineId{42}, ReportId{4}));
@@ -618,10 +662,11 @@ TEST_F(StoreReports, AnOfflinePaymentLeavingOnlyNoiseIsPaid) {
   EXPECT_EQ(paid->paymentStatus, QStringLiteral("paid"));
 }
 
-
 TEST_F(StoreReports, PaymentOnlineAndOffline) {
   signIn();
-  A::setReports(*store, {report(3), report(4, {{"total_amount", 1000}, {"discount_amount", 100}, {"paid_amount", 500},
+  A::setReports(*store, {report(3), report(4, {{"total_amount", 1000},
+                                               {"discount_amount", 100},
+                                               {"paid_amount", 500},
                                                {"payment_status", "partial"}})});
   server.once("PUT", "/api/v1/reports/4/payment",
               TestServer::json(200, {{"report", {{"id", 4}, {"paid_amount", 600}}}, {"message", "Thanks"}}));
@@ -633,8 +678,11 @@ TEST_F(StoreReports, PaymentOnlineAndOffline) {
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{1, "Payment Recorded", "Thanks", false, false}));
   awaitDashboardRefresh();
 
-  A::setReports(*store, {report(3), report(4, {{"total_amount", 1000}, {"discount_amount", 100}, {"paid_amount", 500},
-                                               {"payment_status", "partial"}, {"payment_mode", "Cash"}})});
+  A::setReports(*store, {report(3), report(4, {{"total_amount", 1000},
+                                               {"discount_amount", 100},
+                                               {"paid_amount", 500},
+                                               {"payment_status", "partial"},
+                                               {"payment_mode", "Cash"}})});
   goOffline();
   const auto first = testenv::run(store->recordReportPayment(4, 300, QStringLiteral("Card")));
   ASSERT_TRUE(first);
@@ -668,11 +716,13 @@ TEST_F(StoreReports, PrintSwitchesOnline) {
 
   server.once("PUT", "/api/v1/settings/print-preferences",
               TestServer::json(200, {{"settings", {{"print_with_comments", false}, {"currency", "Rs"}}}}));
-  EXPECT_TRUE(testenv::run(
-      store->updatePrintPreferences(4, S{.printWithHeader = true, .printWithComments = false, .printWithSignatures = false})));
-  EXPECT_EQ(server.lastRequest()->json().dump(),
-            Json({{"print_with_header", true}, {"print_with_comments", false}, {"print_with_signatures", false}, {"report_id", 4}})
-                .dump());
+  EXPECT_TRUE(testenv::run(store->updatePrintPreferences(
+      4, S{.printWithHeader = true, .printWithComments = false, .printWithSignatures = false})));
+  EXPECT_EQ(server.lastRequest()->json().dump(), Json({{"print_with_header", true},
+                                                       {"print_with_comments", false},
+                                                       {"print_with_signatures", false},
+                                                       {"report_id", 4}})
+                                                     .dump());
   EXPECT_FALSE(store->reports()[0].showReportComments);
   EXPECT_FALSE(store->reports()[0].showReportSignatures);
   EXPECT_TRUE(store->reports()[1].showReportComments);
@@ -697,8 +747,11 @@ TEST_F(StoreReports, APrintSwitchAnsweredForAnotherLabKeepsTheSessionsLab) {
   A::setReports(*store, {report(4)});
   const QString name = store->session()->lab.name;
   server.once("PUT", "/api/v1/settings/print-preferences",
-              TestServer::json(200, {{"lab", {{"id", 9}, {"code", "OTH"}, {"name", "Other Lab Nine"},
-                                              {"settings", {{"print_with_header", false}, {"print_with_footer", false}}}}}}));
+              TestServer::json(200, {{"lab",
+                                      {{"id", 9},
+                                       {"code", "OTH"},
+                                       {"name", "Other Lab Nine"},
+                                       {"settings", {{"print_with_header", false}, {"print_with_footer", false}}}}}}));
   EXPECT_FALSE(testenv::run(store->updatePrintPreferences(4, {.printWithComments = false})));
   EXPECT_EQ(store->session()->lab.id, 7);
   EXPECT_EQ(store->session()->lab.name, name);
@@ -813,7 +866,8 @@ TEST_F(StoreReports, QueuedPrintSwitchesMergeOnlyWithinTheirReport) {
     A::setReports(*store, {report(4), report(5)});
     seedQueue({});
     A::setOffline(*store, true);
-    for (const Step &step : c.steps) EXPECT_TRUE(testenv::run(store->updatePrintPreferences(step.report, step.switches)));
+    for (const Step &step : c.steps)
+      EXPECT_TRUE(testenv::run(store->updatePrintPreferences(step.report, step.switches)));
     QList<Json> payloads;
     for (const OfflineQueueAction &a : queueOnDisk()) payloads << a.payload;
     EXPECT_EQ(payloads, c.queued);
@@ -843,24 +897,30 @@ TEST_F(StoreReports, OfflineWorkOnALocalReportIsReplayedOntoTheServersReport) {
   ASSERT_TRUE(testenv::run(store->recordReportPayment(reportId, 50, QStringLiteral("UPI"))));
   const QList<Json> findings = {{{"id", 12}, {"item_id", 12}, {"result_value", "2.5"}},
                                 {{"id", ureaLine}, {"item_id", ureaLine}, {"result_value", "30"}}};
-  const auto saved = testenv::run(store->updateReportResults(reportId, QStringLiteral("completed"), std::nullopt,
-                                                             std::nullopt, findings));
+  const auto saved = testenv::run(
+      store->updateReportResults(reportId, QStringLiteral("completed"), std::nullopt, std::nullopt, findings));
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->items.last().resultValue, QStringLiteral("30"));
-  EXPECT_EQ(queuedTypes(), (QStringList{"test_entry", "add_tests", "remove_test", "record_payment", "update_findings"}));
+  EXPECT_EQ(queuedTypes(),
+            (QStringList{"test_entry", "add_tests", "remove_test", "record_payment", "update_findings"}));
 
   // The server numbers the report 900 and its lines 9001 (Glucose), 9002
   // (TSH) and, once added, 9003 (Urea).
   server.clearRequests();
   server.setFallback([](const TestServer::Request &r) {
     if (r.method == "POST" && r.path == "/api/v1/test-entry")
-      return TestServer::json(201, {{"report", {{"id", 900}, {"items", {{{"id", 9001}, {"test_catalog_id", 11}},
-                                                                         {{"id", 9002}, {"test_catalog_id", 12}}}}}},
-                                    {"patient", {{"id", 601}}}});
+      return TestServer::json(
+          201, {{"report",
+                 {{"id", 900},
+                  {"items", {{{"id", 9001}, {"test_catalog_id", 11}}, {{"id", 9002}, {"test_catalog_id", 12}}}}}},
+                {"patient", {{"id", 601}}}});
     if (r.method == "POST" && r.path == "/api/v1/reports/900/add-tests")
-      return TestServer::json(200, {{"report", {{"id", 900}, {"items", {{{"id", 9001}, {"test_catalog_id", 11}},
-                                                                         {{"id", 9002}, {"test_catalog_id", 12}},
-                                                                         {{"id", 9003}, {"test_catalog_id", 13}}}}}}});
+      return TestServer::json(200, {{"report",
+                                     {{"id", 900},
+                                      {"items",
+                                       {{{"id", 9001}, {"test_catalog_id", 11}},
+                                        {{"id", 9002}, {"test_catalog_id", 12}},
+                                        {{"id", 9003}, {"test_catalog_id", 13}}}}}}});
     return TestServer::json(200, Json::object());
   });
   testenv::run(store->syncPendingQueue());

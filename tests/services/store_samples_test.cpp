@@ -52,9 +52,8 @@ class StoreSamples : public StoreOpsFixture {
 protected:
   void seed(const QList<SampleTrackingModel> &samples, const QList<InventoryItemModel> &items = {},
             const QList<InventoryStockLogModel> &logs = {}) {
-    A::applyBootstrapMap(*store, {{"samples", arrayOf(samples)},
-                                  {"inventory_items", arrayOf(items)},
-                                  {"stock_logs", arrayOf(logs)}});
+    A::applyBootstrapMap(
+        *store, {{"samples", arrayOf(samples)}, {"inventory_items", arrayOf(items)}, {"stock_logs", arrayOf(logs)}});
   }
 };
 
@@ -64,9 +63,10 @@ TEST_F(StoreSamples, EachOperationSendsItsRequest) {
   signIn();
   // The fetches find empty lists.
   server.setFallback([](const TestServer::Request &r) {
-    return TestServer::json(200, r.method == "GET" ? Json{{"samples", Json::array()}, {"items", Json::array()},
-                                                          {"stock_logs", Json::array()}}
-                                                   : Json::object());
+    return TestServer::json(
+        200, r.method == "GET"
+                 ? Json{{"samples", Json::array()}, {"items", Json::array()}, {"stock_logs", Json::array()}}
+                 : Json::object());
   });
   struct Case {
     const char *name;
@@ -80,7 +80,8 @@ TEST_F(StoreSamples, EachOperationSendsItsRequest) {
          testenv::run(s.createSample({{"patient_id", 4}, {"sample_type", "Urine"}, {"notes", "fasting"}}));
        },
        {R"(POST /samples {"patient_id":4,"sample_type":"Urine","notes":"fasting"})"}},
-      {"move a sample", [](ErpStore &s) { testenv::run(s.updateSampleStatus(12, "processing")); },
+      {"move a sample",
+       [](ErpStore &s) { testenv::run(s.updateSampleStatus(12, "processing")); },
        {R"(PUT /samples/12/status {"status":"processing"})"}},
       {"fetch inventory", [](ErpStore &s) { testenv::run(s.fetchInventory()); }, {"GET /inventory"}},
       {"add an item",
@@ -92,14 +93,17 @@ TEST_F(StoreSamples, EachOperationSendsItsRequest) {
         "GET /inventory"}},
       {"stock in",
        [](ErpStore &s) {
-         testenv::run(s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 2.5}, {"batch_number", "B7"}}, true));
+         testenv::run(
+             s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 2.5}, {"batch_number", "B7"}}, true));
        },
        {R"(POST /inventory/stock-in {"inventory_item_id":3,"quantity":2.5,"batch_number":"B7"})", "GET /inventory"}},
       {"stock out",
        [](ErpStore &s) {
-         testenv::run(s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 1}, {"reason_or_notes", "used"}}, false));
+         testenv::run(
+             s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 1}, {"reason_or_notes", "used"}}, false));
        },
-       {R"(POST /inventory/stock-out {"inventory_item_id":3,"quantity":1,"reason_or_notes":"used"})", "GET /inventory"}},
+       {R"(POST /inventory/stock-out {"inventory_item_id":3,"quantity":1,"reason_or_notes":"used"})",
+        "GET /inventory"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +122,8 @@ TEST_F(StoreSamples, AnsweredSampleChangesUpdateTheListAndRaiseTheirAlerts) {
   seed({sample(5, "S-5"), sample(6, "S-6")});
   A::setErrorMessage(*store, QStringLiteral("old"));
   server.on("POST", "/api/v1/samples",
-            TestServer::json(201, {{"message", "Sample logged on the server."}, {"sample", {{"id", 31}, {"barcode", "S-31"}}}}));
+            TestServer::json(
+                201, {{"message", "Sample logged on the server."}, {"sample", {{"id", 31}, {"barcode", "S-31"}}}}));
   server.on("PUT", "/api/v1/samples/6/status",
             TestServer::json(200, {{"sample", {{"id", 6}, {"barcode", "S-6"}, {"status", "received"}}}}));
 
@@ -141,9 +146,10 @@ TEST_F(StoreSamples, AnsweredSampleChangesUpdateTheListAndRaiseTheirAlerts) {
 TEST_F(StoreSamples, AnsweredInventoryChangesRefetchAndNotifyThroughTheFetch) {
   signIn();
   seed({}, {item(3, "Saline", 10)});
-  server.on("GET", "/api/v1/inventory",
-            TestServer::json(200, {{"items", Json::array({item(3, "Saline", 12).toJson(), item(4, "Stain", 0).toJson()})},
-                                   {"stock_logs", Json::array({{{"id", 50}, {"inventory_item_id", 3}, {"quantity", 2}}})}}));
+  server.on(
+      "GET", "/api/v1/inventory",
+      TestServer::json(200, {{"items", Json::array({item(3, "Saline", 12).toJson(), item(4, "Stain", 0).toJson()})},
+                             {"stock_logs", Json::array({{{"id", 50}, {"inventory_item_id", 3}, {"quantity", 2}}})}}));
   server.on("POST", "/api/v1/inventory/items", TestServer::json(201, {{"item", {{"id", 4}}}}));
   server.on("POST", "/api/v1/inventory/stock-in", TestServer::json(200, {{"message", "Stock added."}}));
   struct Case {
@@ -152,10 +158,15 @@ TEST_F(StoreSamples, AnsweredInventoryChangesRefetchAndNotifyThroughTheFetch) {
     const char *title, *message;
   };
   const std::vector<Case> cases = {
-      {"add an item", [](ErpStore &s) { return testenv::run(s.createInventoryItem({{"name", "Stain"}})); },
+      {"add an item",
+       [](ErpStore &s) {
+         return testenv::run(s.createInventoryItem({{"name", "Stain"}}));
+       },
        "Inventory Item Saved", "Inventory item added."},
       {"stock in",
-       [](ErpStore &s) { return testenv::run(s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 2}}, true)); },
+       [](ErpStore &s) {
+         return testenv::run(s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 2}}, true));
+       },
        "Stock Updated", "Stock added."},
   };
   for (const Case &c : cases) {
@@ -185,10 +196,18 @@ TEST_F(StoreSamples, OfflineSampleIsLoggedLocallyWithItsMadeUpBarcodeAndQueued) 
     QString barcode, collectedBy, sampleType;
   };
   const std::vector<Case> cases = {
-      {"nobody signed in, no barcode", false, {{"patient_id", 4}, {"notes", "fasting"}},
-       QStringLiteral("SMP--%1").arg(-kLocalId), QStringLiteral("Administrator"), QStringLiteral("Blood EDTA")},
-      {"signed in, own barcode", true, {{"barcode", "BC-9"}, {"patient_id", "4"}, {"sample_type", "Urine"}},
-       QStringLiteral("BC-9"), QStringLiteral("User 70"), QStringLiteral("Urine")},
+      {"nobody signed in, no barcode",
+       false,
+       {{"patient_id", 4}, {"notes", "fasting"}},
+       QStringLiteral("SMP--%1").arg(-kLocalId),
+       QStringLiteral("Administrator"),
+       QStringLiteral("Blood EDTA")},
+      {"signed in, own barcode",
+       true,
+       {{"barcode", "BC-9"}, {"patient_id", "4"}, {"sample_type", "Urine"}},
+       QStringLiteral("BC-9"),
+       QStringLiteral("User 70"),
+       QStringLiteral("Urine")},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,11 +360,21 @@ TEST_F(StoreSamples, RejectedChangesChangeNothingAndSetTheMessage) {
     const char *title;
   };
   const std::vector<Case> cases = {
-      {"log a sample", [](ErpStore &s) { return testenv::run(s.createSample({{"patient_id", 4}})); }, "Save Failed"},
+      {"log a sample",
+       [](ErpStore &s) {
+         return testenv::run(s.createSample({{"patient_id", 4}}));
+       },
+       "Save Failed"},
       {"move a sample", [](ErpStore &s) { return testenv::run(s.updateSampleStatus(5, "received")); }, "Update Failed"},
-      {"add an item", [](ErpStore &s) { return testenv::run(s.createInventoryItem({{"name", "X"}})); }, "Save Failed"},
+      {"add an item",
+       [](ErpStore &s) {
+         return testenv::run(s.createInventoryItem({{"name", "X"}}));
+       },
+       "Save Failed"},
       {"stock out",
-       [](ErpStore &s) { return testenv::run(s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 9}}, false)); },
+       [](ErpStore &s) {
+         return testenv::run(s.recordStockMovement({{"inventory_item_id", 3}, {"quantity", 9}}, false));
+       },
        "Update Failed"},
   };
   for (const Case &c : cases) {
@@ -384,7 +413,9 @@ TEST_F(StoreSamples, FetchFailuresKeepTheCacheAndOnlyTheInventoryShowsARejection
        QStringLiteral("No access")},
       {"unreachable", TestServer::dropped(), true, QStringLiteral("before"), QStringLiteral("before")},
       // Past the store's short limit.
-      {"too slow", TestServer::json(200, {{"samples", Json::array()}, {"items", Json::array()}}).delayed(store->limits().shortRequest * 3),
+      {"too slow",
+       TestServer::json(200, {{"samples", Json::array()}, {"items", Json::array()}})
+           .delayed(store->limits().shortRequest * 3),
        true, QStringLiteral("before"), QStringLiteral("before")},
   };
   for (const Case &c : cases) {
@@ -423,9 +454,11 @@ TEST_F(StoreSamples, FetchesKeepLocalRecordsOnTopInReverseCachedOrder) {
   seed({a, b, sample(7, "S-7")}, {item(-2, "LA", 1), item(-1, "LB", 1), item(3, "Saline", 5)}, {logA, logB});
   // The server already holds -100 (a record it was given under that id): kept once.
   server.on("GET", "/api/v1/samples",
-            TestServer::json(200, {{"samples", Json::array({sample(-100, "B on server").toJson(), sample(8, "S-8").toJson()})}}));
-  server.on("GET", "/api/v1/inventory",
-            TestServer::json(200, {{"items", Json::array({item(3, "Saline", 9).toJson()})}, {"stock_logs", Json::array()}}));
+            TestServer::json(
+                200, {{"samples", Json::array({sample(-100, "B on server").toJson(), sample(8, "S-8").toJson()})}}));
+  server.on(
+      "GET", "/api/v1/inventory",
+      TestServer::json(200, {{"items", Json::array({item(3, "Saline", 9).toJson()})}, {"stock_logs", Json::array()}}));
 
   testenv::run(store->fetchSamples());
   EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{-200, -100, 8}));
@@ -466,17 +499,19 @@ TEST_F(StoreSamples, ChangesToRecordsMadeOfflineReachTheServersRecords) {
 
   server.setFallback([](const TestServer::Request &r) {
     if (r.method == "POST" && r.path == "/api/v1/samples") return TestServer::json(201, {{"sample", {{"id", 801}}}});
-    if (r.method == "POST" && r.path == "/api/v1/inventory/items") return TestServer::json(201, {{"item", {{"id", 901}}}});
+    if (r.method == "POST" && r.path == "/api/v1/inventory/items")
+      return TestServer::json(201, {{"item", {{"id", 901}}}});
     return TestServer::json(200, Json::object());
   });
   server.clearRequests();
   testenv::run(store->syncPendingQueue());
   QStringList changes = sentLines(server);
   changes.removeIf([](const QString &l) { return l.startsWith(QLatin1String("GET ")); });
-  EXPECT_EQ(changes, (QStringList{R"(POST /samples {"patient_id":4,"sample_type":"Urine"})",
-                                  R"(PUT /samples/801/status {"status":"received"})",
-                                  R"(POST /inventory/items {"name":"Stain","current_stock":1})",
-                                  R"(POST /inventory/stock-in {"is_stock_in":true,"inventory_item_id":901,"quantity":3})"}));
+  EXPECT_EQ(changes,
+            (QStringList{R"(POST /samples {"patient_id":4,"sample_type":"Urine"})",
+                         R"(PUT /samples/801/status {"status":"received"})",
+                         R"(POST /inventory/items {"name":"Stain","current_stock":1})",
+                         R"(POST /inventory/stock-in {"is_stock_in":true,"inventory_item_id":901,"quantity":3})"}));
   EXPECT_TRUE(store->pendingQueue().isEmpty());
   EXPECT_TRUE(queueOnDisk().isEmpty());
 }

@@ -104,9 +104,7 @@ public:
   }
 
   // The login answers too late: the client gives up, as with no network.
-  void loginUnreachable() {
-    server.on("POST", kLogin, TestServer::json(200, loginAnswer(7, "late")).delayed(1500ms));
-  }
+  void loginUnreachable() { server.on("POST", kLogin, TestServer::json(200, loginAnswer(7, "late")).delayed(1500ms)); }
 
   LabSession labSession(qint64 labId, const QString &token = QStringLiteral("tok-saved")) {
     LabSession s = LabSession::fromJson(loginAnswer(labId, token.toStdString()));
@@ -171,8 +169,8 @@ TEST_F(StoreSession, OnlineSignInSendsCleanCredentialsThenSignsEveryLaterRequest
   EXPECT_FALSE(first.hasHeader("Authorization"));
   EXPECT_FALSE(first.hasHeader("X-Lab-Id"));
   EXPECT_EQ(first.header("Content-Type"), "application/json");
-  EXPECT_EQ(requestLines(), (QStringList{"POST /desktop/login", "GET /sync/bootstrap", "GET /dashboard",
-                                         "GET /doctors", "GET /doctors/commissions"}));
+  EXPECT_EQ(requestLines(), (QStringList{"POST /desktop/login", "GET /sync/bootstrap", "GET /dashboard", "GET /doctors",
+                                         "GET /doctors/commissions"}));
   for (std::size_t i = 1; i < requests.size(); ++i) {
     EXPECT_EQ(requests[i].header("Authorization"), "Bearer tok-1") << requests[i].line();
     EXPECT_EQ(requests[i].header("X-Lab-Id"), "7") << requests[i].line();
@@ -243,7 +241,8 @@ TEST_F(StoreSession, SuccessWithoutATokenSignsNobodyIn) {
     EXPECT_FALSE(login());
     EXPECT_FALSE(store->session());
     ASSERT_TRUE(store->errorMessage());
-    EXPECT_TRUE(store->errorMessage()->startsWith(QLatin1String("Login failed: "))) << store->errorMessage()->toStdString();
+    EXPECT_TRUE(store->errorMessage()->startsWith(QLatin1String("Login failed: ")))
+        << store->errorMessage()->toStdString();
     EXPECT_TRUE(store->errorMessage()->contains(QLatin1String("no sign-in token")));
     EXPECT_FALSE(store->isBusy());
     EXPECT_FALSE(store->hasHeartbeat());
@@ -277,7 +276,8 @@ TEST_F(StoreSession, SignInFailingAfterTheAnswerIsRolledBack) {
     EXPECT_FALSE(login());
     EXPECT_FALSE(store->session());
     ASSERT_TRUE(store->errorMessage());
-    EXPECT_TRUE(store->errorMessage()->startsWith(QLatin1String("Login failed: "))) << store->errorMessage()->toStdString();
+    EXPECT_TRUE(store->errorMessage()->startsWith(QLatin1String("Login failed: ")))
+        << store->errorMessage()->toStdString();
     EXPECT_FALSE(store->isBusy());
     EXPECT_FALSE(store->hasHeartbeat());
     EXPECT_FALSE(store->api().token()) << "the client forgets the refused session's token";
@@ -411,8 +411,9 @@ TEST_F(StoreSession, HeartbeatReportsPresenceAndFollowsTheServersAnswer) {
   EXPECT_EQ(beat.header("Authorization"), "Bearer tok-1");
   EXPECT_EQ(beat.header("X-Lab-Id"), "7");
   ASSERT_TRUE(testenv::waitUntil([&] { return store->session()->lastSyncedAt.startsWith("2026-03-07T09:32"); }));
-  EXPECT_TRUE(testenv::waitUntil(
-      [&] { return asStr(localJson("session.json")["last_synced_at"]).startsWith(QLatin1String("2026-03-07T09:32")); }));
+  EXPECT_TRUE(testenv::waitUntil([&] {
+    return asStr(localJson("session.json")["last_synced_at"]).startsWith(QLatin1String("2026-03-07T09:32"));
+  }));
 
   // The server no longer takes the token: the user stays signed in and is told.
   server.on("POST", kHeartbeat, TestServer::json(401, Json{{"message", "Session expired."}}));
@@ -449,7 +450,8 @@ TEST_F(StoreSession, HeartbeatIsRestartedNeverDoubledAndStopsAtSignOut) {
 
 TEST_F(StoreSession, FirstStartWithoutFilesShowsTheSignInAndSendsNothing) {
   std::vector<bool> initializing;
-  QObject::connect(store.get(), &ErpStore::changed, store.get(), [&] { initializing.push_back(store->isInitializing()); });
+  QObject::connect(store.get(), &ErpStore::changed, store.get(),
+                   [&] { initializing.push_back(store->isInitializing()); });
   testenv::run(store->initialize());
   EXPECT_EQ(initializing, (std::vector<bool>{true, false}));
   EXPECT_FALSE(store->session());
@@ -768,7 +770,8 @@ TEST_F(StoreSession, NotStayingSignedInHoldsForEveryLaterSessionSave) {
   const QList<Case> cases = {
       {"reports fetch carrying the lab", [&] { testenv::run(store->fetchReports({})); }},
       {"print switch, answered", [&] { EXPECT_TRUE(testenv::run(store->updatePrintPreferences(4, header))); }},
-      {"print switch, kept offline", [&] {
+      {"print switch, kept offline",
+       [&] {
          A::setOffline(*store, true);
          EXPECT_TRUE(testenv::run(store->updatePrintPreferences(4, footer)));
        }},
@@ -822,7 +825,8 @@ TEST_F(StoreSession, ASignInOnAFullDiskKeepsEveryFileAndSaysWhy) {
     signedIn = login();
   }
   EXPECT_FALSE(signedIn);
-  for (qsizetype i = 0; i < files.size(); ++i) EXPECT_EQ(fileBytes(localFile(files[i])), before[i]) << files[i].toStdString();
+  for (qsizetype i = 0; i < files.size(); ++i)
+    EXPECT_EQ(fileBytes(localFile(files[i])), before[i]) << files[i].toStdString();
   const QString said = store->errorMessage().value_or(QString());
   EXPECT_TRUE(said.startsWith(QStringLiteral("Login failed: Could not save the sign-in on this computer: the file is "
                                              "larger than this computer allows.")))
@@ -853,7 +857,8 @@ TEST_F(StoreSession, ARestoreOnAFullDiskKeepsTheFilesAndSaysSoOnce) {
   {
     FileSizeLimit full(8);
     testenv::run(store->initialize());
-    ASSERT_TRUE(testenv::waitUntil([&] { return requestLines().contains(QStringLiteral("GET /doctors/commissions")); }));
+    ASSERT_TRUE(
+        testenv::waitUntil([&] { return requestLines().contains(QStringLiteral("GET /doctors/commissions")); }));
     // The saves the refresh started are done once the writer has served two reads.
     testenv::run(store->storage().loadBootstrapCacheText());
     testenv::run(store->storage().loadBootstrapCacheText());

@@ -45,10 +45,9 @@ QStringList filesContaining(const QString &dir, const QByteArray &needle) {
 class StoreSettings : public StoreOpsFixture {
 protected:
   void seedStaff() {
-    const QList<StaffMemberModel> all = {member(1, "Asha", "Pathologist", "active", "98450"),
-                                         member(2, "Ravi", "Lab Technician", "suspended"),
-                                         member(3, "Neha", "technician", "ACTIVE"),
-                                         member(4, "Kiran", "Front Desk", "inactive")};
+    const QList<StaffMemberModel> all = {
+        member(1, "Asha", "Pathologist", "active", "98450"), member(2, "Ravi", "Lab Technician", "suspended"),
+        member(3, "Neha", "technician", "ACTIVE"), member(4, "Kiran", "Front Desk", "inactive")};
     A::setStaff(*store, all, all);
   }
 };
@@ -97,7 +96,7 @@ TEST_F(StoreSettings, FailedFetchStaffFiltersLocallyAndCountsFromAllMembers) {
   EXPECT_TRUE(store->isOffline());
   const StaffStatsModel &s = store->staffStats();
   EXPECT_EQ(s.total, 4);
-  EXPECT_EQ(s.active, 2);    // "ACTIVE" counts, "inactive" does not
+  EXPECT_EQ(s.active, 2); // "ACTIVE" counts, "inactive" does not
   EXPECT_EQ(s.suspended, 2);
   EXPECT_EQ(s.pathologists, 1);
   EXPECT_EQ(s.technicians, 2);
@@ -131,7 +130,10 @@ TEST_F(StoreSettings, ChangesSendTheirRequestsAndRaiseTheirAlerts) {
   server.on("DELETE", "/api/v1/staff/*", TestServer::json(200, Json::object()));
   server.on("POST", "/api/v1/branches", TestServer::json(201, Json::object()));
   server.on("PUT", "/api/v1/settings", TestServer::json(200, {{"message", "Saved!"}}));
-  const Json staffForm = {{"name", "Meena"}, {"email", "m@lab.test"}, {"phone", nullptr}, {"role", "Pathologist"},
+  const Json staffForm = {{"name", "Meena"},
+                          {"email", "m@lab.test"},
+                          {"phone", nullptr},
+                          {"role", "Pathologist"},
                           {"password", "Init#123"}};
   const Json branchForm = {{"name", "East"}, {"code", "BR-9"}, {"phone", "1"}, {"address", "Road"}};
   const Json settings = {{"name", "Qor Lab"}, {"print_with_header", true}};
@@ -189,11 +191,23 @@ TEST_F(StoreSettings, RejectionsLeaveListsAndQueueAlone) {
     const char *title;
   };
   const std::vector<Case> cases = {
-      {"create staff", [&] { return store->createStaff({{"name", "X"}, {"password", "p"}}); }, "Save Failed"},
+      {"create staff",
+       [&] {
+         return store->createStaff({{"name", "X"}, {"password", "p"}});
+       },
+       "Save Failed"},
       {"toggle", [&] { return store->toggleStaffStatus(1); }, "Update Failed"},
       {"delete", [&] { return store->deleteStaff(1); }, "Delete Failed"},
-      {"branch", [&] { return store->createBranch({{"name", "B"}}); }, "Save Failed"},
-      {"settings", [&] { return store->updateLabSettings({{"name", "Y"}}); }, "Save Failed"},
+      {"branch",
+       [&] {
+         return store->createBranch({{"name", "B"}});
+       },
+       "Save Failed"},
+      {"settings",
+       [&] {
+         return store->updateLabSettings({{"name", "Y"}});
+       },
+       "Save Failed"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,8 +234,8 @@ TEST_F(StoreSettings, SlowStaffCreateEndsOfflineAtTheShortLimitAndKeepsThePasswo
   // The server would answer well after the store's limit.
   server.on("POST", "/api/v1/staff",
             TestServer::json(201, {{"staff", {{"id", 77}}}}).delayed(store->limits().shortRequest * 3));
-  const Json form = {{"name", "Meena"}, {"email", "m@lab.test"}, {"phone", "99"}, {"role", nullptr},
-                     {"password", "Plain#Secret9"}};
+  const Json form = {
+      {"name", "Meena"}, {"email", "m@lab.test"}, {"phone", "99"}, {"role", nullptr}, {"password", "Plain#Secret9"}};
   QElapsedTimer timer;
   timer.start();
   EXPECT_TRUE(testenv::run(store->createStaff(form)));

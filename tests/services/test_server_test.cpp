@@ -89,11 +89,15 @@ TEST(TestServerFixture, PathPatterns) {
     const char *pattern, *path;
     bool match;
   } cases[] = {
-      {"/api/v1/patients", "/api/v1/patients", true},   {"/api/v1/patients", "/api/v1/patients/1", false},
-      {"/api/v1/patients/*", "/api/v1/patients/1", true}, {"/api/v1/patients/*", "/api/v1/patients/", false},
-      {"/api/v1/**", "/api/v1/a/b/c", true},             {"/api/v1/**", "/api/v2/a", false},
+      {"/api/v1/patients", "/api/v1/patients", true},
+      {"/api/v1/patients", "/api/v1/patients/1", false},
+      {"/api/v1/patients/*", "/api/v1/patients/1", true},
+      {"/api/v1/patients/*", "/api/v1/patients/", false},
+      {"/api/v1/**", "/api/v1/a/b/c", true},
+      {"/api/v1/**", "/api/v2/a", false},
   };
-  for (const auto &c : cases) EXPECT_EQ(TestServer::pathMatches(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
+  for (const auto &c : cases)
+    EXPECT_EQ(TestServer::pathMatches(c.pattern, c.path), c.match) << c.pattern << " " << c.path;
 }
 
 TEST(TestServerFixture, DroppedConnectionGivesNoAnswer) {

@@ -50,8 +50,10 @@ namespace layoutcheck {
 
 inline QString describe(const QWidget *w) {
   QString text;
-  if (const auto *label = qobject_cast<const QLabel *>(w)) text = label->text();
-  else if (const auto *button = qobject_cast<const QAbstractButton *>(w)) text = button->text();
+  if (const auto *label = qobject_cast<const QLabel *>(w))
+    text = label->text();
+  else if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+    text = button->text();
   else if (const auto *edit = qobject_cast<const QLineEdit *>(w))
     text = edit->text().isEmpty() ? edit->placeholderText() : edit->text();
   if (text.isEmpty()) text = w->accessibleName();
@@ -65,8 +67,10 @@ inline QString describe(const QWidget *w) {
 inline void placedWidgets(QLayout *layout, QList<QWidget *> &out) {
   for (int i = 0; i < layout->count(); ++i) {
     QLayoutItem *item = layout->itemAt(i);
-    if (QWidget *w = item->widget()) out << w;
-    else if (QLayout *inner = item->layout()) placedWidgets(inner, out);
+    if (QWidget *w = item->widget())
+      out << w;
+    else if (QLayout *inner = item->layout())
+      placedWidgets(inner, out);
   }
 }
 
@@ -91,8 +95,10 @@ inline int lineEditTextWidth(const QLineEdit *edit) {
   for (const QWidget *side : edit->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
     if (!side->isVisible()) continue;
     const QRect g = side->geometry();
-    if (g.center().x() < edit->width() / 2) area.setLeft(std::max(area.left(), g.right() + 1));
-    else area.setRight(std::min(area.right(), g.left() - 1));
+    if (g.center().x() < edit->width() / 2)
+      area.setLeft(std::max(area.left(), g.right() + 1));
+    else
+      area.setRight(std::min(area.right(), g.left() - 1));
   }
   return area.width();
 }
@@ -233,7 +239,8 @@ inline void paintedTextFaults(QWidget *w, QStringList &faults) {
     // The painter may hand a line over in pieces (a rupee sign in its own
     // font); the message names what was painted around the cut.
     const int at = line.indexOf(text);
-    faults << describe(w) + QStringLiteral(" paints a cut text \"%1\"").arg(line.mid(std::max(0, at - 30), 30 + text.size()));
+    faults << describe(w) +
+                  QStringLiteral(" paints a cut text \"%1\"").arg(line.mid(std::max(0, at - 30), 30 + text.size()));
   }
 }
 

@@ -11,8 +11,12 @@ struct DesktopPrintServiceTestAccess {
     return DesktopPrintService::buildWidalSectionHtml(l);
   }
   static int widalDilutionNum(const QString &t) { return DesktopPrintService::widalDilutionNum(t); }
-  static qint64 settingInt(const Json &s, std::string_view k, qint64 d) { return DesktopPrintService::settingInt(s, k, d); }
-  static bool settingBool(const Json &s, std::string_view k, bool d) { return DesktopPrintService::settingBool(s, k, d); }
+  static qint64 settingInt(const Json &s, std::string_view k, qint64 d) {
+    return DesktopPrintService::settingInt(s, k, d);
+  }
+  static bool settingBool(const Json &s, std::string_view k, bool d) {
+    return DesktopPrintService::settingBool(s, k, d);
+  }
   static QString resolveHeaderMode(const Json &s, const std::optional<QString> &u) {
     return DesktopPrintService::resolveHeaderMode(s, u);
   }

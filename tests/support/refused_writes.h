@@ -124,10 +124,8 @@ public:
     QFile filler(m_folder + QStringLiteral("/.filler"));
     if (filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
       const QByteArray block(512, 'x');
-      while (filler.write(block) == block.size()) {
-      }
-      while (filler.write("x", 1) == 1) {
-      }
+      while (filler.write(block) == block.size()) {}
+      while (filler.write("x", 1) == 1) {}
     }
   }
   ~FullTinyDisk() {

@@ -47,8 +47,7 @@ struct PrintedPage {
 // Presses `button` and checks its busy state while the page is with the
 // opener: the ring turns, `whileOpening` runs (what else holds then), nothing
 // is told yet, and the ring goes when the opener lets go.
-inline void pressAndSeeBusyUntilOpened(QAbstractButton *button, SlowPageOpener &opener,
-                                       const ErpNoticeHost &notices,
+inline void pressAndSeeBusyUntilOpened(QAbstractButton *button, SlowPageOpener &opener, const ErpNoticeHost &notices,
                                        const std::function<void()> &whileOpening = {}) {
   ASSERT_NE(button, nullptr);
   ASSERT_TRUE(button->isEnabled());

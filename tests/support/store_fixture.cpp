@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 
-
 ErpStoreLimits StoreFixture::fastLimits() {
   ErpStoreLimits l;
   l.request = std::chrono::milliseconds(1500);

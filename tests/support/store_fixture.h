@@ -110,5 +110,7 @@ protected:
     }
     StoreFixture::TearDown();
   }
-  void goOffline() { server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); }); }
+  void goOffline() {
+    server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
+  }
 };

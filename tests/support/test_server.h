@@ -37,9 +37,9 @@ public:
 
   struct Request {
     std::string method;
-    std::string path;                                        // without the query
-    std::string rawQuery;                                    // as sent, without "?"
-    std::vector<std::pair<std::string, std::string>> query;  // decoded, in order
+    std::string path;                                       // without the query
+    std::string rawQuery;                                   // as sent, without "?"
+    std::vector<std::pair<std::string, std::string>> query; // decoded, in order
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
 
@@ -60,10 +60,10 @@ public:
     std::string body;
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
-    std::chrono::milliseconds delay{0};         // wait before answering
-    std::chrono::milliseconds trickleEvery{0};  // send the body one byte at a time
-    bool drop = false;                          // close the connection without an answer
-    bool hang = false;                          // never answer (until the server stops)
+    std::chrono::milliseconds delay{0};        // wait before answering
+    std::chrono::milliseconds trickleEvery{0}; // send the body one byte at a time
+    bool drop = false;                         // close the connection without an answer
+    bool hang = false;                         // never answer (until the server stops)
 
     Response &withHeader(std::string name, std::string value) {
       headers.emplace_back(std::move(name), std::move(value));

@@ -25,17 +25,16 @@ bool isInteractive(QAccessible::Role role) {
   case QAccessible::Link:
   case QAccessible::List:
   case QAccessible::Table:
-  case QAccessible::Tree:
-    return true;
-  default:
-    return false;
+  case QAccessible::Tree: return true;
+  default: return false;
   }
 }
 
 QString describe(QAccessibleInterface *a) {
   QObject *o = a->object();
   QString text = qAccessibleRoleString(a->role());
-  if (o) text += QLatin1Char(' ') + QString::fromUtf8(o->metaObject()->className()) + QLatin1Char('#') + o->objectName();
+  if (o)
+    text += QLatin1Char(' ') + QString::fromUtf8(o->metaObject()->className()) + QLatin1Char('#') + o->objectName();
   for (QObject *up = o ? o->parent() : nullptr; up; up = up->parent()) {
     if (!up->objectName().isEmpty()) {
       text += QStringLiteral(" in ") + QString::fromUtf8(up->metaObject()->className()) + QLatin1Char('#') +

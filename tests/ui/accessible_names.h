@@ -11,8 +11,8 @@ class QWidget;
 namespace a11y {
 
 struct ControlCount {
-  int interactive = 0;  // shown, interactive controls walked
-  QStringList unnamed;  // "<role> <class>#<objectName> in <parent>#<name>"
+  int interactive = 0;   // shown, interactive controls walked
+  QStringList unnamed;   // "<role> <class>#<objectName> in <parent>#<name>"
   QStringList multiline; // the names of the multi-line fields walked (notes boxes)
 };
 

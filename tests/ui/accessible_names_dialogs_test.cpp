@@ -34,16 +34,18 @@ TEST_F(AccessibleNamesDialogsTest, ThePayoutDialogNamesEveryControl) {
 // Opened from a commission row, so both scope buttons show beside the
 // transactions' table and the statement's print.
 TEST_F(AccessibleNamesDialogsTest, TheTransactionHistoryDialogNamesEveryControl) {
-  server.on("GET", "/api/v1/doctors/transactions",
-            TestServer::json(200, {{"scope_name", "Dr. Asha Rao"},
-                                   {"summary", {{"total_commission", 1000}, {"total_paid", 400},
-                                                {"total_unpaid", 600}, {"transaction_count", 1}}},
-                                   {"transactions", Json::array({{{"commission_id", 70},
-                                                                  {"paid_at_formatted", "05 Mar 2025, 11:20 AM"},
-                                                                  {"doctor_name", "Dr. Asha Rao"},
-                                                                  {"patient_name", "Ravi Kumar"},
-                                                                  {"payment_mode", "UPI"},
-                                                                  {"amount", 250}}})}}));
+  server.on(
+      "GET", "/api/v1/doctors/transactions",
+      TestServer::json(
+          200, {{"scope_name", "Dr. Asha Rao"},
+                {"summary",
+                 {{"total_commission", 1000}, {"total_paid", 400}, {"total_unpaid", 600}, {"transaction_count", 1}}},
+                {"transactions", Json::array({{{"commission_id", 70},
+                                               {"paid_at_formatted", "05 Mar 2025, 11:20 AM"},
+                                               {"doctor_name", "Dr. Asha Rao"},
+                                               {"patient_name", "Ravi Kumar"},
+                                               {"payment_mode", "UPI"},
+                                               {"amount", 250}}})}}));
   openLedger();
   QAbstractButton *paid = inRow<QAbstractButton>(70, "commissionPaid");
   ASSERT_NE(paid, nullptr);

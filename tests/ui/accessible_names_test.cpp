@@ -52,8 +52,11 @@ protected:
     ErpStoreTestAccess::setBranches(*store, {a, b});
     // One stock item, so its row's stock in and out open their dialogs.
     server.on("GET", "/api/v1/inventory",
-              TestServer::json(200, {{"items", Json::array({{{"id", 11}, {"name", "CBC Reagent"}, {"unit", "Kits"},
-                                                              {"current_stock", 4}, {"min_alert_stock", 5}}})},
+              TestServer::json(200, {{"items", Json::array({{{"id", 11},
+                                                             {"name", "CBC Reagent"},
+                                                             {"unit", "Kits"},
+                                                             {"current_stock", 4},
+                                                             {"min_alert_stock", 5}}})},
                                      {"stock_logs", Json::array()}}));
   }
   static void settle() {
@@ -120,7 +123,8 @@ TEST_F(AccessibleNamesTest, EveryControlOnEveryPageAndInTheMainDialogsHasAName) 
       {ShellPage::testList, {QStringLiteral("catalogAddTest")}},
       {ShellPage::sampleTracking, {QStringLiteral("samplesCollect")}},
       {ShellPage::inventory,
-       {QStringLiteral("inventoryAddItem"), QStringLiteral("inventoryRowStockIn"), QStringLiteral("inventoryRowStockOut")}},
+       {QStringLiteral("inventoryAddItem"), QStringLiteral("inventoryRowStockIn"),
+        QStringLiteral("inventoryRowStockOut")}},
       {ShellPage::usersPermission, {QStringLiteral("staffAdd")}},
       {ShellPage::settings, {}},
   };

@@ -19,31 +19,38 @@ namespace {
 Json dashboardJson() {
   Json patients = Json::array();
   for (int i = 1; i <= 10; ++i) {
-    Json p = {{"id", i}, {"patient_id", QStringLiteral("UHID-%1").arg(i).toStdString()}, {"name", "Patient " + std::to_string(i)},
+    Json p = {{"id", i},
+              {"patient_id", QStringLiteral("UHID-%1").arg(i).toStdString()},
+              {"name", "Patient " + std::to_string(i)},
               {"reports_count", i}};
     if (i != 3) p["phone"] = "98765" + std::to_string(i);
     patients.push_back(p);
   }
-  return {{"kpis", {{"patient_count", 120},
-                    {"today_patient_count", 4},
-                    {"report_count", 88},
-                    {"tests_performed_count", 230},
-                    {"reports_ready_count", 61},
-                    {"pending_reports_count", 27},
-                    {"today_revenue", 1234.5},
-                    {"total_revenue", 98000.4},
-                    {"total_due", 0}}},
+  return {{"kpis",
+           {{"patient_count", 120},
+            {"today_patient_count", 4},
+            {"report_count", 88},
+            {"tests_performed_count", 230},
+            {"reports_ready_count", 61},
+            {"pending_reports_count", 27},
+            {"today_revenue", 1234.5},
+            {"total_revenue", 98000.4},
+            {"total_due", 0}}},
           {"recent_patients", patients},
           {"recent_reports",
-           Json::array({{{"id", 501}, {"report_number", "R-501"}, {"patient_id", 1}, {"status", "verified"},
+           Json::array({{{"id", 501},
+                         {"report_number", "R-501"},
+                         {"patient_id", 1},
+                         {"status", "verified"},
                          {"items", Json::array({{{"id", 1}, {"test_name", "CBC"}},
                                                 {{"id", 2}, {"test_name", "ESR"}},
                                                 {{"id", 3}, {"test_name", "LFT"}}})}},
                         {{"id", 502}, {"report_number", "R-502"}, {"patient_id", 2}, {"status", "pending"}}})},
           {"announcements", Json::array({{{"message", "Server upgrade tonight"}}, {{"title", "Second"}}})},
-          {"test_stats_chart", {{"labels", Json::array({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})},
-                                {"tests", Json::array({10, 40, 20})},
-                                {"reports", Json::array({5, 0, 0, 0, 0, 0, 0})}}},
+          {"test_stats_chart",
+           {{"labels", Json::array({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})},
+            {"tests", Json::array({10, 40, 20})},
+            {"reports", Json::array({5, 0, 0, 0, 0, 0, 0})}}},
           {"lab_overview_chart", Json::array({{{"label", "Zero"}, {"pct", 0}},
                                               {{"label", "Blood"}, {"pct", "40"}},
                                               {{"label", "Urine"}, {"pct", 30}, {"color", "#1E90FF"}},
@@ -102,7 +109,8 @@ protected:
 TEST_F(DashboardTest, TilesAnnouncementAndRecentRows) {
   DashboardScreen &s = open(dashboardJson());
   EXPECT_EQ(tileValues(), (QStringList{"120", "230", "61", QStringLiteral("₹1235")}));
-  EXPECT_EQ(texts(QStringLiteral("announcementText")), QStringList{QStringLiteral("Announcement: Server upgrade tonight")});
+  EXPECT_EQ(texts(QStringLiteral("announcementText")),
+            QStringList{QStringLiteral("Announcement: Server upgrade tonight")});
   // Seven of ten patients; the matched report shows its first two tests.
   const QStringList tests = texts(QStringLiteral("recentTests"));
   ASSERT_EQ(tests.size(), 7);
@@ -139,7 +147,8 @@ TEST_F(DashboardTest, ReportsTableWhenNoPatientsAndEmptyTexts) {
   EXPECT_EQ(s.findChildren<QPushButton *>(QStringLiteral("recentView")).size(), 2);
 
   open(Json::object());
-  EXPECT_EQ(shownTexts(QStringLiteral("recentEmpty")), QStringList{QStringLiteral("No recent patients registered yet.")});
+  EXPECT_EQ(shownTexts(QStringLiteral("recentEmpty")),
+            QStringList{QStringLiteral("No recent patients registered yet.")});
   EXPECT_EQ(shownTexts(QStringLiteral("announcementText")).size(), 0);
   EXPECT_EQ(shownTexts(QStringLiteral("chartEmpty")).size(), 1);
   EXPECT_EQ(shownTexts(QStringLiteral("overviewEmpty")).size(), 1);

@@ -47,7 +47,12 @@ protected:
 };
 
 TEST_F(LoginScreenTest, ValidationRunsOnlyOnSubmitAndSendsNothing) {
-  struct Case { const char *email; const char *password; const char *emailError; const char *passwordError; };
+  struct Case {
+    const char *email;
+    const char *password;
+    const char *emailError;
+    const char *passwordError;
+  };
   const Case cases[] = {
       {"  ", "pw", "Please enter a valid email address", ""},
       {"asha.lab.test", "pw", "Please enter a valid email address", ""},

@@ -38,9 +38,9 @@ protected:
     store = std::make_unique<ErpStore>(limits, std::make_shared<FakeSecretProtector>());
     store->storage().setPasswordIterations(50);
     store->api().configure(server.baseUrl());
-    ASSERT_TRUE(testenv::run(store->login(server.baseUrl(), QString::fromUtf8(DevLabServerProcess::kEmail),
-                                          QString::fromUtf8(DevLabServerProcess::kPassword),
-                                          QStringLiteral("WIN11-TEST"))));
+    ASSERT_TRUE(
+        testenv::run(store->login(server.baseUrl(), QString::fromUtf8(DevLabServerProcess::kEmail),
+                                  QString::fromUtf8(DevLabServerProcess::kPassword), QStringLiteral("WIN11-TEST"))));
   }
   void TearDown() override {
     shell.reset();
@@ -106,8 +106,8 @@ TEST_F(ShellDevServer, DashboardShowsTheDemoLabsOwnFigures) {
   EXPECT_FALSE(overview.isEmpty()) << "the demo lab's test distribution";
   EXPECT_EQ(texts(QStringLiteral("overviewLabel")), overview);
 
-  const int expectedBadge = (asInt(jsonAt(kpis, "pending_reports_count")) > 0 ? 1 : 0) +
-                            (asInt(jsonAt(kpis, "low_stock_count")) > 0 ? 1 : 0);
+  const int expectedBadge =
+      (asInt(jsonAt(kpis, "pending_reports_count")) > 0 ? 1 : 0) + (asInt(jsonAt(kpis, "low_stock_count")) > 0 ? 1 : 0);
   EXPECT_EQ(s.notificationBadge(), expectedBadge);
   auto *tenant = s.findChild<QLabel *>(QStringLiteral("tenantText"));
   ASSERT_NE(tenant, nullptr);

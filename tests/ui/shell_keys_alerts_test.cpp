@@ -12,7 +12,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-
 class ShellKeys : public ShellFixture {
 protected:
   // Sends one key press to the focused widget, as the window system would.
@@ -106,7 +105,9 @@ TEST_F(ShellFixture, AlertSlotShowsOnlyNewestAndNothingFromBefore) {
     ErpStoreTestAccess::notify(*store);
   }
   ErpStoreTestAccess::notify(*store); // a notification without a new alert opens nothing
-  s.findChild<QDialog *>(QStringLiteral("erp-global-alert-2"))->findChild<QPushButton *>(QStringLiteral("alertOk"))->click();
+  s.findChild<QDialog *>(QStringLiteral("erp-global-alert-2"))
+      ->findChild<QPushButton *>(QStringLiteral("alertOk"))
+      ->click();
   ASSERT_TRUE(testenv::waitUntil([&] { return s.findChild<QDialog *>(QStringLiteral("erp-global-alert-5")); }));
   QDialog *last = s.findChild<QDialog *>(QStringLiteral("erp-global-alert-5"));
   EXPECT_EQ(last->findChild<QLabel *>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Next 2"));
@@ -128,8 +129,9 @@ TEST_F(ShellFixture, WarningsHeldBeforeTheShellAreShownOnceEach) {
   ErpShellScreen &s = openShell();
   for (const qint64 id : {1, 2}) {
     const QString name = QStringLiteral("erp-global-alert-%1").arg(id);
-    ASSERT_TRUE(testenv::waitUntil([&] { return s.findChild<QDialog *>(name) && s.findChild<QDialog *>(name)->isVisible(); }))
-        << name.toStdString();
+    ASSERT_TRUE(testenv::waitUntil([&] {
+      return s.findChild<QDialog *>(name) && s.findChild<QDialog *>(name)->isVisible();
+    })) << name.toStdString();
     s.findChild<QDialog *>(name)->findChild<QPushButton *>(QStringLiteral("alertOk"))->click();
     QApplication::processEvents();
   }

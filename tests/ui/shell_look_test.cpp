@@ -28,24 +28,37 @@ Json demoDashboard() {
   const char *statuses[] = {"verified", "in_progress", "sample_collected", "completed", "pending"};
   Json reports = Json::array();
   for (int i = 0; i < 5; ++i) {
-    patients.push_back({{"id", i + 1}, {"patient_id", "UHID-10" + std::to_string(i)}, {"name", names[i]},
-                        {"phone", "98200" + std::to_string(10000 + i)}, {"reports_count", i + 1}});
+    patients.push_back({{"id", i + 1},
+                        {"patient_id", "UHID-10" + std::to_string(i)},
+                        {"name", names[i]},
+                        {"phone", "98200" + std::to_string(10000 + i)},
+                        {"reports_count", i + 1}});
     if (i == 3) continue; // one patient without a report: "REGISTERED"
-    reports.push_back({{"id", 9 + i}, {"report_number", "R-2026-000" + std::to_string(9 + i)}, {"patient_id", i + 1},
+    reports.push_back({{"id", 9 + i},
+                       {"report_number", "R-2026-000" + std::to_string(9 + i)},
+                       {"patient_id", i + 1},
                        {"status", statuses[i]},
                        {"items", Json::array({{{"id", 1}, {"test_name", "Complete Blood Count"}},
                                               {{"id", 2}, {"test_name", "Lipid Profile"}}})}});
   }
-  return {{"kpis", {{"patient_count", 1284}, {"today_patient_count", 18}, {"report_count", 942},
-                    {"tests_performed_count", 3120}, {"reports_ready_count", 876}, {"pending_reports_count", 66},
-                    {"low_stock_count", 3}, {"today_revenue", 18450}, {"total_revenue", 1245000},
-                    {"total_due", 23400}}},
+  return {{"kpis",
+           {{"patient_count", 1284},
+            {"today_patient_count", 18},
+            {"report_count", 942},
+            {"tests_performed_count", 3120},
+            {"reports_ready_count", 876},
+            {"pending_reports_count", 66},
+            {"low_stock_count", 3},
+            {"today_revenue", 18450},
+            {"total_revenue", 1245000},
+            {"total_due", 23400}}},
           {"recent_patients", patients},
           {"recent_reports", reports},
           {"announcements", Json::array({{{"title", "Maintenance"}, {"message", "Cloud sync pauses at 02:00."}}})},
-          {"test_stats_chart", {{"labels", Json::array({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})},
-                                {"tests", Json::array({42, 55, 38, 61, 70, 48, 30})},
-                                {"reports", Json::array({35, 50, 30, 58, 66, 40, 22})}}},
+          {"test_stats_chart",
+           {{"labels", Json::array({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})},
+            {"tests", Json::array({42, 55, 38, 61, 70, 48, 30})},
+            {"reports", Json::array({35, 50, 30, 58, 66, 40, 22})}}},
           {"lab_overview_chart", Json::array({{{"label", "Haematology"}, {"pct", 40}},
                                               {{"label", "Biochemistry"}, {"pct", 35}},
                                               {{"label", "Serology"}, {"pct", 25}}})}};
@@ -121,7 +134,8 @@ TEST_F(ShellLook, AtItsMinimumSizeTheTopBarDoesNotOverlap) {
   ASSERT_GE(minimum.width(), 900);
   resizeHost(QSize(700, 600)); // asked for less: the window keeps its minimum
   resizeHost(minimum);
-  QList<QWidget *> parts = {shell.searchField(), shell.findChild<QWidget *>(QStringLiteral("syncPill")),
+  QList<QWidget *> parts = {shell.searchField(),
+                            shell.findChild<QWidget *>(QStringLiteral("syncPill")),
                             shell.findChild<QWidget *>(QStringLiteral("notificationsBell")),
                             shell.findChild<QWidget *>(QStringLiteral("dateChip")),
                             shell.findChild<QWidget *>(QStringLiteral("helpChip")),
@@ -156,7 +170,8 @@ TEST_F(ShellLook, TheAlertDimsTheDashboardAroundItsCard) {
   } else {
     after = hostWindow().grab().toImage();
   }
-  after.save((testenv::buildDir() + QStringLiteral("/screenshots/shell_alert_%1.png")).arg(QGuiApplication::platformName()));
+  after.save(
+      (testenv::buildDir() + QStringLiteral("/screenshots/shell_alert_%1.png")).arg(QGuiApplication::platformName()));
   // A spot of the page away from the card: darker than before, never black.
   const QPoint spot(300, 200);
   const QColor was = before.pixelColor(spot);
@@ -180,8 +195,9 @@ TEST_F(ShellLook, ScreenReadersGetANameForEveryControlTheCurrentPageAndTheBellsC
   auto *current = shell.findChild<QPushButton *>(QStringLiteral("sidebarEntry0"));
   ASSERT_NE(current, nullptr);
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(current)->state().checked);
-  EXPECT_FALSE(
-      QAccessible::queryAccessibleInterface(shell.findChild<QPushButton *>(QStringLiteral("sidebarEntry3")))->state().checked);
+  EXPECT_FALSE(QAccessible::queryAccessibleInterface(shell.findChild<QPushButton *>(QStringLiteral("sidebarEntry3")))
+                   ->state()
+                   .checked);
 
   // Pending reports and low stock: two alerts on the bell.
   EXPECT_EQ(QAccessible::queryAccessibleInterface(shell.findChild<QToolButton *>(QStringLiteral("notificationsBell")))
@@ -194,7 +210,8 @@ TEST_F(ShellLook, ScreenReadersGetANameForEveryControlTheCurrentPageAndTheBellsC
     EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
   }
   // Pressing the first tile through the accessibility bus opens the patients.
-  QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(shell.findChildren<WebGradientKpiCard *>().value(0));
+  QAccessibleInterface *tile =
+      QAccessible::queryAccessibleInterface(shell.findChildren<WebGradientKpiCard *>().value(0));
   tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(shell.selectedPage(), ShellPage::patients);
 }

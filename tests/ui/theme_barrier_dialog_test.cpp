@@ -69,8 +69,8 @@ TEST(ErpBarrierDialogTest, EndsWithItsResultAndIsDeletedAfterTheWaiterResumed) {
   const Case cases[] = {
       {"Escape", [](Scene &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); },
        ErpBarrierDialog::Dismissed},
-      {"click on the dimmed layer",
-       [](Scene &s) { QTest::mouseClick(s.dialog, Qt::LeftButton, {}, QPoint(5, 5)); }, ErpBarrierDialog::Dismissed},
+      {"click on the dimmed layer", [](Scene &s) { QTest::mouseClick(s.dialog, Qt::LeftButton, {}, QPoint(5, 5)); },
+       ErpBarrierDialog::Dismissed},
       {"button in the card", [](Scene &s) { QTest::mouseClick(s.ok, Qt::LeftButton); }, int(QDialog::Accepted)},
       {"reject()", [](Scene &s) { s.dialog->reject(); }, int(QDialog::Rejected)},
   };

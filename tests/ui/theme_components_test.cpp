@@ -58,10 +58,10 @@ TEST(StatusPill, MapsReportStatusesToLabelAndColour) {
     QRgb color;
   };
   const Case cases[] = {
-      {"verified", "VERIFIED", 0xFF059669},       {"Approved", "VERIFIED", 0xFF059669},
-      {"COMPLETED", "COMPLETED", 0xFF0D9488},     {"in_progress", "IN PROGRESS", 0xFF0284C7},
-      {"Processing", "IN PROGRESS", 0xFF0284C7},  {"sample_collected", "SAMPLE COLLECTED", 0xFFD97706},
-      {"pending", "PENDING", 0xFFD97706},         {"", "", 0xFFD97706},
+      {"verified", "VERIFIED", 0xFF059669},      {"Approved", "VERIFIED", 0xFF059669},
+      {"COMPLETED", "COMPLETED", 0xFF0D9488},    {"in_progress", "IN PROGRESS", 0xFF0284C7},
+      {"Processing", "IN PROGRESS", 0xFF0284C7}, {"sample_collected", "SAMPLE COLLECTED", 0xFFD97706},
+      {"pending", "PENDING", 0xFFD97706},        {"", "", 0xFFD97706},
       {"on_hold_x", "ON HOLD X", 0xFFD97706},
   };
   for (const Case &c : cases) {
@@ -83,7 +83,7 @@ TEST(WebPageHeader, SwitchesBetweenOneRowAndStackedAtItsBreakpoint) {
     int width;
     bool singleRow;
   };
-  const Case cases[] = {{2, 860, true}, {2, 859, false}, {0, 860, true},    {0, 700, false},
+  const Case cases[] = {{2, 860, true},   {2, 859, false},  {0, 860, true}, {0, 700, false},
                         {3, 1000, false}, {3, 1379, false}, {3, 1380, true}};
   for (const Case &c : cases) {
     // Inside a page, so the header takes its own height.
@@ -268,9 +268,9 @@ TEST(WebTabStrip, ReportsEveryTapAndLeavesTheSelectionToItsOwner) {
 TEST(WebTabStrip, TabsWiderThanTheStripScrollWithArrowsAndTheChosenOneComesIntoView) {
   themetest::ensureTheme();
   QList<WebTabItem> items;
-  for (const char *label : {"1. Lab Identity & Contact", "2. Regional & Compliance", "3. Report Signatories",
-                            "4. Letterhead & Branding", "5. Report Signatures & Seals",
-                            "6. Branches & Workstation Sync"})
+  for (const char *label :
+       {"1. Lab Identity & Contact", "2. Regional & Compliance", "3. Report Signatories", "4. Letterhead & Branding",
+        "5. Report Signatures & Seals", "6. Branches & Workstation Sync"})
     items.append({QString::fromUtf8(label).left(1), QString::fromUtf8(label), QIcon(), std::nullopt});
   WebTabStrip strip(items, QStringLiteral("1"), [](const QString &) {});
   themetest::render(strip, QSize(700, 60));
@@ -478,8 +478,7 @@ TEST(ErpTextField, FloatsItsLabelWithFocusOrTextAndShowsTheHintOnlyThen) {
 TEST(WebSquareActionButton, CarriesItsTooltipAsNameAndIsInertWithoutCallback) {
   themetest::ensureTheme();
   int taps = 0;
-  WebSquareActionButton edit(ErpIcons::glyph(ErpGlyph::edit), Qt::blue, QStringLiteral("Edit report"),
-                             [&] { ++taps; });
+  WebSquareActionButton edit(ErpIcons::glyph(ErpGlyph::edit), Qt::blue, QStringLiteral("Edit report"), [&] { ++taps; });
   WebSquareActionButton inert(ErpIcons::glyph(ErpGlyph::trash), Qt::red, QStringLiteral("Delete"));
   edit.click();
   inert.click();
@@ -613,9 +612,8 @@ TEST(BorderedBox, ABorderUnderItsFillDrawsWhatAFillAndItsStrokeDrew) {
         paint(p);
         return image;
       };
-      const QImage drawn = render([&](QPainter &p) {
-        paintBorderedBox(p, look.outer, look.radius, look.fill, look.border, look.width);
-      });
+      const QImage drawn = render(
+          [&](QPainter &p) { paintBorderedBox(p, look.outer, look.radius, look.fill, look.border, look.width); });
       // As boxes were drawn before: the fill to the border's middle and the
       // border stroked over it. Only antialiased pixels of the corners differ
       // (at scale 1 Qt strokes a thin border along an approximate curve, the

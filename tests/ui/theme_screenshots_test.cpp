@@ -98,10 +98,12 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     page.layout->addWidget(new ErpLabeledField("Patient Name", true, edit));
     page.layout->addWidget(new ErpLabeledField("Focused", false, focused));
     auto *named = new ErpTextField("Full Name *", "As on the ID card");
-    named->edit()->addAction(ErpIcons::glyph(ErpGlyph::person, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
+    named->edit()->addAction(ErpIcons::glyph(ErpGlyph::person, erpColor(ErpColor::textMuted)),
+                             QLineEdit::LeadingPosition);
     auto *filledIn = new ErpTextField("Email Address", "name@lab.com");
     filledIn->setText("reception@qorlab.in");
-    filledIn->edit()->addAction(ErpIcons::glyph(ErpGlyph::mail, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
+    filledIn->edit()->addAction(ErpIcons::glyph(ErpGlyph::mail, erpColor(ErpColor::textMuted)),
+                                QLineEdit::LeadingPosition);
     auto *row2 = new QHBoxLayout;
     auto *date = new QDateEdit(QDate(2026, 12, 15));
     date->setCalendarPopup(true);
@@ -163,8 +165,8 @@ TEST(ThemeScreenshots, WritesEachComponent) {
                                 QColor::fromRgba(0xFF334155), Qt::white, QColor::fromRgba(0xFFF1F5F9));
     tiles << new WebLeftBorderKpiCard("Reagent Stock", "LOW", QColor::fromRgba(0xFFD97706), "42 units",
                                       "Alert level 50", QColor::fromRgba(0xFFD97706), 0.42);
-    tiles << new WebLeftBorderKpiCard("Collected", "OK", QColor::fromRgba(0xFF059669), "96",
-                                      "No progress bar", QColor::fromRgba(0xFF059669));
+    tiles << new WebLeftBorderKpiCard("Collected", "OK", QColor::fromRgba(0xFF059669), "96", "No progress bar",
+                                      QColor::fromRgba(0xFF059669));
     page.layout->addWidget(new WebResponsiveGrid(3, 12, tiles));
     page.layout->addWidget(new WebTabStrip({{"all", "All Reports", ErpIcons::glyph(ErpGlyph::report), 42},
                                             {"pending", "Pending", ErpIcons::glyph(ErpGlyph::warning), 0},
@@ -183,10 +185,9 @@ TEST(ThemeScreenshots, WritesEachComponent) {
     table->setModel(model);
     table->resizeColumnsToContents();
     auto *body = new ErpDataTableScroll(table);
-    page.layout->addWidget(new WebOutlineCard(profile, ErpIcons::glyph(ErpGlyph::people), "Recent Patients",
-                                              "Latest registrations", {button("View All", ErpButtonKind::outlined,
-                                                                              ErpGlyph::chevronRight)},
-                                              body));
+    page.layout->addWidget(
+        new WebOutlineCard(profile, ErpIcons::glyph(ErpGlyph::people), "Recent Patients", "Latest registrations",
+                           {button("View All", ErpButtonKind::outlined, ErpGlyph::chevronRight)}, body));
     auto *note = new QLabel("Body of the blue card");
     page.layout->addWidget(new WebBlueCard(profile, ErpIcons::glyph(ErpGlyph::science), "Blue Card", note,
                                            {button("Add", ErpButtonKind::outlined, ErpGlyph::add)}, true));

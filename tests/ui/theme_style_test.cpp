@@ -18,9 +18,9 @@ TEST(WithAlphaFraction, SetsAlphaFromTheClampedFractionAndKeepsTheChannels) {
     int alpha;
   };
   const Case cases[] = {
-      {0.03, 8},  {0.04, 10}, {0.12, 31}, {0.14, 36},  {0.2, 51},   {0.28, 71}, {0.35, 89},
-      {0.92, 235}, {0.95, 242}, {0, 0},   {1, 255},    {0.5, 128},  {-0.3, 0},  {1.7, 255},
-      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {0.03, 8},  {0.04, 10}, {0.12, 31},  {0.14, 36},  {0.2, 51},
+      {0.28, 71}, {0.35, 89}, {0.92, 235}, {0.95, 242}, {0, 0},
+      {1, 255},   {0.5, 128}, {-0.3, 0},   {1.7, 255},  {std::numeric_limits<double>::quiet_NaN(), 0},
   };
   const QColor base = QColor::fromRgba(0xFF0284C7);
   for (const Case &c : cases) {

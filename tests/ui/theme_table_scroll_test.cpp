@@ -20,8 +20,8 @@ TEST(TableScrollMetrics, ScrollableOnlyBeyondOnePixelOfOverflow) {
     bool any, left, right;
   };
   const Case cases[] = {
-      {0, 0, false, false, false},   {0, 1.0, false, false, false}, {0, 1.5, true, false, true},
-      {0, 150, true, false, true},   {1.0, 150, true, false, true}, {1.5, 150, true, true, true},
+      {0, 0, false, false, false},     {0, 1.0, false, false, false}, {0, 1.5, true, false, true},
+      {0, 150, true, false, true},     {1.0, 150, true, false, true}, {1.5, 150, true, true, true},
       {149.2, 150, true, true, false}, {149, 150, true, true, false}, {148.9, 150, true, true, true},
   };
   for (const Case &c : cases) {
@@ -90,8 +90,7 @@ struct ScrollFixture {
   void wheel(QPoint angleDelta, Qt::KeyboardModifiers mods, bool *accepted = nullptr) {
     QWidget *viewport = scroll.findChild<QScrollArea *>()->viewport();
     QPointF pos(10, 10);
-    QWheelEvent ev(pos, viewport->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton, mods, Qt::NoScrollPhase,
-                   false);
+    QWheelEvent ev(pos, viewport->mapToGlobal(pos), QPoint(), angleDelta, Qt::NoButton, mods, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(viewport, &ev);
     if (accepted) *accepted = ev.isAccepted();
   }

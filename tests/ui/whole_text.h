@@ -32,8 +32,8 @@ inline ::testing::AssertionResult showsWholeText(QLabel *label) {
   if (!label->isVisible()) return ::testing::AssertionFailure() << "the label is hidden";
   if (!label->wordWrap()) return ::testing::AssertionFailure() << "the label does not wrap";
   const QFontMetrics fm = label->fontMetrics();
-  const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                    -label->margin());
+  const QRect room =
+      label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
   const QRect needed = neededTextRect(*label);
   if (needed.height() > room.height())
     return ::testing::AssertionFailure() << "the text needs " << needed.height() << " px over "

@@ -27,8 +27,8 @@ TEST(WindowPlacement, OpensAtItsOwnSizeOnlyWhereItFits) {
     SCOPED_TRACE(c.screen);
     const orvanta::WindowPlacement p = orvanta::placeWindow(orvanta::kDefaultWindowSize, c.available);
     EXPECT_EQ(p.maximised, c.maximised);
-    EXPECT_TRUE(c.available.contains(p.geometry)) << p.geometry.x() << "," << p.geometry.y() << " "
-                                                  << p.geometry.width() << "x" << p.geometry.height();
+    EXPECT_TRUE(c.available.contains(p.geometry))
+        << p.geometry.x() << "," << p.geometry.y() << " " << p.geometry.width() << "x" << p.geometry.height();
     if (!c.maximised) {
       EXPECT_EQ(p.geometry.size(), orvanta::kDefaultWindowSize);
       EXPECT_EQ(p.geometry.center(), c.available.center());

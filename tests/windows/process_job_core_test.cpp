@@ -28,8 +28,8 @@ PROCESS_INFORMATION startSelf(const std::wstring &args, bool suspended) {
   STARTUPINFOW si{};
   si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, suspended ? CREATE_SUSPENDED : 0, nullptr,
-                      nullptr, &si, &pi)) {
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, suspended ? CREATE_SUSPENDED : 0, nullptr, nullptr,
+                      &si, &pi)) {
     pi = PROCESS_INFORMATION{};
   }
   return pi;

@@ -54,15 +54,15 @@ inline int runAll() {
 
 } // namespace wintest
 
-#define WIN_TEST(name)                                                                                             \
-  static void name();                                                                                              \
-  static const wintest::Registrar name##_registrar(#name, name);                                                   \
+#define WIN_TEST(name)                                                                                                 \
+  static void name();                                                                                                  \
+  static const wintest::Registrar name##_registrar(#name, name);                                                       \
   static void name()
 
-#define WIN_CHECK(cond)                                                                                            \
-  do {                                                                                                             \
-    if (!(cond)) wintest::fail(__FILE__, __LINE__, #cond);                                                         \
+#define WIN_CHECK(cond)                                                                                                \
+  do {                                                                                                                 \
+    if (!(cond)) wintest::fail(__FILE__, __LINE__, #cond);                                                             \
   } while (0)
 
-#define WIN_TEST_MAIN()                                                                                            \
+#define WIN_TEST_MAIN()                                                                                                \
   int main() { return wintest::runAll(); }

@@ -149,13 +149,8 @@ DevLab::DevLab() {
              {"print_with_signatures", true},
              {"signatory_1_name", "Dr. Kavita Iyer"},
              {"signatory_1_designation", "MD Pathology"}}}};
-  m_user = {{"id", 1},
-            {"name", "Demo Administrator"},
-            {"email", kDemoEmail},
-            {"phone", "+91 90000 00001"},
-            {"lab_id", 1},
-            {"is_super_admin", false},
-            {"roles", {"lab_admin"}}};
+  m_user = {{"id", 1},     {"name", "Demo Administrator"}, {"email", kDemoEmail},   {"phone", "+91 90000 00001"},
+            {"lab_id", 1}, {"is_super_admin", false},      {"roles", {"lab_admin"}}};
 
   m_branches.push_back({{"id", 1},
                         {"name", "Main Branch"},
@@ -175,10 +170,8 @@ DevLab::DevLab() {
     bool widal;
   } tests[] = {
       {1, "CBC", "Complete Blood Count", "Haematology", "Whole Blood (EDTA)", "Automated analyser", "", "", 350, false},
-      {2, "HB", "Haemoglobin", "Haematology", "Whole Blood (EDTA)", "Colorimetric", "g/dL", "13.0 - 17.0", 120,
-       false},
-      {3, "FBS", "Blood Sugar Fasting", "Biochemistry", "Fluoride Plasma", "GOD-POD", "mg/dL", "70 - 110", 100,
-       false},
+      {2, "HB", "Haemoglobin", "Haematology", "Whole Blood (EDTA)", "Colorimetric", "g/dL", "13.0 - 17.0", 120, false},
+      {3, "FBS", "Blood Sugar Fasting", "Biochemistry", "Fluoride Plasma", "GOD-POD", "mg/dL", "70 - 110", 100, false},
       {4, "CREAT", "Serum Creatinine", "Biochemistry", "Serum", "Jaffe", "mg/dL", "0.6 - 1.3", 200, false},
       {5, "LIPID", "Lipid Profile", "Biochemistry", "Serum", "Enzymatic", "", "", 650, false},
       {6, "TSH", "Thyroid Stimulating Hormone", "Hormones", "Serum", "CLIA", "uIU/mL", "0.4 - 4.0", 400, false},
@@ -205,8 +198,8 @@ DevLab::DevLab() {
   int categoryId = 1;
   for (const auto &t : m_tests) {
     const std::string name = str(t, "category");
-    auto it = std::find_if(m_categories.begin(), m_categories.end(),
-                           [&](const Json &c) { return str(c, "name") == name; });
+    auto it =
+        std::find_if(m_categories.begin(), m_categories.end(), [&](const Json &c) { return str(c, "name") == name; });
     if (it == m_categories.end()) {
       m_categories.push_back({{"id", categoryId++},
                               {"lab_id", 1},
@@ -243,18 +236,39 @@ DevLab::DevLab() {
                        {"bank_upi_details", nullptr},
                        {"is_active", true}});
 
-  m_staff.push_back({{"id", 1}, {"name", "Demo Administrator"}, {"email", kDemoEmail}, {"phone", "+91 90000 00001"},
-                     {"role", "Lab Admin"}, {"status", "active"}});
-  m_staff.push_back({{"id", 2}, {"name", "Ravi Kumar"}, {"email", "ravi@demo.lab"}, {"phone", nullptr},
-                     {"role", "Lab Technician"}, {"status", "active"}});
+  m_staff.push_back({{"id", 1},
+                     {"name", "Demo Administrator"},
+                     {"email", kDemoEmail},
+                     {"phone", "+91 90000 00001"},
+                     {"role", "Lab Admin"},
+                     {"status", "active"}});
+  m_staff.push_back({{"id", 2},
+                     {"name", "Ravi Kumar"},
+                     {"email", "ravi@demo.lab"},
+                     {"phone", nullptr},
+                     {"role", "Lab Technician"},
+                     {"status", "active"}});
 
-  m_inventory.push_back({{"id", 1}, {"name", "EDTA Vacutainer"}, {"item_code", "INV-001"}, {"category", "Consumables"},
-                         {"unit", "pcs"}, {"pack_size", "100"}, {"current_stock", 120.0}, {"min_alert_stock", 50.0},
-                         {"storage_temperature", "Room temperature"}, {"supplier_name", "Demo Supplies"},
+  m_inventory.push_back({{"id", 1},
+                         {"name", "EDTA Vacutainer"},
+                         {"item_code", "INV-001"},
+                         {"category", "Consumables"},
+                         {"unit", "pcs"},
+                         {"pack_size", "100"},
+                         {"current_stock", 120.0},
+                         {"min_alert_stock", 50.0},
+                         {"storage_temperature", "Room temperature"},
+                         {"supplier_name", "Demo Supplies"},
                          {"is_active", true}});
-  m_expenses.push_back({{"id", 1}, {"category", "Utilities"}, {"title", "Electricity bill"}, {"amount", 1800.0},
-                        {"expense_date", today()}, {"payment_mode", "Bank Transfer"}, {"payee_name", "Power Co."},
-                        {"voucher_number", "EXP-0001"}, {"notes", nullptr}});
+  m_expenses.push_back({{"id", 1},
+                        {"category", "Utilities"},
+                        {"title", "Electricity bill"},
+                        {"amount", 1800.0},
+                        {"expense_date", today()},
+                        {"payment_mode", "Bank Transfer"},
+                        {"payee_name", "Power Co."},
+                        {"voucher_number", "EXP-0001"},
+                        {"notes", nullptr}});
 
   // Two registrations so the lists and the dashboard are not empty.
   testEntry({{"title", "Mr."},
@@ -353,10 +367,12 @@ Answer DevLab::handle(const Request &r) {
 template <typename Lab> auto DevLab::recordLists(Lab &lab) {
   using List = decltype(&lab.m_patients);
   return std::vector<std::pair<const char *, List>>{
-      {"branches", &lab.m_branches},       {"tests", &lab.m_tests},         {"categories", &lab.m_categories},
-      {"patients", &lab.m_patients},       {"reports", &lab.m_reports},     {"doctors", &lab.m_doctors},
-      {"commissions", &lab.m_commissions}, {"transactions", &lab.m_transactions}, {"samples", &lab.m_samples},
-      {"inventory", &lab.m_inventory},     {"stock_logs", &lab.m_stockLogs}, {"expenses", &lab.m_expenses},
+      {"branches", &lab.m_branches},       {"tests", &lab.m_tests},
+      {"categories", &lab.m_categories},   {"patients", &lab.m_patients},
+      {"reports", &lab.m_reports},         {"doctors", &lab.m_doctors},
+      {"commissions", &lab.m_commissions}, {"transactions", &lab.m_transactions},
+      {"samples", &lab.m_samples},         {"inventory", &lab.m_inventory},
+      {"stock_logs", &lab.m_stockLogs},    {"expenses", &lab.m_expenses},
       {"incomes", &lab.m_incomes},         {"staff", &lab.m_staff}};
 }
 
@@ -367,8 +383,7 @@ Json DevLab::state() const {
 
 Json DevLab::stateLocked() const {
   Json lists = Json::object();
-  for (const auto &[name, list] : recordLists(*this))
-    lists[name] = array(*list);
+  for (const auto &[name, list] : recordLists(*this)) lists[name] = array(*list);
   Json tokens = Json::array();
   for (const auto &t : m_tokens) tokens.push_back(t);
   Json answered = Json::array();
@@ -383,14 +398,15 @@ Json DevLab::stateLocked() const {
                         {"body", it->second.body},
                         {"hits", hits == m_keyHits.end() ? 1 : hits->second}});
   }
-  return {{"format", "dev-lab-state-1"},
-          {"lab", m_lab},
-          {"user", m_user},
-          {"lists", lists},
-          {"counters",
-           {{"next_id", m_nextId}, {"report_seq", m_reportSeq}, {"patient_seq", m_patientSeq}, {"token_seq", m_tokenSeq}}},
-          {"tokens", tokens},
-          {"answered_keys", answered}};
+  return {
+      {"format", "dev-lab-state-1"},
+      {"lab", m_lab},
+      {"user", m_user},
+      {"lists", lists},
+      {"counters",
+       {{"next_id", m_nextId}, {"report_seq", m_reportSeq}, {"patient_seq", m_patientSeq}, {"token_seq", m_tokenSeq}}},
+      {"tokens", tokens},
+      {"answered_keys", answered}};
 }
 
 bool DevLab::loadState(const Json &st) {
@@ -511,7 +527,8 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
   if (m == "DELETE" && is({"patients", "#"})) {
     const qint64 id = idAt(1);
     if (!find(m_patients, id)) return fail(404, "Patient not found.");
-    if (std::any_of(m_reports.begin(), m_reports.end(), [&](const Json &rep) { return integer(rep, "patient_id") == id; }))
+    if (std::any_of(m_reports.begin(), m_reports.end(),
+                    [&](const Json &rep) { return integer(rep, "patient_id") == id; }))
       return fail(409, "This patient has reports and cannot be deleted.", "PATIENT_HAS_REPORTS");
     std::erase_if(m_patients, [&](const Json &p) { return integer(p, "id") == id; });
     return ok({{"message", "Patient deleted."}});
@@ -549,7 +566,8 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
     }
     return ok({{"message", "Print preferences saved."}, {"lab", m_lab}, {"settings", m_lab["settings"]}});
   }
-  if (m == "GET" && is({"settings"})) return ok({{"lab", m_lab}, {"settings", m_lab["settings"]}, {"branches", array(m_branches)}});
+  if (m == "GET" && is({"settings"}))
+    return ok({{"lab", m_lab}, {"settings", m_lab["settings"]}, {"branches", array(m_branches)}});
   if (m == "PUT" && is({"settings"})) {
     for (const auto &[k, v] : r.body.items()) m_lab["settings"][k] = v;
     return ok({{"message", "Settings saved."}, {"lab", m_lab}, {"settings", m_lab["settings"]}});
@@ -591,8 +609,10 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
   if (m == "GET" && is({"samples"})) return ok({{"samples", array(m_samples)}});
   if (m == "POST" && is({"samples"})) {
     Json sample = {{"id", ++m_nextId}};
-    sample["barcode"] = str(r.body, "barcode").empty() ? Json("SMP-" + std::to_string(m_nextId)) : jsonAt(r.body, "barcode");
-    for (const char *key : {"patient_id", "diagnostic_report_id"}) sample[key] = jsonHas(r.body, key) ? Json(integer(r.body, key)) : Json(nullptr);
+    sample["barcode"] =
+        str(r.body, "barcode").empty() ? Json("SMP-" + std::to_string(m_nextId)) : jsonAt(r.body, "barcode");
+    for (const char *key : {"patient_id", "diagnostic_report_id"})
+      sample[key] = jsonHas(r.body, key) ? Json(integer(r.body, key)) : Json(nullptr);
     if (const Json *p = find(m_patients, integer(r.body, "patient_id"))) sample["patient"] = *p;
     for (const char *key : {"sample_type", "container_type", "collected_by", "temperature_notes", "notes"})
       sample[key] = nullableText(r.body, key);
@@ -613,7 +633,8 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
   if (m == "POST" && is({"inventory", "items"})) {
     if (str(r.body, "name").empty()) return invalid("name", "The name field is required.");
     Json item = {{"id", ++m_nextId}};
-    for (const char *key : {"name", "item_code", "category", "unit", "pack_size", "storage_temperature", "supplier_name"})
+    for (const char *key :
+         {"name", "item_code", "category", "unit", "pack_size", "storage_temperature", "supplier_name"})
       item[key] = nullableText(r.body, key);
     item["current_stock"] = num(r.body, "current_stock");
     item["min_alert_stock"] = num(r.body, "min_alert_stock");
@@ -629,13 +650,16 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
     if (!(qty > 0)) return invalid("quantity", "The quantity must be greater than 0.");
     if (!in && qty > num(*item, "current_stock")) return invalid("quantity", "Not enough stock.");
     (*item)["current_stock"] = num(*item, "current_stock") + (in ? qty : -qty);
-    Json log = {{"id", ++m_nextId}, {"inventory_item_id", jsonAt(*item, "id")},
+    Json log = {{"id", ++m_nextId},
+                {"inventory_item_id", jsonAt(*item, "id")},
                 {"item", {{"name", jsonAt(*item, "name")}, {"unit", jsonAt(*item, "unit")}}},
-                {"type", in ? "stock_in" : "stock_out"}, {"quantity", qty},
+                {"type", in ? "stock_in" : "stock_out"},
+                {"quantity", qty},
                 {"batch_number", nullableText(r.body, "batch_number")},
                 {"expiry_date", nullableText(r.body, "expiry_date")},
                 {"reason_or_notes", nullableText(r.body, "reason_or_notes")},
-                {"user", {{"name", jsonAt(m_user, "name")}}}, {"created_at", nowIso()}};
+                {"user", {{"name", jsonAt(m_user, "name")}}},
+                {"created_at", nowIso()}};
     m_stockLogs.insert(m_stockLogs.begin(), log);
     return ok({{"message", "Stock updated."}, {"item", *item}, {"log", log}});
   }
@@ -648,7 +672,8 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
       (*existing)["is_active"] = !asBool(jsonAt(*existing, "is_active"));
       return ok({{"message", "Test status updated."}, {"test", *existing}});
     }
-    if (QString::fromStdString(str(r.body, "name")).trimmed().isEmpty()) return invalid("name", "The name field is required.");
+    if (QString::fromStdString(str(r.body, "name")).trimmed().isEmpty())
+      return invalid("name", "The name field is required.");
     Json t = existing ? *existing : Json{{"id", ++m_nextId}, {"is_active", true}, {"is_widal", false}};
     for (const char *key : {"code", "name", "description", "low_description", "high_description", "category",
                             "sub_category", "sample_type", "method", "units", "normal_range"})
@@ -731,9 +756,12 @@ Answer DevLab::route(const Request &r, const std::vector<std::string> &seg) {
   if (m == "POST" && is({"staff"})) {
     if (str(r.body, "name").empty()) return invalid("name", "The name field is required.");
     if (str(r.body, "email").empty()) return invalid("email", "The email field is required.");
-    Json s = {{"id", ++m_nextId}, {"name", jsonAt(r.body, "name")}, {"email", jsonAt(r.body, "email")},
+    Json s = {{"id", ++m_nextId},
+              {"name", jsonAt(r.body, "name")},
+              {"email", jsonAt(r.body, "email")},
               {"phone", nullableText(r.body, "phone")},
-              {"role", jsonHas(r.body, "role") ? jsonAt(r.body, "role") : Json("Receptionist")}, {"status", "active"}};
+              {"role", jsonHas(r.body, "role") ? jsonAt(r.body, "role") : Json("Receptionist")},
+              {"status", "active"}};
     m_staff.insert(m_staff.begin(), s);
     return created({{"message", "Staff member created."}, {"staff", s}});
   }
@@ -783,14 +811,23 @@ Json DevLab::staffStats() const {
   for (const auto &s : m_staff) {
     active += lower(str(s, "status")) == "active";
     const std::string role = lower(str(s, "role"));
-    if (role.find("pathologist") != std::string::npos) ++pathologists;
-    else if (role.find("technician") != std::string::npos) ++technicians;
-    else if (role.find("phlebotomist") != std::string::npos) ++phlebotomists;
-    else if (role.find("receptionist") != std::string::npos || role.find("front desk") != std::string::npos) ++receptionists;
+    if (role.find("pathologist") != std::string::npos)
+      ++pathologists;
+    else if (role.find("technician") != std::string::npos)
+      ++technicians;
+    else if (role.find("phlebotomist") != std::string::npos)
+      ++phlebotomists;
+    else if (role.find("receptionist") != std::string::npos || role.find("front desk") != std::string::npos)
+      ++receptionists;
   }
   const qint64 total = static_cast<qint64>(m_staff.size());
-  return {{"total", total}, {"active", active}, {"suspended", total - active}, {"pathologists", pathologists},
-          {"technicians", technicians}, {"phlebotomists", phlebotomists}, {"receptionists", receptionists}};
+  return {{"total", total},
+          {"active", active},
+          {"suspended", total - active},
+          {"pathologists", pathologists},
+          {"technicians", technicians},
+          {"phlebotomists", phlebotomists},
+          {"receptionists", receptionists}};
 }
 
 Json DevLab::bootstrap() const {
@@ -905,7 +942,8 @@ Json DevLab::labOverview() const {
     given += pct[i];
     remainders.emplace_back(exact - double(pct[i]), i);
   }
-  std::stable_sort(remainders.begin(), remainders.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  std::stable_sort(remainders.begin(), remainders.end(),
+                   [](const auto &a, const auto &b) { return a.first > b.first; });
   for (std::size_t k = 0; k < remainders.size() && given < 100; ++k, ++given) ++pct[remainders[k].second];
   static const char *colours[] = {"#0066FF", "#10B981", "#6D28D9", "#FF8800", "#0EA5E9", "#E11D48"};
   Json chart = Json::array();
@@ -993,10 +1031,12 @@ LedgerPeriod ledgerPeriod(const Request &r) {
   }
   if (filter == "day" && !r.param("date").empty()) return {r.param("date"), r.param("date"), r.param("date")};
   if (filter == "month" && !r.param("month").empty()) {
-    const QDate first = QDate::fromString(QString::fromStdString(r.param("month")) + QStringLiteral("-01"), Qt::ISODate);
+    const QDate first =
+        QDate::fromString(QString::fromStdString(r.param("month")) + QStringLiteral("-01"), Qt::ISODate);
     if (first.isValid()) return {iso(first), iso(first.addMonths(1).addDays(-1)), r.param("month")};
   }
-  if (filter == "custom") return {r.param("date_from"), r.param("date_to"), r.param("date_from") + ".." + r.param("date_to")};
+  if (filter == "custom")
+    return {r.param("date_from"), r.param("date_to"), r.param("date_from") + ".." + r.param("date_to")};
   return {{}, {}, "All Dates"};
 }
 
@@ -1037,7 +1077,10 @@ Json DevLab::commissionsAnswer(const Request &r) const {
           bill += num(c, "total_bill_amount");
           commission += num(c, "commission_amount");
         }
-      out.push_back({{"label", k}, {key, k}, {"cases_count", cases}, {"bill_total", money(bill)},
+      out.push_back({{"label", k},
+                     {key, k},
+                     {"cases_count", cases},
+                     {"bill_total", money(bill)},
                      {"commission_total", money(commission)}});
     }
     return out;
@@ -1167,7 +1210,8 @@ Answer DevLab::testEntry(const Json &entry) {
     }
   }
   Json report = makeReport(patient, testIds, entry);
-  return created({{"message", "Test entry saved."}, {"report", normalisedReport(report)},
+  return created({{"message", "Test entry saved."},
+                  {"report", normalisedReport(report)},
                   {"patient", *find(m_patients, integer(patient, "id"))}});
 }
 
@@ -1225,24 +1269,25 @@ Json DevLab::makeReport(const Json &patient, const std::vector<qint64> &testIds,
                roundOff = num(entry, "round_off_amount");
   const double net = std::max(0.0, total - discount + surcharge + roundOff);
   const double paid = jsonHas(entry, "paid_amount") ? num(entry, "paid_amount") : net;
-  Json report = {{"id", id},
-                 {"report_number", nextReportNumber()},
-                 {"day_sr_no", jsonHas(entry, "day_sr_no") ? Json(integer(entry, "day_sr_no")) : Json(nullptr)},
-                 {"patient_id", jsonAt(patient, "id")},
-                 {"branch_id", 1},
-                 {"branch", {{"id", 1}, {"name", "Main Branch"}}},
-                 {"status", "sample_collected"},
-                 {"payment_status", "due"},
-                 {"total_amount", money(total)},
-                 {"paid_amount", money(paid)},
-                 {"discount_amount", money(discount)},
-                 {"discount_given_by", nullableText(entry, "discount_given_by")},
-                 {"surcharge_amount", money(surcharge)},
-                 {"round_off_amount", money(roundOff)},
-                 {"payment_mode", jsonHas(entry, "payment_mode") ? jsonAt(entry, "payment_mode") : Json("Cash")},
-                 {"referred_by", nullableText(entry, "referred_by")},
-                 {"formatted_referred_by", nullableText(entry, "referred_by")},
-                 {"source", jsonHas(entry, "source") ? nullableText(entry, "source") : nullableText(entry, "visit_type")}};
+  Json report = {
+      {"id", id},
+      {"report_number", nextReportNumber()},
+      {"day_sr_no", jsonHas(entry, "day_sr_no") ? Json(integer(entry, "day_sr_no")) : Json(nullptr)},
+      {"patient_id", jsonAt(patient, "id")},
+      {"branch_id", 1},
+      {"branch", {{"id", 1}, {"name", "Main Branch"}}},
+      {"status", "sample_collected"},
+      {"payment_status", "due"},
+      {"total_amount", money(total)},
+      {"paid_amount", money(paid)},
+      {"discount_amount", money(discount)},
+      {"discount_given_by", nullableText(entry, "discount_given_by")},
+      {"surcharge_amount", money(surcharge)},
+      {"round_off_amount", money(roundOff)},
+      {"payment_mode", jsonHas(entry, "payment_mode") ? jsonAt(entry, "payment_mode") : Json("Cash")},
+      {"referred_by", nullableText(entry, "referred_by")},
+      {"formatted_referred_by", nullableText(entry, "referred_by")},
+      {"source", jsonHas(entry, "source") ? nullableText(entry, "source") : nullableText(entry, "visit_type")}};
   for (const char *key : {"area", "tpa", "hospital_name", "id_proof_type", "id_proof_number", "broker_name", "lmp_date",
                           "pregnancy_weeks", "husband_name", "sample_collected_by", "clinical_notes", "case_history"})
     report[key] = nullableText(entry, key);
@@ -1318,7 +1363,8 @@ Answer DevLab::recordPayment(qint64 reportId, const Json &body) {
   const double amount = num(body, "amount");
   if (!(amount > 0)) return invalid("amount", "The amount must be greater than 0.");
   if (amount > num(*report, "balance_due") + 0.01)
-    return invalid("amount", "The amount is more than the balance due (" + amountText(num(*report, "balance_due")) + ").");
+    return invalid("amount",
+                   "The amount is more than the balance due (" + amountText(num(*report, "balance_due")) + ").");
   (*report)["paid_amount"] = money(num(*report, "paid_amount") + amount);
   if (jsonHas(body, "payment_mode")) (*report)["payment_mode"] = jsonAt(body, "payment_mode");
   refreshReportMoney(*report);
@@ -1371,32 +1417,31 @@ void DevLab::addCommission(const Json &report) {
   const double rate = fixed ? num(*doc, "fixed_rate_per_test") : num(*doc, "commission_percentage");
   const double amount = fixed ? rate * static_cast<double>(tests) : bill * rate / 100.0;
   const Json *patient = find(m_patients, integer(report, "patient_id"));
-  m_commissions.insert(
-      m_commissions.begin(),
-      Json{{"id", ++m_nextId},
-           {"referral_doctor_id", jsonAt(*doc, "id")},
-           {"doctor",
-            {{"name", jsonAt(*doc, "name")},
-             {"clinic_hospital_name", jsonAt(*doc, "clinic_hospital_name")},
-             {"bank_upi_details", jsonAt(*doc, "bank_upi_details")}}},
-           {"patient",
-            {{"name", patient ? jsonAt(*patient, "name") : Json(nullptr)},
-             {"patient_id", patient ? jsonAt(*patient, "patient_id") : Json(nullptr)}}},
-           {"report", {{"report_number", jsonAt(report, "report_number")}}},
-           {"diagnostic_report_id", jsonAt(report, "id")},
-           {"total_bill_amount", money(bill)},
-           {"commission_type", fixed ? "fixed_per_test" : "percentage"},
-           {"commission_percentage", fixed ? 0.0 : rate},
-           {"commission_rate", rate},
-           {"tests_count", tests},
-           {"commission_amount", money(amount)},
-           {"paid_amount", 0.0},
-           {"status", "pending"},
-           {"paid_at", nullptr},
-           {"created_at", nowIso()},
-           {"payment_reference", nullptr},
-           {"notes", nullptr},
-           {"payment_history", Json::array()}});
+  m_commissions.insert(m_commissions.begin(),
+                       Json{{"id", ++m_nextId},
+                            {"referral_doctor_id", jsonAt(*doc, "id")},
+                            {"doctor",
+                             {{"name", jsonAt(*doc, "name")},
+                              {"clinic_hospital_name", jsonAt(*doc, "clinic_hospital_name")},
+                              {"bank_upi_details", jsonAt(*doc, "bank_upi_details")}}},
+                            {"patient",
+                             {{"name", patient ? jsonAt(*patient, "name") : Json(nullptr)},
+                              {"patient_id", patient ? jsonAt(*patient, "patient_id") : Json(nullptr)}}},
+                            {"report", {{"report_number", jsonAt(report, "report_number")}}},
+                            {"diagnostic_report_id", jsonAt(report, "id")},
+                            {"total_bill_amount", money(bill)},
+                            {"commission_type", fixed ? "fixed_per_test" : "percentage"},
+                            {"commission_percentage", fixed ? 0.0 : rate},
+                            {"commission_rate", rate},
+                            {"tests_count", tests},
+                            {"commission_amount", money(amount)},
+                            {"paid_amount", 0.0},
+                            {"status", "pending"},
+                            {"paid_at", nullptr},
+                            {"created_at", nowIso()},
+                            {"payment_reference", nullptr},
+                            {"notes", nullptr},
+                            {"payment_history", Json::array()}});
   refreshDoctorTotals();
 }
 
@@ -1487,7 +1532,8 @@ Answer DevLab::disburseDoctor(qint64 doctorId, const Json &body) {
   const double amount = num(body, "paid_amount");
   if (!(amount > 0)) return invalid("paid_amount", "The amount must be greater than 0.");
   if (amount > num(*doc, "pending_payout") + 0.01)
-    return invalid("paid_amount", "The amount is more than the pending payout (" + amountText(num(*doc, "pending_payout")) + ").");
+    return invalid("paid_amount",
+                   "The amount is more than the pending payout (" + amountText(num(*doc, "pending_payout")) + ").");
   double remaining = amount;
   // Oldest commissions are settled first.
   for (auto it = m_commissions.rbegin(); it != m_commissions.rend() && remaining > 0.005; ++it) {

@@ -18,12 +18,12 @@ namespace devlab {
 
 struct Request {
   std::string method;
-  std::string path;  // under /api/v1, e.g. "/reports/3/payment"
+  std::string path; // under /api/v1, e.g. "/reports/3/payment"
   std::vector<std::pair<std::string, std::string>> query;
-  std::string authorization;  // the Authorization header, "" when absent
-  std::string labId;          // the X-Lab-Id header, "" when absent
-  std::string requestKey;     // the Idempotency-Key header, "" when absent
-  Json body;                  // object (empty when absent or not JSON)
+  std::string authorization; // the Authorization header, "" when absent
+  std::string labId;         // the X-Lab-Id header, "" when absent
+  std::string requestKey;    // the Idempotency-Key header, "" when absent
+  Json body;                 // object (empty when absent or not JSON)
 
   std::string param(const std::string &name) const;
 };
@@ -38,7 +38,7 @@ inline constexpr const char *kDemoPassword = "demo1234";
 
 class DevLab {
 public:
-  DevLab();  // seeds the demo lab
+  DevLab(); // seeds the demo lab
 
   // Thread-safe: one request at a time touches the state. A change sent
   // again with the Idempotency-Key of one already applied is answered with
@@ -122,8 +122,8 @@ private:
   std::set<std::string> m_tokens;
   Json m_user;
   Json m_lab;
-  std::vector<Json> m_branches, m_tests, m_categories, m_patients, m_reports, m_doctors, m_commissions,
-      m_transactions, m_samples, m_inventory, m_stockLogs, m_expenses, m_incomes, m_staff;
+  std::vector<Json> m_branches, m_tests, m_categories, m_patients, m_reports, m_doctors, m_commissions, m_transactions,
+      m_samples, m_inventory, m_stockLogs, m_expenses, m_incomes, m_staff;
   qint64 m_nextId = 1000;
   int m_reportSeq = 0;
   int m_patientSeq = 0;

@@ -35,7 +35,7 @@ int usage() {
 } // namespace
 
 int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);  // for Qt's text and date helpers; no event loop runs
+  QCoreApplication app(argc, argv); // for Qt's text and date helpers; no event loop runs
   int port = 8787;
   bool quiet = false;
   std::string stateFile;
@@ -73,9 +73,8 @@ int main(int argc, char **argv) {
     r.requestKey = req.get_header_value("Idempotency-Key");
     r.body = parseJson(QByteArray::fromStdString(req.body));
     if (!r.body.is_object()) r.body = Json::object();
-    devlab::Answer a = r.path.empty()
-                           ? devlab::Answer{404, Json{{"message", "Only /api/v1 is served here."}}}
-                           : lab.handle(r);
+    devlab::Answer a =
+        r.path.empty() ? devlab::Answer{404, Json{{"message", "Only /api/v1 is served here."}}} : lab.handle(r);
     res.status = a.status;
     res.set_content(dumpJson(a.body).toStdString(), "application/json");
     if (!quiet) {

@@ -10,7 +10,7 @@ QString windowsTargetName(WindowsTarget) { return QStringLiteral("windows11"); }
 QString WindowsAppProfile::defaultWorkstationName() const {
   const auto env = QProcessEnvironment::systemEnvironment();
   const QString raw = env.contains(QStringLiteral("COMPUTERNAME")) ? env.value(QStringLiteral("COMPUTERNAME"))
-                                                                    : QStringLiteral("WORKSTATION");
+                                                                   : QStringLiteral("WORKSTATION");
   const QString name = unicodeTrim(raw);
   if (name.isEmpty()) return workstationPrefix + QStringLiteral("-Desk");
   return workstationPrefix + QStringLiteral("-") + name;

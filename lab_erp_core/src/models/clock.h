@@ -4,8 +4,8 @@
 #include <functional>
 
 namespace Clock {
-QDateTime now();   // local time
-qint64 nowMs();    // milliseconds since the epoch
+QDateTime now(); // local time
+qint64 nowMs();  // milliseconds since the epoch
 // Local ISO-8601 text without zone suffix, with milliseconds
 // ("2026-12-15T09:30:00.123"). Microseconds would follow when not zero; our
 // clock has millisecond resolution, so they never do.

@@ -86,9 +86,7 @@ QThreadPool &sharePool() {
 // share k, on the pool's threads where one is free (this thread takes the
 // first share and any share no thread was free for).
 template <typename F> void onShares(std::size_t n, std::size_t parts, F work) {
-  auto run = [n, parts, &work](std::size_t k) {
-    work(k, n / parts * k, k + 1 == parts ? n : n / parts * (k + 1));
-  };
+  auto run = [n, parts, &work](std::size_t k) { work(k, n / parts * k, k + 1 == parts ? n : n / parts * (k + 1)); };
   if (parts <= 1) {
     run(0);
     return;
@@ -438,13 +436,15 @@ FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_uni
       if (!error) {
         const TapeNeed need = tapeNeed(bytes, size, impl.structural_indexes.get(), impl.n_structural_indexes);
         touchPages(m_doc->tape.get(), std::min(need.tape, SIMDJSON_ROUNDUP_N(size + 3, 64)) * sizeof(std::uint64_t));
-        touchPages(m_doc->string_buf.get(), std::min(need.texts, SIMDJSON_ROUNDUP_N(5 * size / 3 + simdjson::SIMDJSON_PADDING, 64)));
+        touchPages(m_doc->string_buf.get(),
+                   std::min(need.texts, SIMDJSON_ROUNDUP_N(5 * size / 3 + simdjson::SIMDJSON_PADDING, 64)));
         error = impl.stage2(*m_doc);
       }
       if (!error) root = m_doc->root();
     } else {
-      error = parser.parse_into_document(*m_doc, reinterpret_cast<const std::uint8_t *>(text.constData()), size, !padded)
-                  .get(root);
+      error =
+          parser.parse_into_document(*m_doc, reinterpret_cast<const std::uint8_t *>(text.constData()), size, !padded)
+              .get(root);
     }
   }
   if (!error) {

@@ -30,8 +30,8 @@ struct InventoryItemModel {
 struct InventoryStockLogModel {
   qint64 id = 0;
   qint64 inventoryItemId = 0;
-  std::optional<QString> itemName; // item.name
-  std::optional<QString> itemUnit; // item.unit
+  std::optional<QString> itemName;           // item.name
+  std::optional<QString> itemUnit;           // item.unit
   QString type = QStringLiteral("stock_in"); // "stock_in" or "stock_out"
   double quantity = 0.0;
   std::optional<QString> batchNumber;

@@ -27,19 +27,21 @@ std::optional<qint64> jsonParseInteger(const QString &text) {
   }
   if (i >= s.size()) return std::nullopt;
   // Accumulate the magnitude as unsigned so no step can overflow silently.
-  const unsigned long long limit =
-      neg ? static_cast<unsigned long long>(std::numeric_limits<qint64>::max()) + 1ULL
-          : static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
+  const unsigned long long limit = neg ? static_cast<unsigned long long>(std::numeric_limits<qint64>::max()) + 1ULL
+                                       : static_cast<unsigned long long>(std::numeric_limits<qint64>::max());
   unsigned long long mag = 0;
   for (; i < s.size(); ++i) {
     const char c = s[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return std::nullopt;
-    if (mag > (limit - static_cast<unsigned long long>(d)) / static_cast<unsigned long long>(base))
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
       return std::nullopt;
+    if (mag > (limit - static_cast<unsigned long long>(d)) / static_cast<unsigned long long>(base)) return std::nullopt;
     mag = mag * static_cast<unsigned long long>(base) + static_cast<unsigned long long>(d);
   }
   if (neg) {

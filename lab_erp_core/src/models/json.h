@@ -30,9 +30,7 @@ Json asMap(const Json &value);
 
 // Conversions between our text type and the JSON library's UTF-8 strings.
 inline Json jsonText(const QString &s) { return Json(s.toStdString()); }
-inline Json jsonNullableText(const std::optional<QString> &s) {
-  return s ? Json(s->toStdString()) : Json(nullptr);
-}
+inline Json jsonNullableText(const std::optional<QString> &s) { return s ? Json(s->toStdString()) : Json(nullptr); }
 inline Json jsonNullableInt(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
 Json jsonTextList(const QStringList &list);
 

@@ -28,7 +28,7 @@ enum class JsonKind : std::uint8_t { null, boolean, integer, unsignedInteger, de
 template <typename V>
 concept JsonValueView = requires(const V &v) {
   { v.kind() } -> std::same_as<JsonKind>;
-  { v.at(std::string_view()) };
+  {v.at(std::string_view())};
 };
 
 // The program's own tree, seen through the value interface. Holds a pointer:
@@ -192,15 +192,15 @@ template <JsonValueView V> QString asStr(const V &v, const QString &fallback = Q
 template <JsonValueView V> std::optional<QString> asNullableStr(const V &v) { return jsonrules::asNullableStr(v); }
 template <JsonValueView V> qint64 asInt(const V &v, qint64 fallback = 0) { return jsonrules::asInt(v, fallback); }
 template <JsonValueView V> std::optional<qint64> asNullableInt(const V &v) { return jsonrules::asNullableInt(v); }
-template <JsonValueView V> double asDouble(const V &v, double fallback = 0.0) { return jsonrules::asDouble(v, fallback); }
+template <JsonValueView V> double asDouble(const V &v, double fallback = 0.0) {
+  return jsonrules::asDouble(v, fallback);
+}
 template <JsonValueView V> bool asBool(const V &v, bool fallback = false) { return jsonrules::asBool(v, fallback); }
 template <JsonValueView V> V asMap(const V &v) { return jsonrules::asMap(v); }
 // Looks a key up in a value or in an indexed view of an object's keys.
 template <typename O>
-  requires requires(const O &o) { o.at(std::string_view()).kind(); }
-auto jsonAt(const O &o, std::string_view key) {
-  return o.at(key);
-}
+requires requires(const O &o) { o.at(std::string_view()).kind(); }
+auto jsonAt(const O &o, std::string_view key) { return o.at(key); }
 // The value as the program's own tree (for records that keep raw JSON).
 inline Json jsonCopy(const JsonRef &v) { return v.json(); }
 template <JsonValueView V> Json jsonCopy(const V &v) { return v.toJson(); }

@@ -207,7 +207,8 @@ std::optional<double> parseAmount(const QString &text) {
   // Commas only in the whole part, each between two digits.
   qsizetype end = t.size();
   for (qsizetype i = 0; i < t.size(); ++i)
-    if (!t.at(i).isDigit() && t.at(i) != QLatin1Char(',') && !(i == 0 && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))) {
+    if (!t.at(i).isDigit() && t.at(i) != QLatin1Char(',') &&
+        !(i == 0 && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+')))) {
       end = i;
       break;
     }

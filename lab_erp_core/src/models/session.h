@@ -21,7 +21,8 @@ struct UserInfo {
 
 // Named arguments of LabInfo::copyWith; unset members keep the old value.
 struct LabInfoChanges {
-  std::optional<QString> name{}, email{}, phone{}, address{}, city{}, state{}, pincode{}, nablLicenseNumber{}, gstNumber{};
+  std::optional<QString> name{}, email{}, phone{}, address{}, city{}, state{}, pincode{}, nablLicenseNumber{},
+      gstNumber{};
 };
 
 struct LabInfo {

@@ -11,7 +11,7 @@ struct StaffMemberModel {
   QString name;
   QString email; // the sign-in e-mail
   std::optional<QString> phone;
-  QString role = QStringLiteral("Staff");     // the role's display name
+  QString role = QStringLiteral("Staff");    // the role's display name
   QString status = QStringLiteral("active"); // "active" or "suspended"
 
   static StaffMemberModel fromJson(const Json &j);

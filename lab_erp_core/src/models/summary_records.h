@@ -11,8 +11,8 @@
 
 // Named arguments of DashboardData::copyWith; unset members keep the old value.
 struct DashboardChanges {
-  std::optional<qint64> patientCount{}, todayPatientCount{}, reportCount{}, testsPerformedCount{},
-      reportsReadyCount{}, pendingReportsCount{};
+  std::optional<qint64> patientCount{}, todayPatientCount{}, reportCount{}, testsPerformedCount{}, reportsReadyCount{},
+      pendingReportsCount{};
   std::optional<double> todayRevenue{}, totalRevenue{}, totalDue{};
   std::optional<QList<DiagnosticReportModel>> recentReports{};
   std::optional<QList<PatientModel>> recentPatients{};

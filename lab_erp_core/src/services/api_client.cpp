@@ -97,12 +97,12 @@ Json answerMap(const QByteArray &bytes) {
 // the network thread delivered meanwhile), so this thread is never held for
 // long. Shared with the callbacks that may still be queued.
 struct ArrivingBody {
-  static constexpr qint64 kLarge = qint64(4) << 20;  // a body this long gets its buffer
+  static constexpr qint64 kLarge = qint64(4) << 20; // a body this long gets its buffer
   // The length comes from the server: beyond this none is made ahead, and
   // the body is taken in pieces, so a wrong header cannot make this program
   // reserve (and touch) memory it may not have.
   static constexpr qint64 kLargest = qint64(1) << 30;
-  static constexpr qint64 kSlice = qint64(1) << 20;  // copied per turn at most
+  static constexpr qint64 kSlice = qint64(1) << 20; // copied per turn at most
 
   QByteArrayList pieces;
   qsizetype size = 0;
@@ -184,10 +184,13 @@ struct ArrivingBody {
   static void queueDrain(const std::shared_ptr<ArrivingBody> &self, HttpReply *reply) {
     if (self->drainQueued) return;
     self->drainQueued = true;
-    QMetaObject::invokeMethod(reply->body(), [self, reply] {
-      self->drainQueued = false;
-      if (!self->closed && !takeSome(self, reply)) queueDrain(self, reply);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        reply->body(),
+        [self, reply] {
+          self->drainQueued = false;
+          if (!self->closed && !takeSome(self, reply)) queueDrain(self, reply);
+        },
+        Qt::QueuedConnection);
   }
 
   // Moves the filled part of the buffer into the pieces, in order.
@@ -264,7 +267,8 @@ QList<std::pair<QByteArray, QByteArray>> ErpApiClient::headers() const {
   h.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));
   h.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
   h.append(std::pair<QByteArray, QByteArray>("User-Agent", (m_appId + QStringLiteral(" (windows)")).toUtf8()));
-  if (m_token && !m_token->isEmpty()) h.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + m_token->toUtf8()));
+  if (m_token && !m_token->isEmpty())
+    h.append(std::pair<QByteArray, QByteArray>("Authorization", "Bearer " + m_token->toUtf8()));
   if (m_labId) h.append(std::pair<QByteArray, QByteArray>("X-Lab-Id", QByteArray::number(*m_labId)));
   return h;
 }
@@ -282,7 +286,7 @@ QCoro::Task<Json> ErpApiClient::get(QString path, QueryParams query, std::option
 }
 
 QCoro::Task<QByteArray> ErpApiClient::getBody(QString path, QueryParams query,
-                                             std::optional<std::chrono::milliseconds> timeout) {
+                                              std::optional<std::chrono::milliseconds> timeout) {
   return exchange(Verb::get, std::move(path), std::move(query), std::nullopt, timeout);
 }
 
@@ -314,8 +318,8 @@ QString ErpApiClient::newRequestKey() { return QUuid::createUuid().toString(QUui
 
 QCoro::Task<Json> ErpApiClient::send(Verb verb, QString path, QueryParams query, std::optional<QByteArray> body,
                                      std::optional<std::chrono::milliseconds> timeout, QString requestKey) {
-  QCoro::Task<QByteArray> call = exchange(verb, std::move(path), std::move(query), std::move(body), timeout,
-                                          std::move(requestKey));
+  QCoro::Task<QByteArray> call =
+      exchange(verb, std::move(path), std::move(query), std::move(body), timeout, std::move(requestKey));
   const QByteArray answer = co_await std::move(call);
   co_return answerMap(answer);
 }
@@ -328,8 +332,8 @@ QCoro::Task<QByteArray> ErpApiClient::exchange(Verb verb, QString path, QueryPar
   if (verb != Verb::get && requestKey.isEmpty()) requestKey = newRequestKey();
   const QString key = requestKey;
   try {
-    QCoro::Task<QByteArray> sent = transfer(verb, std::move(path), std::move(query), std::move(body), timeout,
-                                            std::move(requestKey));
+    QCoro::Task<QByteArray> sent =
+        transfer(verb, std::move(path), std::move(query), std::move(body), timeout, std::move(requestKey));
     QByteArray answer = co_await std::move(sent);
     co_return answer;
   } catch (ApiException &e) {
@@ -383,9 +387,8 @@ QCoro::Task<QByteArray> ErpApiClient::transfer(Verb verb, QString path, QueryPar
   // has ended would hold this thread for as long as copying all of it into
   // fresh memory takes.
   const auto received = std::make_shared<ArrivingBody>();
-  const QMetaObject::Connection arriving =
-      QObject::connect(answer, &QIODevice::readyRead, answer,
-                       [received, r = reply.get()] { ArrivingBody::queueDrain(received, r); });
+  const QMetaObject::Connection arriving = QObject::connect(
+      answer, &QIODevice::readyRead, answer, [received, r = reply.get()] { ArrivingBody::queueDrain(received, r); });
   const auto stopArriving = qScopeGuard([arriving, received] {
     QObject::disconnect(arriving);
     received->closed = true;

@@ -22,8 +22,7 @@ namespace detail {
 template <typename T> QCoro::Task<> swallow(QCoro::Task<T> task) {
   try {
     co_await std::move(task);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 } // namespace detail
 

@@ -50,9 +50,7 @@ int decimalsFor(const QString &a, const QString &b = QString()) {
 
 } // namespace
 
-QString FindingsHelper::calcKeyForName(const QString &name) {
-  return calcKeyForLowerName(unicodeTrim(name).toLower());
-}
+QString FindingsHelper::calcKeyForName(const QString &name) { return calcKeyForLowerName(unicodeTrim(name).toLower()); }
 
 QString FindingsHelper::calcKeyForLowerName(const QString &lowerName) {
   for (const auto &rule : calcKeyRules()) {

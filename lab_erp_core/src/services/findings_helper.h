@@ -44,8 +44,7 @@ public:
 
   // true: outside the range; false: inside (bounds included); nothing when
   // the value is not a number or the range has no form read here.
-  static std::optional<bool> evaluateAbnormal(const QString &value,
-                                              const std::optional<QString> &referenceRange);
+  static std::optional<bool> evaluateAbnormal(const QString &value, const std::optional<QString> &referenceRange);
 
   // The fixed tables, in their order. Exposed read-only for the checks of
   // their contents.

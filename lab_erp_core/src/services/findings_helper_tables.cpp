@@ -24,21 +24,29 @@ constexpr const char *kHba1cNames[] = {"hba1c"};
 constexpr const char *kEagNames[] = {"estimated average glucose (eag)"};
 constexpr const char *kCbcHbNames[] = {"hemoglobin (hb)", "hemoglobin", "hemoglobin estimation (hb / hgb)", "hb"};
 constexpr const char *kCbcRbcNames[] = {"total rbc count", "rbc count", "red blood cell count"};
-constexpr const char *kCbcPcvNames[] = {"packed cell volume (pcv)", "packed cell volume / hematocrit (pcv / hct)", "packed cell volume", "hematocrit", "pcv"};
+constexpr const char *kCbcPcvNames[] = {"packed cell volume (pcv)", "packed cell volume / hematocrit (pcv / hct)",
+                                        "packed cell volume", "hematocrit", "pcv"};
 constexpr const char *kCbcMcvNames[] = {"mean corpuscular volume (mcv)", "mean corpuscular volume", "mcv"};
 constexpr const char *kCbcMchNames[] = {"mean corpuscular hemoglobin (mch)", "mean corpuscular hemoglobin", "mch"};
 constexpr const char *kCbcMchcNames[] = {"mchc", "mean corpuscular hemoglobin concentration"};
-constexpr const char *kCbcTlcNames[] = {"total wbc count (tlc)", "total wbc count", "total leukocyte count (tlc / total wbc count)", "total leukocyte count", "tlc"};
+constexpr const char *kCbcTlcNames[] = {"total wbc count (tlc)", "total wbc count",
+                                        "total leukocyte count (tlc / total wbc count)", "total leukocyte count",
+                                        "tlc"};
 constexpr const char *kCbcNeutroNames[] = {"neutrophils"};
 constexpr const char *kCbcLymphoNames[] = {"lymphocytes"};
 constexpr const char *kCbcEosinoNames[] = {"eosinophils"};
 constexpr const char *kCbcMonoNames[] = {"monocytes"};
 constexpr const char *kCbcBasoNames[] = {"basophils"};
-constexpr const char *kCbcAncNames[] = {"absolute neutrophils (anc)", "absolute neutrophils", "absolute neutrophil count (anc)", "absolute neutrophil count"};
-constexpr const char *kCbcAlcNames[] = {"absolute lymphocytes (alc)", "absolute lymphocytes", "absolute lymphocyte count (alc)", "absolute lymphocyte count"};
-constexpr const char *kCbcAecNames[] = {"absolute eosinophils (aec)", "absolute eosinophils", "absolute eosinophil count (aec)", "absolute eosinophil count"};
-constexpr const char *kCbcAmcNames[] = {"absolute monocytes (amc)", "absolute monocytes", "absolute monocyte count (amc)", "absolute monocyte count"};
-constexpr const char *kCbcAbcNames[] = {"absolute basophils (abc)", "absolute basophils", "absolute basophil count (abc)", "absolute basophil count"};
+constexpr const char *kCbcAncNames[] = {"absolute neutrophils (anc)", "absolute neutrophils",
+                                        "absolute neutrophil count (anc)", "absolute neutrophil count"};
+constexpr const char *kCbcAlcNames[] = {"absolute lymphocytes (alc)", "absolute lymphocytes",
+                                        "absolute lymphocyte count (alc)", "absolute lymphocyte count"};
+constexpr const char *kCbcAecNames[] = {"absolute eosinophils (aec)", "absolute eosinophils",
+                                        "absolute eosinophil count (aec)", "absolute eosinophil count"};
+constexpr const char *kCbcAmcNames[] = {"absolute monocytes (amc)", "absolute monocytes",
+                                        "absolute monocyte count (amc)", "absolute monocyte count"};
+constexpr const char *kCbcAbcNames[] = {"absolute basophils (abc)", "absolute basophils",
+                                        "absolute basophil count (abc)", "absolute basophil count"};
 
 constexpr const char *kCbcHbExclusions[] = {"corpuscular", "glycat", "glycosyl", "urine"};
 
@@ -79,7 +87,22 @@ constexpr FindingsHelper::CalcKeyRule kCalcKeyRules[] = {
 };
 
 constexpr const char *kAutoCalculatedKeys[] = {
-    "cbc_pcv", "cbc_mcv", "cbc_mch", "cbc_mchc", "cbc_anc", "cbc_alc", "cbc_aec", "cbc_amc", "cbc_abc", "bilirubin_indirect", "serum_globulin", "ag_ratio", "vldl", "chol_hdl_ratio", "bun", "eag",
+    "cbc_pcv",
+    "cbc_mcv",
+    "cbc_mch",
+    "cbc_mchc",
+    "cbc_anc",
+    "cbc_alc",
+    "cbc_aec",
+    "cbc_amc",
+    "cbc_abc",
+    "bilirubin_indirect",
+    "serum_globulin",
+    "ag_ratio",
+    "vldl",
+    "chol_hdl_ratio",
+    "bun",
+    "eag",
 };
 
 constexpr FindingsHelper::TextPair kDefaultsByName[] = {
@@ -298,12 +321,8 @@ constexpr FindingsHelper::TextPair kDefaultsByCode[] = {
 };
 
 constexpr FindingsHelper::TextPair kRangeKeywords[] = {
-    {"non-reactive", "Non-Reactive"},
-    {"negative", "Negative"},
-    {"sterile", "Sterile"},
-    {"not seen", "Not Seen"},
-    {"nil", "Nil"},
-    {"normal", "Normal"},
+    {"non-reactive", "Non-Reactive"}, {"negative", "Negative"}, {"sterile", "Sterile"},
+    {"not seen", "Not Seen"},         {"nil", "Nil"},           {"normal", "Normal"},
 };
 
 } // namespace

@@ -112,8 +112,8 @@ Json OfflineQueueAction::toJson() const {
 // --- LocalStorageService ------------------------------------------------------
 
 LocalStorageService::LocalStorageService(QString profileKey, std::shared_ptr<SecretProtector> secrets)
-    : m_profileKey(std::move(profileKey)), m_secrets(std::move(secrets)), m_queueFile(std::make_unique<OfflineQueueFile>()),
-      m_writer(std::make_unique<SerialFileWriter>()) {
+    : m_profileKey(std::move(profileKey)), m_secrets(std::move(secrets)),
+      m_queueFile(std::make_unique<OfflineQueueFile>()), m_writer(std::make_unique<SerialFileWriter>()) {
   if (!m_secrets) {
     // The key lives beside the data; the folder is looked up at each use.
     m_secrets = SecretProtector::createPlatformDefault([this] { return rootDir(); });
@@ -136,7 +136,8 @@ QString LocalStorageService::filePath(const QString &name) const { return rootDi
 
 QCoro::Task<> LocalStorageService::writeAtomicAsync(QString path, std::function<QByteArray()> produce) {
   const Async::ActivityCount::Scope running = m_activity.scope();
-  QFuture<QString> done = m_writer->write(path, [produce = std::move(produce)]() -> std::optional<QByteArray> { return produce(); });
+  QFuture<QString> done =
+      m_writer->write(path, [produce = std::move(produce)]() -> std::optional<QByteArray> { return produce(); });
   const QString failure = co_await done;
   if (!failure.isEmpty()) throw StorageError(failure.toStdString());
 }
@@ -184,15 +185,16 @@ QCoro::Task<std::optional<LabSession>> LocalStorageService::loadSession() {
   const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kSessionFile);
   std::shared_ptr<SecretProtector> secrets = m_secrets;
-  QFuture<std::optional<LabSession>> pending = m_writer->run<std::optional<LabSession>>([path, secrets]() -> std::optional<LabSession> {
-    ReadResult r = readFile(path);
-    if (r.kind != ReadResult::parsed || !r.value.is_object()) return std::nullopt;
-    const std::optional<QString> token = secrets->unprotect(asStr(jsonAt(r.value, "token")));
-    if (!token || token->isEmpty()) return std::nullopt;
-    LabSession s = LabSession::fromJson(r.value);
-    s.token = *token;
-    return s;
-  });
+  QFuture<std::optional<LabSession>> pending =
+      m_writer->run<std::optional<LabSession>>([path, secrets]() -> std::optional<LabSession> {
+        ReadResult r = readFile(path);
+        if (r.kind != ReadResult::parsed || !r.value.is_object()) return std::nullopt;
+        const std::optional<QString> token = secrets->unprotect(asStr(jsonAt(r.value, "token")));
+        if (!token || token->isEmpty()) return std::nullopt;
+        LabSession s = LabSession::fromJson(r.value);
+        s.token = *token;
+        return s;
+      });
   std::optional<LabSession> session = co_await pending;
   co_return session;
 }
@@ -297,8 +299,8 @@ QCoro::Task<std::optional<QByteArray>> LocalStorageService::loadBootstrapCacheTe
   co_return text;
 }
 
-QCoro::Task<> LocalStorageService::useBootstrapCacheText(
-    std::function<void(std::optional<QByteArray>, const Reread &)> use) {
+QCoro::Task<>
+LocalStorageService::useBootstrapCacheText(std::function<void(std::optional<QByteArray>, const Reread &)> use) {
   const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kBootstrapFile);
   QFuture<void> pending = m_writer->run<void>([path, use = std::move(use)] {
@@ -452,21 +454,23 @@ QCoro::Task<std::optional<Json>> LocalStorageService::getOfflineAccount(QString 
   const QString path = filePath(kOfflineAuthFile);
   const std::string key = normalisedEmail(email).toStdString();
   SerialFileWriter *writer = m_writer.get();
-  QFuture<std::optional<Json>> pending = m_writer->run<std::optional<Json>>([this, path, key, writer]() -> std::optional<Json> {
-    const Json store = readAuthStore(path, writer);
-    const Json &found = jsonAt(store, key);
-    if (!found.is_object()) return std::nullopt;
-    Json copy = found;
-    // An empty session stays empty: the sign-in tells it apart as corrupted.
-    if (jsonAt(copy, "session").is_object() && !copy["session"].empty())
-      copy["session"] = plainSessionJson(copy["session"]);
-    return copy;
-  });
+  QFuture<std::optional<Json>> pending =
+      m_writer->run<std::optional<Json>>([this, path, key, writer]() -> std::optional<Json> {
+        const Json store = readAuthStore(path, writer);
+        const Json &found = jsonAt(store, key);
+        if (!found.is_object()) return std::nullopt;
+        Json copy = found;
+        // An empty session stays empty: the sign-in tells it apart as corrupted.
+        if (jsonAt(copy, "session").is_object() && !copy["session"].empty())
+          copy["session"] = plainSessionJson(copy["session"]);
+        return copy;
+      });
   std::optional<Json> entry = co_await pending;
   co_return entry;
 }
 
-QCoro::Task<> LocalStorageService::saveOfflineAccount(QString email, QString salt, QString password, LabSession session) {
+QCoro::Task<> LocalStorageService::saveOfflineAccount(QString email, QString salt, QString password,
+                                                      LabSession session) {
   const Async::ActivityCount::Scope running = m_activity.scope();
   const QString path = filePath(kOfflineAuthFile);
   const QString key = normalisedEmail(email);
@@ -542,4 +546,6 @@ QString LocalStorageService::pbkdf2Hash(const QString &password, const QString &
 
 bool LocalStorageService::pendingQueueUnreadable() const { return m_queueFile->isUnreadable(filePath(kQueueFile)); }
 bool LocalStorageService::offlineAuthUnreadable() const { return m_writer->isUnreadable(filePath(kOfflineAuthFile)); }
-QStringList LocalStorageService::setAsidePaths() const { return m_writer->setAsidePaths() + m_queueFile->setAsidePaths(); }
+QStringList LocalStorageService::setAsidePaths() const {
+  return m_writer->setAsidePaths() + m_queueFile->setAsidePaths();
+}

@@ -74,7 +74,8 @@ public:
   QCoro::Task<> saveBootstrapCacheText(std::function<QByteArray()> produce);
   // As above with the text streamed to the file in pieces, in order, as
   // `produce` hands them to its sink (on the writer thread).
-  QCoro::Task<> saveBootstrapCacheStreamed(std::function<void(const std::function<void(const QByteArray &)> &)> produce);
+  QCoro::Task<>
+  saveBootstrapCacheStreamed(std::function<void(const std::function<void(const QByteArray &)> &)> produce);
   QCoro::Task<std::optional<Json>> loadBootstrapCache();
   // The file's bytes as they are (nothing when missing or unreadable), for a
   // reader that parses a large database in parallel; read after the saves

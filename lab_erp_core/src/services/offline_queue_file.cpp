@@ -235,7 +235,8 @@ QString OfflineQueueFile::setAside(const QString &path) {
     QString target = base + suffix;
     for (int n = 2; QFile::exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n) + suffix;
     if (!QFile::rename(file, target))
-      return QStringLiteral("Could not move the unreadable %1 aside; it was left as it is.").arg(AtomicFile::describe(file));
+      return QStringLiteral("Could not move the unreadable %1 aside; it was left as it is.")
+          .arg(AtomicFile::describe(file));
     std::lock_guard lock(m_mutex);
     m_setAside.append(target);
   }

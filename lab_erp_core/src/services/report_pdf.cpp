@@ -150,8 +150,8 @@ class ReportCanvas {
 public:
   ReportCanvas(const LabInfo &lab, const PdfSettings &settings, std::optional<double> headerHeight,
                std::optional<double> footerHeight, double bottom, QByteArray (*escape)(const QString &))
-      : m_lab(lab), m_settings(settings), m_headerHeight(headerHeight), m_footerHeight(footerHeight),
-        m_bottom(bottom), m_escape(escape) {}
+      : m_lab(lab), m_settings(settings), m_headerHeight(headerHeight), m_footerHeight(footerHeight), m_bottom(bottom),
+        m_escape(escape) {}
 
   double y = 800.0;
   double bottom() const { return m_bottom; }
@@ -355,9 +355,7 @@ QByteArray serialise(const QList<QByteArray> &objects) {
   return out;
 }
 
-bool usable(const std::optional<PdfEmbeddedImage> &image) {
-  return image && image->width > 0 && image->height > 0;
-}
+bool usable(const std::optional<PdfEmbeddedImage> &image) { return image && image->width > 0 && image->height > 0; }
 
 } // namespace
 
@@ -406,8 +404,8 @@ QByteArray ReportPdf::buildReportPdfBytes(const QList<TestCatalogItem> &tests,
                   QStringLiteral("Age/Sex: ") + (age.isEmpty() ? QStringLiteral("-") : age) + QStringLiteral(" / ") +
                       (gender.isEmpty() ? QStringLiteral("-") : gender));
   const std::optional<QString> referredBy = report.referredBy ? report.referredBy
-                                            : patient        ? patient->referredBy
-                                                             : std::nullopt;
+                                            : patient         ? patient->referredBy
+                                                              : std::nullopt;
   const QString referrer = DesktopPrintService::formatReferredBy(referredBy, doctors, report.formattedReferredBy);
   canvas.textLine(225, canvas.y, QStringLiteral("Ref. By: ") + trunc(referrer, 28), {.bold = true});
   canvas.textLine(400, canvas.y,
@@ -485,11 +483,11 @@ QByteArray ReportPdf::buildReportPdfBytes(const QList<TestCatalogItem> &tests,
   canvas.y -= 28;
   if (settings.withSignatures)
     canvas.textLine(36, canvas.y,
-                    QStringLiteral("Verified By: ") + report.verifiedByName.value_or(QStringLiteral("Consultant Pathologist")),
+                    QStringLiteral("Verified By: ") +
+                        report.verifiedByName.value_or(QStringLiteral("Consultant Pathologist")),
                     {.bold = true, .size = 10.5});
   const qsizetype pageCount = canvas.pages().size();
-  canvas.textLine(420, canvas.y,
-                  QStringLiteral("Page %1 of %1").arg(pageCount), {.rgb = kPageGrey, .size = 9.5});
+  canvas.textLine(420, canvas.y, QStringLiteral("Page %1 of %1").arg(pageCount), {.rgb = kPageGrey, .size = 9.5});
 
   // Objects: catalog, page tree, two fonts, images, then page/content pairs.
   const int firstImage = 5;
@@ -523,7 +521,8 @@ QByteArray ReportPdf::buildReportPdfBytes(const QList<TestCatalogItem> &tests,
     imagePart = " /XObject << " + entries.join(' ') + " >>";
   }
   for (qsizetype i = 0; i < pageCount; ++i) {
-    QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R >>";
+    QByteArray page =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R /F2 4 0 R >>";
     page.append(imagePart);
     page.append(" >> /Contents ");
     appendPdfInt(page, firstPage + 2 * i + 1);

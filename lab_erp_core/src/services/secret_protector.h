@@ -29,9 +29,7 @@ public:
   virtual std::optional<QString> unprotect(const QString &value) = 0;
 
   // True when `value` carries the marker of a protected value (of any scheme).
-  static bool isProtected(const QString &value) {
-    return value.startsWith(QLatin1String(kProtectedMarker));
-  }
+  static bool isProtected(const QString &value) { return value.startsWith(QLatin1String(kProtectedMarker)); }
 
   // The protector of this platform: the data protection API of the current
   // Windows user on Windows; elsewhere AES-256-GCM with a random key kept in a

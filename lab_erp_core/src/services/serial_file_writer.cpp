@@ -127,8 +127,7 @@ bool SerialFileWriter::makePrivateFolder(const QString &folder) {
   }
   if (!QDir().mkpath(folder)) return false;
 #ifdef Q_OS_UNIX
-  const QFileDevice::Permissions ownerOnly =
-      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
   QFile::setPermissions(folder, ownerOnly);
   for (const QString &made : created) QFile::setPermissions(made, ownerOnly);
 #endif
@@ -142,12 +141,14 @@ QString SerialFileWriter::setAside(const QString &path) {
   }
   const QFileInfo info(path);
   const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-  const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
+  const QString base =
+      info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
   const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
   QString target = base + suffix;
   for (int n = 2; QFile::exists(target); ++n) target = base + QLatin1Char('-') + QString::number(n) + suffix;
   if (!QFile::rename(path, target))
-    return QStringLiteral("Could not move the unreadable %1 aside; it was left as it is.").arg(AtomicFile::describe(path));
+    return QStringLiteral("Could not move the unreadable %1 aside; it was left as it is.")
+        .arg(AtomicFile::describe(path));
   std::lock_guard lock(m_mutex);
   m_unreadable.remove(path);
   m_setAside.append(target);
@@ -226,7 +227,8 @@ QString failure(const QString &path, int error, const QString &detail, const QSt
 QString replace(const QString &path, const std::function<bool(QFileDevice &)> &fill) {
   QSaveFile file(path);
   errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) return failure(path, QFileInfo(path).isDir() ? EISDIR : errno, file.errorString());
+  if (!file.open(QIODevice::WriteOnly))
+    return failure(path, QFileInfo(path).isDir() ? EISDIR : errno, file.errorString());
 #ifdef Q_OS_UNIX
   // Set on the temporary file before anything is written to it, so the
   // rename never shows the content with wider rights (the temporary file

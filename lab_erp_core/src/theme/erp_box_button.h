@@ -10,8 +10,8 @@
 
 struct ErpBoxLook {
   QColor fill = Qt::transparent;
-  QColor hoverFill;        // the fill under the pointer; none keeps `fill`
-  QList<QColor> gradient;  // left to right, in place of `fill` when given
+  QColor hoverFill;       // the fill under the pointer; none keeps `fill`
+  QList<QColor> gradient; // left to right, in place of `fill` when given
   QColor border = Qt::transparent;
   double radius = 8;
   // A radius of half the height (a pill), whatever the height.

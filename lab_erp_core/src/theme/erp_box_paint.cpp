@@ -7,7 +7,8 @@
 bool isOpaqueBrush(const QBrush &brush) {
   if (brush.style() == Qt::SolidPattern) return brush.color().alpha() == 255;
   if (const QGradient *g = brush.gradient())
-    return std::all_of(g->stops().cbegin(), g->stops().cend(), [](const QGradientStop &s) { return s.second.alpha() == 255; });
+    return std::all_of(g->stops().cbegin(), g->stops().cend(),
+                       [](const QGradientStop &s) { return s.second.alpha() == 255; });
   return false;
 }
 

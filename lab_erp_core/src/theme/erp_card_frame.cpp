@@ -73,7 +73,11 @@ const ShadowTile &shadowTile(const ErpBoxShadow &shadow, double radius, double s
   // Painting is the UI thread's; a cache per thread keeps any other painter
   // (an image rendered elsewhere) apart.
   thread_local QHash<ShadowTileKey, ShadowTile> tiles;
-  const ShadowTileKey key{shadow.color.rgba(), shadow.dy, shadow.blur, radius, scale,
+  const ShadowTileKey key{shadow.color.rgba(),
+                          shadow.dy,
+                          shadow.blur,
+                          radius,
+                          scale,
                           ((phase[0] * kPhaseSteps + phase[1]) * kPhaseSteps + phase[2]) * kPhaseSteps + phase[3]};
   auto found = tiles.find(key);
   if (found != tiles.end()) return *found;
@@ -87,8 +91,8 @@ const ShadowTile &shadowTile(const ErpBoxShadow &shadow, double radius, double s
   ShadowTile t;
   t.reach = int(std::ceil(outermost * scale)) + 2; // and the antialiased edge
   t.corner = int(std::ceil(straight * scale)) + 2;
-  const double f[4] = {double(phase[0]) / kPhaseSteps, double(phase[1]) / kPhaseSteps,
-                       double(phase[2]) / kPhaseSteps, double(phase[3]) / kPhaseSteps};
+  const double f[4] = {double(phase[0]) / kPhaseSteps, double(phase[1]) / kPhaseSteps, double(phase[2]) / kPhaseSteps,
+                       double(phase[3]) / kPhaseSteps};
   // Left and top edges at reach + fraction, right and bottom ones far enough
   // on that two corners and a straight run fit between.
   const double inner = 2 * t.corner + 2;

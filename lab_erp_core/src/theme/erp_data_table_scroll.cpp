@@ -239,7 +239,8 @@ bool ErpDataTableScroll::eventFilter(QObject *watched, QEvent *event) {
   // again, or its new cells would be squeezed into the old width.
   if (watched == m_child && event->type() == QEvent::LayoutRequest) {
     const bool handled = QWidget::eventFilter(watched, event);
-    QMetaObject::invokeMethod(this, [this] { layoutChild(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { layoutChild(); }, Qt::QueuedConnection);
     return handled;
   }
   return QWidget::eventFilter(watched, event);
@@ -303,8 +304,10 @@ void ErpDataTable::setModel(QAbstractItemModel *model) {
 
 QSize ErpDataTable::sizeHint() const {
   int frame = 2 * frameWidth();
-  int w = horizontalHeader()->length() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width()) + frame;
-  int h = verticalHeader()->length() + (horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height()) + frame;
+  int w =
+      horizontalHeader()->length() + (verticalHeader()->isHidden() ? 0 : verticalHeader()->sizeHint().width()) + frame;
+  int h = verticalHeader()->length() + (horizontalHeader()->isHidden() ? 0 : horizontalHeader()->sizeHint().height()) +
+          frame;
   return QSize(w, h);
 }
 

@@ -57,9 +57,8 @@ QString ErpDateField::text() const { return m_field->text(); }
 bool ErpDateField::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_field->edit()) {
     const bool click = event->type() == QEvent::MouseButtonRelease;
-    const bool key = event->type() == QEvent::KeyPress &&
-                     (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return);
+    const bool key = event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
+                                                           static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return);
     if (click || key) {
       QPointer<ErpDateField> self(this);
       Async::startDetached(choose());

@@ -80,9 +80,12 @@ void ErpDateRangePicker::refresh() {
   }
   m_painted = {m_start, m_end};
   const QString format = QStringLiteral("yyyy-MM-dd");
-  if (!m_start.isValid()) m_summary->setText(QStringLiteral("Pick the first day"));
-  else if (!m_end.isValid()) m_summary->setText(m_start.toString(format) + QStringLiteral(" – pick the last day"));
-  else m_summary->setText(m_start.toString(format) + QStringLiteral(" – ") + m_end.toString(format));
+  if (!m_start.isValid())
+    m_summary->setText(QStringLiteral("Pick the first day"));
+  else if (!m_end.isValid())
+    m_summary->setText(m_start.toString(format) + QStringLiteral(" – pick the last day"));
+  else
+    m_summary->setText(m_start.toString(format) + QStringLiteral(" – ") + m_end.toString(format));
   if (m_apply) m_apply->setEnabled(chosen().has_value());
 }
 

@@ -42,7 +42,8 @@ ErpMonthPicker::ErpMonthPicker(QWidget *from, const QDate &initial, const QStrin
     connect(button, &QToolButton::clicked, this, [this, step] { setYear(m_year + step); });
     return button;
   };
-  yearRow->addWidget(arrow(ErpGlyph::chevronLeft, QStringLiteral("monthPickerPrevious"), QStringLiteral("Previous year"), -1));
+  yearRow->addWidget(
+      arrow(ErpGlyph::chevronLeft, QStringLiteral("monthPickerPrevious"), QStringLiteral("Previous year"), -1));
   m_yearLabel = new ErpTextLabel(QString(), 16, 800, erpColor(ErpColor::text));
   m_yearLabel->setObjectName(QStringLiteral("monthPickerYear"));
   m_yearLabel->setAlignment(Qt::AlignCenter);

@@ -34,8 +34,7 @@ protected:
     const QRect box = m_field->edit()->geometry();
     p.fillRect(QRectF(8, box.top() - 2, w + 8, 4), erpColor(ErpColor::white));
     p.setFont(f);
-    p.setPen(m_field->edit()->hasFocus() ? erpColor(ErpColor::primary)
-                                         : erpColor(ErpColor::textSecondary));
+    p.setPen(m_field->edit()->hasFocus() ? erpColor(ErpColor::primary) : erpColor(ErpColor::textSecondary));
     p.drawText(QRectF(12, box.top() + 0.5 - fm.height() / 2.0, w, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                fm.elidedText(label, Qt::ElideRight, w));
   }

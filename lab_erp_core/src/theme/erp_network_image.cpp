@@ -93,8 +93,10 @@ void ErpNetworkImage::setUrl(const QString &url) {
   if (isDataUrl(text)) {
     const std::optional<QByteArray> bytes = decodeDataUrl(text);
     const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
-    if (image.isNull()) showFallback();
-    else showImage(image);
+    if (image.isNull())
+      showFallback();
+    else
+      showImage(image);
     return;
   }
   const std::optional<QUrl> fetchable = fetchableUrl(text);
@@ -197,8 +199,8 @@ void ErpNetworkImage::paintEvent(QPaintEvent *) {
   if (m_state != State::loaded || m_image.isNull()) return;
   QPainter p(this);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QSize scaled = m_image.size().scaled(size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding
-                                                                          : Qt::KeepAspectRatio);
+  const QSize scaled =
+      m_image.size().scaled(size(), m_fit == Fit::cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
   const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
   if (m_cornerRadius > 0) {
     p.setRenderHint(QPainter::Antialiasing);

@@ -69,8 +69,7 @@ void ErpPillLabel::paintEvent(QPaintEvent *) {
     p.drawText(textBox, Qt::AlignCenter | Qt::TextWordWrap, text());
     return;
   }
-  QString shown = whole <= textBox.width() + 1
-                      ? text()
-                      : fm.elidedText(text(), Qt::ElideRight, int(textBox.width()) + 1);
+  QString shown =
+      whole <= textBox.width() + 1 ? text() : fm.elidedText(text(), Qt::ElideRight, int(textBox.width()) + 1);
   p.drawText(textBox, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }

@@ -7,8 +7,8 @@
 class ErpPillLabel : public ErpTextLabel {
   Q_OBJECT
 public:
-  ErpPillLabel(const QString &text, double px, int weight, const QColor &textColor, const QColor &fill,
-               double radius, const QMarginsF &padding, QWidget *parent = nullptr, double letterSpacing = 0);
+  ErpPillLabel(const QString &text, double px, int weight, const QColor &textColor, const QColor &fill, double radius,
+               const QMarginsF &padding, QWidget *parent = nullptr, double letterSpacing = 0);
 
   void setFill(const QColor &fill);
   void setBorder(const QColor &border);

@@ -16,7 +16,7 @@
 
 namespace {
 constexpr int kPad = 20;
-constexpr int kEdge = 16;    // the barrier's margin around the card
+constexpr int kEdge = 16;     // the barrier's margin around the card
 constexpr int kMinBody = 120; // the body never shrinks below this
 constexpr double kRadius = 14;
 
@@ -80,8 +80,7 @@ ErpRecordDialog::ErpRecordDialog(QWidget *from, const QString &title, const QIco
   m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   m_title->setWordWrap(true);
   m_subtitle = new ErpTextLabel(QString(), 12, 500,
-                                blue ? withAlphaFraction(titleColor, 0.8) : erpColor(ErpColor::textMuted),
-                                m_titleBar);
+                                blue ? withAlphaFraction(titleColor, 0.8) : erpColor(ErpColor::textMuted), m_titleBar);
   m_subtitle->setObjectName(QStringLiteral("recordDialogSubtitle"));
   m_subtitle->setVisible(false);
   auto *titleColumn = new QVBoxLayout;
@@ -130,9 +129,7 @@ void ErpRecordDialog::setSubtitle(const QString &subtitle) {
 
 QString ErpRecordDialog::subtitle() const { return m_subtitle->text(); }
 
-void ErpRecordDialog::setTitleBarColor(const QColor &color) {
-  static_cast<TitleBand *>(m_titleBar)->setColor(color);
-}
+void ErpRecordDialog::setTitleBarColor(const QColor &color) { static_cast<TitleBand *>(m_titleBar)->setColor(color); }
 
 QString ErpRecordDialog::title() const { return m_title->text(); }
 

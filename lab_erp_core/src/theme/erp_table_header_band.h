@@ -12,8 +12,7 @@ class ErpTableHeaderBand final : public QWidget {
 public:
   // `shares` holds one stretch per title; the last title is right-aligned
   // when `lastRight` is set (an actions column).
-  ErpTableHeaderBand(const QStringList &titles, const QList<int> &shares, bool lastRight,
-                     QWidget *parent = nullptr);
+  ErpTableHeaderBand(const QStringList &titles, const QList<int> &shares, bool lastRight, QWidget *parent = nullptr);
 
 protected:
   void paintEvent(QPaintEvent *event) override;

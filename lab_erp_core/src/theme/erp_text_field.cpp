@@ -42,8 +42,8 @@ protected:
     } else {
       // Where the text will go (after any leading icon).
       QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-      QRect r(editRect.left() + cursor.left() + 1, editRect.top(), editRect.right() - 12 - (editRect.left() + cursor.left()),
-              editRect.height());
+      QRect r(editRect.left() + cursor.left() + 1, editRect.top(),
+              editRect.right() - 12 - (editRect.left() + cursor.left()), editRect.height());
       QFont f = ErpTheme::font(13, 500);
       p.setFont(f);
       p.setPen(erpColor(ErpColor::textSecondary));

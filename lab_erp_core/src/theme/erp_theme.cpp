@@ -36,7 +36,6 @@ namespace {
 
 const char *const kButtonKindProperty = "erpButtonKind";
 
-
 bool isPlainLineEdit(const QWidget *w) {
   auto *edit = qobject_cast<const QLineEdit *>(w);
   if (!edit) return false;
@@ -45,7 +44,9 @@ bool isPlainLineEdit(const QWidget *w) {
   return !(qobject_cast<const QAbstractSpinBox *>(parent) || qobject_cast<const QComboBox *>(parent));
 }
 
-bool isTextArea(const QWidget *w) { return qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w); }
+bool isTextArea(const QWidget *w) {
+  return qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+}
 
 bool isThemedButton(const QWidget *w) {
   auto *b = qobject_cast<const QPushButton *>(w);
@@ -164,8 +165,8 @@ public:
         QSize glyph(16, 16);
         QRect g(QPoint(arrow.center().x() - 7, arrow.center().y() - 7), glyph);
         QColor c = erpColor((opt->state & State_Enabled) ? ErpColor::textMuted : ErpColor::hint);
-        p->drawPixmap(g, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::chevronDown), glyph, c,
-                                          p->device()->devicePixelRatioF()));
+        p->drawPixmap(
+            g, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::chevronDown), glyph, c, p->device()->devicePixelRatioF()));
         return;
       }
     }
@@ -221,7 +222,8 @@ private:
     bool down = enabled && (o.state & (State_Sunken | State_On));
     QVariant fillOverride = button->property("erpFill");
     QVariant textOverride = button->property("erpText");
-    double radius = button->property("erpRadius").isValid() ? button->property("erpRadius").toDouble() : m_theme.buttonRadius;
+    double radius =
+        button->property("erpRadius").isValid() ? button->property("erpRadius").toDouble() : m_theme.buttonRadius;
 
     QColor fill = Qt::transparent;
     QColor text;
@@ -235,11 +237,9 @@ private:
       if (fillOverride.isValid()) fill = fillOverride.value<QColor>();
       text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.outlinedText;
       border = button->property("erpBorder").isValid() ? button->property("erpBorder").value<QColor>()
-                                                         : m_theme.outlinedBorder;
+                                                       : m_theme.outlinedBorder;
       break;
-    case ErpButtonKind::text:
-      text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.primary;
-      break;
+    case ErpButtonKind::text: text = textOverride.isValid() ? textOverride.value<QColor>() : m_theme.primary; break;
     }
     const QVariant disabledFill = button->property("erpDisabledFill");
     if (!enabled && kind == ErpButtonKind::filled && disabledFill.isValid()) {

@@ -44,9 +44,9 @@ struct ErpThemeData {
   QColor fieldBorder = erpColor(ErpColor::border);
   double fieldFocusBorderWidth = 1.6;
   QColor fieldFocusBorder = erpColor(ErpColor::primary);
-  QColor fieldLabel = erpColor(ErpColor::textSecondary); // 13, weight 500
+  QColor fieldLabel = erpColor(ErpColor::textSecondary);   // 13, weight 500
   QColor fieldFloatingLabel = erpColor(ErpColor::primary); // 12, weight 700
-  QColor fieldHint = erpColor(ErpColor::hint); // 13
+  QColor fieldHint = erpColor(ErpColor::hint);             // 13
 
   // Buttons.
   QColor filledFill = erpColor(ErpColor::primary);
@@ -59,7 +59,7 @@ struct ErpThemeData {
 
   // Data tables.
   QColor tableHeadingText = erpColor(ErpColor::textSecondary); // 12, weight 800
-  QColor tableCellText = erpColor(ErpColor::text); // 13
+  QColor tableCellText = erpColor(ErpColor::text);             // 13
 
   // A new proxy style on Fusion drawing with these values (the caller owns it).
   QStyle *createStyle() const;

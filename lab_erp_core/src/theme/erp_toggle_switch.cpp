@@ -11,8 +11,7 @@ constexpr double kThumbInset = 3;
 } // namespace
 
 ErpToggleSwitch::ErpToggleSwitch(bool on, std::function<void(bool)> onChanged, Size size, QWidget *parent)
-    : QAbstractButton(parent), m_onChanged(std::move(onChanged)), m_size(size),
-      m_accent(erpColor(ErpColor::primary)) {
+    : QAbstractButton(parent), m_onChanged(std::move(onChanged)), m_size(size), m_accent(erpColor(ErpColor::primary)) {
   setCheckable(true);
   setChecked(on);
   setCursor(Qt::PointingHandCursor);
@@ -64,8 +63,10 @@ void ErpToggleSwitch::paintEvent(QPaintEvent *) {
                      QSizeF(kTrackWidth * s, kTrackHeight * s));
   const bool on = isChecked();
   QColor fill = on ? m_accent : erpColor(ErpColor::border);
-  if (!isEnabled()) fill = withAlphaFraction(fill, 0.45);
-  else if (m_hover) fill = fill.darker(108);
+  if (!isEnabled())
+    fill = withAlphaFraction(fill, 0.45);
+  else if (m_hover)
+    fill = fill.darker(108);
   if (hasFocus()) {
     p.setPen(QPen(withAlphaFraction(m_accent, 0.45), 2));
     p.setBrush(Qt::NoBrush);

@@ -21,9 +21,7 @@ ErpVirtualRows::ErpVirtualRows(int rowHeight, QWidget *header, int minimumWidth,
 
 int ErpVirtualRows::headerHeight() const { return m_header ? m_header->sizeHint().height() : 0; }
 
-QSize ErpVirtualRows::sizeHint() const {
-  return QSize(m_minimumWidth, headerHeight() + m_count * m_rowHeight);
-}
+QSize ErpVirtualRows::sizeHint() const { return QSize(m_minimumWidth, headerHeight() + m_count * m_rowHeight); }
 
 QSize ErpVirtualRows::minimumSizeHint() const { return sizeHint(); }
 
@@ -126,8 +124,7 @@ void ErpVirtualRows::place(bool forceBind) {
       s.widget->hide();
       continue;
     }
-    if (forceBind && kept[size_t(s.index - first)])
-      m_binder(s.widget, s.index);
+    if (forceBind && kept[size_t(s.index - first)]) m_binder(s.widget, s.index);
     s.widget->setGeometry(0, top + s.index * m_rowHeight, width(), m_rowHeight - 1);
     s.widget->show();
   }

@@ -4,9 +4,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-ErpWheelGuard::ErpWheelGuard(QWidget *widget) : QObject(widget) {
-  setObjectName(QStringLiteral("erpWheelGuard"));
-}
+ErpWheelGuard::ErpWheelGuard(QWidget *widget) : QObject(widget) { setObjectName(QStringLiteral("erpWheelGuard")); }
 
 void ErpWheelGuard::install(QWidget *widget) {
   if (!widget || isInstalled(widget)) return;

@@ -83,8 +83,8 @@ void ErpWrappedLabel::paintEvent(QPaintEvent *) {
   int y = r.top();
   for (const QString &line : shownLines(r.width())) {
     if (y + lineHeight > r.bottom() + 1 + lineHeight / 2) break;
-    p.drawText(QRect(r.left(), y, r.width(), lineHeight), int(horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignVCenter,
-               line);
+    p.drawText(QRect(r.left(), y, r.width(), lineHeight),
+               int(horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignVCenter, line);
     y += lineHeight;
   }
 }

@@ -11,8 +11,7 @@
 #include <QVBoxLayout>
 
 WebBlueCard::WebBlueCard(const WindowsAppProfile &profile, const QIcon &icon, const QString &title, QWidget *body,
-                         const QList<QWidget *> &actions, bool gradient, const QMargins &bodyPadding,
-                         QWidget *parent)
+                         const QList<QWidget *> &actions, bool gradient, const QMargins &bodyPadding, QWidget *parent)
     : ErpCardFrame(parent), m_body(body), m_gradient(gradient) {
   setRadius(profile.cardRadius);
   setBorder(erpColor(ErpColor::border));

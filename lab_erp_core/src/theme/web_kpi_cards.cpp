@@ -13,7 +13,6 @@
 
 namespace {
 
-
 // A tappable tile reads as a button with a press action.
 class GradientTileAccessible : public QAccessibleWidget {
 public:
@@ -141,8 +140,7 @@ WebGradientKpiCard::WebGradientKpiCard(const QString &title, const QString &valu
   auto *titleLabel = new ErpTextLabel(title, 12.5, 600, withAlphaFraction(Qt::white, 0.92), this);
   titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   top->addWidget(titleLabel, 1, Qt::AlignTop);
-  top->addWidget(new IconBadge(icon, 36, 19, 10, withAlphaFraction(Qt::white, 0.2), Qt::white, this), 0,
-                 Qt::AlignTop);
+  top->addWidget(new IconBadge(icon, 36, 19, 10, withAlphaFraction(Qt::white, 0.2), Qt::white, this), 0, Qt::AlignTop);
   column->addLayout(top);
   column->addSpacing(10);
   m_value = new ErpTextLabel(value, 24, 800, Qt::white, this, -0.4);
@@ -150,8 +148,8 @@ WebGradientKpiCard::WebGradientKpiCard(const QString &title, const QString &valu
   m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   column->addWidget(m_value);
   column->addSpacing(10);
-  m_caption = new ErpPillLabel(caption, 11, 600, withAlphaFraction(Qt::white, 0.95),
-                               withAlphaFraction(Qt::black, 0.14), 999, QMarginsF(9, 4, 9, 4), this);
+  m_caption = new ErpPillLabel(caption, 11, 600, withAlphaFraction(Qt::white, 0.95), withAlphaFraction(Qt::black, 0.14),
+                               999, QMarginsF(9, 4, 9, 4), this);
   column->addWidget(m_caption, 0, Qt::AlignLeft);
   column->addStretch(1);
 }
@@ -287,8 +285,7 @@ WebLeftBorderKpiCard::WebLeftBorderKpiCard(const QString &label, const QString &
   labelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   labelText->setWordWrap(true);
   top->addWidget(labelText, 1);
-  m_tag = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6, QMarginsF(7, 2, 7, 2),
-                           this);
+  m_tag = new ErpPillLabel(tag, 10.5, 700, tagColor, withAlphaFraction(tagColor, 0.14), 6, QMarginsF(7, 2, 7, 2), this);
   m_tag->setObjectName(QStringLiteral("kpiTag"));
   top->addWidget(m_tag, 0);
   column->addLayout(top);

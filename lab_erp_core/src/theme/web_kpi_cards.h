@@ -48,9 +48,9 @@ class WebIconKpiCard final : public ErpCardFrame {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(WebIconKpiCard)
 public:
-  WebIconKpiCard(const QString &label, const QString &value, const std::optional<QString> &caption,
-                 const QIcon &icon, const QColor &iconColor, const QColor &backgroundColor,
-                 const QColor &iconBackgroundColor, QWidget *parent = nullptr);
+  WebIconKpiCard(const QString &label, const QString &value, const std::optional<QString> &caption, const QIcon &icon,
+                 const QColor &iconColor, const QColor &backgroundColor, const QColor &iconBackgroundColor,
+                 QWidget *parent = nullptr);
 
   void setValue(const QString &value);
   QString value() const;

@@ -20,9 +20,8 @@ public:
   static constexpr int kActionsBesideWidth = 680;
 
   // Takes ownership of `body` and the `actions`.
-  WebOutlineCard(const WindowsAppProfile &profile, const QIcon &icon, const QString &title,
-                 const QString &subtitle, const QList<QWidget *> &actions, QWidget *body,
-                 const QMargins &bodyPadding = QMargins(16, 14, 16, 16),
+  WebOutlineCard(const WindowsAppProfile &profile, const QIcon &icon, const QString &title, const QString &subtitle,
+                 const QList<QWidget *> &actions, QWidget *body, const QMargins &bodyPadding = QMargins(16, 14, 16, 16),
                  const QColor &accentColor = erpColor(ErpColor::primary), QWidget *parent = nullptr);
 
   void setTitle(const QString &title);

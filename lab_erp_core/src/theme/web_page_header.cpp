@@ -13,7 +13,6 @@
 
 namespace {
 
-
 class IconBox : public QWidget {
 public:
   IconBox(const QIcon &icon, QWidget *parent) : QWidget(parent) {
@@ -48,17 +47,16 @@ protected:
     QPainter p(this);
     p.drawPixmap(rect(), ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::home), size(),
                                           erpColor(underMouse() && cursor().shape() == Qt::PointingHandCursor
-                                                   ? ErpColor::primary
-                                                   : ErpColor::textMuted),
+                                                       ? ErpColor::primary
+                                                       : ErpColor::textMuted),
                                           devicePixelRatioF()));
   }
 };
 
 } // namespace
 
-WebPageHeader::WebPageHeader(const QIcon &icon, const QString &title, const QString &subtitle,
-                             const QString &pageLabel, const QList<QWidget *> &actions, std::function<void()> onHome,
-                             QWidget *parent)
+WebPageHeader::WebPageHeader(const QIcon &icon, const QString &title, const QString &subtitle, const QString &pageLabel,
+                             const QList<QWidget *> &actions, std::function<void()> onHome, QWidget *parent)
     : QWidget(parent), m_actionCount(int(actions.size())) {
   setObjectName(QStringLiteral("webPageHeader"));
   m_column = new QVBoxLayout(this);

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 constexpr int kRecentTestsMinWidth = 110;
 
 // The tile grid, choosing its columns from its width.
@@ -212,18 +211,25 @@ void DashboardScreen::buildContent() {
     ShellPage page;
   };
   const QList<TileLook> looks = {
-      {"Total Patients", ErpIcons::glyph(ErpGlyph::people), {erpColor(ErpHue::brandDeep), erpColor(ErpHue::brandBright)},
+      {"Total Patients",
+       ErpIcons::glyph(ErpGlyph::people),
+       {erpColor(ErpHue::brandDeep), erpColor(ErpHue::brandBright)},
        ShellPage::patients},
-      {"Tests Performed", ErpIcons::glyph(ErpGlyph::microscope), {erpColor(ErpHue::emerald500), erpColor(ErpColor::success)},
+      {"Tests Performed",
+       ErpIcons::glyph(ErpGlyph::microscope),
+       {erpColor(ErpHue::emerald500), erpColor(ErpColor::success)},
        ShellPage::reports},
-      {"Reports Ready", ErpIcons::glyph(ErpGlyph::checkCircle), {erpColor(ErpHue::violet700), erpColor(ErpHue::violet600)},
+      {"Reports Ready",
+       ErpIcons::glyph(ErpGlyph::checkCircle),
+       {erpColor(ErpHue::violet700), erpColor(ErpHue::violet600)},
        ShellPage::reports},
       {"Today's Revenue",
        ErpIcons::fromSvg(QByteArrayLiteral("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24' fill='none' "
                                            "stroke='black' stroke-width='2' stroke-linecap='round' "
                                            "stroke-linejoin='round'><path d='M6 3h12M6 8h12M6 13l8.5 8M6 13h3a5 5 0 0 "
                                            "0 0-10'/></svg>")),
-       {erpColor(ErpHue::orange600), erpColor(ErpHue::orangeBright)}, ShellPage::incomeExpense},
+       {erpColor(ErpHue::orange600), erpColor(ErpHue::orangeBright)},
+       ShellPage::incomeExpense},
   };
   QList<QWidget *> tiles;
   for (const TileLook &look : looks) {
@@ -246,8 +252,8 @@ void DashboardScreen::buildContent() {
   band1->setObjectName(QStringLiteral("recentBand"));
   column->addWidget(band1);
   column->addSpacing(16);
-  auto *band2 = new ErpResponsiveBand(
-      980, {{buildQuickActionsCard(), 5}, {buildLabOverviewCard(), 3}, {buildPromoCard(), 4}});
+  auto *band2 =
+      new ErpResponsiveBand(980, {{buildQuickActionsCard(), 5}, {buildLabOverviewCard(), 3}, {buildPromoCard(), 4}});
   band2->setObjectName(QStringLiteral("actionsBand"));
   column->addWidget(band2);
   column->addStretch(1);
@@ -301,9 +307,9 @@ QWidget *DashboardScreen::buildRecentPatientsCard() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  QPushButton *viewAll = labelThenGlyphButton(QStringLiteral("View All"), ErpText::linkButton, ErpGlyph::arrowForward,
-                                              15, QMargins(10, 6, 10, 6),
-                                              {Qt::transparent, erpColor(ErpColor::primaryTint), {}, Qt::transparent, 8});
+  QPushButton *viewAll = labelThenGlyphButton(
+      QStringLiteral("View All"), ErpText::linkButton, ErpGlyph::arrowForward, 15, QMargins(10, 6, 10, 6),
+      {Qt::transparent, erpColor(ErpColor::primaryTint), {}, Qt::transparent, 8});
   viewAll->setObjectName(QStringLiteral("recentViewAll"));
   connect(viewAll, &QPushButton::clicked, this, [this] { navigate(ShellPage::patients); });
   auto *header = new QWidget;
@@ -342,11 +348,11 @@ void DashboardScreen::setRecentRows(const DashboardFigures &f) {
   for (int c = 0; c < 6; ++c) m_recentGrid->setColumnStretch(c, 0);
   if (empty) return;
   const QStringList headings =
-      f.recentArePatients
-          ? QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Mobile"),
-                        QStringLiteral("Test / Visits"), QStringLiteral("Status"), QStringLiteral("Action")}
-          : QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Report #"),
-                        QStringLiteral("Status"), QStringLiteral("Action")};
+      f.recentArePatients ? QStringList{QStringLiteral("#"),      QStringLiteral("Patient Name"),
+                                        QStringLiteral("Mobile"), QStringLiteral("Test / Visits"),
+                                        QStringLiteral("Status"), QStringLiteral("Action")}
+                          : QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Report #"),
+                                        QStringLiteral("Status"), QStringLiteral("Action")};
   for (int c = 0; c < headings.size(); ++c) {
     m_recentGrid->addWidget(new ErpTextLabel(headings[c], ErpText::columnHeading), 0, c);
   }
@@ -486,7 +492,8 @@ void DashboardBarChart::paintEvent(QPaintEvent *) {
     y -= qMax(testsHeight, reportsHeight) + 4;
     p.setFont(valueFont);
     p.setPen(erpColor(ErpColor::primary));
-    p.drawText(QRectF(x0, y - valueHeight, columnWidth, valueHeight), Qt::AlignCenter, QString::number(qRound64(c.tests)));
+    p.drawText(QRectF(x0, y - valueHeight, columnWidth, valueHeight), Qt::AlignCenter,
+               QString::number(qRound64(c.tests)));
   }
 }
 
@@ -503,11 +510,11 @@ QWidget *DashboardScreen::buildQuickActionsCard() {
   grid->addWidget(quickActionTile(ErpGlyph::personAdd, QStringLiteral("Add Patient"), ErpColor::primaryTint,
                                   ErpColor::primary, [this] { navigate(ShellPage::patients); }),
                   0, 0);
-  grid->addWidget(quickActionTile(ErpGlyph::addBox, QStringLiteral("New Test"), ErpColor::successTint, ErpColor::success,
-                                  [this] { navigate(ShellPage::testEntry); }),
+  grid->addWidget(quickActionTile(ErpGlyph::addBox, QStringLiteral("New Test"), ErpColor::successTint,
+                                  ErpColor::success, [this] { navigate(ShellPage::testEntry); }),
                   0, 1);
-  grid->addWidget(quickActionTile(ErpGlyph::report, QStringLiteral("View Reports"), ErpHue::violet50,
-                                  ErpHue::violet700, [this] { navigate(ShellPage::reports); }),
+  grid->addWidget(quickActionTile(ErpGlyph::report, QStringLiteral("View Reports"), ErpHue::violet50, ErpHue::violet700,
+                                  [this] { navigate(ShellPage::reports); }),
                   1, 0);
   grid->addWidget(quickActionTile(ErpGlyph::wallet, QStringLiteral("Income & Expense"), ErpHue::orange50,
                                   ErpHue::orange600, [this] { navigate(ShellPage::incomeExpense); }),

@@ -324,9 +324,8 @@ QWidget *LoginScreen::buildHeroShowcase() {
   col->setSpacing(0);
   const auto &profile = WindowsAppProfile::instance();
   auto *pill = new ErpPillLabel(QStringLiteral("QOR PATHOLOGY MANAGEMENT · ") + profile.displayLabel, 11, 700,
-                                erpColor(ErpHue::emerald300),
-                                withAlphaFraction(erpColor(ErpHue::emerald500), 0.15), 999,
-                                QMarginsF(10, 5, 10, 5), panel);
+                                erpColor(ErpHue::emerald300), withAlphaFraction(erpColor(ErpHue::emerald500), 0.15),
+                                999, QMarginsF(10, 5, 10, 5), panel);
   col->addWidget(pill, 0, Qt::AlignLeft);
   col->addSpacing(20);
   col->addWidget(plainLabel(QStringLiteral("Precision Diagnostics."), 28, 800, ErpColor::white, panel));

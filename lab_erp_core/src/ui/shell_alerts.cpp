@@ -31,7 +31,6 @@
 
 namespace {
 
-
 struct AlertLook {
   QColor color;
   QColor circle;
@@ -218,8 +217,8 @@ void ErpShellScreen::showNotificationsMenu() {
             QString::number(pending) + QStringLiteral(" Diagnostic report(s) pending results"), ShellPage::reports);
   }
   if (lowStock > 0) {
-    addLink(ErpGlyph::warning, ErpColor::warning, QString::number(lowStock) + QStringLiteral(" Low reagent stock alert(s)"),
-            ShellPage::inventory);
+    addLink(ErpGlyph::warning, ErpColor::warning,
+            QString::number(lowStock) + QStringLiteral(" Low reagent stock alert(s)"), ShellPage::inventory);
   }
   if (pending <= 0 && lowStock <= 0) {
     auto *row = new QHBoxLayout;
@@ -282,8 +281,9 @@ void ErpShellScreen::showHelpDialog() {
   auto *keysRow = new QHBoxLayout;
   keysRow->setSpacing(6);
   keysRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::keyboard), 16, erpColor(ErpColor::primary)));
-  keysRow->addWidget(new ErpTextLabel(QStringLiteral("Page Navigation Shortcuts (Alt or Shift / F1 - F12)"),
-                                      ErpText::sectionTitle), 1);
+  keysRow->addWidget(
+      new ErpTextLabel(QStringLiteral("Page Navigation Shortcuts (Alt or Shift / F1 - F12)"), ErpText::sectionTitle),
+      1);
   body->addLayout(keysRow);
   body->addSpacing(8);
 

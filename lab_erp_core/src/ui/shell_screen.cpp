@@ -56,12 +56,12 @@ constexpr int kChipHeight = 34;
 constexpr int kUserNamesMaxWidth = 125;
 constexpr int kMinimumHeight = 600;
 
-
 // A full-width band of one colour with an optional hairline along its top or
 // bottom edge: the top bar, the footer, the error banner, the sidebar.
 class Band : public QWidget {
 public:
-  Band(QRgb fill, QRgb edge = 0, Qt::Edge side = Qt::BottomEdge) : m_fill(erpColor(fill)), m_edge(erpColor(edge)), m_side(side) {}
+  Band(QRgb fill, QRgb edge = 0, Qt::Edge side = Qt::BottomEdge)
+      : m_fill(erpColor(fill)), m_edge(erpColor(edge)), m_side(side) {}
 
 protected:
   void paintEvent(QPaintEvent *) override {
@@ -340,8 +340,8 @@ void ErpShellScreen::rebuildSidebarEntries() {
       entry->setToolTip(label + QStringLiteral(" (") + shortcut + QStringLiteral(")"));
     } else {
       row->addWidget(icon);
-      auto *text = new ErpTextLabel(label, 13, selected ? 700 : 600,
-                                     selected ? QColor(Qt::white) : erpColor(ErpColor::border));
+      auto *text =
+          new ErpTextLabel(label, 13, selected ? 700 : 600, selected ? QColor(Qt::white) : erpColor(ErpColor::border));
       text->setAttribute(Qt::WA_TransparentForMouseEvents);
       row->addWidget(text, 1);
       auto *chip = new ErpPillLabel(shortcut, 9.5, 700, selected ? QColor(Qt::white) : erpColor(ErpColor::sidebarMuted),
@@ -373,7 +373,9 @@ void ErpShellScreen::fitSidebarEntries(int height) {
   constexpr int kRoomyHeight = 40, kRoomyGap = 4, kRoomyMargin = 12, kLowest = 30;
   const int count = int(m_entries.size());
   if (count == 0) return;
-  const auto listHeight = [count](int entry, int gap, int margin) { return count * entry + (count - 1) * gap + 2 * margin; };
+  const auto listHeight = [count](int entry, int gap, int margin) {
+    return count * entry + (count - 1) * gap + 2 * margin;
+  };
   int entry = kRoomyHeight, gap = kRoomyGap, margin = kRoomyMargin;
   if (listHeight(entry, gap, margin) > height) {
     // Short: tighter spacing first, then lower entries, down to a floor
@@ -429,8 +431,8 @@ QWidget *ErpShellScreen::buildTopBar() {
   m_search->setObjectName(QStringLiteral("topSearch"));
   m_search->setAccessibleName(QStringLiteral("Search"));
   m_search->setPlaceholderText(QStringLiteral("Search Patient, Test, Report, Invoice..."));
-  QAction *searchIcon = m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::textMuted)),
-                                            QLineEdit::LeadingPosition);
+  QAction *searchIcon =
+      m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
   searchIcon->setText(QStringLiteral("Search"));
   // The magnifier only marks the field; it takes no focus and does nothing.
   for (QToolButton *button : m_search->findChildren<QToolButton *>()) button->setFocusPolicy(Qt::NoFocus);
@@ -458,7 +460,8 @@ QWidget *ErpShellScreen::buildTopBar() {
   m_bell->setAccessibleName(QStringLiteral("Notifications"));
   m_bell->setAutoRaise(true);
   m_bell->setFixedSize(36, 36);
-  m_badge = new ErpPillLabel(QString(), 10, 800, Qt::white, erpColor(ErpColor::countBadge), 8, QMarginsF(4, 0, 4, 0), m_bell);
+  m_badge =
+      new ErpPillLabel(QString(), 10, 800, Qt::white, erpColor(ErpColor::countBadge), 8, QMarginsF(4, 0, 4, 0), m_bell);
   m_badge->setObjectName(QStringLiteral("notificationsBadge"));
   m_badge->setAlignment(Qt::AlignCenter);
   m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -545,8 +548,8 @@ QWidget *ErpShellScreen::buildTopBar() {
         ->setData(QStringLiteral("refresh"));
     menu->addAction(ErpIcons::glyph(ErpGlyph::settings), QStringLiteral("Lab Settings"))
         ->setData(QStringLiteral("settings"));
-    QAction *signOut = menu->addAction(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpColor::error)),
-                                       QStringLiteral("Sign out"));
+    QAction *signOut =
+        menu->addAction(ErpIcons::glyph(ErpGlyph::logout, erpColor(ErpColor::error)), QStringLiteral("Sign out"));
     signOut->setData(QStringLiteral("logout"));
     signOut->setObjectName(QStringLiteral("userMenuSignOut"));
     ErpMenu::setActionColor(signOut, erpColor(ErpColor::error));
@@ -648,7 +651,8 @@ void ErpShellScreen::refreshFrame() {
   const int badge = notificationBadge();
   m_badge->setText(QString::number(badge));
   m_badge->setVisible(badge > 0);
-  m_bell->setAccessibleName(badge > 0 ? QStringLiteral("Notifications, %1").arg(badge) : QStringLiteral("Notifications"));
+  m_bell->setAccessibleName(badge > 0 ? QStringLiteral("Notifications, %1").arg(badge)
+                                      : QStringLiteral("Notifications"));
   refreshBanner();
 }
 
@@ -758,9 +762,7 @@ void ErpShellScreen::buildCurrentScreen() {
   case ShellPage::sampleTracking: page = new SamplesScreen(m_store, m_derived); break;
   case ShellPage::inventory: page = new InventoryScreen(m_store); break;
   case ShellPage::usersPermission: page = new StaffScreen(m_store); break;
-  case ShellPage::settings:
-    page = new SettingsScreen(m_store, [this] { navigateTo(ShellPage::reports); });
-    break;
+  case ShellPage::settings: page = new SettingsScreen(m_store, [this] { navigateTo(ShellPage::reports); }); break;
   }
   m_page = page;
   m_pageHost->addWidget(page);

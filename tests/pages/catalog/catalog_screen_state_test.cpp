@@ -7,16 +7,15 @@
 namespace {
 TestCatalogItem test(qint64 id, const QString &code, const QString &name, const QString &category,
                      Json extra = Json::object()) {
-  Json j = {{"id", id}, {"code", code.toStdString()}, {"name", name.toStdString()},
-            {"category", category.toStdString()}};
+  Json j = {
+      {"id", id}, {"code", code.toStdString()}, {"name", name.toStdString()}, {"category", category.toStdString()}};
   j.update(extra);
   return TestCatalogItem::fromJson(j);
 }
 
 QList<TestCatalogItem> numbered(int n, const QString &category = QStringLiteral("Hematology")) {
   QList<TestCatalogItem> out;
-  for (int i = 1; i <= n; ++i)
-    out << test(i, QStringLiteral("T%1").arg(i), QStringLiteral("Test %1").arg(i), category);
+  for (int i = 1; i <= n; ++i) out << test(i, QStringLiteral("T%1").arg(i), QStringLiteral("Test %1").arg(i), category);
   return out;
 }
 
@@ -125,8 +124,7 @@ TEST(CatalogScreenState, FilterOptionsListEveryCategoryOnceAndAVanishedFilterFal
       test(3, "ESR", "ESR", "Hematology"),
       test(4, "CRP", "CRP", "serology"),
   };
-  EXPECT_EQ(CatalogScreenState::filterOptions(tests),
-            (QStringList{"All", "Hematology", "Serology", "serology"}));
+  EXPECT_EQ(CatalogScreenState::filterOptions(tests), (QStringList{"All", "Hematology", "Serology", "serology"}));
 
   CatalogScreenState s(CatalogViewMode::testList);
   s.setCategoryFilter(QStringLiteral("Serology"));
@@ -185,7 +183,10 @@ TEST(CatalogScreenState, TestRowsShowDefaultsThePriceInTheLabCurrencyAndTheViewN
 }
 
 TEST(CatalogScreenState, CategoryTonesFollowTheFirstKeywordFound) {
-  struct Case { const char *category; CatalogCategoryTone tone; };
+  struct Case {
+    const char *category;
+    CatalogCategoryTone tone;
+  };
   const Case cases[] = {
       {"Hematology", CatalogCategoryTone::hematology},
       {"Immuno-HEMATOLOGY", CatalogCategoryTone::hematology},

@@ -125,10 +125,15 @@ TEST(CatalogTestEditorState, ChoosingATestMasterMovesTheSubCategoryOnlyInTheFull
 }
 
 TEST(CatalogTestEditorState, EditedTestValuesOutsideTheListsAreOffered) {
-  CatalogTestEditorState s = CatalogTestEditorState::open(
-      item({{"id", 4}, {"code", "HBA"}, {"name", "HbA1c"}, {"category", "Biochemistry"},
-            {"method", "Boronate Affinity"}, {"sample_type", "Capillary Blood"}, {"price", 450}, {"is_active", false}}),
-      false, {}, {});
+  CatalogTestEditorState s = CatalogTestEditorState::open(item({{"id", 4},
+                                                                {"code", "HBA"},
+                                                                {"name", "HbA1c"},
+                                                                {"category", "Biochemistry"},
+                                                                {"method", "Boronate Affinity"},
+                                                                {"sample_type", "Capillary Blood"},
+                                                                {"price", 450},
+                                                                {"is_active", false}}),
+                                                          false, {}, {});
   EXPECT_EQ(s.methodOptions[0], CatalogVocabulary::methodPlaceholder());
   EXPECT_EQ(s.methodOptions[1], "Boronate Affinity");
   EXPECT_EQ(s.shownMethod(), "Boronate Affinity");
@@ -166,67 +171,120 @@ TEST(CatalogTestEditorState, BlankCodeOrNameShowsTheErrorAndKeepsTheValues) {
 }
 
 TEST(CatalogTestEditorState, RequestBodies) {
-  const TestCatalogItem edited = item({{"id", 12}, {"code", "LFT"}, {"name", "Liver Function"}, {"category", "Biochemistry"},
-                                       {"sub_category", "Liver Function Test (LFT)"}, {"price", 450},
-                                       {"sample_type", "Serum"}, {"method", "Enzymatic Colorimetric"}, {"units", "U/L"},
-                                       {"normal_range", "7 - 56"}, {"description", "Normal"},
-                                       {"low_description", "Low"}, {"high_description", "High"}});
+  const TestCatalogItem edited = item({{"id", 12},
+                                       {"code", "LFT"},
+                                       {"name", "Liver Function"},
+                                       {"category", "Biochemistry"},
+                                       {"sub_category", "Liver Function Test (LFT)"},
+                                       {"price", 450},
+                                       {"sample_type", "Serum"},
+                                       {"method", "Enzymatic Colorimetric"},
+                                       {"units", "U/L"},
+                                       {"normal_range", "7 - 56"},
+                                       {"description", "Normal"},
+                                       {"low_description", "Low"},
+                                       {"high_description", "High"}});
   auto make = [&](bool editing, bool shortLayout, auto change) {
-    CatalogTestEditorState s = CatalogTestEditorState::open(editing ? std::optional(edited) : std::nullopt,
-                                                            shortLayout, {}, {});
+    CatalogTestEditorState s =
+        CatalogTestEditorState::open(editing ? std::optional(edited) : std::nullopt, shortLayout, {}, {});
     change(s);
     return s;
   };
-  struct Case { const char *what; CatalogTestEditorState state; Json expected; };
+  struct Case {
+    const char *what;
+    CatalogTestEditorState state;
+    Json expected;
+  };
   const Case cases[] = {
       {"new, full editor, code lower case with blanks",
-       make(false, false, [](auto &s) {
-         s.code = "  cbc ";
-         s.name = "  Complete Blood Count ";
-         s.units = " g/dL ";
-         s.description = "  Within limits ";
-       }),
-       {{"code", "CBC"}, {"name", "Complete Blood Count"}, {"category", "Hematology"},
-        {"sub_category", "Complete Blood Count (CBC)"}, {"price", 300.0}, {"sample_type", "EDTA Whole Blood"},
-        {"units", "g/dL"}, {"description", "Within limits"}, {"low_description", ""}, {"high_description", ""},
+       make(false, false,
+            [](auto &s) {
+              s.code = "  cbc ";
+              s.name = "  Complete Blood Count ";
+              s.units = " g/dL ";
+              s.description = "  Within limits ";
+            }),
+       {{"code", "CBC"},
+        {"name", "Complete Blood Count"},
+        {"category", "Hematology"},
+        {"sub_category", "Complete Blood Count (CBC)"},
+        {"price", 300.0},
+        {"sample_type", "EDTA Whole Blood"},
+        {"units", "g/dL"},
+        {"description", "Within limits"},
+        {"low_description", ""},
+        {"high_description", ""},
         {"is_active", true}}},
       {"new, short editor, Serology keeps the hidden start values",
-       make(false, true, [](auto &s) {
-         s.code = "WID";
-         s.name = "Widal";
-         s.chooseCategory("Serology");
-         s.price = "250";
-       }),
-       {{"code", "WID"}, {"name", "Widal"}, {"category", "Serology"}, {"sub_category", "Complete Blood Count (CBC)"},
-        {"price", 250.0}, {"sample_type", "EDTA Whole Blood"}, {"description", ""}, {"low_description", ""},
-        {"high_description", ""}, {"is_active", true}}},
+       make(false, true,
+            [](auto &s) {
+              s.code = "WID";
+              s.name = "Widal";
+              s.chooseCategory("Serology");
+              s.price = "250";
+            }),
+       {{"code", "WID"},
+        {"name", "Widal"},
+        {"category", "Serology"},
+        {"sub_category", "Complete Blood Count (CBC)"},
+        {"price", 250.0},
+        {"sample_type", "EDTA Whole Blood"},
+        {"description", ""},
+        {"low_description", ""},
+        {"high_description", ""},
+        {"is_active", true}}},
       {"new with a price that is not a number",
-       make(false, false, [](auto &s) {
-         s.code = "X";
-         s.name = "Y";
-         s.price = "abc";
-         s.isActive = false;
-       }),
-       {{"code", "X"}, {"name", "Y"}, {"category", "Hematology"}, {"sub_category", "Complete Blood Count (CBC)"},
-        {"price", 0.0}, {"sample_type", "EDTA Whole Blood"}, {"description", ""}, {"low_description", ""},
-        {"high_description", ""}, {"is_active", false}}},
+       make(false, false,
+            [](auto &s) {
+              s.code = "X";
+              s.name = "Y";
+              s.price = "abc";
+              s.isActive = false;
+            }),
+       {{"code", "X"},
+        {"name", "Y"},
+        {"category", "Hematology"},
+        {"sub_category", "Complete Blood Count (CBC)"},
+        {"price", 0.0},
+        {"sample_type", "EDTA Whole Blood"},
+        {"description", ""},
+        {"low_description", ""},
+        {"high_description", ""},
+        {"is_active", false}}},
       {"edit, short editor, untouched: every hidden value travels",
        make(true, true, [](auto &) {}),
-       {{"code", "LFT"}, {"name", "Liver Function"}, {"category", "Biochemistry"},
-        {"sub_category", "Liver Function Test (LFT)"}, {"price", 450.0}, {"sample_type", "Serum"},
-        {"method", "Enzymatic Colorimetric"}, {"units", "U/L"}, {"normal_range", "7 - 56"}, {"description", "Normal"},
-        {"low_description", "Low"}, {"high_description", "High"}, {"is_active", true}}},
+       {{"code", "LFT"},
+        {"name", "Liver Function"},
+        {"category", "Biochemistry"},
+        {"sub_category", "Liver Function Test (LFT)"},
+        {"price", 450.0},
+        {"sample_type", "Serum"},
+        {"method", "Enzymatic Colorimetric"},
+        {"units", "U/L"},
+        {"normal_range", "7 - 56"},
+        {"description", "Normal"},
+        {"low_description", "Low"},
+        {"high_description", "High"},
+        {"is_active", true}}},
       {"edit with price, units, range and a description cleared",
-       make(true, false, [](auto &s) {
-         s.price = "";
-         s.units = "  ";
-         s.normalRange = "";
-         s.lowDescription = "";
-         s.subCategory = " ";
-       }),
-       {{"code", "LFT"}, {"name", "Liver Function"}, {"category", "Biochemistry"}, {"price", 450.0},
-        {"sample_type", "Serum"}, {"method", "Enzymatic Colorimetric"}, {"description", "Normal"},
-        {"low_description", ""}, {"high_description", "High"}, {"is_active", true}}},
+       make(true, false,
+            [](auto &s) {
+              s.price = "";
+              s.units = "  ";
+              s.normalRange = "";
+              s.lowDescription = "";
+              s.subCategory = " ";
+            }),
+       {{"code", "LFT"},
+        {"name", "Liver Function"},
+        {"category", "Biochemistry"},
+        {"price", 450.0},
+        {"sample_type", "Serum"},
+        {"method", "Enzymatic Colorimetric"},
+        {"description", "Normal"},
+        {"low_description", ""},
+        {"high_description", "High"},
+        {"is_active", true}}},
   };
   for (const Case &c : cases) EXPECT_EQ(c.state.body(), c.expected) << c.what << "\n" << c.state.body().dump();
 

@@ -17,7 +17,11 @@ DisburseDialogState aggregate(Json doctor) {
 } // namespace
 
 TEST(DisburseDialogState, TheLimitIsOneCentAboveTheUnpaidBalance) {
-  struct Case { double amount, paid; const char *typed; bool over; };
+  struct Case {
+    double amount, paid;
+    const char *typed;
+    bool over;
+  };
   const Case cases[] = {
       {100, 0, "100.00", false},
       {100, 0, "100.01", false},
@@ -98,24 +102,26 @@ TEST(DisburseDialogState, OpeningAmountsAndSplits) {
 TEST(DisburseDialogState, AnInstalmentPaidOfflineShowsItsTimeLikeTheOthers) {
   const DisburseDialogState s =
       single(300, 150,
-             {{"payment_history", Json::array({{{"paid_at", "05 Mar 2025 11:20"}, {"payment_mode", "Cash"}, {"amount", 50}},
-                                               {{"paid_at", "2026-12-16T20:56:29.660"}, {"payment_mode", "UPI"}, {"amount", 100}}})}});
+             {{"payment_history",
+               Json::array({{{"paid_at", "05 Mar 2025 11:20"}, {"payment_mode", "Cash"}, {"amount", 50}},
+                            {{"paid_at", "2026-12-16T20:56:29.660"}, {"payment_mode", "UPI"}, {"amount", 100}}})}});
   EXPECT_EQ(s.previousPayments, (QList<DisbursePreviousPayment>{{"05 Mar 2025 11:20 • Cash", "₹50.00"},
                                                                 {"16 Dec 2026 20:56 • UPI", "₹100.00"}}));
 }
 
 TEST(DisburseDialogState, TheTwinsDifferInTheirTexts) {
-  const DisburseDialogState one = single(300, 100,
-                                         {{"doctor", {{"name", "Dr. Asha"}}},
-                                          {"report", {{"report_number", "REP-7"}}},
-                                          {"patient", {{"name", "Ravi"}}},
-                                          {"payment_history", Json::array({{{"paid_at", "01 Mar"}, {"amount", "60"}},
-                                                                           {{"payment_mode", "UPI"}, {"amount", "x"}}})}});
+  const DisburseDialogState one =
+      single(300, 100,
+             {{"doctor", {{"name", "Dr. Asha"}}},
+              {"report", {{"report_number", "REP-7"}}},
+              {"patient", {{"name", "Ravi"}}},
+              {"payment_history",
+               Json::array({{{"paid_at", "01 Mar"}, {"amount", "60"}}, {{"payment_mode", "UPI"}, {"amount", "x"}}})}});
   EXPECT_EQ(one.title, "Record Commission Payment #70");
   EXPECT_EQ(one.firstLine, "PAYOUT TO: Dr. Asha");
   EXPECT_EQ(one.secondLine, "Report: REP-7 • Patient: Ravi");
-  EXPECT_EQ(one.figures, (QList<DisburseFigure>{{"TOTAL COMM.", "₹300.00"}, {"PAID SO FAR", "₹100.00"},
-                                                {"UNPAID DUE", "₹200.00"}}));
+  EXPECT_EQ(one.figures,
+            (QList<DisburseFigure>{{"TOTAL COMM.", "₹300.00"}, {"PAID SO FAR", "₹100.00"}, {"UNPAID DUE", "₹200.00"}}));
   EXPECT_EQ(one.previousPayments, (QList<DisbursePreviousPayment>{{"01 Mar • Cash", "₹60.00"}, {" • UPI", "₹0.00"}}));
   EXPECT_EQ(one.amountLabel, "Payment Amount (₹) *");
   EXPECT_EQ(one.paymentModes, (QStringList{"Cash", "UPI", "Bank Transfer", "Cheque"}));
@@ -126,14 +132,17 @@ TEST(DisburseDialogState, TheTwinsDifferInTheirTexts) {
   EXPECT_EQ(single(1, 0).secondLine, std::nullopt);
   EXPECT_EQ(single(1, 0, {{"patient", {{"name", "Ravi"}}}}).secondLine, "Report: - • Patient: Ravi");
 
-  const DisburseDialogState all = aggregate({{"id", 5}, {"name", "Dr. Asha Rao"}, {"total_earned", 1000},
-                                             {"paid_payout", 400}, {"pending_payout", 600},
+  const DisburseDialogState all = aggregate({{"id", 5},
+                                             {"name", "Dr. Asha Rao"},
+                                             {"total_earned", 1000},
+                                             {"paid_payout", 400},
+                                             {"pending_payout", 600},
                                              {"bank_upi_details", "asha@okaxis"}});
   EXPECT_EQ(all.title, "Pay Doctor Referral Commission");
   EXPECT_EQ(all.firstLine, "DOCTOR: DR. ASHA RAO");
   EXPECT_EQ(all.secondLine, std::nullopt);
-  EXPECT_EQ(all.figures, (QList<DisburseFigure>{{"TOTAL COMM.", "₹1000.00"}, {"PAID COMM.", "₹400.00"},
-                                                {"UNPAID DUE", "₹600.00"}}));
+  EXPECT_EQ(all.figures,
+            (QList<DisburseFigure>{{"TOTAL COMM.", "₹1000.00"}, {"PAID COMM.", "₹400.00"}, {"UNPAID DUE", "₹600.00"}}));
   EXPECT_EQ(all.savedPayoutInfo, "Saved Payout Info: asha@okaxis");
   EXPECT_EQ(all.amountLabel, "Amount to Pay (₹) *");
   EXPECT_EQ(all.paymentModes, (QStringList{"UPI", "Bank Transfer", "Cash", "Cheque"}));

@@ -15,7 +15,11 @@ TEST(DoctorFormDialogState, StartValuesForAddingAndEditing) {
   EXPECT_EQ(adding.title(), "Add New Referral Doctor");
   EXPECT_EQ(adding.saveText(), "Save Doctor");
 
-  struct Case { Json doctor; const char *pct; const char *fixedRate; };
+  struct Case {
+    Json doctor;
+    const char *pct;
+    const char *fixedRate;
+  };
   const Case cases[] = {
       {{{"id", 4}, {"commission_percentage", 12.5}, {"fixed_rate_per_test", 0}}, "12.5", "50"},
       {{{"id", 4}, {"commission_percentage", 15}, {"fixed_rate_per_test", 75.5}}, "15", "75.5"},
@@ -28,10 +32,15 @@ TEST(DoctorFormDialogState, StartValuesForAddingAndEditing) {
     EXPECT_EQ(s.fixedRate, c.fixedRate) << c.doctor.dump();
   }
 
-  const DoctorFormDialogState editing = DoctorFormDialogState::forDoctor(doctor(
-      {{"id", 9}, {"name", "Dr. Mehta"}, {"specialization", "Cardiologist"}, {"clinic_hospital_name", "Apollo"},
-       {"commission_type", "fixed_per_test"}, {"phone", "98"}, {"email", "m@x.in"}, {"bank_upi_details", "m@upi"},
-       {"is_active", false}}));
+  const DoctorFormDialogState editing = DoctorFormDialogState::forDoctor(doctor({{"id", 9},
+                                                                                 {"name", "Dr. Mehta"},
+                                                                                 {"specialization", "Cardiologist"},
+                                                                                 {"clinic_hospital_name", "Apollo"},
+                                                                                 {"commission_type", "fixed_per_test"},
+                                                                                 {"phone", "98"},
+                                                                                 {"email", "m@x.in"},
+                                                                                 {"bank_upi_details", "m@upi"},
+                                                                                 {"is_active", false}}));
   EXPECT_EQ(editing.doctorId, 9);
   EXPECT_EQ(editing.name, "Dr. Mehta");
   EXPECT_EQ(editing.specialization, "Cardiologist");
@@ -51,13 +60,26 @@ TEST(DoctorFormDialogState, BodyHasTheTenKeysInOrderWithTheUnusedRateAtZero) {
     edit(s);
     return s;
   };
-  struct Case { const char *what; DoctorFormDialogState state; Json expected; };
+  struct Case {
+    const char *what;
+    DoctorFormDialogState state;
+    Json expected;
+  };
   const Case cases[] = {
-      {"only a name, padded", state([](auto &s) { s.name = "  Dr. Asha Rao  "; }),
-       {{"name", "Dr. Asha Rao"}, {"specialization", ""}, {"clinic_hospital_name", ""},
-        {"commission_type", "percentage"}, {"commission_percentage", 15.0}, {"fixed_rate_per_test", 0.0},
-        {"phone", ""}, {"email", ""}, {"bank_upi_details", ""}, {"is_active", true}}},
-      {"fixed rate keeps the typed percentage out", state([](auto &s) {
+      {"only a name, padded",
+       state([](auto &s) { s.name = "  Dr. Asha Rao  "; }),
+       {{"name", "Dr. Asha Rao"},
+        {"specialization", ""},
+        {"clinic_hospital_name", ""},
+        {"commission_type", "percentage"},
+        {"commission_percentage", 15.0},
+        {"fixed_rate_per_test", 0.0},
+        {"phone", ""},
+        {"email", ""},
+        {"bank_upi_details", ""},
+        {"is_active", true}}},
+      {"fixed rate keeps the typed percentage out",
+       state([](auto &s) {
          s.name = "Rao";
          s.commissionType = DoctorFormDialogState::kFixedPerTest;
          s.pct = "22";
@@ -69,40 +91,79 @@ TEST(DoctorFormDialogState, BodyHasTheTenKeysInOrderWithTheUnusedRateAtZero) {
          s.upi = " r@upi\n";
          s.isActive = false;
        }),
-       {{"name", "Rao"}, {"specialization", "Cardio"}, {"clinic_hospital_name", "Apollo"},
-        {"commission_type", "fixed_per_test"}, {"commission_percentage", 0.0}, {"fixed_rate_per_test", 75.5},
-        {"phone", "98"}, {"email", "r@x.in"}, {"bank_upi_details", "r@upi"}, {"is_active", false}}},
-      {"an unreadable percentage goes out as 0", state([](auto &s) {
+       {{"name", "Rao"},
+        {"specialization", "Cardio"},
+        {"clinic_hospital_name", "Apollo"},
+        {"commission_type", "fixed_per_test"},
+        {"commission_percentage", 0.0},
+        {"fixed_rate_per_test", 75.5},
+        {"phone", "98"},
+        {"email", "r@x.in"},
+        {"bank_upi_details", "r@upi"},
+        {"is_active", false}}},
+      {"an unreadable percentage goes out as 0",
+       state([](auto &s) {
          s.name = "Rao";
          s.pct = "abc";
          s.fixedRate = "inf";
        }),
-       {{"name", "Rao"}, {"specialization", ""}, {"clinic_hospital_name", ""}, {"commission_type", "percentage"},
-        {"commission_percentage", 0.0}, {"fixed_rate_per_test", 0.0}, {"phone", ""}, {"email", ""},
-        {"bank_upi_details", ""}, {"is_active", true}}},
-      {"a percentage above 100 is sent as typed", state([](auto &s) {
+       {{"name", "Rao"},
+        {"specialization", ""},
+        {"clinic_hospital_name", ""},
+        {"commission_type", "percentage"},
+        {"commission_percentage", 0.0},
+        {"fixed_rate_per_test", 0.0},
+        {"phone", ""},
+        {"email", ""},
+        {"bank_upi_details", ""},
+        {"is_active", true}}},
+      {"a percentage above 100 is sent as typed",
+       state([](auto &s) {
          s.name = "Rao";
          s.pct = "150";
        }),
-       {{"name", "Rao"}, {"specialization", ""}, {"clinic_hospital_name", ""}, {"commission_type", "percentage"},
-        {"commission_percentage", 150.0}, {"fixed_rate_per_test", 0.0}, {"phone", ""}, {"email", ""},
-        {"bank_upi_details", ""}, {"is_active", true}}},
-      {"a fixed rate past the largest number goes out as 0", state([](auto &s) {
+       {{"name", "Rao"},
+        {"specialization", ""},
+        {"clinic_hospital_name", ""},
+        {"commission_type", "percentage"},
+        {"commission_percentage", 150.0},
+        {"fixed_rate_per_test", 0.0},
+        {"phone", ""},
+        {"email", ""},
+        {"bank_upi_details", ""},
+        {"is_active", true}}},
+      {"a fixed rate past the largest number goes out as 0",
+       state([](auto &s) {
          s.name = "Rao";
          s.commissionType = DoctorFormDialogState::kFixedPerTest;
          s.fixedRate = "1e999";
        }),
-       {{"name", "Rao"}, {"specialization", ""}, {"clinic_hospital_name", ""}, {"commission_type", "fixed_per_test"},
-        {"commission_percentage", 0.0}, {"fixed_rate_per_test", 0.0}, {"phone", ""}, {"email", ""},
-        {"bank_upi_details", ""}, {"is_active", true}}},
-      {"fixed with letters", state([](auto &s) {
+       {{"name", "Rao"},
+        {"specialization", ""},
+        {"clinic_hospital_name", ""},
+        {"commission_type", "fixed_per_test"},
+        {"commission_percentage", 0.0},
+        {"fixed_rate_per_test", 0.0},
+        {"phone", ""},
+        {"email", ""},
+        {"bank_upi_details", ""},
+        {"is_active", true}}},
+      {"fixed with letters",
+       state([](auto &s) {
          s.name = "Rao";
          s.commissionType = DoctorFormDialogState::kFixedPerTest;
          s.fixedRate = "fifty";
        }),
-       {{"name", "Rao"}, {"specialization", ""}, {"clinic_hospital_name", ""}, {"commission_type", "fixed_per_test"},
-        {"commission_percentage", 0.0}, {"fixed_rate_per_test", 0.0}, {"phone", ""}, {"email", ""},
-        {"bank_upi_details", ""}, {"is_active", true}}},
+       {{"name", "Rao"},
+        {"specialization", ""},
+        {"clinic_hospital_name", ""},
+        {"commission_type", "fixed_per_test"},
+        {"commission_percentage", 0.0},
+        {"fixed_rate_per_test", 0.0},
+        {"phone", ""},
+        {"email", ""},
+        {"bank_upi_details", ""},
+        {"is_active", true}}},
   };
   for (const Case &c : cases) {
     const std::optional<Json> body = c.state.body();

@@ -7,11 +7,20 @@
 namespace {
 QList<ReferralDoctorModel> doctors() {
   return {
-      ReferralDoctorModel::fromJson({{"id", 1}, {"name", "Dr. Asha Rao"}, {"specialization", "Cardiologist"},
-                                     {"clinic_hospital_name", "Apollo Clinic"}, {"phone", "9876543210"},
-                                     {"total_earned", 1000}, {"paid_payout", 400}, {"pending_payout", 600}}),
-      ReferralDoctorModel::fromJson({{"id", 2}, {"name", "Dr. Vikram"}, {"specialization", "Pathologist"},
-                                     {"phone", "9123400000"}, {"total_earned", 500}, {"paid_payout", 500.25}}),
+      ReferralDoctorModel::fromJson({{"id", 1},
+                                     {"name", "Dr. Asha Rao"},
+                                     {"specialization", "Cardiologist"},
+                                     {"clinic_hospital_name", "Apollo Clinic"},
+                                     {"phone", "9876543210"},
+                                     {"total_earned", 1000},
+                                     {"paid_payout", 400},
+                                     {"pending_payout", 600}}),
+      ReferralDoctorModel::fromJson({{"id", 2},
+                                     {"name", "Dr. Vikram"},
+                                     {"specialization", "Pathologist"},
+                                     {"phone", "9123400000"},
+                                     {"total_earned", 500},
+                                     {"paid_payout", 500.25}}),
       ReferralDoctorModel::fromJson({{"id", 3}, {"name", "Dr. Parent"}, {"clinic_hospital_name", "  "}}),
   };
 }
@@ -23,11 +32,13 @@ QList<qint64> ids(const QList<ReferralDoctorModel> &list) {
 } // namespace
 
 TEST(DoctorsDirectory, FilterLooksInNameClinicPhoneAndSpecialization) {
-  struct Case { const char *search; QList<qint64> expected; };
+  struct Case {
+    const char *search;
+    QList<qint64> expected;
+  };
   const Case cases[] = {
-      {"", {1, 2, 3}},      {"   ", {1, 2, 3}}, {"CARDIO", {1}},  {"  apollo ", {1}},
-      {"91234", {2}},       {"dr.", {1, 2, 3}},  {"path", {2}},   {"nobody", {}},
-      {"parent", {3}},
+      {"", {1, 2, 3}},    {"   ", {1, 2, 3}}, {"CARDIO", {1}}, {"  apollo ", {1}}, {"91234", {2}},
+      {"dr.", {1, 2, 3}}, {"path", {2}},      {"nobody", {}},  {"parent", {3}},
   };
   for (const Case &c : cases)
     EXPECT_EQ(ids(DoctorsDirectory::filter(doctors(), QString::fromUtf8(c.search))), c.expected) << c.search;
@@ -57,7 +68,10 @@ TEST(DoctorsDirectory, RowsTilesAndColumns) {
             (DoctorsTiles{"3", "$1500.00", "$900.25", "$600.00"}));
   EXPECT_EQ(DoctorsDirectory::tiles({}, QStringLiteral("₹")), (DoctorsTiles{"0", "₹0.00", "₹0.00", "₹0.00"}));
 
-  struct Width { int width; int columns; };
+  struct Width {
+    int width;
+    int columns;
+  };
   for (const Width w : {Width{1400, 4}, Width{920, 4}, Width{919, 2}, Width{560, 2}, Width{559, 1}, Width{0, 1}})
     EXPECT_EQ(DoctorsDirectory::tileColumns(w.width), w.columns) << w.width;
 }

@@ -37,15 +37,18 @@ TEST(DoctorsLedger, EachFilterChangeSendsItsNamedParameters) {
     QStringList expected;
   };
   const Case cases[] = {
-      {"opening", [](DoctorsScreenState &) {},
-       {"commissionSearch=", "commissionStatus=all", "dateFilter=all"}},
-      {"this month", [](DoctorsScreenState &s) { s.tapPeriod("this_month"); },
+      {"opening", [](DoctorsScreenState &) {}, {"commissionSearch=", "commissionStatus=all", "dateFilter=all"}},
+      {"this month",
+       [](DoctorsScreenState &s) { s.tapPeriod("this_month"); },
        {"commissionSearch=", "commissionStatus=all", "dateFilter=this_month"}},
-      {"a picked day", [](DoctorsScreenState &s) { s.applyPickedDay(QDate(2025, 3, 5)); },
+      {"a picked day",
+       [](DoctorsScreenState &s) { s.applyPickedDay(QDate(2025, 3, 5)); },
        {"commissionSearch=", "commissionStatus=all", "dateFilter=day", "date=2025-03-05"}},
-      {"a picked month", [](DoctorsScreenState &s) { s.applyPickedMonth(QDate(2025, 3, 1)); },
+      {"a picked month",
+       [](DoctorsScreenState &s) { s.applyPickedMonth(QDate(2025, 3, 1)); },
        {"commissionSearch=", "commissionStatus=all", "dateFilter=month", "month=2025-03"}},
-      {"a picked range", [](DoctorsScreenState &s) { s.applyPickedRange(QDate(2025, 3, 1), QDate(2025, 3, 15)); },
+      {"a picked range",
+       [](DoctorsScreenState &s) { s.applyPickedRange(QDate(2025, 3, 1), QDate(2025, 3, 15)); },
        {"commissionSearch=", "commissionStatus=all", "dateFilter=custom", "dateFrom=2025-03-01", "dateTo=2025-03-15"}},
       {"a doctor with a status",
        [](DoctorsScreenState &s) {
@@ -80,7 +83,12 @@ TEST(DoctorsLedger, PeriodChipsTheirLabelsAndWhatATapDoes) {
   EXPECT_EQ(labels, (QStringList{"All Dates", "Today", "Yesterday", "This Week", "This Month", "Last Month",
                                  "Day-wise (2026-12-14)", "Monthly (2026-12)", "Custom Range"}));
 
-  struct Tap { const char *key; LedgerPeriodTap action; const char *period; const char *breakdown; };
+  struct Tap {
+    const char *key;
+    LedgerPeriodTap action;
+    const char *period;
+    const char *breakdown;
+  };
   const Tap taps[] = {
       {"this_month", LedgerPeriodTap::fetch, "this_month", "monthly"},
       {"today", LedgerPeriodTap::fetch, "today", "daily"},
@@ -257,10 +265,12 @@ TEST(DoctorsLedger, RowTextsAndTheirFallbacks) {
   EXPECT_EQ(full.historyName, "Dr. <b>Asha</b>");
   EXPECT_EQ(full.doctorId, 4);
 
-  const CommissionRow bare = DoctorsLedger::commissionRow(
-      commission({{"id", 71}, {"created_at", ""}, {"payment_reference", "UTR-1"},
-                  {"payment_history", Json::array({Json::object()})}}),
-      "₹");
+  const CommissionRow bare =
+      DoctorsLedger::commissionRow(commission({{"id", 71},
+                                               {"created_at", ""},
+                                               {"payment_reference", "UTR-1"},
+                                               {"payment_history", Json::array({Json::object()})}}),
+                                   "₹");
   EXPECT_EQ(bare.dateText, "—");
   EXPECT_EQ(bare.doctorName, "N/A");
   EXPECT_EQ(bare.patientName, "N/A");
@@ -276,19 +286,22 @@ TEST(DoctorsLedger, RecordsReferredCasesAndDoctorChoices) {
   EXPECT_EQ(DoctorsLedger::records(0, 2), LedgerRecords::referredCases);
   EXPECT_EQ(DoctorsLedger::records(0, 0), LedgerRecords::empty);
 
-  const ReferredCaseRow r = DoctorsLedger::referredCaseRow(
-      {{"created_at", "2025-03-05 10:00"}, {"doctor_name", "Dr. Rao"}, {"patient_name", "Ravi"},
-       {"report_number", "REP-1"}, {"net_bill", "1200.5"}, {"commission_percentage", 12.5}, {"payment_status", "partial"}},
-      "₹");
+  const ReferredCaseRow r = DoctorsLedger::referredCaseRow({{"created_at", "2025-03-05 10:00"},
+                                                            {"doctor_name", "Dr. Rao"},
+                                                            {"patient_name", "Ravi"},
+                                                            {"report_number", "REP-1"},
+                                                            {"net_bill", "1200.5"},
+                                                            {"commission_percentage", 12.5},
+                                                            {"payment_status", "partial"}},
+                                                           "₹");
   EXPECT_EQ(r, (ReferredCaseRow{"2025-03-05 10:00", "Dr. Rao", "Ravi", "REP-1", "₹1200.50", "13%", "PARTIAL"}));
-  EXPECT_EQ(DoctorsLedger::referredCaseRow(Json::object(), "₹"),
-            (ReferredCaseRow{"", "", "", "", "₹0.00", "0%", ""}));
+  EXPECT_EQ(DoctorsLedger::referredCaseRow(Json::object(), "₹"), (ReferredCaseRow{"", "", "", "", "₹0.00", "0%", ""}));
 
   const QList<LedgerDoctorChoice> choices = DoctorsLedger::doctorChoices(
       {ReferralDoctorModel::fromJson({{"id", 1}, {"name", "Dr. Rao"}, {"commission_percentage", 12.5}}),
        ReferralDoctorModel::fromJson(
            {{"id", 2}, {"name", "Dr. Iyer"}, {"commission_type", "fixed_per_test"}, {"fixed_rate_per_test", 75}})});
-  EXPECT_EQ(choices, (QList<LedgerDoctorChoice>{{std::nullopt, "— All Referral Doctors —"},
-                                                {1, "Dr. Rao (12.5%)"},
-                                                {2, "Dr. Iyer (₹75/test)"}}));
+  EXPECT_EQ(choices,
+            (QList<LedgerDoctorChoice>{
+                {std::nullopt, "— All Referral Doctors —"}, {1, "Dr. Rao (12.5%)"}, {2, "Dr. Iyer (₹75/test)"}}));
 }

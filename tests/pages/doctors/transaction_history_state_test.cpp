@@ -32,12 +32,19 @@ TEST(TransactionHistoryState, PrintSummaryAndRows) {
   EXPECT_TRUE(s.showsEmpty());
   EXPECT_EQ(s.summaryTexts("₹"), (QList<QString>{"₹0.00", "₹0.00", "₹0.00", "0"}));
   s.data = DoctorTransactionData::fromJson(
-      {{"summary", {{"total_commission", 1500}, {"total_paid", 700.5}, {"total_unpaid", 799.5}, {"transaction_count", 9}}},
-       {"transactions",
-        Json::array({{{"commission_id", 70}, {"paid_at_formatted", "05 Mar 2025 10:00"}, {"doctor_name", "Dr. Rao"},
-                      {"clinic", "Apollo"}, {"report_number", "REP-1"}, {"patient_name", "Ravi"},
-                      {"payment_mode", "UPI"}, {"amount", 500}, {"payment_reference", "UTR-1"}, {"notes", "first"}},
-                     {{"commission_id", 71}, {"amount", 200.5}, {"clinic", ""}, {"notes", ""}}})}});
+      {{"summary",
+        {{"total_commission", 1500}, {"total_paid", 700.5}, {"total_unpaid", 799.5}, {"transaction_count", 9}}},
+       {"transactions", Json::array({{{"commission_id", 70},
+                                      {"paid_at_formatted", "05 Mar 2025 10:00"},
+                                      {"doctor_name", "Dr. Rao"},
+                                      {"clinic", "Apollo"},
+                                      {"report_number", "REP-1"},
+                                      {"patient_name", "Ravi"},
+                                      {"payment_mode", "UPI"},
+                                      {"amount", 500},
+                                      {"payment_reference", "UTR-1"},
+                                      {"notes", "first"}},
+                                     {{"commission_id", 71}, {"amount", 200.5}, {"clinic", ""}, {"notes", ""}}})}});
   EXPECT_TRUE(s.canPrint());
   EXPECT_FALSE(s.showsEmpty());
   EXPECT_EQ(s.summaryTexts("₹"), (QList<QString>{"₹1500.00", "₹700.50", "₹799.50", "9"}))

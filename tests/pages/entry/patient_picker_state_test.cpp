@@ -22,10 +22,12 @@ template <typename List> QList<qint64> ids(const List &list) {
 } // namespace
 
 TEST(PatientPickerStateTest, LocalFilterMatchesNamePhoneAndUhid) {
-  QList<PatientModel> cached{patient(1, QStringLiteral("Asha Rao"), QStringLiteral("QOR-P001"), QStringLiteral("9876543210")),
-                             patient(2, QStringLiteral("RAVI kumar"), QStringLiteral("QOR-P002"), std::nullopt),
-                             patient(3, QStringLiteral("Meena"), QStringLiteral("LAB-P777"), QStringLiteral("080-2222"))};
-  for (int i = 4; i < 40; ++i) cached << patient(i, QStringLiteral("Kumar %1").arg(i), QStringLiteral("X%1").arg(i), std::nullopt);
+  QList<PatientModel> cached{
+      patient(1, QStringLiteral("Asha Rao"), QStringLiteral("QOR-P001"), QStringLiteral("9876543210")),
+      patient(2, QStringLiteral("RAVI kumar"), QStringLiteral("QOR-P002"), std::nullopt),
+      patient(3, QStringLiteral("Meena"), QStringLiteral("LAB-P777"), QStringLiteral("080-2222"))};
+  for (int i = 4; i < 40; ++i)
+    cached << patient(i, QStringLiteral("Kumar %1").arg(i), QStringLiteral("X%1").arg(i), std::nullopt);
   struct Row {
     const char *text;
     QList<qint64> first;
@@ -37,9 +39,7 @@ TEST(PatientPickerStateTest, LocalFilterMatchesNamePhoneAndUhid) {
       {"KUMAR", {2, 4, 5}, 37}, // all of them, not only 20
       {"54321", {1}, 1},        // digits anywhere in the phone
       {"qor-p00", {1, 2}, 2},   // UHID ignores case
-      {"p777", {3}, 1},
-      {"2222", {3}, 1},
-      {"nobody", {}, 0},
+      {"p777", {3}, 1},         {"2222", {3}, 1}, {"nobody", {}, 0},
   };
   for (const Row &r : rows) {
     const QList<PatientModel> found = PatientPickerState::filterLocal(cached, QString::fromUtf8(r.text)).toList();
@@ -59,13 +59,13 @@ TEST(PatientPickerStateTest, ServerFirstThenLocalAndLateAnswersNeverWin) {
   const quint64 a = s.beginSearch(QStringLiteral("a"));
   const quint64 as = s.beginSearch(QStringLiteral("as"));
   const quint64 ravi = s.beginSearch(QStringLiteral("ravi"));
-  EXPECT_TRUE(s.takeAnswer(as, server));          // newer than anything shown
+  EXPECT_TRUE(s.takeAnswer(as, server)); // newer than anything shown
   EXPECT_EQ(ids(s.shown()), QList<qint64>{50});
-  EXPECT_FALSE(s.takeAnswer(a, cached));          // older than the one shown
+  EXPECT_FALSE(s.takeAnswer(a, cached)); // older than the one shown
   EXPECT_EQ(ids(s.shown()), QList<qint64>{50});
-  EXPECT_TRUE(s.takeAnswer(ravi, {}));            // empty answer: the cache, filtered by that text
+  EXPECT_TRUE(s.takeAnswer(ravi, {})); // empty answer: the cache, filtered by that text
   EXPECT_EQ(ids(s.shown()), QList<qint64>{2});
-  EXPECT_FALSE(s.takeAnswer(as, server));         // a repeated or late answer changes nothing
+  EXPECT_FALSE(s.takeAnswer(as, server)); // a repeated or late answer changes nothing
   EXPECT_EQ(ids(s.shown()), QList<qint64>{2});
 
   const quint64 cleared = s.beginSearch(QString());
@@ -79,8 +79,8 @@ TEST(PatientPickerStateTest, RowTexts) {
   p.ageYears = 34;
   p.ageMonths = 2;
   p.gender = QStringLiteral("Female");
-  EXPECT_EQ(PatientPickerState::rowOf(p),
-            (PatientPickerRow{QStringLiteral("Mrs. Asha Rao (QOR-P001)"), QStringLiteral("34 Y 2 M · Female · No phone")}));
+  EXPECT_EQ(PatientPickerState::rowOf(p), (PatientPickerRow{QStringLiteral("Mrs. Asha Rao (QOR-P001)"),
+                                                            QStringLiteral("34 Y 2 M · Female · No phone")}));
   p.phone = QStringLiteral("98765");
   p.ageYears = p.ageMonths = std::nullopt;
   p.age = 6;
@@ -107,7 +107,8 @@ TEST(PatientPickerStateTest, KeystrokesNarrowAndWidenLikeAFreshFilter) {
       QThreadPool::globalInstance()->waitForDone();
     }
     PatientPickerState s(derived, cached);
-    for (const char *text : {"r", "ra", "ravi", "ravi 1", "ravi 1", "ravi", "9", "98", "981", "98", "qor-p1", "asha 3"}) {
+    for (const char *text :
+         {"r", "ra", "ravi", "ravi 1", "ravi 1", "ravi", "9", "98", "981", "98", "qor-p1", "asha 3"}) {
       const quint64 ticket = s.beginSearch(QString::fromUtf8(text));
       ASSERT_TRUE(s.takeAnswer(ticket, {})) << text;
       const RecordList<PatientModel> fresh(list); // nothing shared with the picker's list: folded again

@@ -40,9 +40,7 @@ TestCatalogItem entryTest(qint64 id, double price) {
 }
 
 // 09:30 on 14 Dec 2026 in India (UTC+05:30): "today" began at 18:30 UTC the day before.
-QDateTime indiaMorning() {
-  return QDateTime(QDate(2026, 12, 14), QTime(9, 30), QTimeZone(19800));
-}
+QDateTime indiaMorning() { return QDateTime(QDate(2026, 12, 14), QTime(9, 30), QTimeZone(19800)); }
 } // namespace
 
 class TestEntryStateTest : public StoreFixture {
@@ -56,13 +54,13 @@ protected:
 TEST_F(TestEntryStateTest, StartUpDefaultsOfTheDay) {
   signIn();
   ErpStoreTestAccess::setReports(
-      *store, {reportCreated(1, QStringLiteral("2026-12-14T08:00:00.000")),
-               reportCreated(2, QStringLiteral("2026-12-14")),
-               reportCreated(3, QStringLiteral("2026-12-13T23:59:00.000")),             // yesterday, local
-               reportCreated(4, QStringLiteral("2026-12-13T19:00:00.000Z")),            // 00:30 today in India
-               reportCreated(5, QStringLiteral("2026-12-14T20:00:00.000Z")),            // 01:30 tomorrow in India
-               reportCreated(6, QStringLiteral("2026-12-14T02:00:00+05:30")),           // today, own offset
-               reportCreated(7, std::nullopt)});
+      *store,
+      {reportCreated(1, QStringLiteral("2026-12-14T08:00:00.000")), reportCreated(2, QStringLiteral("2026-12-14")),
+       reportCreated(3, QStringLiteral("2026-12-13T23:59:00.000")),   // yesterday, local
+       reportCreated(4, QStringLiteral("2026-12-13T19:00:00.000Z")),  // 00:30 today in India
+       reportCreated(5, QStringLiteral("2026-12-14T20:00:00.000Z")),  // 01:30 tomorrow in India
+       reportCreated(6, QStringLiteral("2026-12-14T02:00:00+05:30")), // today, own offset
+       reportCreated(7, std::nullopt)});
   ErpStoreTestAccess::setBranches(*store, {branch(11, QStringLiteral("Main")), branch(12, QStringLiteral("East"))});
 
   TestEntryScreenState s;
@@ -96,8 +94,9 @@ TEST_F(TestEntryStateTest, AgeFromTheThreeBoxesAndTitleToGender) {
     const char *age, *unit;
   };
   const Age ages[] = {
-      {"0", "0", "0", "0", "Days"},   {"abc", "3", "0", "3", "Months"}, {"2", "6", "0", "2", "Years"},
-      {" 1 ", "6", "0", "1", "Years"}, {"", "", "12", "12", "Days"},    {"-3", "0", "4", "4", "Days"},
+      {"0", "0", "0", "0", "Days"},   {"abc", "3", "0", "3", "Months"},
+      {"2", "6", "0", "2", "Years"},  {" 1 ", "6", "0", "1", "Years"},
+      {"", "", "12", "12", "Days"},   {"-3", "0", "4", "4", "Days"},
       {"1.5", "0", "0", "0", "Days"}, {"99999999999999999999", "2", "0", "2", "Months"},
   };
   for (const Age &a : ages) {
@@ -112,9 +111,9 @@ TEST_F(TestEntryStateTest, AgeFromTheThreeBoxesAndTitleToGender) {
 
   // Each step chooses a title; the gender follows the table or stays.
   const std::pair<const char *, const char *> steps[] = {
-      {"Mrs.", "Female"}, {"Dr.", "Female"}, {"Master", "Male"}, {"B/O", "Male"}, {"Kumari", "Female"},
-      {"Baby", "Female"}, {"Shri.", "Male"}, {"", "Male"},       {"Dr. (Mrs.)", "Female"}, {"Smt.", "Female"},
-      {"Mr.", "Male"},    {"Miss.", "Female"},
+      {"Mrs.", "Female"},       {"Dr.", "Female"},  {"Master", "Male"}, {"B/O", "Male"},
+      {"Kumari", "Female"},     {"Baby", "Female"}, {"Shri.", "Male"},  {"", "Male"},
+      {"Dr. (Mrs.)", "Female"}, {"Smt.", "Female"}, {"Mr.", "Male"},    {"Miss.", "Female"},
   };
   TestEntryScreenState s;
   for (const auto &[title, gender] : steps) {
@@ -271,7 +270,8 @@ TEST_F(TestEntryStateTest, ReferralChoicesKeepTheCurrentReferral) {
   const QList<ReferralChoice> expected{
       {QStringLiteral("Self"), QStringLiteral("Self (Direct Walk-In)"), true, std::nullopt, false},
       {QStringLiteral("Dr. Mehta"), QStringLiteral("Dr. Mehta (Cardiology)"), false, QStringLiteral("15%"), false},
-      {QStringLiteral("Dr. Rao"), QStringLiteral("Dr. Rao (GP • City Clinic)"), false, QStringLiteral("₹50/test"), true},
+      {QStringLiteral("Dr. Rao"), QStringLiteral("Dr. Rao (GP • City Clinic)"), false, QStringLiteral("₹50/test"),
+       true},
   };
   EXPECT_EQ(plain, expected);
 
@@ -279,8 +279,8 @@ TEST_F(TestEntryStateTest, ReferralChoicesKeepTheCurrentReferral) {
   for (const char *kept : {"Dr. Old", "Dr. Gone"}) {
     const QList<ReferralChoice> withKept = ReferralChoices::build(doctors, QString::fromUtf8(kept));
     ASSERT_EQ(withKept.size(), 4);
-    EXPECT_EQ(withKept.last(), (ReferralChoice{QString::fromUtf8(kept), QString::fromUtf8(kept), false,
-                                               std::nullopt, false}));
+    EXPECT_EQ(withKept.last(),
+              (ReferralChoice{QString::fromUtf8(kept), QString::fromUtf8(kept), false, std::nullopt, false}));
     EXPECT_EQ(ReferralChoices::selected(withKept, QString::fromUtf8(kept)), QString::fromUtf8(kept));
   }
   EXPECT_EQ(ReferralChoices::selected(plain, QStringLiteral("Dr. Gone")), QStringLiteral("Self"));
@@ -407,9 +407,10 @@ TEST_F(TestEntryStateTest, DiscountPromptOnlyForANumericApproverWithoutDiscount)
     std::optional<QString> prompt;
   };
   const Row rows[] = {
-      {"50", "0", QStringLiteral("50")},   {" 12.5 ", "0", QStringLiteral("12.5")}, {"Dr. Admin", "0", std::nullopt},
-      {"0", "0", std::nullopt},            {"-5", "0", std::nullopt},            {"NaN", "0", std::nullopt},
-      {"50", "10", std::nullopt},          {"inf", "0", std::nullopt},
+      {"50", "0", QStringLiteral("50")}, {" 12.5 ", "0", QStringLiteral("12.5")},
+      {"Dr. Admin", "0", std::nullopt},  {"0", "0", std::nullopt},
+      {"-5", "0", std::nullopt},         {"NaN", "0", std::nullopt},
+      {"50", "10", std::nullopt},        {"inf", "0", std::nullopt},
   };
   for (const Row &r : rows) {
     TestEntryScreenState s;

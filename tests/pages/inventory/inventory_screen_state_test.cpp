@@ -11,12 +11,24 @@ namespace {
 InventoryItemModel item(const Json &j) { return InventoryItemModel::fromJson(j); }
 
 QList<InventoryItemModel> items() {
-  return {item({{"id", 1}, {"name", "CBC Reagent"}, {"item_code", "CBC-01"}, {"category", "Reagents"},
-                {"unit", "Kits"}, {"current_stock", 5}, {"min_alert_stock", 5}, {"storage_temperature", "2-8°C"}}),
-          item({{"id", 2}, {"name", "Glucose Strips"}, {"category", "reagents"}, {"current_stock", 40},
+  return {item({{"id", 1},
+                {"name", "CBC Reagent"},
+                {"item_code", "CBC-01"},
+                {"category", "Reagents"},
+                {"unit", "Kits"},
+                {"current_stock", 5},
+                {"min_alert_stock", 5},
+                {"storage_temperature", "2-8°C"}}),
+          item({{"id", 2},
+                {"name", "Glucose Strips"},
+                {"category", "reagents"},
+                {"current_stock", 40},
                 {"min_alert_stock", 10}}),
-          item({{"id", -1734000000000}, {"name", "Vacutainer EDTA"}, {"category", "Consumables"},
-                {"current_stock", 2.5}, {"min_alert_stock", 20}})};
+          item({{"id", -1734000000000},
+                {"name", "Vacutainer EDTA"},
+                {"category", "Consumables"},
+                {"current_stock", 2.5},
+                {"min_alert_stock", 20}})};
 }
 
 QList<qint64> inventoryIds(const QList<InventoryItemModel> &list) {
@@ -53,9 +65,9 @@ TEST(InventoryScreenState, ChipThenSearchFilterInTheStoresOrder) {
   const Case cases[] = {
       {false, "", {1, 2, -1734000000000}},
       {true, "", {1, -1734000000000}},
-      {false, "  REAGENT ", {1, 2}},      // name and category, any case
-      {true, "reagent", {1}},             // low and matching
-      {false, "cbc-0", {1}},              // the code
+      {false, "  REAGENT ", {1, 2}}, // name and category, any case
+      {true, "reagent", {1}},        // low and matching
+      {false, "cbc-0", {1}},         // the code
       {false, "consum", {-1734000000000}},
       {true, "strips", {}},
   };
@@ -69,9 +81,10 @@ TEST(InventoryScreenState, ChipThenSearchFilterInTheStoresOrder) {
 
 TEST(InventoryScreenState, RowsAndNumberTexts) {
   const QList<InventoryItemRow> rows = InventoryScreenState().itemRows(items());
-  EXPECT_EQ(rows[0], (InventoryItemRow{1, "CBC-01", "CBC Reagent", "Reagents", "5.0 Kits", true, "2-8°C", "LOW STOCK"}));
-  EXPECT_EQ(rows[1], (InventoryItemRow{2, "#2", "Glucose Strips", "reagents", "40.0 Packs", false, "Ambient",
-                                       "HEALTHY"}));
+  EXPECT_EQ(rows[0],
+            (InventoryItemRow{1, "CBC-01", "CBC Reagent", "Reagents", "5.0 Kits", true, "2-8°C", "LOW STOCK"}));
+  EXPECT_EQ(rows[1],
+            (InventoryItemRow{2, "#2", "Glucose Strips", "reagents", "40.0 Packs", false, "Ambient", "HEALTHY"}));
   EXPECT_EQ(rows[2].code, "#-1734000000000");
   EXPECT_EQ(rows[2].stock, "2.5 Packs");
 
@@ -79,13 +92,20 @@ TEST(InventoryScreenState, RowsAndNumberTexts) {
     double value;
     const char *text;
   };
-  for (const Number &n : {Number{10, "10.0"}, {2.5, "2.5"}, {0, "0.0"}, {0.1, "0.1"}, {1e21, "1e+21"},
+  for (const Number &n : {Number{10, "10.0"},
+                          {2.5, "2.5"},
+                          {0, "0.0"},
+                          {0.1, "0.1"},
+                          {1e21, "1e+21"},
                           {123456789012.0, "123456789012.0"}})
     EXPECT_EQ(InventoryScreenState::quantityText(n.value), n.text) << n.value;
 
   const QList<StockLogRow> logs = InventoryScreenState::logRows(
-      {InventoryStockLogModel::fromJson({{"inventory_item_id", 1}, {"item", {{"name", "CBC Reagent"}, {"unit", "Kits"}}},
-                                         {"type", "stock_out"}, {"quantity", 2.5}, {"batch_number", "B-7"},
+      {InventoryStockLogModel::fromJson({{"inventory_item_id", 1},
+                                         {"item", {{"name", "CBC Reagent"}, {"unit", "Kits"}}},
+                                         {"type", "stock_out"},
+                                         {"quantity", 2.5},
+                                         {"batch_number", "B-7"},
                                          {"reason_or_notes", "Daily run"}}),
        InventoryStockLogModel::fromJson({{"inventory_item_id", 9}, {"quantity", 10}})});
   EXPECT_EQ(logs[0], (StockLogRow{"CBC Reagent", false, "STOCK OUT", "2.5 Kits", "B-7", "Daily run"}));
@@ -97,8 +117,8 @@ TEST(InventoryItemFormState, BodyTrimsTextsAndFallsBackOnNumbersThatAreNotFinite
     const char *opening, *minAlert;
     double stock, alert;
   };
-  const Case cases[] = {{"10", "5", 10, 5},    {"abc", "", 0, 5},      {" 12.5 ", " 0 ", 12.5, 0},
-                        {"nan", "inf", 0, 5},  {"1e400", "-inf", 0, 5}, {"1,200", "3", 0, 3}};
+  const Case cases[] = {{"10", "5", 10, 5},   {"abc", "", 0, 5},       {" 12.5 ", " 0 ", 12.5, 0},
+                        {"nan", "inf", 0, 5}, {"1e400", "-inf", 0, 5}, {"1,200", "3", 0, 3}};
   for (const Case &c : cases) {
     InventoryItemFormState form;
     form.name = QStringLiteral("  Lipid Kit ");
@@ -106,9 +126,14 @@ TEST(InventoryItemFormState, BodyTrimsTextsAndFallsBackOnNumbersThatAreNotFinite
     form.supplierName = QStringLiteral(" Biomed Supplies ");
     form.openingStock = QString::fromUtf8(c.opening);
     form.minAlertStock = QString::fromUtf8(c.minAlert);
-    const Json expected{{"name", "Lipid Kit"},       {"item_code", ""},          {"category", "Reagents"},
-                        {"unit", "Packs"},           {"current_stock", c.stock}, {"min_alert_stock", c.alert},
-                        {"storage_temperature", "2-8°C"}, {"supplier_name", "Biomed Supplies"}};
+    const Json expected{{"name", "Lipid Kit"},
+                        {"item_code", ""},
+                        {"category", "Reagents"},
+                        {"unit", "Packs"},
+                        {"current_stock", c.stock},
+                        {"min_alert_stock", c.alert},
+                        {"storage_temperature", "2-8°C"},
+                        {"supplier_name", "Biomed Supplies"}};
     ASSERT_TRUE(form.body().has_value());
     EXPECT_EQ(form.body()->dump(), expected.dump()) << c.opening << " / " << c.minAlert;
   }
@@ -123,8 +148,8 @@ TEST(StockMoveFormState, DefaultsTextsAndOnlyAPositiveFiniteQuantitySends) {
   EXPECT_EQ(in.title(), "Stock In (Receipt) — CBC Reagent");
   EXPECT_EQ(in.quantityLabel(), "Quantity (Kits)");
   EXPECT_EQ(in.recordText(), "Record Receipt");
-  const Json inBody{{"inventory_item_id", 1}, {"quantity", 1.0}, {"batch_number", ""},
-                    {"reason_or_notes", "Purchase Stock In"}};
+  const Json inBody{
+      {"inventory_item_id", 1}, {"quantity", 1.0}, {"batch_number", ""}, {"reason_or_notes", "Purchase Stock In"}};
   EXPECT_EQ(in.body()->dump(), inBody.dump());
 
   StockMoveFormState out = StockMoveFormState::forItem(cbc, false);
@@ -132,7 +157,9 @@ TEST(StockMoveFormState, DefaultsTextsAndOnlyAPositiveFiniteQuantitySends) {
   EXPECT_EQ(out.recordText(), "Record Usage");
   out.quantity = QStringLiteral(" 2.5 ");
   out.batch = QStringLiteral(" LOT-9 ");
-  const Json outBody{{"inventory_item_id", 1}, {"quantity", 2.5}, {"batch_number", "LOT-9"},
+  const Json outBody{{"inventory_item_id", 1},
+                     {"quantity", 2.5},
+                     {"batch_number", "LOT-9"},
                      {"reason_or_notes", "Daily Analyzer Consumption"}};
   EXPECT_EQ(out.body()->dump(), outBody.dump());
 

@@ -9,11 +9,17 @@ namespace {
 PatientModel patient(const Json &j) { return PatientModel::fromJson(j); }
 
 QList<PatientModel> sampleList() {
-  return {patient({{"id", 1}, {"patient_id", "QOR-P0001"}, {"name", "Asha Rao"}, {"phone", "9845012345"},
+  return {patient({{"id", 1},
+                   {"patient_id", "QOR-P0001"},
+                   {"name", "Asha Rao"},
+                   {"phone", "9845012345"},
                    {"referred_by", "Dr. Mehta"}}),
           patient({{"id", 2}, {"patient_id", "QOR-P0002"}, {"name", "Vikram SINGH"}, {"phone", "9123401234"}}),
           patient({{"id", 3}, {"patient_id", "QOR-P0103"}, {"name", "Meera"}, {"referred_by", "Self"}}),
-          patient({{"id", 4}, {"patient_id", "LAB-P77123"}, {"name", "Karan"}, {"phone", "7000000000"},
+          patient({{"id", 4},
+                   {"patient_id", "LAB-P77123"},
+                   {"name", "Karan"},
+                   {"phone", "7000000000"},
                    {"referred_by", "Dr. Rao Clinic"}})};
 }
 
@@ -28,17 +34,18 @@ ReferralDoctorModel doctor(const Json &j) { return ReferralDoctorModel::fromJson
 
 TEST(PatientsDirectory, FiltersOnNameUhidPhoneAndReferralIgnoringCase) {
   const QList<PatientModel> list = sampleList();
-  struct Case { const char *search; std::vector<int> ids; };
+  struct Case {
+    const char *search;
+    std::vector<int> ids;
+  };
   const Case cases[] = {
-      {"", {1, 2, 3, 4}},
-      {"   ", {1, 2, 3, 4}},
-      {"singh", {2}},            // name, any case
-      {"  qor-p01 ", {3}},       // UHID, trimmed
-      {"1234", {1, 2}},          // phone digits
-      {"rao", {1, 4}},           // a name and a referral
-      {"dr. mehta", {1}},        // referral only
-      {"self", {3}},             // a patient without a referral matches nothing there
-      {"0001q", {}},             // a match never runs from one field into the next
+      {"", {1, 2, 3, 4}},  {"   ", {1, 2, 3, 4}}, {"singh", {2}}, // name, any case
+      {"  qor-p01 ", {3}},                                        // UHID, trimmed
+      {"1234", {1, 2}},                                           // phone digits
+      {"rao", {1, 4}},                                            // a name and a referral
+      {"dr. mehta", {1}},                                         // referral only
+      {"self", {3}},                                              // a patient without a referral matches nothing there
+      {"0001q", {}},                                              // a match never runs from one field into the next
       {"nobody", {}},
   };
   DerivedLists derived;
@@ -54,9 +61,14 @@ TEST(PatientsDirectory, FiltersOnNameUhidPhoneAndReferralIgnoringCase) {
 }
 
 TEST(PatientsDirectory, RowTextsAndCounts) {
-  PatientRow full = PatientsDirectory::row(patient({{"id", 5}, {"patient_id", "QOR-P5"}, {"name", "Asha"},
-                                                    {"age", 42}, {"age_unit", "Years"}, {"gender", "Female"},
-                                                    {"phone", " 98450 "}, {"referred_by", "Dr. Mehta"},
+  PatientRow full = PatientsDirectory::row(patient({{"id", 5},
+                                                    {"patient_id", "QOR-P5"},
+                                                    {"name", "Asha"},
+                                                    {"age", 42},
+                                                    {"age_unit", "Years"},
+                                                    {"gender", "Female"},
+                                                    {"phone", " 98450 "},
+                                                    {"referred_by", "Dr. Mehta"},
                                                     {"reports_count", 3}}));
   EXPECT_EQ(full, (PatientRow{5, "QOR-P5", "Asha", "42 Years / Female", QStringLiteral("98450"), "Dr. Mehta",
                               "3 REPORT(S)"}));
@@ -80,10 +92,16 @@ TEST(PatientFormState, StartValuesForRegisteringAndEditing) {
   EXPECT_EQ(adding.title(), "New Patient Registration");
   EXPECT_EQ(adding.saveText(), "Register Patient");
 
-  const PatientFormState editing = PatientFormState::forPatient(
-      patient({{"id", 9}, {"patient_id", "QOR-P9"}, {"name", "Asha"}, {"age", 7}, {"age_unit", "Months"},
-               {"gender", "Female"}, {"phone", "98"}, {"email", "a@x.in"}, {"address", "MG Road"},
-               {"referred_by", "  Dr. Mehta "}}));
+  const PatientFormState editing = PatientFormState::forPatient(patient({{"id", 9},
+                                                                         {"patient_id", "QOR-P9"},
+                                                                         {"name", "Asha"},
+                                                                         {"age", 7},
+                                                                         {"age_unit", "Months"},
+                                                                         {"gender", "Female"},
+                                                                         {"phone", "98"},
+                                                                         {"email", "a@x.in"},
+                                                                         {"address", "MG Road"},
+                                                                         {"referred_by", "  Dr. Mehta "}}));
   EXPECT_EQ(editing.patientId, 9);
   EXPECT_EQ(editing.title(), "Edit Patient (QOR-P9)");
   EXPECT_EQ(editing.saveText(), "Update");
@@ -115,7 +133,10 @@ TEST(PatientFormState, BodyHasTheEightKeysInOrderWithAgeAndReferralFallbacks) {
       "age_unit":"Months","gender":"Female","referred_by":"Dr. Mehta","address":"MG Road"})"));
 
   // An age that is not a whole number goes as 30; a blank referral as "Self".
-  struct Case { const char *age; qint64 sent; };
+  struct Case {
+    const char *age;
+    qint64 sent;
+  };
   for (const Case &c : {Case{"", 30}, Case{"12.5", 30}, Case{"abc", 30}, Case{"1e3", 30},
                         Case{"99999999999999999999", 30}, Case{"0", 0}, Case{"45", 45}}) {
     PatientFormState t;
@@ -134,8 +155,11 @@ TEST(PatientFormState, BodyHasTheEightKeysInOrderWithAgeAndReferralFallbacks) {
 
 TEST(PatientFormState, ReferralListKeepsAStoredReferralThatNoActiveDoctorHas) {
   const QList<ReferralDoctorModel> doctors = {
-      doctor({{"id", 1}, {"name", "Dr. Mehta"}, {"specialization", "Cardiologist"},
-              {"commission_type", "fixed_per_test"}, {"fixed_rate_per_test", 100}}),
+      doctor({{"id", 1},
+              {"name", "Dr. Mehta"},
+              {"specialization", "Cardiologist"},
+              {"commission_type", "fixed_per_test"},
+              {"fixed_rate_per_test", 100}}),
       doctor({{"id", 2}, {"name", "Dr. Iyer"}, {"is_active", false}}),
       doctor({{"id", 3}, {"name", "Dr. Rao"}, {"clinic_hospital_name", "Apollo"}, {"commission_percentage", 12.5}})};
   PatientFormState s = PatientFormState::forPatient(patient({{"id", 4}, {"referred_by", "Dr. Iyer"}}));

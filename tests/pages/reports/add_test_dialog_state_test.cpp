@@ -29,11 +29,13 @@ DiagnosticReportModel reportWith(QStringList lineNames) {
   return r;
 }
 
-const QList<TestCatalogItem> kCatalogue{
-    test(1, "cbc", "CBC", "Haematology"),        test(2, "CBD", "CBD", "Haematology"),
-    test(3, "Lipid Profile", "LIPID", "Biochemistry"), test(4, "Old Test", "OLD", "Biochemistry", false),
-    test(5, "Urine Routine", "URINE", "Clinical Pathology"), test(6, "Widal", "WIDAL", "All"),
-    test(7, "Serum Sodium", "NA", "Biochemistry")};
+const QList<TestCatalogItem> kCatalogue{test(1, "cbc", "CBC", "Haematology"),
+                                        test(2, "CBD", "CBD", "Haematology"),
+                                        test(3, "Lipid Profile", "LIPID", "Biochemistry"),
+                                        test(4, "Old Test", "OLD", "Biochemistry", false),
+                                        test(5, "Urine Routine", "URINE", "Clinical Pathology"),
+                                        test(6, "Widal", "WIDAL", "All"),
+                                        test(7, "Serum Sodium", "NA", "Biochemistry")};
 
 TEST(AddTestDialogState, CandidatesAreActiveAndReportTestsAreMatchedTrimmedAndLowerCased) {
   const AddTestDialogState s(reportWith({QStringLiteral("  CBC ")}), kCatalogue);
@@ -59,8 +61,8 @@ TEST(AddTestDialogState, FiltersNarrowTheListButNotTheTickedIds) {
     const char *chip, *search;
     QList<qint64> visible;
   } cases[] = {
-      {"All", "", {1, 2, 3, 5, 6, 7}},   {"Biochemistry", "", {3, 7}}, {"Biochemistry", " LIP ", {3}},
-      {"All", "haema", {1, 2}},         {"Clinical Pathology", "lipid", {}}, {"All", "na", {7}},
+      {"All", "", {1, 2, 3, 5, 6, 7}}, {"Biochemistry", "", {3, 7}},        {"Biochemistry", " LIP ", {3}},
+      {"All", "haema", {1, 2}},        {"Clinical Pathology", "lipid", {}}, {"All", "na", {7}},
   };
   for (const auto &c : cases) {
     s.categoryChip = QString::fromUtf8(c.chip);

@@ -8,7 +8,7 @@
 namespace {
 
 TestCatalogItem catalogEntry(qint64 id, const char *code, const char *name, const char *category, double price,
-                     bool active = true) {
+                             bool active = true) {
   TestCatalogItem t;
   t.id = id;
   t.code = QString::fromUtf8(code);
@@ -111,7 +111,7 @@ TEST(CreateReportState, BillFiguresStatusAndThePaidFieldFollowingTheNet) {
   } cases[] = {
       {"0", 500, "Paid in Full", "500.00"},
       {" 120.5 ", 379.5, "Paid in Full", "379.50"},
-      {"900", 0, "N/A", ""},           // above the gross: net 0, paid emptied
+      {"900", 0, "N/A", ""},                   // above the gross: net 0, paid emptied
       {"-100", 600, "Paid in Full", "600.00"}, // a negative discount raises the net
       {"abc", 500, "Paid in Full", "500.00"},  // not a number counts as 0
       {"nan", 500, "Paid in Full", "500.00"},

@@ -60,7 +60,8 @@ TEST(FindingsEditorStateOpen, SignatoryFallsBackAndStageFollowsStatus) {
     std::optional<LabSession> session;
     QString status, signatory, stage;
   } cases[] = {
-      {QStringLiteral("  Dr. Rao "), sessionWith("Anil", {{"sig3_title", "Dr. Sig"}}), "verified", "Dr. Rao", "verified"},
+      {QStringLiteral("  Dr. Rao "), sessionWith("Anil", {{"sig3_title", "Dr. Sig"}}), "verified", "Dr. Rao",
+       "verified"},
       {QStringLiteral("   "), sessionWith("Anil", {{"sig3_title", " Dr. Sig "}}), "completed", "Dr. Sig", "completed"},
       {std::nullopt, sessionWith("Anil", {{"sig3_title", "  "}}), "sample_collected", "Anil", "completed"},
       {std::nullopt, sessionWith("Anil", Json::object()), "processing", "Anil", "processing"},
@@ -203,8 +204,8 @@ TEST(FindingsEditorStateEdit, OnlyDerivedValuesGoWithTheirInputs) {
   FindingsEditorState typed;
   typed.open(findingsbuild::fullPanel(5), std::nullopt);
   typeKeys(typed, 1, "15");
-  typeKeys(typed, 3, "47");  // PCV by hand
-  typeKeys(typed, 4, "99");  // MCV without an RBC to derive it from
+  typeKeys(typed, 3, "47"); // PCV by hand
+  typeKeys(typed, 4, "99"); // MCV without an RBC to derive it from
   typeKeys(typed, 1, "abc");
   EXPECT_EQ(typed.resultText(3), "47");
   EXPECT_EQ(typed.resultText(4), "99");
@@ -308,9 +309,9 @@ TEST(FindingsEditorStateDetail, MergeKeepsTypedValuesAndUntouchedNotesTakeTheNew
     s.manualDerivedIds.insert(3);
     if (c.typeNotes) s.notes = QStringLiteral("typed notes");
     ASSERT_TRUE(s.applyDetail(newer));
-    EXPECT_EQ(s.resultText(1), "30");  // typed: kept
-    EXPECT_EQ(s.resultText(2), "");    // existing controller: kept as it was
-    EXPECT_EQ(s.resultText(4), "12");  // new line: from the newer copy
+    EXPECT_EQ(s.resultText(1), "30"); // typed: kept
+    EXPECT_EQ(s.resultText(2), "");   // existing controller: kept as it was
+    EXPECT_EQ(s.resultText(4), "12"); // new line: from the newer copy
     EXPECT_FALSE(s.resultTexts.contains(3));
     EXPECT_FALSE(s.manualDerivedIds.contains(3));
     EXPECT_EQ(s.notes, c.notes);

@@ -129,7 +129,7 @@ TEST_F(MessagingDispatchTest, PhoneNumbersAreCheckedAndWidenedToTheCountryCode) 
   const Case cases[] = {
       {QString(), std::nullopt, none},
       {QStringLiteral(" + - "), std::nullopt, none},
-      {QStringLiteral("98765 4321"), std::nullopt, shortNumber},        // 9 digits
+      {QStringLiteral("98765 4321"), std::nullopt, shortNumber}, // 9 digits
       {QStringLiteral("98765 43210"), QStringLiteral("919876543210"), std::nullopt},
       {QStringLiteral("098765-43210"), QStringLiteral("09876543210"), std::nullopt}, // 11 digits as they are
       {QStringLiteral("+91 98765-43210"), QStringLiteral("919876543210"), std::nullopt},
@@ -158,14 +158,15 @@ TEST_F(MessagingDispatchTest, LinkEncodesTheMessageLikeEncodeUriComponent) {
       {QStringLiteral("Tom & Jerry + \"friends\" #1"),
        QStringLiteral("Tom%20%26%20Jerry%20%2B%20%22friends%22%20%231")},
       {QStringLiteral("📄 Report: https://lab.example/verify-report/x?y=1;z@w,$"),
-       QStringLiteral("%F0%9F%93%84%20Report%3A%20https%3A%2F%2Flab.example%2Fverify-report%2Fx%3Fy%3D1%3Bz%40w%2C%24")},
+       QStringLiteral(
+           "%F0%9F%93%84%20Report%3A%20https%3A%2F%2Flab.example%2Fverify-report%2Fx%3Fy%3D1%3Bz%40w%2C%24")},
       {QStringLiteral("नमस्ते\n100%"), QStringLiteral("%E0%A4%A8%E0%A4%AE%E0%A4%B8%E0%A5%8D%E0%A4%A4%E0%A5%87%0A100%25")},
       {QString(), QString()},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(MessagingDispatchState::encodeUriComponent(c.message), c.encoded) << c.message.toStdString();
-    EXPECT_EQ(MessagingDispatchState::chatLink(QStringLiteral("https://web.whatsapp.com"), QStringLiteral("919876543210"),
-                                               c.message),
+    EXPECT_EQ(MessagingDispatchState::chatLink(QStringLiteral("https://web.whatsapp.com"),
+                                               QStringLiteral("919876543210"), c.message),
               QStringLiteral("https://web.whatsapp.com/send?phone=919876543210&text=") + c.encoded);
   }
 }

@@ -35,11 +35,15 @@ TEST_F(ReportPreviewStateTest, SwitchesStartFromTheLabSettingsElseFromTheReport)
       {"no print keys", Json::object(), false, true, true, true, false, true},
       {"no print keys, other report", Json::object(), true, false, true, true, true, false},
       {"keys as bools",
-       Json{{"print_with_header", false}, {"print_with_footer", true}, {"print_with_comments", true},
+       Json{{"print_with_header", false},
+            {"print_with_footer", true},
+            {"print_with_comments", true},
             {"print_with_signatures", false}},
        false, true, false, true, true, false},
       {"keys as texts and numbers",
-       Json{{"print_with_header", "0"}, {"print_with_footer", "no"}, {"print_with_comments", "yes"},
+       Json{{"print_with_header", "0"},
+            {"print_with_footer", "no"},
+            {"print_with_comments", "yes"},
             {"print_with_signatures", 1}},
        false, false, false, false, true, true},
       {"nobody signed in", std::nullopt, false, false, true, true, false, false},
@@ -90,33 +94,41 @@ TEST_F(ReportPreviewStateTest, NoteBlocksFollowTheSettingsAndTheInterpretation) 
     std::optional<QString> clinicalNotes;
     ReportPreviewNotes expected;
   };
-  const Json all{{"report_instruments_enabled", true},     {"report_instruments_text", " Sysmex XN-350 "},
-                 {"report_interpretation_enabled", true},  {"report_interpretation_default", "Correlate clinically."},
-                 {"report_conditions_enabled", "1"},       {"report_conditions_text", "Results relate to the sample."}};
+  const Json all{{"report_instruments_enabled", true},    {"report_instruments_text", " Sysmex XN-350 "},
+                 {"report_interpretation_enabled", true}, {"report_interpretation_default", "Correlate clinically."},
+                 {"report_conditions_enabled", "1"},      {"report_conditions_text", "Results relate to the sample."}};
   const Case cases[] = {
       {"nothing enabled", Json::object(), std::nullopt, {}},
-      {"everything, notes on the report", all, QStringLiteral("Iron deficiency suspected."),
+      {"everything, notes on the report",
+       all,
+       QStringLiteral("Iron deficiency suspected."),
        {QStringLiteral("Sysmex XN-350"), QStringLiteral("Iron deficiency suspected."), std::nullopt,
         QStringLiteral("Results relate to the sample.")}},
-      {"no interpretation: the default line", all, std::nullopt,
+      {"no interpretation: the default line",
+       all,
+       std::nullopt,
        {QStringLiteral("Sysmex XN-350"), std::nullopt, QStringLiteral("Correlate clinically."),
         QStringLiteral("Results relate to the sample.")}},
       {"enabled with blank texts",
-       Json{{"report_instruments_enabled", true}, {"report_instruments_text", "  "},
-            {"report_interpretation_enabled", true}, {"report_interpretation_default", ""},
+       Json{{"report_instruments_enabled", true},
+            {"report_instruments_text", "  "},
+            {"report_interpretation_enabled", true},
+            {"report_interpretation_default", ""},
             {"report_conditions_enabled", true}},
-       std::nullopt, {}},
+       std::nullopt,
+       {}},
       {"texts without their switches",
-       Json{{"report_instruments_text", "Sysmex"}, {"report_interpretation_default", "Correlate."},
+       Json{{"report_instruments_text", "Sysmex"},
+            {"report_interpretation_default", "Correlate."},
             {"report_conditions_text", "Limits."}},
-       std::nullopt, {}},
+       std::nullopt,
+       {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     setSettings(c.settings);
-    const ReportPreviewState s = open(reportbuild::report(4, [&](DiagnosticReportModel &r) {
-      r.clinicalNotes = c.clinicalNotes;
-    }));
+    const ReportPreviewState s =
+        open(reportbuild::report(4, [&](DiagnosticReportModel &r) { r.clinicalNotes = c.clinicalNotes; }));
     EXPECT_EQ(s.notes.instruments, c.expected.instruments);
     EXPECT_EQ(s.notes.interpretation, c.expected.interpretation);
     EXPECT_EQ(s.notes.interpretationDefault, c.expected.interpretationDefault);
@@ -209,10 +221,10 @@ TEST_F(ReportPreviewStateTest, ResultLinesShowPendingAbnormalMarksAndDashes) {
     r.items = {pending, low, normal};
   }));
   ASSERT_EQ(s.rows.size(), 3);
-  EXPECT_EQ(s.rows[0], (ReportPreviewRow{QStringLiteral("HAEMOGLOBIN"), QStringLiteral("Photometry"),
-                                         QStringLiteral("Pending"), true,
-                                         DesktopPrintService::abnormalBadgeLabel(s.report.items[0]),
-                                         QStringLiteral("13 - 17"), QStringLiteral("g/dL")}));
+  EXPECT_EQ(s.rows[0],
+            (ReportPreviewRow{QStringLiteral("HAEMOGLOBIN"), QStringLiteral("Photometry"), QStringLiteral("Pending"),
+                              true, DesktopPrintService::abnormalBadgeLabel(s.report.items[0]),
+                              QStringLiteral("13 - 17"), QStringLiteral("g/dL")}));
   EXPECT_EQ(s.rows[1].result, QStringLiteral("90"));
   EXPECT_EQ(s.rows[1].badge, QStringLiteral("Low"));
   EXPECT_EQ(s.rows[2], (ReportPreviewRow{QStringLiteral("REMARKS"), std::nullopt, QStringLiteral("Nil"), false,

@@ -13,16 +13,18 @@ const QString kRupee = QStringLiteral("₹");
 }
 
 TEST(ReportRowTest, AccessionAndPatientColumns) {
-  const ReportRow full = ReportRow::forReport(report(7, [](auto &r) {
-    r.reportNumber = "QOR-2026-0007";
-    r.sampleCollectedAt = "2026-12-15T09:05:00";
-    r.createdAt = "2026-12-14T08:00:00";
-    r.branchName = "Koramangala";
-    r.patient->gender = "Female";
-    r.patient->ageUnit = "Months";
-    r.patient->age = 7;
-    r.referredBy = "  Dr. Asha Rao";
-  }), kRupee);
+  const ReportRow full = ReportRow::forReport(report(7,
+                                                     [](auto &r) {
+                                                       r.reportNumber = "QOR-2026-0007";
+                                                       r.sampleCollectedAt = "2026-12-15T09:05:00";
+                                                       r.createdAt = "2026-12-14T08:00:00";
+                                                       r.branchName = "Koramangala";
+                                                       r.patient->gender = "Female";
+                                                       r.patient->ageUnit = "Months";
+                                                       r.patient->age = 7;
+                                                       r.referredBy = "  Dr. Asha Rao";
+                                                     }),
+                                              kRupee);
   EXPECT_EQ(full.reportNumber, "QOR-2026-0007");
   EXPECT_EQ(full.dateText, "15 Dec 2026, 09:05 AM");
   EXPECT_EQ(full.branchName, "Koramangala");
@@ -41,13 +43,16 @@ TEST(ReportRowTest, AccessionAndPatientColumns) {
       {"neither", [](auto &) {}, "-"},
       {"unreadable", [](auto &r) { r.sampleCollectedAt = "15/12/2026"; }, "15/12/2026"},
   };
-  for (const Row &row : dates) EXPECT_EQ(ReportRow::forReport(report(1, row.edit), kRupee).dateText, row.date) << row.name;
+  for (const Row &row : dates)
+    EXPECT_EQ(ReportRow::forReport(report(1, row.edit), kRupee).dateText, row.date) << row.name;
 
-  const ReportRow orphan = ReportRow::forReport(report(8, [](auto &r) {
-    r.patient.reset();
-    r.branchName = "";
-    r.referredBy = "   ";
-  }), kRupee);
+  const ReportRow orphan = ReportRow::forReport(report(8,
+                                                       [](auto &r) {
+                                                         r.patient.reset();
+                                                         r.branchName = "";
+                                                         r.referredBy = "   ";
+                                                       }),
+                                                kRupee);
   EXPECT_EQ(orphan.patientName, "Unknown Patient");
   EXPECT_EQ(orphan.uhid, "N/A");
   EXPECT_EQ(orphan.ageGender, "- Yrs / -");
@@ -71,9 +76,12 @@ TEST(ReportRowTest, TestChipsMoreChipAndAnalytes) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.lines.join(",").toStdString());
-    const ReportRow r = ReportRow::forReport(report(1, [&](auto &m) {
-      for (int i = 0; i < row.lines.size(); ++i) m.items.append(line(i + 1, row.lines[i]));
-    }), kRupee);
+    const ReportRow r = ReportRow::forReport(report(1,
+                                                    [&](auto &m) {
+                                                      for (int i = 0; i < row.lines.size(); ++i)
+                                                        m.items.append(line(i + 1, row.lines[i]));
+                                                    }),
+                                             kRupee);
     EXPECT_EQ(r.testChips, row.chips);
     EXPECT_EQ(r.moreChip, row.more);
     EXPECT_EQ(r.moreTooltip, row.moreTooltip);
@@ -95,7 +103,8 @@ TEST(ReportRowTest, StageBadgeAndVerifiedTime) {
        QStringLiteral("15 Dec, 05:20 PM"), true},
       {"VERIFIED", std::nullopt, ReportStageLook::verified, "Verified", std::nullopt, true},
       {"approved", QStringLiteral("2026-12-15T17:20:00"), ReportStageLook::verified, "Verified", std::nullopt, false},
-      {"completed", QStringLiteral("2026-12-15T17:20:00"), ReportStageLook::completed, "Completed", std::nullopt, false},
+      {"completed", QStringLiteral("2026-12-15T17:20:00"), ReportStageLook::completed, "Completed", std::nullopt,
+       false},
       {"in_progress", std::nullopt, ReportStageLook::testing, "Testing...", std::nullopt, false},
       {"Processing", std::nullopt, ReportStageLook::testing, "Testing...", std::nullopt, false},
       {"sample_collected", std::nullopt, ReportStageLook::sampleIn, "Sample In", std::nullopt, false},
@@ -103,10 +112,12 @@ TEST(ReportRowTest, StageBadgeAndVerifiedTime) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.status);
-    const ReportRow r = ReportRow::forReport(report(1, [&](auto &m) {
-      m.status = row.status;
-      m.reportedAt = row.reportedAt;
-    }), kRupee);
+    const ReportRow r = ReportRow::forReport(report(1,
+                                                    [&](auto &m) {
+                                                      m.status = row.status;
+                                                      m.reportedAt = row.reportedAt;
+                                                    }),
+                                             kRupee);
     EXPECT_EQ(r.stage, row.look);
     EXPECT_EQ(r.stageText, row.text);
     EXPECT_EQ(r.verifiedTime, row.time);
@@ -136,14 +147,16 @@ TEST(ReportRowTest, NetDiscountAndPaymentBadge) {
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
-    const ReportRow r = ReportRow::forReport(report(1, [&](auto &m) {
-      m.totalAmount = row.total;
-      m.discountAmount = row.discount;
-      m.surchargeAmount = row.surcharge;
-      m.roundOffAmount = row.roundOff;
-      m.paidAmount = row.paid;
-      m.paymentStatus = row.paymentStatus;
-    }), kRupee);
+    const ReportRow r = ReportRow::forReport(report(1,
+                                                    [&](auto &m) {
+                                                      m.totalAmount = row.total;
+                                                      m.discountAmount = row.discount;
+                                                      m.surchargeAmount = row.surcharge;
+                                                      m.roundOffAmount = row.roundOff;
+                                                      m.paidAmount = row.paid;
+                                                      m.paymentStatus = row.paymentStatus;
+                                                    }),
+                                             kRupee);
     EXPECT_EQ(r.netText, QString::fromUtf8(row.net));
     EXPECT_EQ(r.struckTotal, row.struck);
     EXPECT_EQ(r.discountNote, row.discountNote);
@@ -162,12 +175,24 @@ TEST(ReportRowTest, ActionsOfPaidPartlyPaidAndLocalReports) {
   };
   const Row rows[] = {
       {"paid", [](auto &) {}, false, true, "Dispatch Report on WhatsApp"},
-      {"partly paid", [](auto &r) { r.paidAmount = 400; r.patient->phone = "98450 12345"; }, true, true,
-       "Dispatch Report on WhatsApp (98450 12345)"},
-      {"blank phone", [](auto &r) { r.paidAmount = 0; r.patient->phone = "  "; }, true, true,
-       "Dispatch Report on WhatsApp"},
-      {"made offline, not sent", [](auto &r) { r.paidAmount = 0; r.isLocalPending = true; }, false, false,
-       "Dispatch Report on WhatsApp"},
+      {"partly paid",
+       [](auto &r) {
+         r.paidAmount = 400;
+         r.patient->phone = "98450 12345";
+       },
+       true, true, "Dispatch Report on WhatsApp (98450 12345)"},
+      {"blank phone",
+       [](auto &r) {
+         r.paidAmount = 0;
+         r.patient->phone = "  ";
+       },
+       true, true, "Dispatch Report on WhatsApp"},
+      {"made offline, not sent",
+       [](auto &r) {
+         r.paidAmount = 0;
+         r.isLocalPending = true;
+       },
+       false, false, "Dispatch Report on WhatsApp"},
   };
   for (const Row &row : rows) {
     const ReportRow r = ReportRow::forReport(report(1, row.edit), kRupee);
@@ -200,9 +225,9 @@ TEST(CollectPaymentStateTest, OnlyAPositiveFiniteAmountIsRecorded) {
     const char *typed;
     std::optional<double> amount;
   };
-  const Row rows[] = {{" 120.5 ", 120.5}, {"1e3", 1000.0}, {"abc", std::nullopt}, {"", std::nullopt},
-                      {"0", std::nullopt}, {"-20", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt},
-                      {"1,200", std::nullopt}};
+  const Row rows[] = {{" 120.5 ", 120.5},    {"1e3", 1000.0},       {"abc", std::nullopt},
+                      {"", std::nullopt},    {"0", std::nullopt},   {"-20", std::nullopt},
+                      {"nan", std::nullopt}, {"inf", std::nullopt}, {"1,200", std::nullopt}};
   for (const Row &row : rows) {
     CollectPaymentState s;
     s.amountText = QString::fromUtf8(row.typed);

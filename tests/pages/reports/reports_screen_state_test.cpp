@@ -126,8 +126,7 @@ TEST_F(ReportsStateTest, DatesParseAndFormatInEnglishWithAmPm) {
 TEST_F(ReportsStateTest, ZonedTimesAreShownInLocalTime) {
   ScopedTimeZone zone("Asia/Kolkata");
   EXPECT_EQ(ReportsScreenState::formatDateTime(QStringLiteral("2026-12-15T03:30:00Z")), "15 Dec 2026, 09:00 AM");
-  EXPECT_EQ(ReportsScreenState::formatDateTime(QStringLiteral("2026-12-15T23:00:00+00:00"), true),
-            "16 Dec, 04:30 AM");
+  EXPECT_EQ(ReportsScreenState::formatDateTime(QStringLiteral("2026-12-15T23:00:00+00:00"), true), "16 Dec, 04:30 AM");
 }
 
 namespace {
@@ -145,10 +144,10 @@ bool readsAs(std::optional<qint64> got, const QDateTime &qt) {
 TEST_F(ReportsStateTest, ReportDatesReadAsQtReadsIsoText) {
   // The directory reads 20,000 dates on its own; it must agree with QDateTime.
   ScopedTimeZone zone("Europe/London");
-  for (const char *text : {"2026-12-15T09:05:00", "2026-12-15 09:05:00", "2026-12-15T09:05", "2026-12-15",
-                           "2026-07-04T12:00:00.123456", "2026-07-04T12:00:00.5Z", "2026-07-04T12:00:00+05:30",
-                           "2026-07-04T23:30:00-08:00", "2026-10-25T01:30:00", "2026-10-25T00:59:59",
-                           "2026-03-29T02:30:00", " 2026-01-01T00:00:00Z "}) {
+  for (const char *text :
+       {"2026-12-15T09:05:00", "2026-12-15 09:05:00", "2026-12-15T09:05", "2026-12-15", "2026-07-04T12:00:00.123456",
+        "2026-07-04T12:00:00.5Z", "2026-07-04T12:00:00+05:30", "2026-07-04T23:30:00-08:00", "2026-10-25T01:30:00",
+        "2026-10-25T00:59:59", "2026-03-29T02:30:00", " 2026-01-01T00:00:00Z "}) {
     QString iso = QString::fromLatin1(text).trimmed();
     if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
     const QDateTime qt = QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -169,8 +168,9 @@ TEST_F(ReportsStateTest, OneIndexReadsEveryHourOfAClockChangeDayAsQtDoes) {
   QList<QString> texts;
   for (const char *day : {"2026-03-29", "2026-10-25", "2026-07-04"})
     for (int minutes = 0; minutes < 24 * 60; minutes += 20) {
-      const QString text = QStringLiteral("%1T%2:%3:07").arg(QString::fromLatin1(day)).arg(minutes / 60, 2, 10,
-                                                                                            QLatin1Char('0'))
+      const QString text = QStringLiteral("%1T%2:%3:07")
+                               .arg(QString::fromLatin1(day))
+                               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
                                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
       texts.append(text);
       reports.append(report(qint64(reports.size()) + 1, [&](auto &r) { r.createdAt = text; }));
@@ -249,11 +249,11 @@ TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadW
 
     RecordList<DiagnosticReportModel> changed = before;
     changed.replace(2000, report(5001, [](auto &r) {
-      r.status = QStringLiteral("Dispatched"); // a status the last index never met
-      r.paymentStatus = QStringLiteral("Partial");
-      r.totalAmount = 900.1;
-      r.createdAt = QStringLiteral("2026-12-01T08:00:00");
-    }));
+                      r.status = QStringLiteral("Dispatched"); // a status the last index never met
+                      r.paymentStatus = QStringLiteral("Partial");
+                      r.totalAmount = 900.1;
+                      r.createdAt = QStringLiteral("2026-12-01T08:00:00");
+                    }));
     changed.removeAt(10);
     changed.removeAt(10); // the runs after the first now start one record earlier
     changed.prepend(report(5002, [](auto &r) {
@@ -278,14 +278,15 @@ TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadW
       ASSERT_EQ(after.time(i), fresh.time(i)) << i;
     }
     for (const QString &needle : {QStringLiteral("rep-0"), QStringLiteral("patient 19"), QStringLiteral("rep-05001"),
-                                   QStringLiteral("çeli̇k"), QStringLiteral("qor-p")})
+                                  QStringLiteral("çeli̇k"), QStringLiteral("qor-p")})
       for (int i = 0; i < after.size(); ++i)
         ASSERT_EQ(after.contains(i, needle), fresh.contains(i, needle)) << needle.toStdString() << " at " << i;
     EXPECT_EQ(after.counts().due, fresh.counts().due);
     EXPECT_EQ(after.counts().verified, fresh.counts().verified);
     EXPECT_EQ(after.counts().completed, fresh.counts().completed);
     EXPECT_EQ(after.counts().sampleCollected, fresh.counts().sampleCollected);
-    EXPECT_EQ(after.statusTexts().at(after.statusCode(1999)), QStringLiteral("dispatched")); // two gone, one added before it
+    EXPECT_EQ(after.statusTexts().at(after.statusCode(1999)),
+              QStringLiteral("dispatched")); // two gone, one added before it
   }
 }
 
@@ -326,10 +327,28 @@ TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {
   // Five cached reports: one of each stage (plus processing and approved
   // aliases), two dated today, dues of 100 and 250.50.
   setReports({
-      report(1, [](auto &r) { r.status = "sample_collected"; r.createdAt = iso(local(2026, 12, 16, 8)); }),
-      report(2, [](auto &r) { r.status = "Processing"; r.paymentStatus = "due"; r.paidAmount = 900; }),
-      report(3, [](auto &r) { r.status = "completed"; r.sampleCollectedAt = iso(local(2026, 12, 17, 1)); }),
-      report(4, [](auto &r) { r.status = "approved"; r.paidAmount = 749.5; r.createdAt = iso(local(2026, 12, 15, 23, 59)); }),
+      report(1,
+             [](auto &r) {
+               r.status = "sample_collected";
+               r.createdAt = iso(local(2026, 12, 16, 8));
+             }),
+      report(2,
+             [](auto &r) {
+               r.status = "Processing";
+               r.paymentStatus = "due";
+               r.paidAmount = 900;
+             }),
+      report(3,
+             [](auto &r) {
+               r.status = "completed";
+               r.sampleCollectedAt = iso(local(2026, 12, 17, 1));
+             }),
+      report(4,
+             [](auto &r) {
+               r.status = "approved";
+               r.paidAmount = 749.5;
+               r.createdAt = iso(local(2026, 12, 15, 23, 59));
+             }),
       report(5, [](auto &r) { r.status = "verified"; }),
   });
   struct Expect {
@@ -378,12 +397,38 @@ TEST_F(ReportsStateTest, CountsPreferTheServersCountersByTheirRules) {
 
 TEST_F(ReportsStateTest, LocalFilterAppliesItsFiveTests) {
   setReports({
-      report(1, [](auto &r) { r.status = "sample_collected"; r.referredBy = "Dr. Asha Rao"; }),
-      report(2, [](auto &r) { r.status = "processing"; r.paymentStatus = "Partial"; r.patient->phone = "98450 12345"; }),
-      report(3, [](auto &r) { r.status = "In_Progress"; r.paymentStatus = "due"; r.patient->patientId = "QOR-P7788"; }),
-      report(4, [](auto &r) { r.status = "approved"; r.patient->name = "Meera Iyer"; }),
-      report(5, [](auto &r) { r.status = "verified"; r.patient.reset(); }),
-      report(6, [](auto &r) { r.status = "completed"; r.reportNumber = "LAB-XY-0042"; }),
+      report(1,
+             [](auto &r) {
+               r.status = "sample_collected";
+               r.referredBy = "Dr. Asha Rao";
+             }),
+      report(2,
+             [](auto &r) {
+               r.status = "processing";
+               r.paymentStatus = "Partial";
+               r.patient->phone = "98450 12345";
+             }),
+      report(3,
+             [](auto &r) {
+               r.status = "In_Progress";
+               r.paymentStatus = "due";
+               r.patient->patientId = "QOR-P7788";
+             }),
+      report(4,
+             [](auto &r) {
+               r.status = "approved";
+               r.patient->name = "Meera Iyer";
+             }),
+      report(5,
+             [](auto &r) {
+               r.status = "verified";
+               r.patient.reset();
+             }),
+      report(6,
+             [](auto &r) {
+               r.status = "completed";
+               r.reportNumber = "LAB-XY-0042";
+             }),
   });
   struct Row {
     const char *field;
@@ -430,8 +475,11 @@ TEST_F(ReportsStateTest, SearchKeepsEachReportsBoundsWhenLowerCaseGrowsAText) {
         report(3, [](auto &r) { r.referredBy = "Dr. Sen"; }),
     });
     const std::pair<QString, QStringList> rows[] = {
-        {"demir", {"REP-00001"}},   {"ravi", {"REP-00002"}}, {"rep-00002", {"REP-00002"}},
-        {"dr. sen", {"REP-00003"}}, {"rep-00003", {"REP-00003"}},
+        {"demir", {"REP-00001"}},
+        {"ravi", {"REP-00002"}},
+        {"rep-00002", {"REP-00002"}},
+        {"dr. sen", {"REP-00003"}},
+        {"rep-00003", {"REP-00003"}},
         {"kumar", {"REP-00002"}}, // a field's last characters
         {"ravi kumar and a text longer than any report's", {}},
     };
@@ -458,10 +506,10 @@ TEST_F(ReportsStateTest, DateFilterAroundMidnightsWeekAndMonthStarts) {
   const Row rows[] = {
       {wed, "today", local(2026, 12, 16, 0, 0), {}, true},
       {wed, "today", local(2026, 12, 15, 23, 59, 59), {}, false},
-      {wed, "today", local(2026, 12, 17, 9), {}, true},                    // tomorrow counts as today
-      {wed, "today", {}, local(2026, 12, 16, 7), true},                    // collected when not created
+      {wed, "today", local(2026, 12, 17, 9), {}, true},                      // tomorrow counts as today
+      {wed, "today", {}, local(2026, 12, 16, 7), true},                      // collected when not created
       {wed, "today", local(2026, 12, 15, 7), local(2026, 12, 16, 7), false}, // created wins
-      {wed, "today", {}, {}, true},                                         // undated passes every range
+      {wed, "today", {}, {}, true},                                          // undated passes every range
       {wed, "yesterday", local(2026, 12, 15, 0, 0), {}, true},
       {wed, "yesterday", local(2026, 12, 15, 23, 59, 59), {}, true},
       {wed, "yesterday", local(2026, 12, 16, 0, 0), {}, false},
@@ -475,7 +523,7 @@ TEST_F(ReportsStateTest, DateFilterAroundMidnightsWeekAndMonthStarts) {
       {wed, "this_month", local(2026, 12, 1, 0, 0), {}, true},
       {wed, "this_month", local(2026, 11, 30, 23, 59, 59), {}, false},
       {firstOfMonth, "this_month", local(2026, 11, 30, 23, 0), {}, false},
-      {firstOfMonth, "this_week", local(2026, 11, 30, 8), {}, true},      // the week began in November
+      {firstOfMonth, "this_week", local(2026, 11, 30, 8), {}, true}, // the week began in November
       {wed, "some_other_key", local(2020, 1, 1), {}, true},
   };
   for (const Row &row : rows) {
@@ -565,8 +613,7 @@ TEST_F(ReportsStateTest, DoctorOptionsAndTheSelectorOfAnUnlistedDoctor) {
     const char *filter;
     const char *shown;
   };
-  for (const Row row : {Row{"all", "all"}, Row{"Self", "Self"}, Row{"Dr. Bose", "Dr. Bose"},
-                        Row{"Dr. Left", "all"}}) {
+  for (const Row row : {Row{"all", "all"}, Row{"Self", "Self"}, Row{"Dr. Bose", "Dr. Bose"}, Row{"Dr. Left", "all"}}) {
     state->doctorFilter = QString::fromUtf8(row.filter);
     EXPECT_EQ(state->directory().doctorSelectorValue, QString::fromUtf8(row.shown)) << row.filter;
   }
@@ -593,10 +640,10 @@ TEST_F(ReportsStateTest, LocalAndServerPaging) {
       {16, 2, {}, {}, 1, 2, 2, "Showing 16 to 16 of 16 reports", true, true, true, false},
       {31, 3, {}, {}, 1, 3, 3, "Showing 31 to 31 of 31 reports", true, true, true, false},
       {31, 2, {}, {}, 15, 2, 3, "Showing 16 to 30 of 31 reports", true, true, true, true},
-      {31, 9, {}, {}, 1, 3, 3, "Showing 31 to 31 of 31 reports", true, true, true, false},   // beyond the last
-      {31, 0, {}, {}, 15, 1, 3, "Showing 1 to 15 of 31 reports", true, true, false, true},   // below 1
-      {15, 3, 100, 7, 15, 3, 7, "Showing 31 to 45 of 100 reports", true, true, true, true},  // server paging
-      {15, 1, 15, 1, 15, 1, 1, "Showing 1 to 15 of 15 reports", true, false, false, false},  // not more than cached
+      {31, 9, {}, {}, 1, 3, 3, "Showing 31 to 31 of 31 reports", true, true, true, false},  // beyond the last
+      {31, 0, {}, {}, 15, 1, 3, "Showing 1 to 15 of 31 reports", true, true, false, true},  // below 1
+      {15, 3, 100, 7, 15, 3, 7, "Showing 31 to 45 of 100 reports", true, true, true, true}, // server paging
+      {15, 1, 15, 1, 15, 1, 1, "Showing 1 to 15 of 15 reports", true, false, false, false}, // not more than cached
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(::testing::Message() << row.cached << " cached, page " << row.page);
@@ -696,11 +743,20 @@ TEST_F(ReportsStateTest, EachFilterControlAsksForPageOneWithTheFilters) {
       {"pill", [](auto &s) { s.selectStatusTab("in_progress"); }, "page=1&per_page=15&status=in_progress", 1},
       {"date", [](auto &s) { s.selectDateFilter("this_week"); }, "page=1&per_page=15&date_filter=this_week", 1},
       {"payment", [](auto &s) { s.selectPaymentFilter("partial"); }, "page=1&per_page=15&payment_status=partial", 1},
-      {"doctor", [](auto &s) { s.selectDoctorFilter("Dr. Asha Rao"); },
-       "page=1&per_page=15&doctor=Dr.+Asha+Rao", 1},
-      {"Filter on page 2", [](auto &s) { s.page = 2; s.applyFilters(); }, "page=1&per_page=15", 1},
+      {"doctor", [](auto &s) { s.selectDoctorFilter("Dr. Asha Rao"); }, "page=1&per_page=15&doctor=Dr.+Asha+Rao", 1},
+      {"Filter on page 2",
+       [](auto &s) {
+         s.page = 2;
+         s.applyFilters();
+       },
+       "page=1&per_page=15", 1},
       {"next from page 1", [](auto &s) { s.nextPage(); }, "page=2&per_page=15", 2},
-      {"previous from page 3", [](auto &s) { s.page = 3; s.previousPage(); }, "page=2&per_page=15", 2},
+      {"previous from page 3",
+       [](auto &s) {
+         s.page = 3;
+         s.previousPage();
+       },
+       "page=2&per_page=15", 2},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -753,16 +809,23 @@ TEST_F(ReportsStateTest, ReloadStartsLookupsWhenAskedOrWithoutDoctors) {
     QStringList lines;
   };
   const Row rows[] = {
-      {"start-up", true, true, std::nullopt,
+      {"start-up",
+       true,
+       true,
+       std::nullopt,
        {"GET /reports", "GET /settings", "GET /doctors", "GET /doctors/commissions"}},
-      {"no doctors cached", false, false, 2,
+      {"no doctors cached",
+       false,
+       false,
+       2,
        {"GET /reports", "GET /settings", "GET /doctors", "GET /doctors/commissions"}},
       {"plain reload", false, true, std::nullopt, {"GET /reports"}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     server.clearRequests();
-    ErpStoreTestAccess::setDoctors(*store, row.doctorsCached ? QList{ReferralDoctorModel{}} : QList<ReferralDoctorModel>{});
+    ErpStoreTestAccess::setDoctors(*store,
+                                   row.doctorsCached ? QList{ReferralDoctorModel{}} : QList<ReferralDoctorModel>{});
     int changes = 0;
     const QMetaObject::Connection counting =
         QObject::connect(state.get(), &ReportsScreenState::changed, state.get(), [&] { ++changes; });
@@ -777,9 +840,8 @@ TEST_F(ReportsStateTest, ReloadStartsLookupsWhenAskedOrWithoutDoctors) {
     QStringList expected = row.lines;
     expected.sort();
     EXPECT_EQ(lines, expected);
-    EXPECT_EQ(reportQueries(), std::vector<std::string>{QStringLiteral("page=%1&per_page=15")
-                                                             .arg(row.page.value_or(1))
-                                                             .toStdString()});
+    EXPECT_EQ(reportQueries(),
+              std::vector<std::string>{QStringLiteral("page=%1&per_page=15").arg(row.page.value_or(1)).toStdString()});
     QObject::disconnect(counting);
   }
 }
@@ -802,8 +864,8 @@ TEST_F(ReportsStateTest, BillBarcodeFallsBackToTheFirstSampleWithOne) {
     s.barcode = barcode;
     return s;
   };
-  ErpStoreTestAccess::setSamples(*store, {sample(9, "OTHER-1"), sample(1, "  "), sample(1, " SMP-11 "),
-                                          sample(1, "SMP-12")});
+  ErpStoreTestAccess::setSamples(*store,
+                                 {sample(9, "OTHER-1"), sample(1, "  "), sample(1, " SMP-11 "), sample(1, "SMP-12")});
   EXPECT_EQ(state->resolveReportBarcode(report(1, [](auto &r) { r.barcode = " BC-1 "; })), "BC-1");
   EXPECT_EQ(state->resolveReportBarcode(report(1, [](auto &r) { r.barcode = "  "; })), "SMP-11");
   EXPECT_EQ(state->resolveReportBarcode(report(2)), std::nullopt);
@@ -839,8 +901,15 @@ TEST_F(ReportsStateTest, LongerSearchTextsNarrowTheLastMatchesOfTheSameList) {
   // The other filters still apply among the matches.
   state->searchText = QStringLiteral("ravi");
   state->statusTab = QStringLiteral("completed");
-  setReports({report(1, [](auto &r) { r.patient->name = "Ravi Kumar"; r.status = "Completed"; }),
-              report(2, [](auto &r) { r.patient->name = "Ravi Shah"; r.status = "verified"; })});
+  setReports({report(1,
+                     [](auto &r) {
+                       r.patient->name = "Ravi Kumar";
+                       r.status = "Completed";
+                     }),
+              report(2, [](auto &r) {
+                r.patient->name = "Ravi Shah";
+                r.status = "verified";
+              })});
   EXPECT_EQ(passing(), QStringList{"REP-00001"});
   EXPECT_EQ(state->directory().completedCount, 1);
   EXPECT_EQ(state->directory().verifiedCount, 1);

@@ -9,13 +9,25 @@ namespace {
 SampleTrackingModel sample(const Json &j) { return SampleTrackingModel::fromJson(j); }
 
 QList<SampleTrackingModel> mixedList() {
-  return {sample({{"id", 1}, {"barcode", "SMP-001"}, {"status", "Collected"}, {"sample_type", "Blood EDTA"},
+  return {sample({{"id", 1},
+                  {"barcode", "SMP-001"},
+                  {"status", "Collected"},
+                  {"sample_type", "Blood EDTA"},
                   {"patient", {{"id", 10}, {"name", "Asha Rao"}}}}),
-          sample({{"id", 2}, {"barcode", "SMP-002"}, {"status", "dispatched"}, {"sample_type", "Serum Clot (Red)"},
+          sample({{"id", 2},
+                  {"barcode", "SMP-002"},
+                  {"status", "dispatched"},
+                  {"sample_type", "Serum Clot (Red)"},
                   {"patient", {{"id", 11}, {"name", "Vikram"}}}}),
-          sample({{"id", 3}, {"barcode", "SMP-003"}, {"status", "PROCESSING"}, {"sample_type", "urine container"},
+          sample({{"id", 3},
+                  {"barcode", "SMP-003"},
+                  {"status", "PROCESSING"},
+                  {"sample_type", "urine container"},
                   {"patient_id", 12}}),
-          sample({{"id", 4}, {"barcode", "SMP-004"}, {"status", "completed"}, {"sample_type", "EDTA whole blood"},
+          sample({{"id", 4},
+                  {"barcode", "SMP-004"},
+                  {"status", "completed"},
+                  {"sample_type", "EDTA whole blood"},
                   {"patient", {{"id", 13}, {"name", "Raon"}}}}),
           sample({{"id", 5}, {"barcode", "SMP-005"}, {"status", "rejected"}, {"sample_type", "Biopsy jar"}}),
           sample({{"id", 6}, {"barcode", "RAO-9"}})};
@@ -32,7 +44,11 @@ TEST(SamplesDirectory, CountsAndTabsCompareStatusesInLowerCase) {
   const QList<SampleTrackingModel> list = mixedList();
   // Sample 6 has no status: it is collected. "rejected" is counted by no stage.
   EXPECT_EQ(SamplesDirectory::counts(list), (SampleStageCounts{6, 2, 1, 1, 1}));
-  struct Case { const char *tab; const char *search; std::vector<int> ids; };
+  struct Case {
+    const char *tab;
+    const char *search;
+    std::vector<int> ids;
+  };
   const Case cases[] = {
       {"all", "", {1, 2, 3, 4, 5, 6}},
       {"collected", "", {1, 6}},
@@ -55,7 +71,10 @@ TEST(SamplesDirectory, CountsAndTabsCompareStatusesInLowerCase) {
 }
 
 TEST(SamplesDirectory, PipelineStepsAndRowTexts) {
-  struct Case { const char *status; std::optional<SampleStep> step; };
+  struct Case {
+    const char *status;
+    std::optional<SampleStep> step;
+  };
   const Case cases[] = {
       {"collected", SampleStep{"Mark Dispatched", "dispatched"}},
       {"Collected", SampleStep{"Mark Dispatched", "dispatched"}},
@@ -76,28 +95,40 @@ TEST(SamplesDirectory, PipelineStepsAndRowTexts) {
 }
 
 TEST(SamplesDirectory, TubeColourTakesTheFirstKeywordFound) {
-  struct Case { const char *type; SampleTube tube; };
+  struct Case {
+    const char *type;
+    SampleTube tube;
+  };
   const Case cases[] = {
-      {"Blood EDTA (Purple)", SampleTube::purple},  {"Serum Clot (Red)", SampleTube::red},
-      {"Clot activator", SampleTube::red},          {"Sodium Citrate (Blue)", SampleTube::blue},
-      {"Fluoride Plasma (Grey)", SampleTube::grey}, {"Urine Container", SampleTube::amber},
-      {"Nasal SWAB", SampleTube::cyan},             {"Stool Container", SampleTube::slate},
-      {"Biopsy jar", SampleTube::slate},            {"EDTA serum mix", SampleTube::purple},
+      {"Blood EDTA (Purple)", SampleTube::purple},
+      {"Serum Clot (Red)", SampleTube::red},
+      {"Clot activator", SampleTube::red},
+      {"Sodium Citrate (Blue)", SampleTube::blue},
+      {"Fluoride Plasma (Grey)", SampleTube::grey},
+      {"Urine Container", SampleTube::amber},
+      {"Nasal SWAB", SampleTube::cyan},
+      {"Stool Container", SampleTube::slate},
+      {"Biopsy jar", SampleTube::slate},
+      {"EDTA serum mix", SampleTube::purple},
       {"citrate fluoride", SampleTube::blue},
   };
   for (const Case &c : cases) EXPECT_EQ(SamplesDirectory::tubeOf(QString::fromLatin1(c.type)), c.tube) << c.type;
 }
 
 TEST(SamplesDirectory, TileColumnsByWidth) {
-  struct Case { int width; int columns; };
-  for (const Case &c : {Case{1200, 5}, Case{980, 5}, Case{979, 2}, Case{700, 2}, Case{600, 2}, Case{599, 1},
-                        Case{0, 1}})
+  struct Case {
+    int width;
+    int columns;
+  };
+  for (const Case &c :
+       {Case{1200, 5}, Case{980, 5}, Case{979, 2}, Case{700, 2}, Case{600, 2}, Case{599, 1}, Case{0, 1}})
     EXPECT_EQ(SamplesDirectory::tileColumns(c.width), c.columns) << c.width;
 }
 
 TEST(SampleFormState, StartsOnTheFirstPatientAndSendsThreeKeys) {
-  const QList<PatientModel> patients = {PatientModel::fromJson({{"id", 21}, {"patient_id", "QOR-P21"}, {"name", "Asha"}}),
-                                        PatientModel::fromJson({{"id", 22}, {"name", "Ravi"}})};
+  const QList<PatientModel> patients = {
+      PatientModel::fromJson({{"id", 21}, {"patient_id", "QOR-P21"}, {"name", "Asha"}}),
+      PatientModel::fromJson({{"id", 22}, {"name", "Ravi"}})};
   SampleFormState s = SampleFormState::forPatients(patients);
   EXPECT_EQ(s.patientId, 21);
   EXPECT_EQ(s.sampleType, "Blood EDTA (Purple)");
@@ -133,7 +164,10 @@ TEST(SamplesDirectory, KeptCountsAndNarrowedSearchesFollowTheList) {
 // The searched texts are lower-cased as toLower does, ASCII or not.
 TEST(SamplesDirectory, SearchFindsTextsInAnyCase) {
   const QList<SampleTrackingModel> list = {
-      sample({{"id", 1}, {"barcode", "SMP-A1"}, {"sample_type", "Serum"}, {"patient", {{"id", 1}, {"name", "ÅSA Ørsted"}}}}),
+      sample({{"id", 1},
+              {"barcode", "SMP-A1"},
+              {"sample_type", "Serum"},
+              {"patient", {{"id", 1}, {"name", "ÅSA Ørsted"}}}}),
       sample({{"id", 2}, {"barcode", "smp-b2"}, {"sample_type", "URINE"}, {"patient", {{"id", 2}, {"name", "Zoë"}}}})};
   DerivedLists derived;
   SamplesDirectory directory(derived);

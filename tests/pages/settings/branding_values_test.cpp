@@ -16,11 +16,18 @@ TEST(BrandingDimensionRule, TypedValuesAreTakenFrom20To500AndHeldWithinEachField
     std::optional<int> footer;
   };
   const Case cases[] = {
-      {"19", std::nullopt, std::nullopt}, {"20", 30, 20},        {"25", 30, 25},
-      {" 140 ", 140, 140},                {"450", 450, 400},      {"500", 500, 400},
-      {"501", std::nullopt, std::nullopt}, {"600", std::nullopt, std::nullopt},
-      {"", std::nullopt, std::nullopt},   {"12a", std::nullopt, std::nullopt},
-      {"180.0", std::nullopt, std::nullopt}, {"-30", std::nullopt, std::nullopt},
+      {"19", std::nullopt, std::nullopt},
+      {"20", 30, 20},
+      {"25", 30, 25},
+      {" 140 ", 140, 140},
+      {"450", 450, 400},
+      {"500", 500, 400},
+      {"501", std::nullopt, std::nullopt},
+      {"600", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"12a", std::nullopt, std::nullopt},
+      {"180.0", std::nullopt, std::nullopt},
+      {"-30", std::nullopt, std::nullopt},
   };
   for (const Case &c : cases) {
     const QString text = QString::fromUtf8(c.typed);
@@ -80,9 +87,10 @@ TEST(BrandingSheet, TheSheetFollowsThePrintSwitchesSignatoriesAndTexts) {
   EXPECT_EQ(sheet.labAddress, "4 Lake Road");
   EXPECT_EQ(sheet.footerText, BrandingSheet::defaultFooterText());
   using A = BrandingSheet::Align;
-  EXPECT_EQ(sheet.signatureColumns, (QList<BrandingSheet::SignatureColumn>{{1, "Medical Lab Technician", "(DMLT)", A::left},
-                                                                           {2, "Dr. A. Rao", "(MD, Pathologist)", A::center},
-                                                                           {3, "Dr. Three", "", A::right}}));
+  EXPECT_EQ(sheet.signatureColumns,
+            (QList<BrandingSheet::SignatureColumn>{{1, "Medical Lab Technician", "(DMLT)", A::left},
+                                                   {2, "Dr. A. Rao", "(MD, Pathologist)", A::center},
+                                                   {3, "Dr. Three", "", A::right}}));
 
   // Switches off: the text header and footer even though banners exist; the
   // centre block off leaves its column out, all three off leave none.
@@ -127,8 +135,8 @@ TEST(BrandingAssetCard, CardsAreActiveWithTheirBadgesOnlyWhenSet) {
 
 TEST(BranchForm, TheBodyTrimsItsFieldsAndABlankCodeTakesTheClocksLastThreeDigits) {
   BranchForm form{"  Andheri Hub ", "  ", " 98200 11111 ", " Shop 4, Link Road "};
-  const Json expected{{"name", "Andheri Hub"}, {"code", "BR-7"}, {"phone", "98200 11111"},
-                      {"address", "Shop 4, Link Road"}};
+  const Json expected{
+      {"name", "Andheri Hub"}, {"code", "BR-7"}, {"phone", "98200 11111"}, {"address", "Shop 4, Link Road"}};
   EXPECT_EQ(form.body(1765707000007), expected);
   EXPECT_EQ(BranchForm::generatedCode(1765707000999), "BR-999");
   EXPECT_EQ(BranchForm::generatedCode(1765707000000), "BR-0");
@@ -156,8 +164,8 @@ TEST(BranchesTabValues, TitleUploadLabelPillsAndRows) {
   EXPECT_EQ(BranchesTabValues::pills(session)[2].text, "Server: https://lab.example.org");
 
   const QList<BranchModel> branches{
-      BranchModel::fromJson({{"id", 1}, {"name", "Main"}, {"code", "MAIN"}, {"address", "12 Road"},
-                             {"phone", "111"}, {"is_main", true}}),
+      BranchModel::fromJson(
+          {{"id", 1}, {"name", "Main"}, {"code", "MAIN"}, {"address", "12 Road"}, {"phone", "111"}, {"is_main", true}}),
       BranchModel::fromJson({{"id", 2}, {"name", "Hub"}, {"code", "H2"}, {"address", ""}, {"phone", "222"}}),
       BranchModel::fromJson({{"id", 3}})};
   using R = BranchesTabValues::Row;

@@ -16,12 +16,16 @@ TEST(SettingsOverview, BrandingCompletenessAndTheBrandingTabLabel) {
       {{{"logo_url", "/l.png"}}, Json::object(), 33, "Standard Logo"},
       {Json::object(), {{"report_header_path", " /h.png "}}, 34, "Full A4 Banner"},
       // A blank URL falls back to the path; a blank path counts as none.
-      {{{"report_header_url", "  "}}, {{"report_header_path", "   "}, {"report_footer_path", "/f.png"}}, 33,
+      {{{"report_header_url", "  "}},
+       {{"report_header_path", "   "}, {"report_footer_path", "/f.png"}},
+       33,
        "Text Fallback"},
       {{{"report_header_url", "https://cdn/h.png"}, {"logo_url", "/l.png"}}, Json::object(), 67, "Full A4 Banner"},
       {{{"report_footer_url", "/f.png"}}, {{"report_header_path", "/h.png"}}, 67, "Full A4 Banner"},
       {{{"logo_url", "/l.png"}, {"report_footer_url", "/f.png"}}, Json::object(), 66, "Standard Logo"},
-      {{{"logo_url", "/l.png"}, {"report_footer_url", "/f.png"}}, {{"report_header_path", "/h.png"}}, 100,
+      {{{"logo_url", "/l.png"}, {"report_footer_url", "/f.png"}},
+       {{"report_header_path", "/h.png"}},
+       100,
        "Full A4 Banner"},
   };
   for (const Case &c : cases) {

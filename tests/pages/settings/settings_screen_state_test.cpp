@@ -201,10 +201,12 @@ TEST(SettingsScreenState, FirstRefreshReloadsPrintFieldsOnlyAndOnce) {
   s.sig1TitleCtrl = QStringLiteral("typed title");
 
   // The fetch brings the same entry count but other values.
-  const LabInfo fetched =
-      labWith({{"header_height_px", "220"}, {"report_top_margin_mm", 35.4}, {"timezone", "UTC"},
-               {"patient_id_prefix", "P/"}, {"sig1_title", "Server title"}},
-              {{"name", "Server name"}});
+  const LabInfo fetched = labWith({{"header_height_px", "220"},
+                                   {"report_top_margin_mm", 35.4},
+                                   {"timezone", "UTC"},
+                                   {"patient_id_prefix", "P/"},
+                                   {"sig1_title", "Server title"}},
+                                  {{"name", "Server name"}});
   EXPECT_FALSE(s.onStoreSettingsRefreshed(&fetched, false)) << "a hidden page reloads nothing";
   EXPECT_FALSE(s.onStoreSettingsRefreshed(nullptr, true));
   ASSERT_TRUE(s.onStoreSettingsRefreshed(&fetched, true));
@@ -220,8 +222,11 @@ TEST(SettingsScreenState, FirstRefreshReloadsPrintFieldsOnlyAndOnce) {
   // Nothing in the signature changed: nothing reloads, also a margin the
   // signature does not carry.
   s.headerHeightPx = 300;
-  const LabInfo marginOnly = labWith({{"header_height_px", "220"}, {"report_top_margin_mm", 1},
-                                      {"timezone", "UTC"}, {"patient_id_prefix", "P/"}, {"sig1_title", "x"}});
+  const LabInfo marginOnly = labWith({{"header_height_px", "220"},
+                                      {"report_top_margin_mm", 1},
+                                      {"timezone", "UTC"},
+                                      {"patient_id_prefix", "P/"},
+                                      {"sig1_title", "x"}});
   EXPECT_FALSE(s.onStoreSettingsRefreshed(&marginOnly, true));
   EXPECT_EQ(s.headerHeightPx, 300);
 }

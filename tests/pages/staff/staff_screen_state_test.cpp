@@ -11,10 +11,16 @@ TEST(StaffFormState, BodyKeepsKeyOrderTrimsAllButThePassword) {
   };
   const Case cases[] = {
       {{"  Dr. Meera  ", " meera@lab.test ", "   ", "Technician", "  pass word "},
-       {{"name", "Dr. Meera"}, {"email", "meera@lab.test"}, {"phone", nullptr}, {"role", "Technician"},
+       {{"name", "Dr. Meera"},
+        {"email", "meera@lab.test"},
+        {"phone", nullptr},
+        {"role", "Technician"},
         {"password", "  pass word "}}},
       {{"Ravi", "r@x", " 98450 12345 ", "Receptionist", "secret"},
-       {{"name", "Ravi"}, {"email", "r@x"}, {"phone", "98450 12345"}, {"role", "Receptionist"},
+       {{"name", "Ravi"},
+        {"email", "r@x"},
+        {"phone", "98450 12345"},
+        {"role", "Receptionist"},
         {"password", "secret"}}},
   };
   for (const Case &c : cases) {
@@ -23,9 +29,8 @@ TEST(StaffFormState, BodyKeepsKeyOrderTrimsAllButThePassword) {
     EXPECT_EQ(body->dump(), c.body.dump());
   }
   EXPECT_EQ(StaffFormState().role, "Technician");
-  EXPECT_EQ(StaffFormState::roles(),
-            (QStringList{"Lab Admin", "Staff Admin", "Pathologist", "Technician", "Phlebotomist", "Receptionist",
-                         "Accountant"}));
+  EXPECT_EQ(StaffFormState::roles(), (QStringList{"Lab Admin", "Staff Admin", "Pathologist", "Technician",
+                                                  "Phlebotomist", "Receptionist", "Accountant"}));
 }
 
 TEST(StaffFormState, ChecksNameEmailAndPasswordLength) {
@@ -40,8 +45,10 @@ TEST(StaffFormState, ChecksNameEmailAndPasswordLength) {
       {"Asha", "a@lab", "12345", {std::nullopt, std::nullopt, QStringLiteral("Minimum 6 characters")}},
       // Blanks count towards the length: the password is taken as typed.
       {"Asha", "a@lab", "     1", {}},
-      {"", "", "", {QStringLiteral("Required"), QStringLiteral("Valid email required"),
-                    QStringLiteral("Minimum 6 characters")}},
+      {"",
+       "",
+       "",
+       {QStringLiteral("Required"), QStringLiteral("Valid email required"), QStringLiteral("Minimum 6 characters")}},
   };
   for (const Case &c : cases) {
     StaffFormState form;
@@ -64,8 +71,8 @@ TEST(StaffScreenState, ChipsAndTilesWriteTheCounters) {
   EXPECT_EQ(chips, expectedChips);
   const QList<StaffTile> tiles = StaffScreenState::tiles(stats);
   ASSERT_EQ(tiles.size(), 3);
-  EXPECT_EQ(tiles[0], (StaffTile{"Pathologists", "Doctors", "2 Verified", "Authorized report sign-off",
-                                 StaffTileTone::doctors}));
+  EXPECT_EQ(tiles[0],
+            (StaffTile{"Pathologists", "Doctors", "2 Verified", "Authorized report sign-off", StaffTileTone::doctors}));
   EXPECT_EQ(tiles[1], (StaffTile{"Lab Techs & Phlebotomy", "Operations", "4 Active", "3 Techs · 1 Phlebotomists",
                                  StaffTileTone::operations}));
   EXPECT_EQ(tiles[2], (StaffTile{"Account Status", "Security", "7 Active", "2 Receptionists · 2 Suspended",
@@ -80,15 +87,19 @@ TEST(StaffScreenState, ChipsAndTilesWriteTheCounters) {
 TEST(StaffScreenState, RowsMarkTheOwnAccountStatusAndFallbacks) {
   auto member = [](const Json &j) { return StaffMemberModel::fromJson(j); };
   const QList<StaffMemberModel> staff{
-      member({{"id", 70}, {"name", "asha rao"}, {"email", "asha@lab"}, {"phone", "98450"}, {"role", "Lab Admin"},
+      member({{"id", 70},
+              {"name", "asha rao"},
+              {"email", "asha@lab"},
+              {"phone", "98450"},
+              {"role", "Lab Admin"},
               {"status", "ACTIVE"}}),
       member({{"id", 71}, {"name", ""}, {"email", "x@lab"}, {"role", "Technician"}, {"status", "suspended"}}),
       member({{"id", 72}, {"name", " émile"}, {"email", "e@lab"}, {"status", "on leave"}}),
   };
   const QList<StaffRow> rows = StaffScreenState::rows(staff, 70);
   ASSERT_EQ(rows.size(), 3);
-  EXPECT_EQ(rows[0], (StaffRow{70, "1", "A", "asha rao", "asha@lab", true, "LAB ADMIN", "98450", true, "ACTIVE",
-                               "Suspend"}));
+  EXPECT_EQ(rows[0],
+            (StaffRow{70, "1", "A", "asha rao", "asha@lab", true, "LAB ADMIN", "98450", true, "ACTIVE", "Suspend"}));
   EXPECT_EQ(rows[1], (StaffRow{71, "2", "U", "", "x@lab", false, "TECHNICIAN", "—", false, "SUSPENDED", "Activate"}));
   EXPECT_EQ(rows[2].initial, "É");
   EXPECT_EQ(rows[2].role, "STAFF");

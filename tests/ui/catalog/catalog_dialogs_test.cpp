@@ -16,11 +16,20 @@
 
 namespace {
 Json editedTest() {
-  return {{"id", 12},           {"code", "LFT"},        {"name", "Liver Function"},
-          {"category", "Biochemistry"}, {"sub_category", "Liver Function Test (LFT)"}, {"price", 450},
-          {"sample_type", "Serum"}, {"method", "Enzymatic Colorimetric"}, {"units", "U/L"},
-          {"normal_range", "7 - 56"}, {"description", "Normal"}, {"low_description", "Low"},
-          {"high_description", "High"}, {"is_active", true}};
+  return {{"id", 12},
+          {"code", "LFT"},
+          {"name", "Liver Function"},
+          {"category", "Biochemistry"},
+          {"sub_category", "Liver Function Test (LFT)"},
+          {"price", 450},
+          {"sample_type", "Serum"},
+          {"method", "Enzymatic Colorimetric"},
+          {"units", "U/L"},
+          {"normal_range", "7 - 56"},
+          {"description", "Normal"},
+          {"low_description", "Low"},
+          {"high_description", "High"},
+          {"is_active", true}};
 }
 
 Json categories() {
@@ -73,11 +82,18 @@ TEST_F(CatalogFixture, FullEditorAddsATestWithTheChosenValues) {
   click("catalogTestSave");
 
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", "/api/v1/tests").empty(); }));
-  EXPECT_EQ(bodies("POST", "/api/v1/tests").front(),
-            (Json{{"code", "LFT2"}, {"name", "Liver Panel"}, {"category", "Biochemistry"},
-                  {"sub_category", "Lipid Profile (LIPID)"}, {"price", 0.0}, {"sample_type", "Serum (12h Fasting)"},
-                  {"method", "Enzymatic CHOD-PAP / GPO-PAP"}, {"units", "mg/dL"}, {"description", ""},
-                  {"low_description", ""}, {"high_description", "Raised"}, {"is_active", true}}));
+  EXPECT_EQ(bodies("POST", "/api/v1/tests").front(), (Json{{"code", "LFT2"},
+                                                           {"name", "Liver Panel"},
+                                                           {"category", "Biochemistry"},
+                                                           {"sub_category", "Lipid Profile (LIPID)"},
+                                                           {"price", 0.0},
+                                                           {"sample_type", "Serum (12h Fasting)"},
+                                                           {"method", "Enzymatic CHOD-PAP / GPO-PAP"},
+                                                           {"units", "mg/dL"},
+                                                           {"description", ""},
+                                                           {"low_description", ""},
+                                                           {"high_description", "Raised"},
+                                                           {"is_active", true}}));
 }
 
 TEST_F(CatalogFixture, ShortEditorSendsItsHiddenStartValues) {
@@ -95,10 +111,16 @@ TEST_F(CatalogFixture, ShortEditorSendsItsHiddenStartValues) {
   choose("catalogTestCategory", "Serology");
   click("catalogTestSave");
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", "/api/v1/tests").empty(); }));
-  EXPECT_EQ(bodies("POST", "/api/v1/tests").front(),
-            (Json{{"code", "WID"}, {"name", "Widal"}, {"category", "Serology"},
-                  {"sub_category", "Complete Blood Count (CBC)"}, {"price", 300.0}, {"sample_type", "EDTA Whole Blood"},
-                  {"description", ""}, {"low_description", ""}, {"high_description", ""}, {"is_active", true}}));
+  EXPECT_EQ(bodies("POST", "/api/v1/tests").front(), (Json{{"code", "WID"},
+                                                           {"name", "Widal"},
+                                                           {"category", "Serology"},
+                                                           {"sub_category", "Complete Blood Count (CBC)"},
+                                                           {"price", 300.0},
+                                                           {"sample_type", "EDTA Whole Blood"},
+                                                           {"description", ""},
+                                                           {"low_description", ""},
+                                                           {"high_description", ""},
+                                                           {"is_active", true}}));
   // The add ends, its answer taken into the list, before the edit: the
   // edited test is then found by its code, wherever the new one went (the
   // click used to land on whichever test was first at that moment).
@@ -108,7 +130,8 @@ TEST_F(CatalogFixture, ShortEditorSendsItsHiddenStartValues) {
   }));
   int lft = -1;
   for (int row = 0; row < 2 && lft < 0; ++row)
-    if (auto *code = inShownRow<QLabel>("catalogTestRow", row, "catalogTestCode"); code && code->text() == "LFT") lft = row;
+    if (auto *code = inShownRow<QLabel>("catalogTestRow", row, "catalogTestCode"); code && code->text() == "LFT")
+      lft = row;
   ASSERT_GE(lft, 0);
 
   // Editing from the short editor: every hidden value of the test travels.
@@ -123,12 +146,19 @@ TEST_F(CatalogFixture, ShortEditorSendsItsHiddenStartValues) {
   EXPECT_EQ(shownText("catalogTestActiveText"), "Inactive");
   click("catalogTestSave");
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("PUT", "/api/v1/tests/12").empty(); }));
-  EXPECT_EQ(bodies("PUT", "/api/v1/tests/12").front(),
-            (Json{{"code", "LFT"}, {"name", "Liver Function"}, {"category", "Biochemistry"},
-                  {"sub_category", "Liver Function Test (LFT)"}, {"price", 450.0}, {"sample_type", "Serum"},
-                  {"method", "Enzymatic Colorimetric"}, {"units", "U/L"}, {"normal_range", "7 - 56"},
-                  {"description", "Normal"}, {"low_description", "Low"}, {"high_description", "High"},
-                  {"is_active", false}}));
+  EXPECT_EQ(bodies("PUT", "/api/v1/tests/12").front(), (Json{{"code", "LFT"},
+                                                             {"name", "Liver Function"},
+                                                             {"category", "Biochemistry"},
+                                                             {"sub_category", "Liver Function Test (LFT)"},
+                                                             {"price", 450.0},
+                                                             {"sample_type", "Serum"},
+                                                             {"method", "Enzymatic Colorimetric"},
+                                                             {"units", "U/L"},
+                                                             {"normal_range", "7 - 56"},
+                                                             {"description", "Normal"},
+                                                             {"low_description", "Low"},
+                                                             {"high_description", "High"},
+                                                             {"is_active", false}}));
 }
 
 TEST_F(CatalogFixture, BlankCodeOrNameKeepsTheDialogOpenAndClosingOtherwiseSendsNothing) {

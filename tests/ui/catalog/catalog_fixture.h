@@ -36,8 +36,11 @@ protected:
   static Json numberedTests(int n) {
     Json out = Json::array();
     for (int i = 1; i <= n; ++i)
-      out.push_back({{"id", i}, {"code", "T" + std::to_string(i)}, {"name", "Test " + std::to_string(i)},
-                     {"category", "Hematology"}, {"price", 100 + i}});
+      out.push_back({{"id", i},
+                     {"code", "T" + std::to_string(i)},
+                     {"name", "Test " + std::to_string(i)},
+                     {"category", "Hematology"},
+                     {"price", 100 + i}});
     return out;
   }
 
@@ -118,8 +121,10 @@ protected:
     auto *edit = find<QLineEdit>(objectName);
     ASSERT_NE(edit, nullptr) << objectName.toStdString();
     edit->selectAll();
-    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
-    else QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Backspace);
+    else
+      QTest::keyClicks(edit, text);
     settle();
   }
 

@@ -11,11 +11,23 @@
 namespace {
 Json sampleCatalogue() {
   return Json::array({
-      {{"id", 1}, {"code", "CBC"}, {"name", "Complete Blood Count"}, {"category", "Hematology"}, {"price", 300},
-       {"sample_type", "EDTA Whole Blood"}, {"normal_range", "4.5 - 11.0"}},
-      {{"id", 2}, {"code", "WID"}, {"name", "Widal <b>Test</b>"}, {"category", "Serology"}, {"price", 250.5},
+      {{"id", 1},
+       {"code", "CBC"},
+       {"name", "Complete Blood Count"},
+       {"category", "Hematology"},
+       {"price", 300},
+       {"sample_type", "EDTA Whole Blood"},
+       {"normal_range", "4.5 - 11.0"}},
+      {{"id", 2},
+       {"code", "WID"},
+       {"name", "Widal <b>Test</b>"},
+       {"category", "Serology"},
+       {"price", 250.5},
        {"is_active", false}},
-      {{"id", 3}, {"code", "TSH"}, {"name", "Thyroid Stimulating Hormone"}, {"category", "Thyroid Panel"},
+      {{"id", 3},
+       {"code", "TSH"},
+       {"name", "Thyroid Stimulating Hormone"},
+       {"category", "Thyroid Panel"},
        {"price", "410"}},
   });
 }
@@ -43,7 +55,12 @@ TEST_F(CatalogFixture, TestListRowsShowTheirCellsAndTheLabCurrencyUnderTheRupeeH
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(name->textFormat(), Qt::PlainText);
 
-  struct Pill { int row; const char *status; QRgb statusColor; QRgb categoryColor; };
+  struct Pill {
+    int row;
+    const char *status;
+    QRgb statusColor;
+    QRgb categoryColor;
+  };
   const Pill pills[] = {{0, "ACTIVE", 0xFF059669, 0xFFDC2626},
                         {1, "INACTIVE", 0xFF64748B, 0xFF7C3AED},
                         {2, "ACTIVE", 0xFF059669, 0xFFDB2777}};
@@ -58,7 +75,10 @@ TEST_F(CatalogFixture, TestListRowsShowTheirCellsAndTheLabCurrencyUnderTheRupeeH
 }
 
 TEST_F(CatalogFixture, CategoryColoursFollowTheKeywordsInOrder) {
-  struct Case { const char *category; QRgb color; };
+  struct Case {
+    const char *category;
+    QRgb color;
+  };
   const Case cases[] = {
       {"Hematology", 0xFFDC2626},    {"Biochemistry", 0xFF0284C7}, {"Clinical Chem", 0xFF0284C7},
       {"Microbiology", 0xFF0284C7},  {"Micro Lab", 0xFF16A34A},    {"Serology", 0xFF7C3AED},

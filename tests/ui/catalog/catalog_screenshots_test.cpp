@@ -28,8 +28,12 @@ Json catalogue() {
   int id = 1;
   for (int round = 0; round < 2; ++round)
     for (const auto &r : rows) {
-      Json t = {{"id", id}, {"code", std::string(r[0]) + (round ? "2" : "")}, {"name", r[1]}, {"category", r[2]},
-                {"price", std::stod(r[5])}, {"is_active", id % 6 != 0}};
+      Json t = {{"id", id},
+                {"code", std::string(r[0]) + (round ? "2" : "")},
+                {"name", r[1]},
+                {"category", r[2]},
+                {"price", std::stod(r[5])},
+                {"is_active", id % 6 != 0}};
       if (*r[3]) t["sample_type"] = r[3];
       if (*r[4]) t["normal_range"] = r[4];
       out.push_back(t);
@@ -40,9 +44,15 @@ Json catalogue() {
 
 Json shotCategories() {
   return Json::array({
-      {{"id", 1}, {"lab_id", 7}, {"name", "Hematology"}, {"description", "Blood counts, smears and coagulation"},
+      {{"id", 1},
+       {"lab_id", 7},
+       {"name", "Hematology"},
+       {"description", "Blood counts, smears and coagulation"},
        {"tests_count", 12}},
-      {{"id", 2}, {"lab_id", nullptr}, {"name", "Biochemistry"}, {"description", "Shared by all labs"},
+      {{"id", 2},
+       {"lab_id", nullptr},
+       {"name", "Biochemistry"},
+       {"description", "Shared by all labs"},
        {"tests_count", 24}},
       {{"id", 3}, {"lab_id", 7}, {"name", "Thyroid Panel"}, {"tests_count", 3}},
       {{"id", 4}, {"lab_id", 7}, {"name", "Serology"}, {"is_active", false}, {"tests_count", 6}},

@@ -85,19 +85,21 @@ void LabDayFixture::stopServer() { server.stop(); }
 namespace {
 
 // Signs in past the program once (the token is kept) and sends one request.
-Json askServer(int port, QString &token, const std::function<httplib::Result(httplib::Client &, const httplib::Headers &)> &send) {
+Json askServer(int port, QString &token,
+               const std::function<httplib::Result(httplib::Client &, const httplib::Headers &)> &send) {
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(2);
   client.set_read_timeout(5);
   if (token.isEmpty()) {
-    const Json body{{"email", DevLabServerProcess::kEmail}, {"password", DevLabServerProcess::kPassword},
+    const Json body{{"email", DevLabServerProcess::kEmail},
+                    {"password", DevLabServerProcess::kPassword},
                     {"workstation_name", "TEST-CHECK"}};
     auto res = client.Post("/api/v1/desktop/login", dumpJson(body).toStdString(), "application/json");
     if (!res || res->status != 200) return nullptr;
     token = asStr(jsonAt(parseJson(QByteArray::fromStdString(res->body)), "token"));
   }
-  const httplib::Headers headers{{"Authorization", "Bearer " + token.toStdString()}, {"X-Lab-Id", "1"},
-                                 {"Accept", "application/json"}};
+  const httplib::Headers headers{
+      {"Authorization", "Bearer " + token.toStdString()}, {"X-Lab-Id", "1"}, {"Accept", "application/json"}};
   auto res = send(client, headers);
   if (!res || res->status < 200 || res->status > 299) return nullptr;
   return parseJson(QByteArray::fromStdString(res->body));
@@ -350,7 +352,8 @@ QString LabDayFixture::dismissAlert(int timeoutMs) {
       [&] {
         alert = nullptr;
         for (QWidget *w : visibleWidgets())
-          if (auto *d = qobject_cast<QDialog *>(w); d && d->objectName().startsWith(QStringLiteral("erp-global-alert-")))
+          if (auto *d = qobject_cast<QDialog *>(w);
+              d && d->objectName().startsWith(QStringLiteral("erp-global-alert-")))
             alert = d;
         return alert != nullptr;
       },

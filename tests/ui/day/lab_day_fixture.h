@@ -115,8 +115,7 @@ protected:
   template <typename T = QWidget> T *need(const QString &objectName, int timeoutMs = kWaitMs) {
     T *w = nullptr;
     testenv::waitUntil([&] { return (w = find<T>(objectName)) != nullptr; }, timeoutMs);
-    EXPECT_NE(w, nullptr) << "no visible " << T::staticMetaObject.className() << " named "
-                          << objectName.toStdString();
+    EXPECT_NE(w, nullptr) << "no visible " << T::staticMetaObject.className() << " named " << objectName.toStdString();
     return w;
   }
   // Every visible widget of the type (in the window and its pop-ups).

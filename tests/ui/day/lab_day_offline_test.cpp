@@ -204,9 +204,8 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
 
   // 3. Findings typed key by key; saved as completed, then verified.
   FindingsEditorView *editor = reportsPage()->findingsEditor();
-  const QList<std::pair<qint64, QString>> values{{kCbc, QStringLiteral("13.2")},
-                                                  {kSugar, QStringLiteral("136")},
-                                                  {kTsh, QStringLiteral("2.1")}};
+  const QList<std::pair<qint64, QString>> values{
+      {kCbc, QStringLiteral("13.2")}, {kSugar, QStringLiteral("136")}, {kTsh, QStringLiteral("2.1")}};
   for (const auto &[line, value] : values) {
     QLineEdit *field = editor->resultField(line);
     ASSERT_NE(field, nullptr) << "line " << line;
@@ -227,9 +226,14 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   // patient's after the sync.
   click(QStringLiteral("reportsDirectoryButton"));
   QWidget *row = nullptr;
-  ASSERT_TRUE(waitFor([&] { return (row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber)); }));
+  ASSERT_TRUE(waitFor([&] {
+    return (row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber));
+  }));
   EXPECT_EQ(row->findChild<QWidget *>(QStringLiteral("reportCollect")), nullptr);
-  ASSERT_TRUE(waitFor([&] { return (row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportPatient"), QStringLiteral("Anita Desai"))); }));
+  ASSERT_TRUE(waitFor([&] {
+    return (row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportPatient"),
+                               QStringLiteral("Anita Desai")));
+  }));
   click(row->findChild<QWidget *>(QStringLiteral("reportCollect")));
   ASSERT_NE(openDialogNamed(QStringLiteral("collectPaymentDialog")), nullptr);
   EXPECT_EQ(need<ErpTextField>(QStringLiteral("collectPaymentAmount"))->text(), QStringLiteral("200"));
@@ -314,8 +318,9 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   EXPECT_TRUE(store().isOffline());
   EXPECT_EQ(store().pendingQueueCount(), 11);
   goTo(ShellPage::reports);
-  EXPECT_TRUE(waitFor([&] { return rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber); }))
-      << "the offline report is still listed after the restart";
+  EXPECT_TRUE(waitFor([&] {
+    return rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber);
+  })) << "the offline report is still listed after the restart";
   EXPECT_NE(findText(QStringLiteral("Sync 11 Queued")), nullptr) << "the shell's chip counts the queue";
   screenshot(10, QStringLiteral("restarted_offline"));
 
@@ -344,8 +349,9 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
   const QList<Json> synced = added(before, server.savedState(), "reports");
   ASSERT_EQ(synced.size(), 1);
   const QString serverNumber = asStr(jsonAt(synced[0], "report_number"));
-  ASSERT_TRUE(waitFor([&] { return (row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), serverNumber)); }))
-      << serverNumber.toStdString();
+  ASSERT_TRUE(waitFor([&] {
+    return (row = rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), serverNumber));
+  })) << serverNumber.toStdString();
   EXPECT_FALSE(rowWithLabel(QStringLiteral("reportRow"), QStringLiteral("reportNumber"), local.reportNumber))
       << "the local copy is gone";
   click(row->findChild<QWidget *>(QStringLiteral("reportCollect")));
@@ -374,11 +380,12 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
       if (asStr(jsonAt(r, shown.field)) == shown.text) serverIds << asInt(jsonAt(r, "id"));
     ASSERT_EQ(serverIds.size(), 1) << shown.kind;
     goTo(shown.page);
-    EXPECT_TRUE(waitFor([&] { return rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text) == serverIds; }))
-        << shown.kind << ": shown under " << rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text).size()
-        << " row(s), first id "
-        << rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text).value(0) << ", server id "
-        << serverIds[0];
+    EXPECT_TRUE(waitFor([&] {
+      return rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text) == serverIds;
+    })) << shown.kind
+        << ": shown under " << rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text).size()
+        << " row(s), first id " << rowIdsShowing(QString::fromLatin1(shown.row), shown.idProperty, shown.text).value(0)
+        << ", server id " << serverIds[0];
   }
 
   // No record made offline is left in the program's lists.
@@ -482,15 +489,16 @@ TEST_F(LabDayOffline, TheDayWorkedOfflineReachesTheServerOnceAfterARestart) {
     EXPECT_EQ(asInt(jsonAt(k, "hits")), 1) << request.toStdString() << " arrived more than once";
   }
   const QString reportPath = QStringLiteral("/reports/%1").arg(asInt(jsonAt(report, "id")));
-  EXPECT_EQ(requests, (QStringList{QStringLiteral("POST /test-entry"), QStringLiteral("PUT ") + reportPath + QStringLiteral("/results"),
-                                   QStringLiteral("PUT ") + reportPath + QStringLiteral("/results"),
-                                   QStringLiteral("PUT /reports/%1/payment").arg(dueReportId),
-                                   QStringLiteral("POST /doctors"), QStringLiteral("POST /doctors/%1/disburse").arg(kMeera),
-                                   QStringLiteral("POST /expenses"), QStringLiteral("POST /inventory/items"),
-                                   QStringLiteral("POST /inventory/stock-in"), QStringLiteral("POST /inventory/stock-out"),
-                                   QStringLiteral("POST /staff"),
-                                   // collected online after the sync
-                                   QStringLiteral("PUT ") + reportPath + QStringLiteral("/payment")}));
+  EXPECT_EQ(
+      requests,
+      (QStringList{QStringLiteral("POST /test-entry"), QStringLiteral("PUT ") + reportPath + QStringLiteral("/results"),
+                   QStringLiteral("PUT ") + reportPath + QStringLiteral("/results"),
+                   QStringLiteral("PUT /reports/%1/payment").arg(dueReportId), QStringLiteral("POST /doctors"),
+                   QStringLiteral("POST /doctors/%1/disburse").arg(kMeera), QStringLiteral("POST /expenses"),
+                   QStringLiteral("POST /inventory/items"), QStringLiteral("POST /inventory/stock-in"),
+                   QStringLiteral("POST /inventory/stock-out"), QStringLiteral("POST /staff"),
+                   // collected online after the sync
+                   QStringLiteral("PUT ") + reportPath + QStringLiteral("/payment")}));
   const Json *collected = byId(after, "reports", dueReportId);
   ASSERT_NE(collected, nullptr);
   EXPECT_EQ(asStr(jsonAt(*collected, "payment_status")), QStringLiteral("paid"));

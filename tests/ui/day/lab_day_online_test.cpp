@@ -77,7 +77,8 @@ protected:
         if (index.data(Qt::DisplayRole).toString() == rowText) row = index;
       }
       return row.isValid();
-    })) << "no row " << rowText.toStdString();
+    })) << "no row "
+        << rowText.toStdString();
     list->scrollTo(row);
     settle();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
@@ -165,9 +166,9 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   const QString bill = newestFile(documentsFolder() + QStringLiteral("/Bills"), QStringLiteral(".html"));
   ASSERT_FALSE(bill.isEmpty()) << "the bill was written";
   const QString billText = readText(bill);
-  for (const QString &part : {patientName, saved.reportNumber, QStringLiteral("Complete Blood Count"),
-                              QStringLiteral("Blood Sugar Fasting"), QStringLiteral("Thyroid Stimulating Hormone"),
-                              doctorName})
+  for (const QString &part :
+       {patientName, saved.reportNumber, QStringLiteral("Complete Blood Count"), QStringLiteral("Blood Sugar Fasting"),
+        QStringLiteral("Thyroid Stimulating Hormone"), doctorName})
     EXPECT_TRUE(billText.contains(part)) << "the bill shows " << part.toStdString();
   screenshot(2, QStringLiteral("reports_opened"));
 
@@ -214,10 +215,14 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
       {QStringLiteral("Absolute Lymphocytes (ALC)"), QStringLiteral("2500")},
   };
   for (const auto &[name, value] : derived) EXPECT_EQ(valueOf(name), value) << name.toStdString();
-  const QStringList outOfRange = {QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("Total RBC Count"),
-                                  QStringLiteral("Packed Cell Volume (PCV)"), QStringLiteral("Mean Corpuscular Volume (MCV)"),
-                                  QStringLiteral("Mean Corpuscular Hemoglobin (MCH)"), QStringLiteral("Total WBC Count (TLC)"),
-                                  QStringLiteral("Absolute Neutrophils (ANC)"), QStringLiteral("Blood Sugar Fasting")};
+  const QStringList outOfRange = {QStringLiteral("Hemoglobin (Hb)"),
+                                  QStringLiteral("Total RBC Count"),
+                                  QStringLiteral("Packed Cell Volume (PCV)"),
+                                  QStringLiteral("Mean Corpuscular Volume (MCV)"),
+                                  QStringLiteral("Mean Corpuscular Hemoglobin (MCH)"),
+                                  QStringLiteral("Total WBC Count (TLC)"),
+                                  QStringLiteral("Absolute Neutrophils (ANC)"),
+                                  QStringLiteral("Blood Sugar Fasting")};
   for (const DiagnosticReportItemModel &line : reports->editorReport()->items)
     EXPECT_EQ(flagged(line.testName), outOfRange.contains(line.testName)) << line.testName.toStdString();
   screenshot(3, QStringLiteral("findings_typed"));
@@ -226,11 +231,13 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   typeInto(notes, QStringLiteral("Mild anaemia with neutrophilic leucocytosis."));
   click(QStringLiteral("saveFindings"));
   EXPECT_EQ(dismissAlert(), QStringLiteral("Findings Saved"));
-  ASSERT_TRUE(waitFor([&] { return reports->editorReport() && reports->editorReport()->status == QStringLiteral("completed"); }));
+  ASSERT_TRUE(waitFor(
+      [&] { return reports->editorReport() && reports->editorReport()->status == QStringLiteral("completed"); }));
   choose(need(QStringLiteral("reportStage")), QStringLiteral("Verified & Finalized"));
   click(QStringLiteral("saveFindings"));
   EXPECT_EQ(dismissAlert(), QStringLiteral("Findings Saved"));
-  ASSERT_TRUE(waitFor([&] { return reports->editorReport() && reports->editorReport()->status == QStringLiteral("verified"); }));
+  ASSERT_TRUE(waitFor(
+      [&] { return reports->editorReport() && reports->editorReport()->status == QStringLiteral("verified"); }));
   for (const auto &[name, value] : typed) EXPECT_EQ(valueOf(name), value) << "after saving: " << name.toStdString();
   for (const auto &[name, value] : derived) EXPECT_EQ(valueOf(name), value) << "after saving: " << name.toStdString();
   screenshot(3, QStringLiteral("findings_verified"));
@@ -251,10 +258,12 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   QElapsedTimer pdfClock;
   pdfClock.start();
   click(QStringLiteral("findingsOpenPdf"));
-  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfCopy).size() > 1024; }, 40000)) << "no PDF at " << pdfCopy.toStdString();
+  ASSERT_TRUE(waitFor([&] { return QFileInfo(pdfCopy).size() > 1024; }, 40000))
+      << "no PDF at " << pdfCopy.toStdString();
   ASSERT_GT(QFileInfo(pdfPath).size(), 1024) << "no PDF at " << pdfPath.toStdString();
   std::cout << "[ day ] report PDF written in " << pdfClock.elapsed() << " ms" << std::endl;
-  const std::optional<QString> pdfText = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+  const std::optional<QString> pdfText =
+      runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
   if (!pdfText) {
     std::cout << "[ day ] pdftotext is not installed: the PDF's text is not checked" << std::endl;
   } else {
@@ -275,7 +284,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
       });
       ASSERT_NE(line, lines.end()) << "no line for " << name.toStdString() << ":\n" << pdfText->toStdString();
       if (flag.isEmpty())
-        EXPECT_FALSE(line->contains(QStringLiteral("Low")) || line->contains(QStringLiteral("High"))) << line->toStdString();
+        EXPECT_FALSE(line->contains(QStringLiteral("Low")) || line->contains(QStringLiteral("High")))
+            << line->toStdString();
       else
         EXPECT_TRUE(line->contains(flag)) << line->toStdString();
     }
@@ -288,16 +298,17 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   const QString pageImage = QDir(downloadsFolder()).filePath(QStringLiteral("report_page"));
   if (!browserMade) {
     std::cout << "[ day ] no headless browser printed the PDF (own writer): no QR code to decode" << std::endl;
-  } else if (!runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
-                                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                   QStringLiteral("1"), QStringLiteral("-singlefile"), pdfPath, pageImage})) {
+  } else if (!runTool(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-f"),
+                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                       pdfPath, pageImage})) {
     std::cout << "[ day ] pdftoppm is not installed: the QR code is not decoded" << std::endl;
   } else if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
     std::cout << "[ day ] zbarimg is not installed: the QR code is not decoded" << std::endl;
   } else {
-    const std::optional<QString> codes = runTool(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
-                                                                             QStringLiteral("-Sqrcode.enable"),
-                                                                             pageImage + QStringLiteral(".png")});
+    const std::optional<QString> codes =
+        runTool(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"),
+                                            QStringLiteral("-Sqrcode.enable"), pageImage + QStringLiteral(".png")});
     ASSERT_TRUE(codes.has_value()) << "zbarimg found no QR code on the page";
     EXPECT_TRUE(codes->split(QLatin1Char('\n')).contains(verifyLink)) << "QR codes read: " << codes->toStdString();
   }
@@ -307,9 +318,13 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   QDialog *dispatch = openDialogNamed(QStringLiteral("messagingDispatchDialog"));
   ASSERT_NE(dispatch, nullptr);
   EXPECT_EQ(need<QLineEdit>(QStringLiteral("dispatchPhone"))->text(), QStringLiteral("9812345678"));
-  ASSERT_TRUE(waitFor([&] { return findText(QStringLiteral("Report PDF Downloaded (Report_") +
-                                            DesktopPrintService::safeFileToken(verified.reportNumber) +
-                                            QStringLiteral(".pdf)"), dispatch) != nullptr; }, 30000))
+  ASSERT_TRUE(waitFor(
+      [&] {
+        return findText(QStringLiteral("Report PDF Downloaded (Report_") +
+                            DesktopPrintService::safeFileToken(verified.reportNumber) + QStringLiteral(".pdf)"),
+                        dispatch) != nullptr;
+      },
+      30000))
       << "the dialog prepares the PDF: " << need<QLabel>(QStringLiteral("dispatchPdfTitle"))->text().toStdString();
   screenshot(4, QStringLiteral("messaging"));
   click(QStringLiteral("dispatchWeb"));
@@ -332,8 +347,9 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   // The notice says what was handed over and stays until it is closed.
   auto *notice = need<QLabel>(QStringLiteral("erpNoticeText"));
   ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(notice->text(), QStringLiteral("WhatsApp Web opened for ") + patientName +
-                                QStringLiteral(" (+919812345678) • PDF downloaded & copied (press Ctrl+V in chat to attach)"));
+  EXPECT_EQ(notice->text(),
+            QStringLiteral("WhatsApp Web opened for ") + patientName +
+                QStringLiteral(" (+919812345678) • PDF downloaded & copied (press Ctrl+V in chat to attach)"));
   click(QStringLiteral("erpNoticeClose"));
   EXPECT_TRUE(waitFor([&] { return find(QStringLiteral("erpNoticeText")) == nullptr; }));
 
@@ -422,8 +438,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
     return !voucher.isEmpty();
   })) << "the voucher was written";
   const QString voucherText = readText(voucher);
-  for (const QString &part : {doctorName, patientName, saved.reportNumber, QStringLiteral("80.00"),
-                              QStringLiteral("UPI-REF-7781")})
+  for (const QString &part :
+       {doctorName, patientName, saved.reportNumber, QStringLiteral("80.00"), QStringLiteral("UPI-REF-7781")})
     EXPECT_TRUE(voucherText.contains(part)) << "the voucher shows " << part.toStdString();
   screenshot(6, QStringLiteral("paid_out"));
 
@@ -447,7 +463,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   click(QStringLiteral("expenseSave"));
   EXPECT_EQ(dismissAlert(), QStringLiteral("Expense Recorded"));
   const Json financeAfter = jsonAt(serverGet(QStringLiteral("/expenses")), "summary");
-  EXPECT_DOUBLE_EQ(asDouble(jsonAt(financeAfter, "total_expenses")) - asDouble(jsonAt(financeBefore, "total_expenses")), 1250)
+  EXPECT_DOUBLE_EQ(asDouble(jsonAt(financeAfter, "total_expenses")) - asDouble(jsonAt(financeBefore, "total_expenses")),
+                   1250)
       << dumpJson(financeAfter).toStdString();
   EXPECT_TRUE(waitFor([&] { return tileValue("expensesTileOverheads") != overheadsBefore; }))
       << "overheads still " << overheadsBefore.toStdString();
@@ -523,7 +540,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_EQ(dismissAlert(), QStringLiteral("Settings Saved"));
   ASSERT_TRUE(waitFor([&] { return !asBool(jsonAt(store().session()->lab.settings, "print_with_header"), true); }))
       << "the signed-in lab takes the saved setting";
-  EXPECT_FALSE(asBool(jsonAt(jsonAt(jsonAt(serverGet(QStringLiteral("/settings")), "lab"), "settings"), "print_with_header"), true));
+  EXPECT_FALSE(asBool(
+      jsonAt(jsonAt(jsonAt(serverGet(QStringLiteral("/settings")), "lab"), "settings"), "print_with_header"), true));
 
   goTo(ShellPage::reports);
   reports = qobject_cast<ReportsScreen *>(currentPage());
@@ -539,7 +557,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   click(QStringLiteral("findingsPrintA4"));
   ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(reportPage); })) << "the report page was written";
   const QString pageHtml = readText(reportPage);
-  EXPECT_TRUE(pageHtml.contains(QStringLiteral("class=\"report-header-section d-none\""))) << "the header prints hidden";
+  EXPECT_TRUE(pageHtml.contains(QStringLiteral("class=\"report-header-section d-none\"")))
+      << "the header prints hidden";
   EXPECT_TRUE(pageHtml.contains(QStringLiteral("class=\"report-header-blank-spacer\""))) << "its space stays blank";
   QFile::remove(pdfPath);
   QFile::remove(pdfCopy);
@@ -549,7 +568,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   // letterhead either way.
   const auto plain = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
   if (browserMade && plain) {
-    EXPECT_TRUE(pdfText->contains(QStringLiteral("Accurate • Caring • Instant"))) << "the first print had the letterhead";
+    EXPECT_TRUE(pdfText->contains(QStringLiteral("Accurate • Caring • Instant")))
+        << "the first print had the letterhead";
     EXPECT_FALSE(plain->contains(QStringLiteral("Accurate • Caring • Instant"))) << "the header banner is gone";
     EXPECT_TRUE(plain->contains(patientName)) << "the report itself still prints";
   }
@@ -579,8 +599,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_EQ(patient.gender, QStringLiteral("Male"));
   EXPECT_EQ(patient.reportsCount, 1);
 
-  const DiagnosticReportModel held = DiagnosticReportModel::fromJson(
-      asMap(jsonAt(serverGet(QStringLiteral("/reports/%1").arg(saved.id)), "report")));
+  const DiagnosticReportModel held =
+      DiagnosticReportModel::fromJson(asMap(jsonAt(serverGet(QStringLiteral("/reports/%1").arg(saved.id)), "report")));
   EXPECT_EQ(held.patientId, patient.id);
   EXPECT_EQ(held.status, QStringLiteral("verified"));
   EXPECT_EQ(held.paymentStatus, QStringLiteral("paid"));
@@ -592,7 +612,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_EQ(held.clinicalNotes.value_or(QString()), QStringLiteral("Mild anaemia with neutrophilic leucocytosis."));
   QStringList heldTests;
   for (const DiagnosticReportItemModel &line : held.items)
-    if (!heldTests.contains(line.catalogName.value_or(line.testName))) heldTests << line.catalogName.value_or(line.testName);
+    if (!heldTests.contains(line.catalogName.value_or(line.testName)))
+      heldTests << line.catalogName.value_or(line.testName);
   EXPECT_EQ(heldTests, (QStringList{QStringLiteral("Complete Blood Count"), QStringLiteral("Blood Sugar Fasting"),
                                     QStringLiteral("Thyroid Stimulating Hormone")}));
   QMap<QString, QString> results;
@@ -624,7 +645,8 @@ TEST_F(LabDayOnline, AWorkingDayThroughThePages) {
   EXPECT_DOUBLE_EQ(payouts.transactions.front().amount, 80);
   EXPECT_EQ(payouts.transactions.front().paymentReference.value_or(QString()), QStringLiteral("UPI-REF-7781"));
 
-  const QList<Json> expenses = named(listOf(QStringLiteral("/expenses"), "expenses"), "title", QStringLiteral("Reagent courier charges"));
+  const QList<Json> expenses =
+      named(listOf(QStringLiteral("/expenses"), "expenses"), "title", QStringLiteral("Reagent courier charges"));
   ASSERT_EQ(expenses.size(), 1);
   const ExpenseModel expense = ExpenseModel::fromJson(expenses.front());
   EXPECT_DOUBLE_EQ(expense.amount, 1250);

@@ -53,15 +53,15 @@ class LabDayScreens : public LabDayFixture {
 protected:
   // Fills the demo lab through its own interface, as a month of work would.
   void fillTheLab() {
-    const Json doctor = serverPost(QStringLiteral("/doctors"),
-                                   {{"name", kLongDoctor.toStdString()},
-                                    {"clinic_hospital_name", kLongClinic.toStdString()},
-                                    {"phone", "+91 98220 45671"},
-                                    {"email", "venkataraman.iyer@srivenkateshwara-hospital.example"},
-                                    {"specialization", "Consultant Endocrinologist"},
-                                    {"commission_type", "percentage"},
-                                    {"commission_percentage", 12.5},
-                                    {"bank_upi_details", "venkataraman.iyer@okhdfcbank"}});
+    const Json doctor =
+        serverPost(QStringLiteral("/doctors"), {{"name", kLongDoctor.toStdString()},
+                                                {"clinic_hospital_name", kLongClinic.toStdString()},
+                                                {"phone", "+91 98220 45671"},
+                                                {"email", "venkataraman.iyer@srivenkateshwara-hospital.example"},
+                                                {"specialization", "Consultant Endocrinologist"},
+                                                {"commission_type", "percentage"},
+                                                {"commission_percentage", 12.5},
+                                                {"bank_upi_details", "venkataraman.iyer@okhdfcbank"}});
     ASSERT_FALSE(doctor.is_null()) << "the server took no doctor";
     struct Test {
       const char *code, *name, *category;
@@ -101,8 +101,13 @@ protected:
       double discount, paid;
     } entries[] = {
         {"Mrs.", kLongPatient, 35, "Female", allTests, 1500, 12000},
-        {"Mr.", QStringLiteral("Mohammed Abdul Rahman Siddiqui"), 67, "Male", {allTests[8], allTests[9], allTests[10]},
-         0, 16800},
+        {"Mr.",
+         QStringLiteral("Mohammed Abdul Rahman Siddiqui"),
+         67,
+         "Male",
+         {allTests[8], allTests[9], allTests[10]},
+         0,
+         16800},
         {"Ms.", QStringLiteral("Anjali Krishnamurthy Deshpande"), 8, "Female", {1, 2, 3}, 50, 0},
     };
     for (const Entry &e : entries) {
@@ -133,58 +138,64 @@ protected:
                   {"notes", "Part payment for December referrals"}});
       break;
     }
-    ASSERT_FALSE(serverPost(QStringLiteral("/expenses"), {{"category", "Equipment Maintenance"},
-                                                          {"title", "Annual maintenance contract - haematology analyser"},
-                                                          {"amount", 48500},
-                                                          {"payment_mode", "Bank Transfer"},
-                                                          {"payee_name", "Sysmex India Private Limited"},
-                                                          {"voucher_number", "EXP-2026-12-00017"}})
-                     .is_null());
+    ASSERT_FALSE(
+        serverPost(QStringLiteral("/expenses"), {{"category", "Equipment Maintenance"},
+                                                 {"title", "Annual maintenance contract - haematology analyser"},
+                                                 {"amount", 48500},
+                                                 {"payment_mode", "Bank Transfer"},
+                                                 {"payee_name", "Sysmex India Private Limited"},
+                                                 {"voucher_number", "EXP-2026-12-00017"}})
+            .is_null());
     ASSERT_FALSE(serverPost(QStringLiteral("/incomes"), {{"category", "Corporate Health Camp"},
                                                          {"title", "Annual employee health check - Tata Motors Pimpri"},
                                                          {"amount", 86500},
                                                          {"payment_mode", "Bank Transfer"}})
                      .is_null());
-    const Json item = serverPost(QStringLiteral("/inventory/items"), {{"name", kLongItem.toStdString()},
-                                                                      {"item_code", "INV-CIT-32-BLUE"},
-                                                                      {"category", "Blood Collection Consumables"},
-                                                                      {"unit", "pcs"},
-                                                                      {"pack_size", "100"},
-                                                                      {"current_stock", 12450},
-                                                                      {"min_alert_stock", 15000},
-                                                                      {"storage_temperature", "Room temperature (15-25 °C)"},
-                                                                      {"supplier_name", "Becton Dickinson India Pvt. Ltd."}});
+    const Json item =
+        serverPost(QStringLiteral("/inventory/items"), {{"name", kLongItem.toStdString()},
+                                                        {"item_code", "INV-CIT-32-BLUE"},
+                                                        {"category", "Blood Collection Consumables"},
+                                                        {"unit", "pcs"},
+                                                        {"pack_size", "100"},
+                                                        {"current_stock", 12450},
+                                                        {"min_alert_stock", 15000},
+                                                        {"storage_temperature", "Room temperature (15-25 °C)"},
+                                                        {"supplier_name", "Becton Dickinson India Pvt. Ltd."}});
     ASSERT_FALSE(item.is_null());
-    serverPost(QStringLiteral("/inventory/stock-out"), {{"inventory_item_id", asInt(jsonAt(jsonAt(item, "item"), "id"))},
-                                                        {"quantity", 1250},
-                                                        {"reason_or_notes", "Issued to the Koregaon Park collection centre"}});
+    serverPost(QStringLiteral("/inventory/stock-out"),
+               {{"inventory_item_id", asInt(jsonAt(jsonAt(item, "item"), "id"))},
+                {"quantity", 1250},
+                {"reason_or_notes", "Issued to the Koregaon Park collection centre"}});
     struct Member {
       const char *name, *email, *phone, *role;
     } staff[] = {
-        {"Venkatalakshmi Raghunathan Iyengar", "venkatalakshmi.raghunathan@demo.lab", "+91 98220 45672", "Lab Technician"},
+        {"Venkatalakshmi Raghunathan Iyengar", "venkatalakshmi.raghunathan@demo.lab", "+91 98220 45672",
+         "Lab Technician"},
         {"Dr. Subramanian Chandrasekharan", "subramanian.chandrasekharan@demo.lab", "+91 98220 45673", "Pathologist"},
         {"Mohammed Abdul Rahman Siddiqui", "abdul.rahman.siddiqui@demo.lab", "+91 98220 45674", "Phlebotomist"},
         {"Anjali Krishnamurthy Deshpande", "anjali.deshpande@demo.lab", "+91 98220 45675", "Receptionist"},
         {"Harpreet Kaur Sandhu", "harpreet.sandhu@demo.lab", "+91 98220 45676", "Accountant"},
     };
     for (const Member &m : staff) {
-      const Json saved = serverPost(QStringLiteral("/staff"),
-                                    {{"name", m.name}, {"email", m.email}, {"phone", m.phone}, {"role", m.role},
-                                     {"password", "demo1234"}});
+      const Json saved = serverPost(
+          QStringLiteral("/staff"),
+          {{"name", m.name}, {"email", m.email}, {"phone", m.phone}, {"role", m.role}, {"password", "demo1234"}});
       ASSERT_FALSE(saved.is_null()) << m.name;
       // One suspended member: the row offers "Activate" instead of "Suspend".
       if (QString::fromUtf8(m.role) == QStringLiteral("Accountant")) {
-        ASSERT_FALSE(serverPut(QStringLiteral("/staff/%1/toggle-status").arg(asInt(jsonAt(jsonAt(saved, "staff"), "id"))),
-                               Json::object())
-                         .is_null());
+        ASSERT_FALSE(
+            serverPut(QStringLiteral("/staff/%1/toggle-status").arg(asInt(jsonAt(jsonAt(saved, "staff"), "id"))),
+                      Json::object())
+                .is_null());
       }
     }
-    ASSERT_FALSE(serverPost(QStringLiteral("/branches"), {{"name", "Koregaon Park Collection Centre"},
-                                                          {"code", "KP-CC"},
-                                                          {"phone", "+91 20 2615 4455"},
-                                                          {"email", "koregaon.park@demo.lab"},
-                                                          {"address", "Lane 6, North Main Road, Koregaon Park, Pune 411001"}})
-                     .is_null());
+    ASSERT_FALSE(
+        serverPost(QStringLiteral("/branches"), {{"name", "Koregaon Park Collection Centre"},
+                                                 {"code", "KP-CC"},
+                                                 {"phone", "+91 20 2615 4455"},
+                                                 {"email", "koregaon.park@demo.lab"},
+                                                 {"address", "Lane 6, North Main Road, Koregaon Park, Pune 411001"}})
+            .is_null());
   }
 
   // The window (and the open dialog) checked and written out.
@@ -205,8 +216,8 @@ protected:
         faults << testenv::layoutFaults(*top, options);
     faults << headerFaults() << sidebarFaults();
     EXPECT_EQ(faults, QStringList()) << what.toStdString() << " at " << app().width() << "x" << app().height();
-    std::cout << "[ screens ] " << what.toStdString() << ": " << app().findChildren<QWidget *>().size() << " widgets, shot " << shot << " ms, checks " << took.elapsed() - shot
-              << " ms" << std::endl;
+    std::cout << "[ screens ] " << what.toStdString() << ": " << app().findChildren<QWidget *>().size()
+              << " widgets, shot " << shot << " ms, checks " << took.elapsed() - shot << " ms" << std::endl;
   }
 
   // Whether the widget is shown whole (or, given `topHeight`, its top that
@@ -264,10 +275,8 @@ protected:
     for (int i = 1; i < items.size(); ++i) {
       const QRect a = items[i - 1]->geometry(), b = items[i]->geometry();
       if (std::abs(a.center().y() - b.center().y()) < a.height() / 2 && b.left() - a.right() - 1 < 8)
-        faults << QStringLiteral("header items %1 and %2 are %3 px apart")
-                      .arg(i - 1)
-                      .arg(i)
-                      .arg(b.left() - a.right() - 1);
+        faults
+            << QStringLiteral("header items %1 and %2 are %3 px apart").arg(i - 1).arg(i).arg(b.left() - a.right() - 1);
     }
     for (QWidget *w : items)
       if (w->geometry().right() > trail->width() - 1 - 4)
@@ -327,7 +336,8 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
       settle();
       for (const char *name : {"entryTestSearch", "entrySave", "entrySavePrintBill", "entryClear"})
         EXPECT_TRUE(wholeInView(find(QString::fromLatin1(name))))
-            << name << " out of view at " << app().width() << "x" << app().height() << (formAtEnd ? ", form at its end" : "");
+            << name << " out of view at " << app().width() << "x" << app().height()
+            << (formAtEnd ? ", form at its end" : "");
       // The list scrolls in its column; its first three tests or so are in view.
       EXPECT_TRUE(wholeInView(find(QStringLiteral("entryTestList")), 96))
           << "the test list is out of view at " << app().width() << "x" << app().height();
@@ -350,7 +360,8 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
     // with the long patient name on its strip.
     QWidget *findings = nullptr;
     for (ReportRowWidget *row : all<ReportRowWidget>(QStringLiteral("reportRow")))
-      if (row->row().patientName.contains(kLongPatient)) findings = row->findChild<QWidget *>(QStringLiteral("reportFindings"));
+      if (row->row().patientName.contains(kLongPatient))
+        findings = row->findChild<QWidget *>(QStringLiteral("reportFindings"));
     EXPECT_NE(findings, nullptr) << "no report row of " << kLongPatient.toStdString();
     if (findings) {
       click(findings);
@@ -399,8 +410,8 @@ TEST_F(LabDayScreens, EveryPageAndDialogShowsWhole) {
                   auto *title = dialog->findChild<QWidget *>(QStringLiteral("recordDialogTitleBar"));
                   auto *body = dialog->findChild<QWidget *>(QStringLiteral("recordDialogBody"));
                   ASSERT_TRUE(title && body);
-                  EXPECT_LE(title->width(), body->width() + 2) << "title bar " << title->width() << " px, body "
-                                                               << body->width() << " px";
+                  EXPECT_LE(title->width(), body->width() + 2)
+                      << "title bar " << title->width() << " px, body " << body->width() << " px";
                 });
     goTo(ShellPage::usersPermission);
     waitFor([&] { return findText(QStringLiteral("Harpreet Kaur Sandhu")) != nullptr; });

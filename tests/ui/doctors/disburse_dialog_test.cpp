@@ -76,8 +76,9 @@ TEST_F(DisburseDialogTest, ASingleCommissionPaymentSendsItsBodyAndReloadsUnfilte
 }
 
 TEST_F(DisburseDialogTest, TheAmountLimitSplitsAndRefusedAmounts) {
-  server.on("GET", "/api/v1/doctors/commissions",
-            TestServer::json(200, {{"commissions", Json::array({ledgertest::commission(70, 175.5, 75.5, "partial")})}}));
+  server.on(
+      "GET", "/api/v1/doctors/commissions",
+      TestServer::json(200, {{"commissions", Json::array({ledgertest::commission(70, 175.5, 75.5, "partial")})}}));
   DoctorsScreen &page = showPage(new DoctorsScreen(*store));
   ASSERT_TRUE(testenv::waitUntil([&] { return table()->count() == 1; }));
   page.setTab(QStringLiteral("commissions"));
@@ -88,7 +89,10 @@ TEST_F(DisburseDialogTest, TheAmountLimitSplitsAndRefusedAmounts) {
   ASSERT_NE(dialog(), nullptr);
 
   auto *error = find<ErpTextLabel>("disburseLimitError");
-  struct Case { const char *typed; bool over; };
+  struct Case {
+    const char *typed;
+    bool over;
+  };
   for (const Case c : {Case{"100.00", false}, Case{"100.01", false}, Case{"100.02", true}, Case{"99", false}}) {
     type(amount(), QString::fromUtf8(c.typed));
     EXPECT_EQ(error->isVisible(), c.over) << c.typed;
@@ -187,7 +191,8 @@ TEST_F(DisburseDialogTest, DismissedWhilePayingThePaymentGoesOnAndThePageDoesNot
   EXPECT_FALSE(find<QPushButton>("disburseCancel")->isEnabled());
   QTest::keyClick(dialog(), Qt::Key_Escape);
   ASSERT_TRUE(closed());
-  ASSERT_TRUE(testenv::waitUntil([&] { return store->lastAlert() && store->lastAlert()->title == "Commission Payment Recorded"; }));
+  ASSERT_TRUE(testenv::waitUntil(
+      [&] { return store->lastAlert() && store->lastAlert()->title == "Commission Payment Recorded"; }));
   ASSERT_TRUE(testenv::waitUntil([&] { return doctorLoads() >= 1; }));
   for (int i = 0; i < 20; ++i) settle();
   EXPECT_EQ(doctorLoads(), 1u) << "only the store's own reload";

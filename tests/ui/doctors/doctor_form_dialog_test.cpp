@@ -66,17 +66,26 @@ TEST_F(DoctorFormDialogTest, AddingWithOnlyANamePostsTheDefaultsAndGivesTheTrimm
   EXPECT_EQ(result, QStringLiteral("Dr. Asha Rao"));
   const auto posts = server.requests("POST", "/api/v1/doctors");
   ASSERT_EQ(posts.size(), 1u);
-  const Json expected{{"name", "Dr. Asha Rao"}, {"specialization", ""}, {"clinic_hospital_name", ""},
-                      {"commission_type", "percentage"}, {"commission_percentage", 15.0},
-                      {"fixed_rate_per_test", 0.0}, {"phone", ""}, {"email", ""}, {"bank_upi_details", ""},
+  const Json expected{{"name", "Dr. Asha Rao"},
+                      {"specialization", ""},
+                      {"clinic_hospital_name", ""},
+                      {"commission_type", "percentage"},
+                      {"commission_percentage", 15.0},
+                      {"fixed_rate_per_test", 0.0},
+                      {"phone", ""},
+                      {"email", ""},
+                      {"bank_upi_details", ""},
                       {"is_active", true}};
   EXPECT_EQ(posts[0].body, expected.dump());
 }
 
 TEST_F(DoctorFormDialogTest, EditingAFixedRateDoctorPutsEveryTypedValue) {
   server.on("PUT", "/api/v1/doctors/9", TestServer::json(200, kSavedAnswer));
-  open(ReferralDoctorModel::fromJson({{"id", 9}, {"name", "Dr. Mehta"}, {"commission_percentage", 12.5},
-                                      {"fixed_rate_per_test", 0}, {"is_active", true}}));
+  open(ReferralDoctorModel::fromJson({{"id", 9},
+                                      {"name", "Dr. Mehta"},
+                                      {"commission_percentage", 12.5},
+                                      {"fixed_rate_per_test", 0},
+                                      {"is_active", true}}));
   EXPECT_EQ(dialog()->title(), "Edit Referral Doctor");
   EXPECT_EQ(find<QPushButton>("doctorSave")->text(), "Update Doctor");
   EXPECT_EQ(find<QLineEdit>("doctorPctEdit")->text(), "12.5");
@@ -101,10 +110,16 @@ TEST_F(DoctorFormDialogTest, EditingAFixedRateDoctorPutsEveryTypedValue) {
   EXPECT_EQ(result, QStringLiteral("Dr. Mehta"));
   const auto puts = server.requests("PUT", "/api/v1/doctors/9");
   ASSERT_EQ(puts.size(), 1u);
-  const Json expected{{"name", "Dr. Mehta"}, {"specialization", "Cardiologist"}, {"clinic_hospital_name", "Apollo"},
-                      {"commission_type", "fixed_per_test"}, {"commission_percentage", 0.0},
-                      {"fixed_rate_per_test", 75.5}, {"phone", "98765 43210"}, {"email", "mehta@clinic.in"},
-                      {"bank_upi_details", "mehta@okaxis"}, {"is_active", false}};
+  const Json expected{{"name", "Dr. Mehta"},
+                      {"specialization", "Cardiologist"},
+                      {"clinic_hospital_name", "Apollo"},
+                      {"commission_type", "fixed_per_test"},
+                      {"commission_percentage", 0.0},
+                      {"fixed_rate_per_test", 75.5},
+                      {"phone", "98765 43210"},
+                      {"email", "mehta@clinic.in"},
+                      {"bank_upi_details", "mehta@okaxis"},
+                      {"is_active", false}};
   EXPECT_EQ(puts[0].body, expected.dump());
 }
 
@@ -124,8 +139,7 @@ TEST_F(DoctorFormDialogTest, UnreadableRatesGoOutAsZeroAndTheTypedPercentageSurv
 }
 
 TEST_F(DoctorFormDialogTest, ARefusedSaveKeepsTheDialogOpenWithWhatWasTyped) {
-  server.once("POST", "/api/v1/doctors",
-              TestServer::json(422, {{"message", "Name taken"}}).delayed(150ms));
+  server.once("POST", "/api/v1/doctors", TestServer::json(422, {{"message", "Name taken"}}).delayed(150ms));
   server.on("POST", "/api/v1/doctors", TestServer::json(201, kSavedAnswer));
   open(std::nullopt);
   type("doctorName", QStringLiteral("Dr. Rao"));
@@ -153,7 +167,10 @@ TEST_F(DoctorFormDialogTest, ARefusedSaveKeepsTheDialogOpenWithWhatWasTyped) {
 }
 
 TEST_F(DoctorFormDialogTest, CancelEscapeOutsideAndABlankNameGiveNothingAndSendNothing) {
-  struct Case { const char *what; std::function<void()> act; };
+  struct Case {
+    const char *what;
+    std::function<void()> act;
+  };
   const Case cases[] = {
       {"cancel", [&] { click("doctorCancel"); }},
       {"escape", [&] { QTest::keyClick(dialog(), Qt::Key_Escape); }},
@@ -185,15 +202,17 @@ TEST_F(DoctorFormDialogTest, DismissedWhileSavingTheSaveEndsInTheStoreAndTheCall
   QTest::keyClick(dialog(), Qt::Key_Escape);
   ASSERT_TRUE(testenv::waitUntil([&] { return done; }));
   EXPECT_EQ(result, std::nullopt);
-  ASSERT_TRUE(testenv::waitUntil([&] {
-    return store->lastAlert() && store->lastAlert()->title == "Doctor Added";
-  }));
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->lastAlert() && store->lastAlert()->title == "Doctor Added"; }));
 }
 
 TEST_F(DoctorFormDialogTest, Screenshot) {
-  open(ReferralDoctorModel::fromJson({{"id", 9}, {"name", "Dr. Ananya Sharma"}, {"specialization", "Cardiologist"},
-                                      {"clinic_hospital_name", "Sunrise Hospital"}, {"commission_percentage", 12.5},
-                                      {"phone", "98765 43210"}, {"email", "ananya@sunrise.in"},
+  open(ReferralDoctorModel::fromJson({{"id", 9},
+                                      {"name", "Dr. Ananya Sharma"},
+                                      {"specialization", "Cardiologist"},
+                                      {"clinic_hospital_name", "Sunrise Hospital"},
+                                      {"commission_percentage", 12.5},
+                                      {"phone", "98765 43210"},
+                                      {"email", "ananya@sunrise.in"},
                                       {"bank_upi_details", "ananya@okaxis"}}));
   screenshot(QStringLiteral("doctor_form_dialog"));
   click("doctorCancel");

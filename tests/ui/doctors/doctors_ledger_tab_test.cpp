@@ -55,7 +55,8 @@ protected:
       }
       const QRect area(badge->mapTo(&hostWindow(), QPoint(0, 0)), badge->size());
       QWidget *viewport = find<QScrollArea>("doctorsScroll")->viewport();
-      if (!QRect(viewport->mapTo(&hostWindow(), QPoint(0, 0)), viewport->size()).contains(area)) continue; // cut by the edge
+      if (!QRect(viewport->mapTo(&hostWindow(), QPoint(0, 0)), viewport->size()).contains(area))
+        continue; // cut by the edge
       int inked = 0;
       for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
@@ -95,8 +96,7 @@ TEST_F(DoctorsLedgerTab_, FilterControlsSendTheirParametersOnBothRequests) {
   EXPECT_EQ(doctor->items()[0].text, "— All Referral Doctors —");
   EXPECT_EQ(doctor->items()[1].text, "Dr. <b>Asha</b> Rao (20%)");
   EXPECT_EQ(doctor->items()[2].text, "Dr. Vikram Shah (₹75/test)");
-  EXPECT_EQ(loadAfter([&] { doctor->activate(1); }),
-            (Pair{"date_filter=today&doctor_id=1", "date_filter=today"}));
+  EXPECT_EQ(loadAfter([&] { doctor->activate(1); }), (Pair{"date_filter=today&doctor_id=1", "date_filter=today"}));
   auto *status = find<ErpDropdown<QString>>("ledgerStatus");
   EXPECT_EQ(loadAfter([&] { status->activate(3); }),
             (Pair{"date_filter=today&doctor_id=1&status=partial", "date_filter=today"}));
@@ -214,7 +214,14 @@ TEST_F(DoctorsLedgerTab_, BreakdownChipsFollowTheSummaryAndSetTheirPeriod) {
 
 TEST_F(DoctorsLedgerTab_, RowsShowTheBadgeUnpaidAmountAndActions) {
   openLedger();
-  struct Case { qint64 id; const char *badge; const char *unpaid; QRgb unpaidColor; const char *pay; bool voucher; };
+  struct Case {
+    qint64 id;
+    const char *badge;
+    const char *unpaid;
+    QRgb unpaidColor;
+    const char *pay;
+    bool voucher;
+  };
   const Case cases[] = {
       {70, "PARTIAL", "₹600.00", ErpColor::error, "Pay Balance", true},
       {71, "PAID", "₹0.00", ErpColor::hint, nullptr, true},
@@ -250,7 +257,8 @@ TEST_F(DoctorsLedgerTab_, ALedgerOpenedAgainAndAgainShowsItsRowsDrawn) {
   DoctorsScreen &page = showPage(new DoctorsScreen(*store), QSize(1280, 720));
   ASSERT_TRUE(testenv::waitUntil([&] { return table()->count() == 400; }, 15000))
       << table()->count() << " rows, " << store->commissions().size() << " held, offline " << store->isOffline() << ", "
-      << store->errorMessage().value_or("no error").toStdString() << ", " << server.requests("GET", "/api/v1/doctors/commissions").size() << " loads";
+      << store->errorMessage().value_or("no error").toStdString() << ", "
+      << server.requests("GET", "/api/v1/doctors/commissions").size() << " loads";
   settle();
   EXPECT_EQ(table()->body()->rowsBuilt(), 0) << "nothing of the ledger is built on the directory tab";
   const QSize sizes[] = {QSize(1280, 720), QSize(1366, 768), QSize(1280, 720)};
@@ -284,7 +292,8 @@ TEST_F(DoctorsLedgerTab_, AReloadRefreshesTheRowsInViewInPlace) {
   DoctorsScreen &page = showPage(new DoctorsScreen(*store));
   ASSERT_TRUE(testenv::waitUntil([&] { return table()->count() == 400; }, 15000))
       << table()->count() << " rows, " << store->commissions().size() << " held, offline " << store->isOffline() << ", "
-      << store->errorMessage().value_or("no error").toStdString() << ", " << server.requests("GET", "/api/v1/doctors/commissions").size() << " loads";
+      << store->errorMessage().value_or("no error").toStdString() << ", "
+      << server.requests("GET", "/api/v1/doctors/commissions").size() << " loads";
   page.setTab(QStringLiteral("commissions"));
   settle();
   scrollToCard();
@@ -296,7 +305,8 @@ TEST_F(DoctorsLedgerTab_, AReloadRefreshesTheRowsInViewInPlace) {
 
   server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, longLedger(400, 2)));
   click("ledgerFilter");
-  ASSERT_TRUE(testenv::waitUntil([&] { return inRow(2, "commissionBadge") && inRow(2, "commissionBadge")->text() == "PAID"; }));
+  ASSERT_TRUE(
+      testenv::waitUntil([&] { return inRow(2, "commissionBadge") && inRow(2, "commissionBadge")->text() == "PAID"; }));
   EXPECT_EQ(row(2), second) << "the row widget stays; its values change";
   EXPECT_EQ(row(1), first);
   EXPECT_EQ(inRow(2, "commissionUnpaid")->text(), "₹0.00");
@@ -308,12 +318,14 @@ TEST_F(DoctorsLedgerTab_, AReloadRefreshesTheRowsInViewInPlace) {
 TEST_F(DoctorsLedgerTab_, ReferredCasesShowWithoutCommissionsAndTheEmptyStateWithoutEither) {
   server.on("GET", "/api/v1/doctors/commissions",
             TestServer::json(200, {{"commissions", Json::array()},
-                                   {"referred_cases",
-                                    Json::array({{{"created_at", "2025-03-05 10:00"}, {"doctor_name", "Dr. Rao"},
-                                                  {"patient_name", "Ravi"}, {"report_number", "REP-1"},
-                                                  {"net_bill", 1200}, {"commission_percentage", 15},
-                                                  {"payment_status", "paid"}},
-                                                 Json::object()})}}));
+                                   {"referred_cases", Json::array({{{"created_at", "2025-03-05 10:00"},
+                                                                    {"doctor_name", "Dr. Rao"},
+                                                                    {"patient_name", "Ravi"},
+                                                                    {"report_number", "REP-1"},
+                                                                    {"net_bill", 1200},
+                                                                    {"commission_percentage", 15},
+                                                                    {"payment_status", "paid"}},
+                                                                   Json::object()})}}));
   DoctorsScreen &page = showPage(new DoctorsScreen(*store));
   page.setTab(QStringLiteral("commissions"));
   ASSERT_TRUE(testenv::waitUntil([&] { return tab().referredTable()->rows().size() == 2; }));
@@ -350,16 +362,17 @@ TEST_F(DoctorsLedgerTab_, VoucherAndCsvGoThroughThePrintService) {
   ASSERT_TRUE(testenv::waitUntil([&] { return handoff->callsOf("openTarget").size() == 2; }));
   const QString csv = handoff->callsOf("openTarget")[1].arguments.value(0);
   EXPECT_TRUE(csv.endsWith("Exports/doctor-commissions-20261214_100000.csv")) << csv.toStdString();
-  EXPECT_EQ(readAll(csv),
-            QByteArray("ID,Doctor Name,Hospital/Clinic,Patient,Bill Amount (INR),Commission %,Total Commission (INR),"
-                       "Paid Commission (INR),Unpaid Commission (INR),Status,Paid At,Payment Reference\n"
-                       "70,\"Dr. <b>Asha</b> Rao\",\"Apollo Clinic\",\"Ravi Kumar\",5000.00,20.0%,1000.00,400.00,600.00,"
-                       "\"PARTIAL\",\"05 Mar 2025 11:20\",\"UTR-77\"\n"
-                       "71,\"Dr. <b>Asha</b> Rao\",\"Apollo Clinic\",\"Ravi Kumar\",5000.00,20.0%,1000.00,1000.00,0.00,"
-                       "\"PAID\",\"02 Mar 2025\",\"\"\n"
-                       "72,\"\",\"\",\"Ravi Kumar\",5000.00,20.0%,1000.00,0.00,1000.00,\"PENDING\",\"\",\"\"\n"
-                       "73,\"Dr. <b>Asha</b> Rao\",\"Apollo Clinic\",\"Ravi Kumar\",5000.00,20.0%,1000.00,700.00,300.00,"
-                       "\"PAID\",\"\",\"\"\n"));
+  EXPECT_EQ(
+      readAll(csv),
+      QByteArray("ID,Doctor Name,Hospital/Clinic,Patient,Bill Amount (INR),Commission %,Total Commission (INR),"
+                 "Paid Commission (INR),Unpaid Commission (INR),Status,Paid At,Payment Reference\n"
+                 "70,\"Dr. <b>Asha</b> Rao\",\"Apollo Clinic\",\"Ravi Kumar\",5000.00,20.0%,1000.00,400.00,600.00,"
+                 "\"PARTIAL\",\"05 Mar 2025 11:20\",\"UTR-77\"\n"
+                 "71,\"Dr. <b>Asha</b> Rao\",\"Apollo Clinic\",\"Ravi Kumar\",5000.00,20.0%,1000.00,1000.00,0.00,"
+                 "\"PAID\",\"02 Mar 2025\",\"\"\n"
+                 "72,\"\",\"\",\"Ravi Kumar\",5000.00,20.0%,1000.00,0.00,1000.00,\"PENDING\",\"\",\"\"\n"
+                 "73,\"Dr. <b>Asha</b> Rao\",\"Apollo Clinic\",\"Ravi Kumar\",5000.00,20.0%,1000.00,700.00,300.00,"
+                 "\"PAID\",\"\",\"\"\n"));
 }
 
 // Mend: the voucher gave no word at all, opened or not. Now it says where

@@ -15,16 +15,29 @@
 
 namespace {
 Json doctorsAnswer() {
-  return {{"doctors",
-           Json::array({{{"id", 1}, {"name", "Dr. Asha Rao"}, {"specialization", "Cardiologist"},
-                         {"clinic_hospital_name", "Apollo Clinic"}, {"phone", "9876543210"},
-                         {"email", "asha@apollo.in"}, {"bank_upi_details", "asha.rao.payouts@okaxis"},
-                         {"commission_percentage", 12.5}, {"commissions_count", 14}, {"total_earned", 1000},
-                         {"paid_payout", 400}, {"pending_payout", 600}},
-                        {{"id", 2}, {"name", "Dr. <b>Vikram</b>"}, {"specialization", "Pathologist"},
-                         {"phone", "9123400000"}, {"commission_type", "fixed_per_test"}, {"fixed_rate_per_test", 75},
-                         {"commissions_count", 3}, {"total_earned", 500}, {"paid_payout", 500}, {"is_active", false}},
-                        {{"id", 3}, {"name", "Dr. Meera Iyer"}, {"commission_percentage", 15}}})}};
+  return {{"doctors", Json::array({{{"id", 1},
+                                    {"name", "Dr. Asha Rao"},
+                                    {"specialization", "Cardiologist"},
+                                    {"clinic_hospital_name", "Apollo Clinic"},
+                                    {"phone", "9876543210"},
+                                    {"email", "asha@apollo.in"},
+                                    {"bank_upi_details", "asha.rao.payouts@okaxis"},
+                                    {"commission_percentage", 12.5},
+                                    {"commissions_count", 14},
+                                    {"total_earned", 1000},
+                                    {"paid_payout", 400},
+                                    {"pending_payout", 600}},
+                                   {{"id", 2},
+                                    {"name", "Dr. <b>Vikram</b>"},
+                                    {"specialization", "Pathologist"},
+                                    {"phone", "9123400000"},
+                                    {"commission_type", "fixed_per_test"},
+                                    {"fixed_rate_per_test", 75},
+                                    {"commissions_count", 3},
+                                    {"total_earned", 500},
+                                    {"paid_payout", 500},
+                                    {"is_active", false}},
+                                   {{"id", 3}, {"name", "Dr. Meera Iyer"}, {"commission_percentage", 15}}})}};
 }
 } // namespace
 
@@ -56,8 +69,10 @@ protected:
   void search(const QString &text) {
     auto *edit = find<QLineEdit>("doctorSearch");
     edit->selectAll();
-    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
-    else QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, text);
     settle();
   }
   QWidget *rowOf(qint64 id) const {
@@ -107,7 +122,10 @@ TEST_F(DoctorsScreenTest, LoadsOnOpeningAndShowsTheRowsTilesAndCounts) {
 
 TEST_F(DoctorsScreenTest, SearchFollowsTypingAndTheEmptyStateKeepsTheTiles) {
   open();
-  struct Case { const char *text; QStringList names; };
+  struct Case {
+    const char *text;
+    QStringList names;
+  };
   const Case cases[] = {
       {"CARDIO", {"Dr. Asha Rao"}},
       {"91234", {"Dr. <b>Vikram</b>"}},
@@ -128,7 +146,10 @@ TEST_F(DoctorsScreenTest, SearchFollowsTypingAndTheEmptyStateKeepsTheTiles) {
 TEST_F(DoctorsScreenTest, TileColumnsFollowTheGridsWidth) {
   DoctorsScreen &page = open();
   auto *grid = find<WebResponsiveGrid>("doctorsTiles");
-  struct Case { int gridWidth; int columns; };
+  struct Case {
+    int gridWidth;
+    int columns;
+  };
   for (const Case c : {Case{920, 4}, Case{919, 2}, Case{560, 2}, Case{559, 1}}) {
     // The grid's width is the host's less the page's margins (and a scroll bar).
     for (int attempt = 0; attempt < 3 && grid->width() != c.gridWidth; ++attempt)
@@ -173,7 +194,8 @@ TEST_F(DoctorsScreenTest, RowActionsToggleOpenTheLedgerAndEdit) {
   // A refused status change leaves the switch where it was.
   auto *toggle = rowOf(2)->findChild<ErpToggleSwitch *>("doctorActive");
   QTest::mouseClick(toggle, Qt::LeftButton);
-  ASSERT_TRUE(testenv::waitUntil([&] { return store->lastAlert() && store->lastAlert()->title == "Status Update Failed"; }));
+  ASSERT_TRUE(
+      testenv::waitUntil([&] { return store->lastAlert() && store->lastAlert()->title == "Status Update Failed"; }));
   settle();
   EXPECT_FALSE(rowOf(2)->findChild<ErpToggleSwitch *>("doctorActive")->isOn());
   EXPECT_EQ(requestLines(), QStringList{"POST /doctors/2/toggle-status"});

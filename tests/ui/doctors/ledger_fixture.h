@@ -18,12 +18,19 @@
 namespace ledgertest {
 
 inline Json doctorsAnswer() {
-  return {{"doctors",
-           Json::array({{{"id", 1}, {"name", "Dr. <b>Asha</b> Rao"}, {"clinic_hospital_name", "Apollo Clinic"},
-                         {"bank_upi_details", "asha.rao@okaxis"}, {"commission_percentage", 20},
-                         {"total_earned", 4000}, {"paid_payout", 2100}, {"pending_payout", 1900}},
-                        {{"id", 2}, {"name", "Dr. Vikram Shah"}, {"commission_type", "fixed_per_test"},
-                         {"fixed_rate_per_test", 75}, {"total_earned", 0}}})}};
+  return {{"doctors", Json::array({{{"id", 1},
+                                    {"name", "Dr. <b>Asha</b> Rao"},
+                                    {"clinic_hospital_name", "Apollo Clinic"},
+                                    {"bank_upi_details", "asha.rao@okaxis"},
+                                    {"commission_percentage", 20},
+                                    {"total_earned", 4000},
+                                    {"paid_payout", 2100},
+                                    {"pending_payout", 1900}},
+                                   {{"id", 2},
+                                    {"name", "Dr. Vikram Shah"},
+                                    {"commission_type", "fixed_per_test"},
+                                    {"fixed_rate_per_test", 75},
+                                    {"total_earned", 0}}})}};
 }
 
 inline Json commission(qint64 id, double amount, double paid, const char *status, Json extra = Json::object()) {
@@ -58,20 +65,25 @@ inline Json monthlySummary(int entries) {
 
 inline Json commissionsAnswer() {
   return {{"commissions",
-           Json::array({commission(70, 1000, 400, "partial",
-                                   {{"paid_at", "05 Mar 2025 11:20"},
-                                    {"payment_reference", "UTR-77"},
-                                    {"payment_history",
-                                     Json::array({{{"amount", 250}, {"payment_mode", "UPI"}, {"paid_at", "01 Mar 2025"}},
-                                                  {{"amount", 150}, {"paid_at", "05 Mar 2025"}}})}}),
-                        commission(71, 1000, 1000, "paid", {{"paid_at", "02 Mar 2025"}}),
-                        commission(72, 1000, 0, "pending", {{"doctor", Json::object()}}),
-                        commission(73, 1000, 700, "paid")})},
-          {"daily_summary",
-           Json::array({{{"label", "05 Mar"}, {"date", "2025-03-05"}, {"cases_count", 3}, {"bill_total", 15000},
-                         {"commission_total", 3000}},
-                        {{"label", "04 Mar"}, {"date", "2025-03-04"}, {"cases_count", 1}, {"bill_total", 5000.5},
-                         {"commission_total", 999.5}}})},
+           Json::array(
+               {commission(70, 1000, 400, "partial",
+                           {{"paid_at", "05 Mar 2025 11:20"},
+                            {"payment_reference", "UTR-77"},
+                            {"payment_history",
+                             Json::array({{{"amount", 250}, {"payment_mode", "UPI"}, {"paid_at", "01 Mar 2025"}},
+                                          {{"amount", 150}, {"paid_at", "05 Mar 2025"}}})}}),
+                commission(71, 1000, 1000, "paid", {{"paid_at", "02 Mar 2025"}}),
+                commission(72, 1000, 0, "pending", {{"doctor", Json::object()}}), commission(73, 1000, 700, "paid")})},
+          {"daily_summary", Json::array({{{"label", "05 Mar"},
+                                          {"date", "2025-03-05"},
+                                          {"cases_count", 3},
+                                          {"bill_total", 15000},
+                                          {"commission_total", 3000}},
+                                         {{"label", "04 Mar"},
+                                          {"date", "2025-03-04"},
+                                          {"cases_count", 1},
+                                          {"bill_total", 5000.5},
+                                          {"commission_total", 999.5}}})},
           {"monthly_summary", monthlySummary(10)},
           {"referred_cases", Json::array({Json::object(), Json::object(), Json::object(), Json::object()})},
           {"period", {{"label", "All Dates"}}}};
@@ -143,8 +155,8 @@ protected:
   }
   // Waits for `count` ledger loads (the commissions request ends each).
   bool waitForLoads(std::size_t count) {
-    const bool ok = testenv::waitUntil(
-        [&] { return server.requests("GET", "/api/v1/doctors/commissions").size() >= count; });
+    const bool ok =
+        testenv::waitUntil([&] { return server.requests("GET", "/api/v1/doctors/commissions").size() >= count; });
     settle();
     return ok;
   }

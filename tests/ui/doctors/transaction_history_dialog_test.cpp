@@ -13,15 +13,24 @@
 
 namespace {
 Json historyAnswer(const char *scope) {
-  return {{"scope_name", scope},
-          {"summary", {{"total_commission", 4000}, {"total_paid", 2100}, {"total_unpaid", 1900}, {"transaction_count", 5}}},
-          {"transactions",
-           Json::array({{{"commission_id", 70}, {"paid_at_formatted", "05 Mar 2025, 11:20 AM"},
-                         {"doctor_name", "Dr. <b>Asha</b> Rao"}, {"clinic", "Apollo Clinic"},
-                         {"report_number", "REP-70"}, {"patient_name", "Ravi Kumar"}, {"payment_mode", "UPI"},
-                         {"amount", 250}, {"payment_reference", "UTR-77"}, {"notes", "first part"}},
-                        {{"commission_id", 73}, {"paid_at_formatted", "06 Mar 2025, 09:00 AM"},
-                         {"doctor_name", "Dr. <b>Asha</b> Rao"}, {"patient_name", "Meena"}, {"amount", 700.5}}})}};
+  return {
+      {"scope_name", scope},
+      {"summary", {{"total_commission", 4000}, {"total_paid", 2100}, {"total_unpaid", 1900}, {"transaction_count", 5}}},
+      {"transactions", Json::array({{{"commission_id", 70},
+                                     {"paid_at_formatted", "05 Mar 2025, 11:20 AM"},
+                                     {"doctor_name", "Dr. <b>Asha</b> Rao"},
+                                     {"clinic", "Apollo Clinic"},
+                                     {"report_number", "REP-70"},
+                                     {"patient_name", "Ravi Kumar"},
+                                     {"payment_mode", "UPI"},
+                                     {"amount", 250},
+                                     {"payment_reference", "UTR-77"},
+                                     {"notes", "first part"}},
+                                    {{"commission_id", 73},
+                                     {"paid_at_formatted", "06 Mar 2025, 09:00 AM"},
+                                     {"doctor_name", "Dr. <b>Asha</b> Rao"},
+                                     {"patient_name", "Meena"},
+                                     {"amount", 700.5}}})}};
 }
 } // namespace
 

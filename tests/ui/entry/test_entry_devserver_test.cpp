@@ -41,8 +41,9 @@ TEST(TestEntryDevServer, RegistersAPatientWithTwoTestsAndPrintsTheBill) {
   DerivedLists derived;
   store->storage().setPasswordIterations(50);
   store->api().configure(server.baseUrl());
-  ASSERT_TRUE(testenv::run(store->login(server.baseUrl(), QString::fromUtf8(DevLabServerProcess::kEmail),
-                                        QString::fromUtf8(DevLabServerProcess::kPassword), QStringLiteral("WIN11-TEST"))));
+  ASSERT_TRUE(
+      testenv::run(store->login(server.baseUrl(), QString::fromUtf8(DevLabServerProcess::kEmail),
+                                QString::fromUtf8(DevLabServerProcess::kPassword), QStringLiteral("WIN11-TEST"))));
   ASSERT_TRUE(testenv::waitUntil([&] { return store->tests().size() >= 2; }, 10000)) << "the demo lab has a catalogue";
 
   auto handoff = std::make_optional<ScopedFakeHandoff>();

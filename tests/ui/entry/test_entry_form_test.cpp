@@ -61,7 +61,8 @@ TEST_F(TestEntryFixture, StartsWithTheDefaultsOfTheDayAndFetchesDoctorsOnce) {
 }
 
 TEST_F(TestEntryFixture, InitialPatientIsLinkedAndNewPatientUnlinksIt) {
-  PatientModel asha = patientNamed(42, QStringLiteral("Asha Rao"), QStringLiteral("QOR-P00042"), QStringLiteral("98765"));
+  PatientModel asha =
+      patientNamed(42, QStringLiteral("Asha Rao"), QStringLiteral("QOR-P00042"), QStringLiteral("98765"));
   asha.title = QStringLiteral("Mrs.");
   asha.gender = QStringLiteral("Female");
   asha.referredBy = QStringLiteral("Dr. Gone");
@@ -130,13 +131,14 @@ TEST_F(TestEntryFixture, TitleAndAgeBoxesFeedTheState) {
 
 TEST_F(TestEntryFixture, ReferralChoicesFollowTheFetchedDoctors) {
   server.on("GET", "/api/v1/doctors",
-            TestServer::json(200, {{"doctors", Json::array({doctorJson(1, " Dr. Mehta ", true, 15),
-                                                            doctorJson(2, "Dr. Mehta", true),
-                                                            doctorJson(3, "Dr. Old", false), doctorJson(4, "Dr. Rao", true)})}}));
+            TestServer::json(
+                200, {{"doctors", Json::array({doctorJson(1, " Dr. Mehta ", true, 15), doctorJson(2, "Dr. Mehta", true),
+                                               doctorJson(3, "Dr. Old", false), doctorJson(4, "Dr. Rao", true)})}}));
   TestEntryScreen &p = open();
   auto *referral = find<ErpDropdown<QString>>(QStringLiteral("entryReferredBy"));
   ASSERT_TRUE(testenv::waitUntil([&] { return referral->items().size() == 3; }));
-  EXPECT_EQ(itemValues(referral), (QStringList{QStringLiteral("Self"), QStringLiteral("Dr. Mehta"), QStringLiteral("Dr. Rao")}));
+  EXPECT_EQ(itemValues(referral),
+            (QStringList{QStringLiteral("Self"), QStringLiteral("Dr. Mehta"), QStringLiteral("Dr. Rao")}));
   referral->activate(2);
   EXPECT_EQ(p.state().referredBy, QStringLiteral("Dr. Rao"));
   EXPECT_EQ(p.state().referredByText, QStringLiteral("Dr. Rao"));
@@ -144,11 +146,13 @@ TEST_F(TestEntryFixture, ReferralChoicesFollowTheFetchedDoctors) {
 
   // Dr. Rao is deactivated on the server: the chosen name stays, last.
   server.on("GET", "/api/v1/doctors",
-            TestServer::json(200, {{"doctors", Json::array({doctorJson(1, "Dr. Mehta", true), doctorJson(4, "Dr. Rao", false)})}}));
+            TestServer::json(
+                200, {{"doctors", Json::array({doctorJson(1, "Dr. Mehta", true), doctorJson(4, "Dr. Rao", false)})}}));
   Async::startDetached(store->fetchDoctors());
   ASSERT_TRUE(testenv::waitUntil([&] { return !store->doctors().isEmpty() && !store->doctors().last().isActive; }));
   QApplication::processEvents();
-  EXPECT_EQ(itemValues(referral), (QStringList{QStringLiteral("Self"), QStringLiteral("Dr. Mehta"), QStringLiteral("Dr. Rao")}));
+  EXPECT_EQ(itemValues(referral),
+            (QStringList{QStringLiteral("Self"), QStringLiteral("Dr. Mehta"), QStringLiteral("Dr. Rao")}));
   EXPECT_EQ(referral->shownText(), QStringLiteral("Dr. Rao"));
 }
 
@@ -213,11 +217,13 @@ TEST_F(TestEntryFixture, CollectionCenterOnlyWithTwoBranchesAndBusyDisablesTheAc
 }
 
 TEST_F(TestEntryFixture, PickerAsksTheServerFirstThenFiltersTheCache) {
-  ErpStoreTestAccess::setPatients(*store, {patientNamed(1, QStringLiteral("Asha Rao"), QStringLiteral("P1"), QStringLiteral("98765")),
-                                           patientNamed(2, QStringLiteral("Ravi"), QStringLiteral("P2"))});
+  ErpStoreTestAccess::setPatients(
+      *store, {patientNamed(1, QStringLiteral("Asha Rao"), QStringLiteral("P1"), QStringLiteral("98765")),
+               patientNamed(2, QStringLiteral("Ravi"), QStringLiteral("P2"))});
   server.on("GET", "/api/v1/patients/search", [](const TestServer::Request &r) {
     if (r.param("q") == "srv")
-      return TestServer::json(200, {{"patients", Json::array({{{"id", 9}, {"name", "Server Side"}, {"patient_id", "S9"}}})}});
+      return TestServer::json(
+          200, {{"patients", Json::array({{{"id", 9}, {"name", "Server Side"}, {"patient_id", "S9"}}})}});
     return TestServer::json(200, {{"patients", Json::array()}});
   });
   TestEntryScreen &p = open();
@@ -227,14 +233,16 @@ TEST_F(TestEntryFixture, PickerAsksTheServerFirstThenFiltersTheCache) {
 
   auto *search = picker->findChild<QLineEdit *>(QStringLiteral("patientPickerSearch"));
   QTest::keyClicks(search, QStringLiteral("srv"));
-  ASSERT_TRUE(testenv::waitUntil([&] { return picker->state().shown().size() == 1 && picker->state().shown()[0].id == 9; }));
+  ASSERT_TRUE(
+      testenv::waitUntil([&] { return picker->state().shown().size() == 1 && picker->state().shown()[0].id == 9; }));
   std::set<std::string> asked; // one request per keystroke, with the text as typed
   for (const auto &r : server.requests("GET", "/api/v1/patients/search")) asked.insert(r.param("q"));
   EXPECT_EQ(asked, (std::set<std::string>{"s", "sr", "srv"}));
 
   search->clear();
   QTest::keyClicks(search, QStringLiteral("876"));
-  ASSERT_TRUE(testenv::waitUntil([&] { return picker->state().shown().size() == 1 && picker->state().shown()[0].id == 1; }));
+  ASSERT_TRUE(
+      testenv::waitUntil([&] { return picker->state().shown().size() == 1 && picker->state().shown()[0].id == 1; }));
   QTest::keyClicks(search, QStringLiteral("x"));
   ASSERT_TRUE(testenv::waitUntil([&] { return picker->state().shown().isEmpty(); }));
   EXPECT_TRUE(picker->findChild<QWidget *>(QStringLiteral("patientPickerEmpty"))->isVisible());
@@ -260,8 +268,9 @@ TEST_F(TestEntryFixture, PickerNeverShowsALateAnswerOverANewerOne) {
   PatientPickerDialog *picker = openPicker(p);
   ASSERT_NE(picker, nullptr);
   QTest::keyClicks(picker->findChild<QLineEdit *>(QStringLiteral("patientPickerSearch")), QStringLiteral("ab"));
-  ASSERT_TRUE(testenv::waitUntil([&] { return server.requestCount() >= 2 && !picker->state().shown().isEmpty() &&
-                                              picker->state().shown()[0].id == 8; }));
+  ASSERT_TRUE(testenv::waitUntil([&] {
+    return server.requestCount() >= 2 && !picker->state().shown().isEmpty() && picker->state().shown()[0].id == 8;
+  }));
   // Let the older answer arrive: the list keeps the newer one.
   ASSERT_TRUE(testenv::waitUntil([&] {
     for (const auto &r : server.requests("GET", "/api/v1/patients/search"))

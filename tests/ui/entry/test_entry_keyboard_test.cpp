@@ -23,9 +23,10 @@ protected:
     for (int i = 0; i < 14; ++i)
       catalog << catalogbuild::test(20 + i, "T", "Panel Test", i % 2 ? "Serology" : "Hormones", 100 + i);
     ErpStoreTestAccess::setTests(*store, catalog);
-    server.on("POST", "/api/v1/test-entry", TestServer::json(200, {{"message", "Test entry created."},
-                                                                    {"report", {{"id", 5}, {"report_number", "REP-0005"}}},
-                                                                    {"patient", {{"id", 90}, {"name", "Ravi"}}}}));
+    server.on("POST", "/api/v1/test-entry",
+              TestServer::json(200, {{"message", "Test entry created."},
+                                     {"report", {{"id", 5}, {"report_number", "REP-0005"}}},
+                                     {"patient", {{"id", 90}, {"name", "Ravi"}}}}));
   }
   static QWidget *focused() { return QApplication::focusWidget(); }
   static QString focusName() {
@@ -70,8 +71,9 @@ TEST_F(TestEntryKeyboardTest, FromTheNameToASavedEntryWithADiscountAndAPartPayme
   // The patient, sample and notes fields, then the test search: no save
   // button and no bill field on the way.
   const QStringList patientPart = tabTo(QStringLiteral("entryTestSearch"));
-  for (const QString &early : {QStringLiteral("entrySave"), QStringLiteral("entrySavePrintBill"), QStringLiteral("entryClear"),
-                               QStringLiteral("entryDiscount"), QStringLiteral("entryPaid")})
+  for (const QString &early :
+       {QStringLiteral("entrySave"), QStringLiteral("entrySavePrintBill"), QStringLiteral("entryClear"),
+        QStringLiteral("entryDiscount"), QStringLiteral("entryPaid")})
     EXPECT_FALSE(patientPart.contains(early)) << early.toStdString();
   EXPECT_TRUE(patientPart.contains(QStringLiteral("entryGender")));
   EXPECT_TRUE(patientPart.contains(QStringLiteral("entryClinicalNotes")) ||
@@ -108,8 +110,9 @@ TEST_F(TestEntryKeyboardTest, FromTheNameToASavedEntryWithADiscountAndAPartPayme
   press(Qt::Key_Tab);
   EXPECT_EQ(focusName(), QStringLiteral("entryDiscountGivenBy"));
   QTest::keyClicks(focused(), QStringLiteral("Dr Rao"));
-  EXPECT_EQ(tabTo(QStringLiteral("entryPaid"), 6),
-            (QStringList{QStringLiteral("entrySurcharge"), QStringLiteral("entryRoundOff"), QStringLiteral("entryPaid")}));
+  EXPECT_EQ(
+      tabTo(QStringLiteral("entryPaid"), 6),
+      (QStringList{QStringLiteral("entrySurcharge"), QStringLiteral("entryRoundOff"), QStringLiteral("entryPaid")}));
   static_cast<QLineEdit *>(focused())->selectAll(); // the paid box holds the net amount; it is typed over
   QTest::keyClicks(focused(), QStringLiteral("100"));
   EXPECT_EQ(tabTo(QStringLiteral("entryPaymentMode"), 3), (QStringList{QStringLiteral("entryPaymentMode")}));
@@ -179,8 +182,8 @@ TEST_F(TestEntryKeyboardTest, ThreeTestsADiscountChipAndAPartPaymentWithinThirty
   tabOn(QStringLiteral("entryTestList"), 40);
   // Three tests: CBC, LFT and the first panel test, by arrows and Space.
   auto *list = find<QListView>(QStringLiteral("entryTestList"));
-  for (const QString &name : {QStringLiteral("Liver Function Test"), QStringLiteral("Complete Blood Count"),
-                              QStringLiteral("Panel Test")}) {
+  for (const QString &name :
+       {QStringLiteral("Liver Function Test"), QStringLiteral("Complete Blood Count"), QStringLiteral("Panel Test")}) {
     press(Qt::Key_Home);
     for (int i = 0; i < 24 && !accessibleCurrentLine(list).startsWith(name); ++i) press(Qt::Key_Down);
     ASSERT_TRUE(accessibleCurrentLine(list).startsWith(name)) << name.toStdString();

@@ -22,8 +22,8 @@ namespace {
 
 const PrintedPage kPrintouts[] = {
     {"entrySavePrintBill", "Bills/Bill_REP-0005.html", "Bill opened for printing: ", "Could Not Open the Bill"},
-    {"entrySavePrintCaseSheet", "Reports/Report_REP-0005.html", "Case sheet opened for printing: ",
-     "Could Not Open the Case Sheet"},
+    {"entrySavePrintCaseSheet", "Reports/Report_REP-0005.html",
+     "Case sheet opened for printing: ", "Could Not Open the Case Sheet"},
 };
 
 class TestEntryPrintFeedbackTest : public TestEntryFixture {
@@ -34,8 +34,10 @@ protected:
     server.on("POST", "/api/v1/test-entry",
               TestServer::json(200, {{"message", "Test entry created."},
                                      {"report",
-                                      {{"id", 5}, {"report_number", "REP-0005"},
-                                       {"created_at", "2026-12-14T10:00:00.000"}, {"total_amount", 300}}},
+                                      {{"id", 5},
+                                       {"report_number", "REP-0005"},
+                                       {"created_at", "2026-12-14T10:00:00.000"},
+                                       {"total_amount", 300}}},
                                      {"patient", {{"id", 90}, {"name", "Ravi Kumar"}}}}));
     opener = std::make_shared<SlowPageOpener>();
     SystemHandoff::install(opener);

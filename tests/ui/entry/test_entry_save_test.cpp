@@ -22,8 +22,12 @@ namespace {
 
 Json savedAnswer(qint64 id) {
   return {{"message", "Test entry created."},
-          {"report", {{"id", id}, {"report_number", "REP-0005"}, {"created_at", "2026-12-14T10:00:00.000"},
-                      {"total_amount", 750.5}, {"barcode", ""}}},
+          {"report",
+           {{"id", id},
+            {"report_number", "REP-0005"},
+            {"created_at", "2026-12-14T10:00:00.000"},
+            {"total_amount", 750.5},
+            {"barcode", ""}}},
           {"patient", {{"id", 90}, {"name", "Ravi Kumar"}}}};
 }
 } // namespace
@@ -38,7 +42,9 @@ protected:
   }
   TestEntryBillingPanel *panel() const { return page->findChild<TestEntryBillingPanel *>(); }
   // Lines: 0 HAEMATOLOGY, 1 CBC, 2 BIOCHEMISTRY, 3 LFT.
-  void tick(int line) { QTest::mouseClick(panel()->testList()->viewport(), Qt::LeftButton, {}, panel()->lineRect(line).center()); }
+  void tick(int line) {
+    QTest::mouseClick(panel()->testList()->viewport(), Qt::LeftButton, {}, panel()->lineRect(line).center());
+  }
   QString shown(const QString &name) const { return find<QLabel>(name)->text(); }
   std::vector<TestServer::Request> entries() const { return server.requests("POST", "/api/v1/test-entry"); }
   QDialog *waitForPrompt() {
@@ -84,7 +90,8 @@ TEST_F(TestEntrySaveTest, PaidKeepsWhatWasTypedWhileTheTestsChange) {
   click(QStringLiteral("entryQuickDiscount10"));
   EXPECT_EQ(paid->text(), QStringLiteral("270")); // follows again
   EXPECT_EQ(shown(QStringLiteral("entryDiscountDeducted")), QStringLiteral("- ₹ 30.00"));
-  EXPECT_EQ(find<QPushButton>(QStringLiteral("entrySelectedChip3"))->text(), QStringLiteral("Complete Blood Count · ₹300"));
+  EXPECT_EQ(find<QPushButton>(QStringLiteral("entrySelectedChip3"))->text(),
+            QStringLiteral("Complete Blood Count · ₹300"));
   EXPECT_EQ(find<QPushButton>(QStringLiteral("entrySelectedChip7")), nullptr);
 }
 
@@ -160,15 +167,23 @@ TEST_F(TestEntrySaveTest, ExistingPatientEmergencyVisitWithEveryField) {
   asha.gender = QStringLiteral("Female");
   asha.referredBy = QStringLiteral("Dr. Rao");
   open(asha);
-  find<ErpDropdown<QString>>(QStringLiteral("entryVisitType"))->activate(2); // Emergency
-  find<ErpDropdown<QString>>(QStringLiteral("entrySource"))->activate(3);    // Camp
-  find<ErpDropdown<QString>>(QStringLiteral("entryIdProofType"))->activate(2); // PAN
+  find<ErpDropdown<QString>>(QStringLiteral("entryVisitType"))->activate(2);    // Emergency
+  find<ErpDropdown<QString>>(QStringLiteral("entrySource"))->activate(3);       // Camp
+  find<ErpDropdown<QString>>(QStringLiteral("entryIdProofType"))->activate(2);  // PAN
   find<ErpDropdown<QString>>(QStringLiteral("entrySpecimenType"))->activate(2); // Urine
   const std::pair<const char *, const char *> typed[] = {
-      {"entryArea", "Hebbal"},          {"entryTpa", "Star"},        {"entryHospitalName", "City Clinic"},
-      {"entryBroker", "Agent K"},       {"entryIdNumber", "ABCDE1234F"}, {"entryHusbandName", "Kiran"},
-      {"entryAddress", "12 MG Road"},   {"entryLmpDate", "2026-11-01"}, {"entryPregnancyWeeks", "6 Wks"},
-      {"entryDiscountReason", "Staff"}, {"entryDiscountGivenBy", "Dr. Admin"}, {"entrySurcharge", "9.5"},
+      {"entryArea", "Hebbal"},
+      {"entryTpa", "Star"},
+      {"entryHospitalName", "City Clinic"},
+      {"entryBroker", "Agent K"},
+      {"entryIdNumber", "ABCDE1234F"},
+      {"entryHusbandName", "Kiran"},
+      {"entryAddress", "12 MG Road"},
+      {"entryLmpDate", "2026-11-01"},
+      {"entryPregnancyWeeks", "6 Wks"},
+      {"entryDiscountReason", "Staff"},
+      {"entryDiscountGivenBy", "Dr. Admin"},
+      {"entrySurcharge", "9.5"},
   };
   for (const auto &[name, text] : typed) type(QString::fromUtf8(name), QString::fromUtf8(text));
   QTest::keyClicks(find<ErpMultilineField>(QStringLiteral("entryClinicalNotes"))->edit(), QStringLiteral("Fasting"));
@@ -203,7 +218,8 @@ TEST_F(TestEntrySaveTest, DiscountPromptAppliesOrKeepsTheName) {
   auto *apply = prompt->findChild<QPushButton *>(QStringLiteral("discountPromptApply"));
   EXPECT_EQ(apply->text(), QStringLiteral("Apply ₹50 Discount"));
   QTest::mouseClick(apply, Qt::LeftButton);
-  ASSERT_TRUE(testenv::waitUntil([this] { return edit(QStringLiteral("entryDiscount"))->text() == QStringLiteral("50"); }));
+  ASSERT_TRUE(
+      testenv::waitUntil([this] { return edit(QStringLiteral("entryDiscount"))->text() == QStringLiteral("50"); }));
   EXPECT_EQ(edit(QStringLiteral("entryDiscountGivenBy"))->text(), QString());
   EXPECT_EQ(edit(QStringLiteral("entryPaid"))->text(), QStringLiteral("250"));
   EXPECT_FALSE(page->state().isPercentDiscount);
@@ -281,7 +297,8 @@ TEST_F(TestEntrySaveTest, TheWheelOverItsSelectorsScrollsTheFormAndChangesNothin
     QComboBox *box = selector->comboBox();
     // The form and the bill scroll in columns of their own: the one around the selector.
     QScrollArea *area = nullptr;
-    for (QWidget *up = selector->parentWidget(); up && !area; up = up->parentWidget()) area = qobject_cast<QScrollArea *>(up);
+    for (QWidget *up = selector->parentWidget(); up && !area; up = up->parentWidget())
+      area = qobject_cast<QScrollArea *>(up);
     ASSERT_NE(area, nullptr) << selector->objectName().toStdString();
     QScrollBar *bar = area->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << selector->objectName().toStdString();
@@ -335,7 +352,8 @@ TEST_F(TestEntrySaveTest, BillAndCaseSheetReachThePrintService) {
   ASSERT_TRUE(testenv::waitUntil([this] { return saved.size() == 2; }));
   opened = handoff->callsOf(QStringLiteral("openTarget"));
   ASSERT_EQ(opened.size(), 2);
-  EXPECT_TRUE(opened[1].arguments.value(0).contains(QStringLiteral("/Reports/"))) << opened[1].arguments.value(0).toStdString();
+  EXPECT_TRUE(opened[1].arguments.value(0).contains(QStringLiteral("/Reports/")))
+      << opened[1].arguments.value(0).toStdString();
 }
 
 TEST_F(TestEntrySaveTest, AFailedPrintoutStillEndsTheSave) {

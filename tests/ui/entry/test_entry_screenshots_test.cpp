@@ -7,12 +7,13 @@
 #include <QLayout>
 
 TEST_F(TestEntryFixture, Screenshots) {
-  ErpStoreTestAccess::setTests(*store, {catalogbuild::test(1, "CBC", "Complete Blood Count", "Haematology", 350),
-                                        catalogbuild::test(2, "ESR", "Erythrocyte Sedimentation Rate", "Haematology", 120),
-                                        catalogbuild::test(3, "LFT", "Liver Function Test", "Biochemistry", 650),
-                                        catalogbuild::test(4, "KFT", "Kidney Function Test", "Biochemistry", 600),
-                                        catalogbuild::test(5, "TSH", "Thyroid Stimulating Hormone", "Hormones", 400.5),
-                                        catalogbuild::test(6, "HBA1C", "Glycated Haemoglobin", "Biochemistry", 550)});
+  ErpStoreTestAccess::setTests(*store,
+                               {catalogbuild::test(1, "CBC", "Complete Blood Count", "Haematology", 350),
+                                catalogbuild::test(2, "ESR", "Erythrocyte Sedimentation Rate", "Haematology", 120),
+                                catalogbuild::test(3, "LFT", "Liver Function Test", "Biochemistry", 650),
+                                catalogbuild::test(4, "KFT", "Kidney Function Test", "Biochemistry", 600),
+                                catalogbuild::test(5, "TSH", "Thyroid Stimulating Hormone", "Hormones", 400.5),
+                                catalogbuild::test(6, "HBA1C", "Glycated Haemoglobin", "Biochemistry", 550)});
   BranchModel main, east;
   main.id = 1;
   main.name = QStringLiteral("Main Branch");
@@ -36,7 +37,8 @@ TEST_F(TestEntryFixture, Screenshots) {
     EXPECT_EQ(find(QStringLiteral("testEntryContent"))->isAncestorOf(page->findChild<TestEntryBillingPanel *>()),
               size.width() < 900)
         << tag.toStdString();
-    EXPECT_EQ(find(QStringLiteral("testEntryContent"))->isAncestorOf(find(QStringLiteral("entrySave"))), size.width() < 900)
+    EXPECT_EQ(find(QStringLiteral("testEntryContent"))->isAncestorOf(find(QStringLiteral("entrySave"))),
+              size.width() < 900)
         << tag.toStdString();
     saveScreenshot(*page, QStringLiteral("test_entry_empty_") + tag);
     saveScreenshot(*find(QStringLiteral("testEntryContent")), QStringLiteral("test_entry_empty_full_") + tag);

@@ -18,21 +18,41 @@
 
 namespace {
 Json financeAnswer(double net = 4250.5) {
-  return {{"expenses",
-           Json::array({{{"id", 5}, {"title", "Power bill"}, {"category", "Rent & Utilities"}, {"amount", 1200},
-                         {"expense_date", "2026-12-01"}, {"payment_mode", "Bank Transfer"}},
-                        {{"id", 6}, {"title", "Reagent kits"}, {"category", "Reagents & Lab Consumables"},
-                         {"payee_name", "Parent Co"}, {"amount", 3499.5}, {"expense_date", "2026-12-03"},
-                         {"payment_mode", "UPI"}},
-                        {{"id", 7}, {"title", "Technician salary"}, {"category", "Staff Salaries"}, {"amount", 18000},
-                         {"expense_date", "2026-12-05"}}})},
-          {"incomes", Json::array({{{"id", 8}, {"title", "Corporate camp"}, {"category", "Camp / Corporate Screening"},
-                                    {"amount", 12000}, {"income_date", "2026-12-02"}},
-                                   {{"id", 9}, {"title", "Kit refund"}, {"category", "Scrap / Kit Refund"},
-                                    {"amount", 750}, {"income_date", "2026-12-04"}, {"payment_mode", "Cash"}}})},
+  return {{"expenses", Json::array({{{"id", 5},
+                                     {"title", "Power bill"},
+                                     {"category", "Rent & Utilities"},
+                                     {"amount", 1200},
+                                     {"expense_date", "2026-12-01"},
+                                     {"payment_mode", "Bank Transfer"}},
+                                    {{"id", 6},
+                                     {"title", "Reagent kits"},
+                                     {"category", "Reagents & Lab Consumables"},
+                                     {"payee_name", "Parent Co"},
+                                     {"amount", 3499.5},
+                                     {"expense_date", "2026-12-03"},
+                                     {"payment_mode", "UPI"}},
+                                    {{"id", 7},
+                                     {"title", "Technician salary"},
+                                     {"category", "Staff Salaries"},
+                                     {"amount", 18000},
+                                     {"expense_date", "2026-12-05"}}})},
+          {"incomes", Json::array({{{"id", 8},
+                                    {"title", "Corporate camp"},
+                                    {"category", "Camp / Corporate Screening"},
+                                    {"amount", 12000},
+                                    {"income_date", "2026-12-02"}},
+                                   {{"id", 9},
+                                    {"title", "Kit refund"},
+                                    {"category", "Scrap / Kit Refund"},
+                                    {"amount", 750},
+                                    {"income_date", "2026-12-04"},
+                                    {"payment_mode", "Cash"}}})},
           {"summary",
-           {{"total_patient_revenue", 14200}, {"total_other_income", 12750}, {"gross_revenue", 26950},
-            {"total_expenses", 22699.5}, {"net_profit", net}}}};
+           {{"total_patient_revenue", 14200},
+            {"total_other_income", 12750},
+            {"gross_revenue", 26950},
+            {"total_expenses", 22699.5},
+            {"net_profit", net}}}};
 }
 } // namespace
 
@@ -53,8 +73,10 @@ protected:
     ASSERT_NE(edit, nullptr) << objectName;
     edit->setFocus();
     edit->selectAll();
-    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
-    else QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, text);
     settle();
   }
   QString tabCount(const char *key) const { return find<WebTabStrip>("expensesTabs")->tab(key)->countText(); }
@@ -79,8 +101,9 @@ TEST_F(ExpensesScreenTest, RecordExpenseSendsTheMapAndABlankTitleSendsNothing) {
   find<ErpDropdown<QString>>("expenseMode")->activate(1);
   click("expenseSave");
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", "/api/v1/expenses").empty(); }));
-  const Json expected{{"title", "Generator diesel"}, {"category", "Equipment Maintenance"}, {"amount", 1250.75},
-                      {"payment_mode", "UPI"}, {"payee_name", "HP Fuels"}, {"expense_date", "2026-12-14"}};
+  const Json expected{{"title", "Generator diesel"}, {"category", "Equipment Maintenance"},
+                      {"amount", 1250.75},           {"payment_mode", "UPI"},
+                      {"payee_name", "HP Fuels"},    {"expense_date", "2026-12-14"}};
   EXPECT_EQ(server.requests("POST", "/api/v1/expenses")[0].body, expected.dump());
 
   // An empty amount records 0; a blank title closes the dialog and sends nothing.
@@ -152,8 +175,11 @@ TEST_F(ExpensesScreenTest, AddOtherRevenueSendsTheIncomeMap) {
   find<ErpDropdown<QString>>("incomeMode")->activate(2);
   click("incomeSave");
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", "/api/v1/incomes").empty(); }));
-  const Json expected{{"title", "Hospital tie-up"}, {"category", "B2B Hospital Tie-up"}, {"amount", 2500.0},
-                      {"payment_mode", "Cash"}, {"income_date", "2026-12-14"}};
+  const Json expected{{"title", "Hospital tie-up"},
+                      {"category", "B2B Hospital Tie-up"},
+                      {"amount", 2500.0},
+                      {"payment_mode", "Cash"},
+                      {"income_date", "2026-12-14"}};
   EXPECT_EQ(server.requests("POST", "/api/v1/incomes")[0].body, expected.dump());
   ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("incomeDialog") == nullptr; }));
 }
@@ -258,7 +284,9 @@ TEST_F(ExpensesScreenTest, ACategoryIsABluePillBesideTheRedAmountAndAnIncomeHead
     QWidget *row = find<EntryTable>(QString::fromUtf8(table))->findChild<QWidget *>("entryRow");
     EXPECT_NE(row, nullptr) << table;
     auto *pill = row ? row->findChild<StatusPill *>() : nullptr;
-    auto *amount = row ? qobject_cast<ErpTextLabel *>(row->findChild<QWidget *>(table == std::string("expensesTable") ? "entryCell5" : "entryCell4")) : nullptr;
+    auto *amount = row ? qobject_cast<ErpTextLabel *>(row->findChild<QWidget *>(
+                             table == std::string("expensesTable") ? "entryCell5" : "entryCell4"))
+                       : nullptr;
     EXPECT_TRUE(pill && amount) << table;
     return std::pair(pill ? pill->pillColor().rgba() : 0u, amount ? amount->color().rgba() : 0u);
   };
@@ -280,8 +308,7 @@ TEST_F(ExpensesScreenTest, TilesAndStatementShowALossWithTheMinusAfterTheSymbol)
   page.setTab(QStringLiteral("pnl"));
   settle();
   const QStringList values{"₹14200.00", "₹12750.00", "₹26950.00", "- ₹22699.50", "₹-1200.00"};
-  for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(find<PnlRowView>(QStringLiteral("pnlRow%1").arg(i))->value(), values[i]) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(find<PnlRowView>(QStringLiteral("pnlRow%1").arg(i))->value(), values[i]) << i;
   EXPECT_EQ(find<PnlRowView>("pnlRow4")->label(), "Net Operational Loss (Deficit)");
 
   // The next load turns it into a profit: the same widgets show it.

@@ -15,18 +15,33 @@
 
 namespace {
 Json inventoryAnswer() {
-  return {{"items", Json::array({{{"id", 11}, {"name", "CBC Reagent"}, {"item_code", "CBC-01"},
-                                  {"category", "Reagents"}, {"unit", "Kits"}, {"current_stock", 5},
-                                  {"min_alert_stock", 5}, {"storage_temperature", "2-8°C"}},
-                                 {{"id", 12}, {"name", "Glucose Strips"}, {"category", "reagents"},
-                                  {"unit", "Boxes"}, {"current_stock", 10}, {"min_alert_stock", 3}},
-                                 {{"id", 13}, {"name", "Vacutainer EDTA"}, {"category", "Consumables"},
-                                  {"current_stock", 1e21}, {"min_alert_stock", 20}}})},
-          {"stock_logs", Json::array({{{"id", 1}, {"inventory_item_id", 11},
-                                       {"item", {{"name", "CBC Reagent"}, {"unit", "Kits"}}}, {"type", "stock_out"},
-                                       {"quantity", 2.5}, {"reason_or_notes", "Daily run"}},
-                                      {{"id", 2}, {"inventory_item_id", 12}, {"quantity", 20},
-                                       {"batch_number", "LOT-4"}}})}};
+  return {{"items", Json::array({{{"id", 11},
+                                  {"name", "CBC Reagent"},
+                                  {"item_code", "CBC-01"},
+                                  {"category", "Reagents"},
+                                  {"unit", "Kits"},
+                                  {"current_stock", 5},
+                                  {"min_alert_stock", 5},
+                                  {"storage_temperature", "2-8°C"}},
+                                 {{"id", 12},
+                                  {"name", "Glucose Strips"},
+                                  {"category", "reagents"},
+                                  {"unit", "Boxes"},
+                                  {"current_stock", 10},
+                                  {"min_alert_stock", 3}},
+                                 {{"id", 13},
+                                  {"name", "Vacutainer EDTA"},
+                                  {"category", "Consumables"},
+                                  {"current_stock", 1e21},
+                                  {"min_alert_stock", 20}}})},
+          {"stock_logs",
+           Json::array({{{"id", 1},
+                         {"inventory_item_id", 11},
+                         {"item", {{"name", "CBC Reagent"}, {"unit", "Kits"}}},
+                         {"type", "stock_out"},
+                         {"quantity", 2.5},
+                         {"reason_or_notes", "Daily run"}},
+                        {{"id", 2}, {"inventory_item_id", 12}, {"quantity", 20}, {"batch_number", "LOT-4"}}})}};
 }
 } // namespace
 
@@ -47,8 +62,10 @@ protected:
     ASSERT_NE(edit, nullptr) << objectName.toStdString();
     edit->setFocus();
     edit->selectAll();
-    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
-    else QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, text);
     settle();
   }
   QString tile(const char *name) const { return find<WebIconKpiCard>(QString::fromUtf8(name))->value(); }
@@ -147,8 +164,9 @@ TEST_F(InventoryScreenTest, AddItemSendsTheMapWithFallbacksAndABlankNameSendsNot
   typeInto("inventoryItemSupplierEdit", QStringLiteral(" Biomed "));
   click("inventoryItemSave");
   ASSERT_TRUE(testenv::waitUntil([&] { return !posts("/inventory/items").empty(); }));
-  const Json expected{{"name", "Lipid Profile Kit"}, {"item_code", "LP-2"},       {"category", "Reagents"},
-                      {"unit", "Packs"},             {"current_stock", 0.0},      {"min_alert_stock", 5.0},
+  const Json expected{{"name", "Lipid Profile Kit"},    {"item_code", "LP-2"},
+                      {"category", "Reagents"},         {"unit", "Packs"},
+                      {"current_stock", 0.0},           {"min_alert_stock", 5.0},
                       {"storage_temperature", "2-8°C"}, {"supplier_name", "Biomed"}};
   EXPECT_EQ(posts("/inventory/items")[0].body, expected.dump());
   ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("inventoryItemDialog") == nullptr; }));
@@ -176,8 +194,8 @@ TEST_F(InventoryScreenTest, StockInWithDefaultsStockOutOfAFractionAndRefusedQuan
   EXPECT_EQ(find<QPushButton>("stockMoveRecord")->text(), "Record Receipt");
   click("stockMoveRecord");
   ASSERT_TRUE(testenv::waitUntil([&] { return !posts("/inventory/stock-in").empty(); }));
-  const Json in{{"inventory_item_id", 11}, {"quantity", 1.0}, {"batch_number", ""},
-                {"reason_or_notes", "Purchase Stock In"}};
+  const Json in{
+      {"inventory_item_id", 11}, {"quantity", 1.0}, {"batch_number", ""}, {"reason_or_notes", "Purchase Stock In"}};
   EXPECT_EQ(posts("/inventory/stock-in")[0].body, in.dump());
   ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("stockMoveDialog") == nullptr; }));
 
@@ -196,7 +214,9 @@ TEST_F(InventoryScreenTest, StockInWithDefaultsStockOutOfAFractionAndRefusedQuan
   typeInto("stockMoveBatchEdit", QStringLiteral(" LOT-7 "));
   click("stockMoveRecord");
   ASSERT_TRUE(testenv::waitUntil([&] { return !posts("/inventory/stock-out").empty(); }));
-  const Json out{{"inventory_item_id", 12}, {"quantity", 2.5}, {"batch_number", "LOT-7"},
+  const Json out{{"inventory_item_id", 12},
+                 {"quantity", 2.5},
+                 {"batch_number", "LOT-7"},
                  {"reason_or_notes", "Daily Analyzer Consumption"}};
   EXPECT_EQ(posts("/inventory/stock-out")[0].body, out.dump());
   ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("stockMoveDialog") == nullptr; }));

@@ -10,14 +10,18 @@
 #include <QDir>
 
 TEST_F(ShellFixture, InventoryPageInTheShellAndLeftWhileAMovementIsRecorded) {
-  server.on("GET", "/api/v1/inventory",
-            TestServer::json(200, {{"items", Json::array({{{"id", 3}, {"name", "Saline"}, {"item_code", "SAL-1"},
-                                                           {"unit", "Bottles"}, {"current_stock", 12.5}},
-                                                          {{"id", 4}, {"name", "HbA1c Kit"}, {"current_stock", 2},
-                                                           {"category", "Kits"}}})},
-                                   {"stock_logs", Json::array({{{"inventory_item_id", 3}, {"type", "stock_in"},
-                                                                {"quantity", 10}, {"item", {{"name", "Saline"},
-                                                                                            {"unit", "Bottles"}}}}})}}));
+  server.on(
+      "GET", "/api/v1/inventory",
+      TestServer::json(
+          200,
+          {{"items",
+            Json::array(
+                {{{"id", 3}, {"name", "Saline"}, {"item_code", "SAL-1"}, {"unit", "Bottles"}, {"current_stock", 12.5}},
+                 {{"id", 4}, {"name", "HbA1c Kit"}, {"current_stock", 2}, {"category", "Kits"}}})},
+           {"stock_logs", Json::array({{{"inventory_item_id", 3},
+                                        {"type", "stock_in"},
+                                        {"quantity", 10},
+                                        {"item", {{"name", "Saline"}, {"unit", "Bottles"}}}}})}}));
   server.on("GET", "/api/v1/staff", TestServer::json(200, Json::object()));
   server.on("POST", "/api/v1/inventory/stock-in", TestServer::hanging());
   ErpShellScreen &s = openShell();

@@ -34,10 +34,10 @@ TEST_F(KitControls, SwitchChipAndSegmentsReportTapsAndShowOnlyTheOwnersValue) {
   int chipTaps = 0;
   auto *chip = new ErpChoiceChip(QStringLiteral("Today"), true, [&] { ++chipTaps; });
   QStringList segmentWishes;
-  auto *segments = new ErpSegmentedControl({{QStringLiteral("percentage"), QStringLiteral("% Percentage")},
-                                            {QStringLiteral("fixed_per_test"), QStringLiteral("₹ Fixed / Test")}},
-                                           QStringLiteral("percentage"),
-                                           [&](const QString &key) { segmentWishes << key; });
+  auto *segments =
+      new ErpSegmentedControl({{QStringLiteral("percentage"), QStringLiteral("% Percentage")},
+                               {QStringLiteral("fixed_per_test"), QStringLiteral("₹ Fixed / Test")}},
+                              QStringLiteral("percentage"), [&](const QString &key) { segmentWishes << key; });
   column->addWidget(toggle);
   column->addWidget(chip);
   column->addWidget(segments);
@@ -86,9 +86,12 @@ TEST_F(KitControls, MultilineFieldReportsTypingButNotItsOwnSetText) {
 }
 
 TEST_F(KitControls, AvatarInitials) {
-  struct Case { const char *name; const char *initial; };
-  const Case cases[] = {{"asha", "A"}, {"  ravi kumar", "R"}, {"", "U"}, {"   ", "U"}, {"<b>x</b>", "<"},
-                        {"\xF0\x9D\x90\x80lpha", "\xF0\x9D\x90\x80"}};
+  struct Case {
+    const char *name;
+    const char *initial;
+  };
+  const Case cases[] = {{"asha", "A"}, {"  ravi kumar", "R"}, {"", "U"},
+                        {"   ", "U"},  {"<b>x</b>", "<"},     {"\xF0\x9D\x90\x80lpha", "\xF0\x9D\x90\x80"}};
   for (const Case &c : cases)
     EXPECT_EQ(ErpAvatarCircle::initialOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.initial)) << c.name;
 }

@@ -66,7 +66,10 @@ TEST_F(NetworkImageTest, AnyFailureShowsTheFallback) {
   server.on("GET", "/missing.png", TestServer::text(404, "nope"));
   server.on("GET", "/not-an-image.png", TestServer::text(200, "<html>hello</html>", "image/png"));
   server.on("GET", "/never.png", TestServer::hanging());
-  struct Case { const char *path; std::chrono::milliseconds limit; };
+  struct Case {
+    const char *path;
+    std::chrono::milliseconds limit;
+  };
   const Case cases[] = {{"/missing.png", 3000ms}, {"/not-an-image.png", 3000ms}, {"/never.png", 150ms}};
   for (const Case &c : cases) {
     auto image = load(server.baseUrl() + c.path, c.limit);
@@ -87,14 +90,14 @@ TEST_F(NetworkImageTest, OtherSchemesShowTheFallbackAtOnceWithoutReadingTheFile)
   file.write(pngBytes());
   file.close();
   const QString urls[] = {
-      QUrl::fromLocalFile(path).toString(),           // file:///...
-      path,                                           // a bare path
+      QUrl::fromLocalFile(path).toString(), // file:///...
+      path,                                 // a bare path
       QStringLiteral("qrc:/icons/logo.png"),
       QStringLiteral("\\\\fileserver\\share\\logo.png"), // UNC
       QStringLiteral("//fileserver/share/logo.png"),
       QStringLiteral("ftp://127.0.0.1/logo.png"),
       QStringLiteral("javascript:alert(1)"),
-      QStringLiteral("http:///logo.png"),             // no host
+      QStringLiteral("http:///logo.png"), // no host
   };
   for (const QString &url : urls) {
     auto image = load(url);

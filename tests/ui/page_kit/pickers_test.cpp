@@ -91,8 +91,9 @@ TEST(PickersTest, DateRangePickerTakesTwoClicksInEitherOrder) {
 TEST(PickersTest, DateFieldReportsThePickedDateAndShowsTheOwnersDate) {
   Window w;
   QList<QDate> picked;
-  auto *field = new ErpDateField(QStringLiteral("Date"), QDate(2025, 3, 5), QDate(2020, 1, 1), QDate(2027, 1, 1),
-                                 [&](const QDate &d) { picked << d; }, &w.window);
+  auto *field = new ErpDateField(
+      QStringLiteral("Date"), QDate(2025, 3, 5), QDate(2020, 1, 1), QDate(2027, 1, 1),
+      [&](const QDate &d) { picked << d; }, &w.window);
   field->show();
   EXPECT_EQ(field->text(), "2025-03-05");
   QTest::mouseClick(field->findChild<QLineEdit *>("dateFieldEdit"), Qt::LeftButton);

@@ -59,11 +59,14 @@ TEST(RecordDialogTest, SavedCancelledAndDismissedAreThreeOutcomes) {
     std::optional<bool> expected;
   };
   const Case cases[] = {
-      {"save", [](RecordWindow &w) { QTest::mouseClick(w.find<QPushButton>("recordDialogSave"), Qt::LeftButton); }, true},
+      {"save", [](RecordWindow &w) { QTest::mouseClick(w.find<QPushButton>("recordDialogSave"), Qt::LeftButton); },
+       true},
       {"cancel", [](RecordWindow &w) { QTest::mouseClick(w.find<QPushButton>("recordDialogCancel"), Qt::LeftButton); },
        false},
-      {"escape", [](RecordWindow &w) { QTest::keyClick(w.find<QWidget>("recordDialog"), Qt::Key_Escape); }, std::nullopt},
-      {"click outside", [](RecordWindow &w) { QTest::mouseClick(w.find<QWidget>("recordDialog"), Qt::LeftButton, {}, QPoint(5, 5)); },
+      {"escape", [](RecordWindow &w) { QTest::keyClick(w.find<QWidget>("recordDialog"), Qt::Key_Escape); },
+       std::nullopt},
+      {"click outside",
+       [](RecordWindow &w) { QTest::mouseClick(w.find<QWidget>("recordDialog"), Qt::LeftButton, {}, QPoint(5, 5)); },
        std::nullopt},
   };
   for (const Case &c : cases) {
@@ -77,7 +80,8 @@ TEST(RecordDialogTest, SavedCancelledAndDismissedAreThreeOutcomes) {
     c.act(w);
     EXPECT_EQ(testenv::run(std::move(waiting)), c.expected) << c.what;
     EXPECT_TRUE(resumed) << c.what;
-    EXPECT_TRUE(testenv::waitUntil([&] { return guard.isNull(); })) << c.what << ": the dialog is deleted after the wait";
+    EXPECT_TRUE(testenv::waitUntil([&] { return guard.isNull(); }))
+        << c.what << ": the dialog is deleted after the wait";
   }
 }
 
@@ -107,23 +111,29 @@ TEST(RecordDialogTest, APageClosedUnderItsOpenDialogResumesItsWaiterWithNothing)
 }
 
 TEST(RecordDialogTest, ConfirmationIsTrueOnlyForItsConfirmButtonAndShowsPlainText) {
-  struct Case { const char *what; const char *button; bool escape; bool expected; };
+  struct Case {
+    const char *what;
+    const char *button;
+    bool escape;
+    bool expected;
+  };
   const Case cases[] = {{"confirm", "confirmAccept", false, true},
                         {"cancel", "confirmCancel", false, false},
                         {"escape", nullptr, true, false}};
   for (const Case &c : cases) {
     RecordWindow w;
-    QCoro::Task<bool> asked =
-        showConfirmDialog(w.page, QStringLiteral("Delete Referral Doctor"),
-                          QStringLiteral("Remove doctor [<b>Dr. X</b>] from referral list?"), QStringLiteral("Cancel"),
-                          QStringLiteral("Delete Doctor"));
+    QCoro::Task<bool> asked = showConfirmDialog(w.page, QStringLiteral("Delete Referral Doctor"),
+                                                QStringLiteral("Remove doctor [<b>Dr. X</b>] from referral list?"),
+                                                QStringLiteral("Cancel"), QStringLiteral("Delete Doctor"));
     auto *message = w.find<QLabel>("confirmMessage");
     ASSERT_NE(message, nullptr) << c.what;
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
     EXPECT_EQ(message->text(), QStringLiteral("Remove doctor [<b>Dr. X</b>] from referral list?"));
     EXPECT_EQ(w.find<QPushButton>("confirmAccept")->text(), QStringLiteral("Delete Doctor"));
-    if (c.escape) QTest::keyClick(w.find<QWidget>("confirmDialog"), Qt::Key_Escape);
-    else QTest::mouseClick(w.find<QPushButton>(c.button), Qt::LeftButton);
+    if (c.escape)
+      QTest::keyClick(w.find<QWidget>("confirmDialog"), Qt::Key_Escape);
+    else
+      QTest::mouseClick(w.find<QPushButton>(c.button), Qt::LeftButton);
     EXPECT_EQ(testenv::run(std::move(asked)), c.expected) << c.what;
   }
 }
@@ -182,8 +192,8 @@ struct CountingPage : QWidget {
   int carriedOn = 0;
   QCoro::Task<> askThenCount(bool *ended) {
     PageAlive<CountingPage> page(this);
-    QCoro::Task<bool> asked = showConfirmDialog(this, QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("No"),
-                                                QStringLiteral("Yes"));
+    QCoro::Task<bool> asked =
+        showConfirmDialog(this, QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("No"), QStringLiteral("Yes"));
     const bool yes = co_await std::move(asked);
     *ended = true;
     if (!page || !yes) co_return;

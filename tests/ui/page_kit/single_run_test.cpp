@@ -70,7 +70,8 @@ class SingleRunTest : public PageFixture {
 protected:
   void SetUp() override {
     PageFixture::SetUp();
-    server.on("GET", "/api/v1/inventory", TestServer::json(200, {{"items", Json::array()}, {"stock_logs", Json::array()}}));
+    server.on("GET", "/api/v1/inventory",
+              TestServer::json(200, {{"items", Json::array()}, {"stock_logs", Json::array()}}));
     server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array()}}));
     server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"commissions", Json::array()}}));
     page = new QWidget;

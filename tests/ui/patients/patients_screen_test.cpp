@@ -18,19 +18,32 @@
 
 namespace {
 Json patientsAnswer() {
-  return {{"patients",
-           Json::array({{{"id", 1}, {"patient_id", "QOR-P0001"}, {"name", "Asha Rao"}, {"age", 42},
-                         {"gender", "Female"}, {"phone", "9845012345"}, {"referred_by", "Dr. Mehta"},
-                         {"reports_count", 2}},
-                        {{"id", 2}, {"patient_id", "QOR-P0002"}, {"name", "<b>Vikram</b>"}, {"age", 30},
-                         {"phone", "9123401234"}},
-                        {{"id", 3}, {"patient_id", "QOR-P0003"}, {"name", "Meera Iyer"}, {"age", 8},
-                         {"age_unit", "Months"}, {"gender", "Female"}}})}};
+  return {
+      {"patients",
+       Json::array(
+           {{{"id", 1},
+             {"patient_id", "QOR-P0001"},
+             {"name", "Asha Rao"},
+             {"age", 42},
+             {"gender", "Female"},
+             {"phone", "9845012345"},
+             {"referred_by", "Dr. Mehta"},
+             {"reports_count", 2}},
+            {{"id", 2}, {"patient_id", "QOR-P0002"}, {"name", "<b>Vikram</b>"}, {"age", 30}, {"phone", "9123401234"}},
+            {{"id", 3},
+             {"patient_id", "QOR-P0003"},
+             {"name", "Meera Iyer"},
+             {"age", 8},
+             {"age_unit", "Months"},
+             {"gender", "Female"}}})}};
 }
 
 Json doctorsAnswer() {
-  return {{"doctors", Json::array({{{"id", 5}, {"name", "Dr. Mehta"}, {"specialization", "Cardiologist"},
-                                    {"commission_type", "fixed_per_test"}, {"fixed_rate_per_test", 100}},
+  return {{"doctors", Json::array({{{"id", 5},
+                                    {"name", "Dr. Mehta"},
+                                    {"specialization", "Cardiologist"},
+                                    {"commission_type", "fixed_per_test"},
+                                    {"fixed_rate_per_test", 100}},
                                    {{"id", 6}, {"name", "Dr. Old"}, {"is_active", false}}})}};
 }
 } // namespace
@@ -55,8 +68,7 @@ protected:
   }
   QList<PatientRowWidget *> rows() const {
     QList<PatientRowWidget *> out;
-    for (QWidget *w : find<ErpVirtualRows>("patientsTable")->rowsInView())
-      out << static_cast<PatientRowWidget *>(w);
+    for (QWidget *w : find<ErpVirtualRows>("patientsTable")->rowsInView()) out << static_cast<PatientRowWidget *>(w);
     return out;
   }
   QStringList rowNames() const {
@@ -117,9 +129,12 @@ TEST_F(PatientsScreenTest, TypingFiltersLocallyAndEnterSearchAndRefreshFetch) {
   EXPECT_EQ(patientFetches().size(), 1); // typing asks the server nothing
 
   // Enter replaces the list with the server's matches: the header counts fall.
-  server.on("GET", "/api/v1/patients",
-            TestServer::json(200, {{"patients", Json::array({{{"id", 2}, {"patient_id", "QOR-P0002"},
-                                                               {"name", "Vikram"}, {"phone", "9123401234"}}})}}));
+  server.on(
+      "GET", "/api/v1/patients",
+      TestServer::json(
+          200,
+          {{"patients",
+            Json::array({{{"id", 2}, {"patient_id", "QOR-P0002"}, {"name", "Vikram"}, {"phone", "9123401234"}}})}}));
   QTest::keyClick(find<QLineEdit>("patientSearch"), Qt::Key_Return);
   ASSERT_TRUE(testenv::waitUntil([this] { return store->patients().size() == 1; }));
   settle();
@@ -278,8 +293,7 @@ TEST_F(PatientsScreenTest, ScrollingBindsTheRowsInViewOfALongList) {
   EXPECT_LT(table->rowsBuilt(), 30);
   // Every row in view stands where its index puts it.
   for (PatientRowWidget *r : rows())
-    EXPECT_EQ(r->y(), table->indexOf(r) * PatientRowWidget::kHeight +
-                          find<QWidget>("erpTableHeaderBand")->height());
+    EXPECT_EQ(r->y(), table->indexOf(r) * PatientRowWidget::kHeight + find<QWidget>("erpTableHeaderBand")->height());
 }
 
 TEST_F(PatientsScreenTest, Screenshots) {

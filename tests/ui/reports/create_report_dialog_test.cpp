@@ -82,7 +82,9 @@ protected:
       if (b->text().contains(code)) return b;
     return nullptr;
   }
-  int reportListFetches() const { return int(requestLines().filter(QRegularExpression("^GET /reports(\\?|$)")).size()); }
+  int reportListFetches() const {
+    return int(requestLines().filter(QRegularExpression("^GET /reports(\\?|$)")).size());
+  }
 
   int newPatientCalls = 0;
 };

@@ -94,20 +94,33 @@ TEST_F(FindingsEditorTest, DerivedValuesAppearAsTheUserTypes) {
     QList<std::pair<QString, QString>> derived;
   } cases[] = {
       {"blood count",
-       {{"Hemoglobin (Hb)", "14.5"}, {"Total RBC Count", "4.85"}, {"Total WBC Count (TLC)", "7200"},
-        {"Neutrophils", "60"}, {"Lymphocytes", "31"}, {"Eosinophils", "3"}, {"Monocytes", "5"}},
-       {{"Packed Cell Volume (PCV)", "43.5"}, {"Mean Corpuscular Volume (MCV)", "89.7"},
-        {"Mean Corpuscular Hemoglobin (MCH)", "29.9"}, {"MCHC", "33.3"}, {"Basophils", "1"},
-        {"Absolute Neutrophils (ANC)", "4320"}, {"Absolute Lymphocytes (ALC)", "2232"},
-        {"Absolute Eosinophils (AEC)", "216"}, {"Absolute Monocytes (AMC)", "360"},
+       {{"Hemoglobin (Hb)", "14.5"},
+        {"Total RBC Count", "4.85"},
+        {"Total WBC Count (TLC)", "7200"},
+        {"Neutrophils", "60"},
+        {"Lymphocytes", "31"},
+        {"Eosinophils", "3"},
+        {"Monocytes", "5"}},
+       {{"Packed Cell Volume (PCV)", "43.5"},
+        {"Mean Corpuscular Volume (MCV)", "89.7"},
+        {"Mean Corpuscular Hemoglobin (MCH)", "29.9"},
+        {"MCHC", "33.3"},
+        {"Basophils", "1"},
+        {"Absolute Neutrophils (ANC)", "4320"},
+        {"Absolute Lymphocytes (ALC)", "2232"},
+        {"Absolute Eosinophils (AEC)", "216"},
+        {"Absolute Monocytes (AMC)", "360"},
         {"Absolute Basophils (ABC)", "72"}}},
       {"lipids",
        {{"Total Cholesterol", "165"}, {"Triglycerides", "115"}, {"HDL Cholesterol (Good)", "46"}},
        {{"VLDL Cholesterol", "23"}, {"Total Cholesterol / HDL Ratio", "3.6"}}},
       {"liver",
-       {{"Bilirubin Total", "0.8"}, {"Bilirubin Direct (Conjugated)", "0.2"}, {"Total Protein", "7.2"},
+       {{"Bilirubin Total", "0.8"},
+        {"Bilirubin Direct (Conjugated)", "0.2"},
+        {"Total Protein", "7.2"},
         {"Serum Albumin", "4.2"}},
-       {{"Bilirubin Indirect (Unconjugated)", "0.60"}, {"Serum Globulin", "3.00"},
+       {{"Bilirubin Indirect (Unconjugated)", "0.60"},
+        {"Serum Globulin", "3.00"},
         {"Albumin / Globulin Ratio (A:G)", "1.40"}}},
       {"kidney", {{"Blood Urea", "26"}}, {{"Blood Urea Nitrogen (BUN)", "12.1"}}},
       {"HbA1c", {{"HbA1c (Glycated Hemoglobin)", "5.4"}}, {{"Estimated Average Glucose (eAG)", "108"}}},
@@ -220,7 +233,8 @@ TEST_F(FindingsEditorTest, FillsAndTheLightningButton) {
   report.items[0].resultValue = QStringLiteral("12");
   open(report);
   auto *fill = view->findChild<QPushButton *>(QStringLiteral("fillNormalDefaults"));
-  EXPECT_FALSE(view->lineRow(900)->findChild<QToolButton *>(QStringLiteral("fillNormal"))->isVisibleTo(view->lineRow(900)));
+  EXPECT_FALSE(
+      view->lineRow(900)->findChild<QToolButton *>(QStringLiteral("fillNormal"))->isVisibleTo(view->lineRow(900)));
   auto *bolt = view->lineRow(idOf("Total RBC Count"))->findChild<QToolButton *>(QStringLiteral("fillNormal"));
   ASSERT_TRUE(bolt->isVisibleTo(view.get()));
   EXPECT_EQ(bolt->toolTip(), "Insert normal: 4.85");
@@ -361,12 +375,18 @@ TEST_F(FindingsEditorTest, RemovingALineAsksThenReopensFromTheStoresCopy) {
 
 TEST_F(FindingsEditorTest, AddTestSendsTheTickedIdsInOrderAfterFilterChanges) {
   Json catalogue = Json::array();
-  const char *names[][3] = {{"Lipid Profile", "LIPID", "Biochemistry"}, {"Thyroid Profile", "TFT", "Biochemistry"},
-                            {"Urine Routine", "URINE", "Clinical Pathology"}, {"Hemoglobin (Hb)", "HB", "Haematology"},
+  const char *names[][3] = {{"Lipid Profile", "LIPID", "Biochemistry"},
+                            {"Thyroid Profile", "TFT", "Biochemistry"},
+                            {"Urine Routine", "URINE", "Clinical Pathology"},
+                            {"Hemoglobin (Hb)", "HB", "Haematology"},
                             {"Dengue NS1", "DENGUE", "Serology"}};
   for (int i = 0; i < 5; ++i)
-    catalogue.push_back({{"id", 31 + i}, {"name", names[i][0]}, {"code", names[i][1]}, {"category", names[i][2]},
-                         {"price", 250}, {"is_active", i != 4}});
+    catalogue.push_back({{"id", 31 + i},
+                         {"name", names[i][0]},
+                         {"code", names[i][1]},
+                         {"category", names[i][2]},
+                         {"price", 250},
+                         {"is_active", i != 4}});
   server.on("GET", "/api/v1/tests", TestServer::json(200, {{"tests", catalogue}}));
   auto report = findingsbuild::report(5, findingsbuild::lines(findingsbuild::cbcSpecs(), 1));
   auto added = report;

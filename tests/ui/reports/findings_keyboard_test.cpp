@@ -34,11 +34,10 @@ protected:
   // Two panels whose lines come interleaved: the editor shows them by panel.
   static DiagnosticReportModel mixedReport() {
     using findingsbuild::line;
-    return findingsbuild::report(
-        5, {line(1, {"Hemoglobin (Hb)", "Haematology", "13.5 - 17.5", "g/dL"}),
-            line(101, {"Bilirubin Total", "Liver Function Test", "0.3 - 1.2", "mg/dL"}),
-            line(2, {"Total RBC Count", "Haematology", "4.5 - 5.5", "mill/cumm"}),
-            line(102, {"Total Protein", "Liver Function Test", "6.0 - 8.3", "g/dL"})});
+    return findingsbuild::report(5, {line(1, {"Hemoglobin (Hb)", "Haematology", "13.5 - 17.5", "g/dL"}),
+                                     line(101, {"Bilirubin Total", "Liver Function Test", "0.3 - 1.2", "mg/dL"}),
+                                     line(2, {"Total RBC Count", "Haematology", "4.5 - 5.5", "mill/cumm"}),
+                                     line(102, {"Total Protein", "Liver Function Test", "6.0 - 8.3", "g/dL"})});
   }
   void open(const DiagnosticReportModel &report) {
     ErpStoreTestAccess::setReports(*store, {report});
@@ -119,8 +118,9 @@ TEST_F(FindingsKeyboardTest, TheLineHelpersAreBehindShiftTabAndEveryControlIsNam
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     back << focusedName();
   }
-  EXPECT_EQ(back, (QStringList{"Remove Hemoglobin (Hb) from Report", "Hemoglobin (Hb) remarks", "Hemoglobin (Hb) abnormal",
-                               "Insert normal value for Hemoglobin (Hb)", "Hemoglobin (Hb) result value"}));
+  EXPECT_EQ(back,
+            (QStringList{"Remove Hemoglobin (Hb) from Report", "Hemoglobin (Hb) remarks", "Hemoglobin (Hb) abnormal",
+                         "Insert normal value for Hemoglobin (Hb)", "Hemoglobin (Hb) result value"}));
 
   const a11y::ControlCount count = a11y::countControls(view.get());
   EXPECT_GT(count.interactive, 20);
@@ -137,8 +137,7 @@ TEST_F(FindingsKeyboardTest, EnterPassesOverTheWorkedOutLinesAndTabStopsThere) {
       6, {line(1, {"Hemoglobin (Hb)", "Haematology", "13.5 - 17.5", "g/dL"}),
           line(2, {"Total RBC Count", "Haematology", "4.5 - 5.5", "mill/cumm"}),
           line(3, {"Packed Cell Volume (PCV)", "Haematology", "40 - 50", "%"}),
-          line(4, {"MCV", "Haematology", "83 - 101", "fL"}),
-          line(5, {"MCH", "Haematology", "27 - 32", "pg"}),
+          line(4, {"MCV", "Haematology", "83 - 101", "fL"}), line(5, {"MCH", "Haematology", "27 - 32", "pg"}),
           line(6, {"MCHC", "Haematology", "31.5 - 34.5", "g/dL"}),
           line(7, {"Total WBC Count", "Haematology", "4000 - 11000", "cumm"})});
   open(cbc);

@@ -35,7 +35,9 @@ protected:
     server.on("GET", "/api/v1/doctors", TestServer::json(200, {{"doctors", Json::array()}}));
     server.on("GET", "/api/v1/doctors/commissions", TestServer::json(200, {{"commissions", Json::array()}}));
   }
-  int reportListFetches() const { return int(requestLines().filter(QRegularExpression("^GET /reports(\\?|$)")).size()); }
+  int reportListFetches() const {
+    return int(requestLines().filter(QRegularExpression("^GET /reports(\\?|$)")).size());
+  }
   bool editorShown(ReportsScreen &page) const { return page.findingsEditor()->isVisible(); }
 };
 
@@ -94,8 +96,9 @@ namespace {
 // with that one (a save on the local copy would find no report any more).
 TEST_F(FindingsPageTest, AnOpenLocalReportMovesToTheServersReportAfterTheReplay) {
   server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
-  const Json entry = {{"patient_name", "Asha Rao"}, {"phone", ""}, {"age", 30}, {"gender", "Female"},
-                      {"test_ids", {5}}, {"discount_amount", 0}, {"paid_amount", 0}, {"payment_mode", "Cash"}};
+  const Json entry = {{"patient_name", "Asha Rao"}, {"phone", ""},           {"age", 30},
+                      {"gender", "Female"},         {"test_ids", {5}},       {"discount_amount", 0},
+                      {"paid_amount", 0},           {"payment_mode", "Cash"}};
   const std::optional<DiagnosticReportModel> local = testenv::run(store->createTestEntry(entry));
   ASSERT_TRUE(local && local->id < 0);
   auto &page = showPage(new ReportsScreen(*store, derived, *local, [] {}));
@@ -132,8 +135,9 @@ TEST_F(FindingsPageTest, UnsavedFindingsMoveToTheServersReportAndAreSavedThere) 
   };
   ErpStoreTestAccess::setTests(*store, {catalogueTest(5, "Blood Urea"), catalogueTest(6, "Serum Creatinine")});
   server.setFallback([](const TestServer::Request &) { return TestServer::dropped(); });
-  const Json entry = {{"patient_name", "Asha Rao"}, {"phone", ""}, {"age", 30}, {"gender", "Female"},
-                      {"test_ids", {5, 6}}, {"discount_amount", 0}, {"paid_amount", 0}, {"payment_mode", "Cash"}};
+  const Json entry = {{"patient_name", "Asha Rao"}, {"phone", ""},           {"age", 30},
+                      {"gender", "Female"},         {"test_ids", {5, 6}},    {"discount_amount", 0},
+                      {"paid_amount", 0},           {"payment_mode", "Cash"}};
   const std::optional<DiagnosticReportModel> local = testenv::run(store->createTestEntry(entry));
   ASSERT_TRUE(local && local->id < 0);
   auto &page = showPage(new ReportsScreen(*store, derived, *local, [] {}));

@@ -108,8 +108,8 @@ protected:
     StoreFixture::TearDown();
   }
   void open() {
-    const DiagnosticReportModel report = findingsbuild::report(
-        5, {findingsbuild::line(1, {"Hemoglobin (Hb)", "Haematology", "13.5 - 17.5", "g/dL"})});
+    const DiagnosticReportModel report =
+        findingsbuild::report(5, {findingsbuild::line(1, {"Hemoglobin (Hb)", "Haematology", "13.5 - 17.5", "g/dL"})});
     ErpStoreTestAccess::setReports(*store, {report});
     FindingsEditorActions actions;
     actions.openPdf = [this](const DiagnosticReportModel &r) {

@@ -143,9 +143,11 @@ TEST_F(ReportPreviewTest, PreviewShowsTheReportAndSendsOneFlagPerSwitch) {
   ASSERT_NE(preview, nullptr);
   EXPECT_TRUE(preview->isVisible());
   EXPECT_EQ(preview->title(), QStringLiteral("Report #REP-PV-5 — Asha Rao"));
-  EXPECT_EQ(labelText(QStringLiteral("previewCollectionPlace")), QStringLiteral("14 Lake View Road, Koregaon Park, Pune"));
+  EXPECT_EQ(labelText(QStringLiteral("previewCollectionPlace")),
+            QStringLiteral("14 Lake View Road, Koregaon Park, Pune"));
   EXPECT_EQ(labelText(QStringLiteral("previewCollected")),
-            QStringLiteral("Collected on: ") + DesktopPrintService::formatDisplayDateTime(QStringLiteral("2026-12-14T08:45:00")));
+            QStringLiteral("Collected on: ") +
+                DesktopPrintService::formatDisplayDateTime(QStringLiteral("2026-12-14T08:45:00")));
   // No reported time yet: the current time.
   EXPECT_EQ(labelText(QStringLiteral("previewReported")),
             QStringLiteral("Reported on: ") + DesktopPrintService::formatDisplayDateTime(std::nullopt));
@@ -207,7 +209,8 @@ TEST_F(ReportPreviewTest, AReportWithoutAnalytesSaysSoInsteadOfAnEmptyTable) {
   ReportsScreen &page = openPage();
   ReportPreviewDialog *preview = openPreview(page);
   ASSERT_NE(preview, nullptr);
-  EXPECT_EQ(labelText(QStringLiteral("previewNoAnalytes")), QStringLiteral("No analytes recorded for this report yet."));
+  EXPECT_EQ(labelText(QStringLiteral("previewNoAnalytes")),
+            QStringLiteral("No analytes recorded for this report yet."));
   EXPECT_TRUE(find(QStringLiteral("previewNoAnalytes"))->isVisible());
   EXPECT_EQ(find(QStringLiteral("previewResults")), nullptr);
   EXPECT_TRUE(preview->findChildren<QLabel *>(QStringLiteral("previewResult")).isEmpty());
@@ -227,7 +230,8 @@ TEST_F(ReportPreviewTest, ButtonsPrintOpenThePdfAndEnterFindings) {
   EXPECT_TRUE(testenv::waitUntil([&] { return openedFile(QStringLiteral("Report_REP-PV-5.html")); }));
   EXPECT_TRUE(testenv::waitUntil([&] { return openedFile(QStringLiteral("Bill_REP-PV-5.html")); }));
   // The PDF lands in Downloads and its copy in Reports (never opened in test mode).
-  const QString reportsCopy = testenv::userProfileDir() + QStringLiteral("/Documents/Qor_Lab_ERP/Reports/Report_REP-PV-5.pdf");
+  const QString reportsCopy =
+      testenv::userProfileDir() + QStringLiteral("/Documents/Qor_Lab_ERP/Reports/Report_REP-PV-5.pdf");
   EXPECT_TRUE(testenv::waitUntil([&] { return QFile::exists(reportsCopy); })) << reportsCopy.toStdString();
   EXPECT_TRUE(find(QStringLiteral("reportPreviewDialog"))->isVisible());
 
@@ -259,7 +263,8 @@ TEST_F(ReportPreviewTest, APdfReadyAtOnceShowsAsDownloadedAndCopied) {
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(testenv::waitUntil([&] { return !dialog->state().preparing; }, 2000)) << "still preparing";
   settle();
-  EXPECT_EQ(labelText(QStringLiteral("dispatchPdfTitle")), QStringLiteral("Report PDF Downloaded (Report_REP-PV-5.pdf)"));
+  EXPECT_EQ(labelText(QStringLiteral("dispatchPdfTitle")),
+            QStringLiteral("Report PDF Downloaded (Report_REP-PV-5.pdf)"));
   EXPECT_EQ(handoff->callsOf(QStringLiteral("copyFilesToClipboard")).size(), 1);
   dialog->reject();
 }
@@ -307,7 +312,8 @@ TEST_F(ReportPreviewTest, DispatchDialogPreparesThePdfChecksTheNumberAndOpensThe
   gate.start(0);
   ASSERT_TRUE(testenv::waitUntil([&] { return !dialog->state().preparing; }));
   settle();
-  EXPECT_EQ(labelText(QStringLiteral("dispatchPdfTitle")), QStringLiteral("Report PDF Downloaded (Report_REP-PV-5.pdf)"));
+  EXPECT_EQ(labelText(QStringLiteral("dispatchPdfTitle")),
+            QStringLiteral("Report PDF Downloaded (Report_REP-PV-5.pdf)"));
   EXPECT_EQ(labelText(QStringLiteral("dispatchPdfSubtitle")),
             QStringLiteral("Copied to clipboard — press Ctrl+V in WhatsApp chat to attach PDF"));
   EXPECT_TRUE(find(QStringLiteral("dispatchOpenPdf"))->isVisible());
@@ -353,8 +359,9 @@ TEST_F(ReportPreviewTest, AChatTheSystemDoesNotOpenIsSaidAndTheDialogStays) {
   EXPECT_TRUE(dialog->isVisible());
   ErpNoticeHost *inDialog = ErpNoticeHost::find(dialog);
   ASSERT_NE(inDialog, nullptr);
-  EXPECT_TRUE(inDialog->noticeText().startsWith(QStringLiteral("This computer did not open WhatsApp Web. Copy the "
-                                                               "message and send it to Asha Rao (+919876543210) by hand")))
+  EXPECT_TRUE(
+      inDialog->noticeText().startsWith(QStringLiteral("This computer did not open WhatsApp Web. Copy the "
+                                                       "message and send it to Asha Rao (+919876543210) by hand")))
       << inDialog->noticeText().toStdString();
   EXPECT_FALSE(inDialog->noticeText().contains(QStringLiteral("opened for")));
 }

@@ -29,8 +29,8 @@
 namespace {
 
 const PrintedPage kRowDocuments[] = {
-    {"reportPrint", "Reports/Report_REP-00003.html", "Report page opened for printing: ",
-     "Could Not Open the Report Page"},
+    {"reportPrint", "Reports/Report_REP-00003.html",
+     "Report page opened for printing: ", "Could Not Open the Report Page"},
     {"reportBill", "Bills/Bill_REP-00003.html", "Bill opened for printing: ", "Could Not Open the Bill"},
 };
 

@@ -204,17 +204,20 @@ TEST_F(ReportsPageTest, SearchTypingReloadsOnceAndEnterAtOnce) {
 
 TEST_F(ReportsPageTest, RowBadgesChipsAndActions) {
   answerReports({
-      report(1, [](auto &r) {
-        r.status = "verified";
-        r.reportedAt = "2026-12-15T17:20:00";
-        for (const char *name : {"CBC", "LFT", "KFT", "TSH", "CBC"}) r.items.append(reportbuild::line(r.items.size() + 1, name));
-      }),
-      report(2, [](auto &r) {
-        r.status = "processing";
-        r.paymentStatus = "partial";
-        r.discountAmount = 100;
-        r.paidAmount = 650.5;
-      }),
+      report(1,
+             [](auto &r) {
+               r.status = "verified";
+               r.reportedAt = "2026-12-15T17:20:00";
+               for (const char *name : {"CBC", "LFT", "KFT", "TSH", "CBC"})
+                 r.items.append(reportbuild::line(r.items.size() + 1, name));
+             }),
+      report(2,
+             [](auto &r) {
+               r.status = "processing";
+               r.paymentStatus = "partial";
+               r.discountAmount = 100;
+               r.paidAmount = 650.5;
+             }),
   });
   open();
   // A local report made offline, not sent yet, comes first.
@@ -307,7 +310,6 @@ TEST_F(ReportsPageTest, RowBadgesChipsAndActions) {
   settle();
   ASSERT_TRUE(page->editorReport().has_value());
   EXPECT_EQ(page->editorReport()->id, 2);
-
 }
 
 TEST_F(ReportsPageTest, CollectPaymentPrefillsTheDueAndPostsWhatWasTyped) {
@@ -335,12 +337,14 @@ TEST_F(ReportsPageTest, CollectPaymentPrefillsTheDueAndPostsWhatWasTyped) {
       m.paidAmount = c.paid;
     });
     answerReports({r});
-    server.on("PUT", "/api/v1/reports/4/payment",
-              TestServer::json(200, {{"report", r.copyWith({.paymentStatus = "paid", .paidAmount = 1000.0}).toJson()}}));
+    server.on(
+        "PUT", "/api/v1/reports/4/payment",
+        TestServer::json(200, {{"report", r.copyWith({.paymentStatus = "paid", .paidAmount = 1000.0}).toJson()}}));
     open();
     click(inRow<QAbstractButton>(0, "reportCollect"));
     CollectPaymentDialog *dialog = nullptr;
-    ASSERT_TRUE(testenv::waitUntil([&] { return (dialog = dialogChild<CollectPaymentDialog>("collectPaymentDialog")); }));
+    ASSERT_TRUE(
+        testenv::waitUntil([&] { return (dialog = dialogChild<CollectPaymentDialog>("collectPaymentDialog")); }));
     EXPECT_EQ(dialog->amountField()->text(), QString::fromUtf8(c.prefill));
     EXPECT_EQ(dialog->body()->width(), CollectPaymentDialog::kWidth);
     if (c.typed) {
@@ -372,14 +376,16 @@ TEST_F(ReportsPageTest, AListReadBeforeAPaymentDoesNotUndoItWhenItLandsLate) {
     m.paidAmount = 750.0;
   });
   answerReports({partial});
-  server.on("PUT", "/api/v1/reports/4/payment",
-            TestServer::json(200, {{"report", partial.copyWith({.paymentStatus = "paid", .paidAmount = 1000.0}).toJson()}}));
+  server.on(
+      "PUT", "/api/v1/reports/4/payment",
+      TestServer::json(200, {{"report", partial.copyWith({.paymentStatus = "paid", .paidAmount = 1000.0}).toJson()}}));
   open();
   ASSERT_EQ(rows().size(), 1);
   EXPECT_EQ(rows().at(0)->row().paymentText, QStringLiteral("Partial (Due ₹250)"));
 
   // The next list is the one read before the payment, slow to arrive.
-  server.on("GET", "/api/v1/reports", TestServer::json(200, reportsAnswer({partial})).delayed(std::chrono::milliseconds(600)));
+  server.on("GET", "/api/v1/reports",
+            TestServer::json(200, reportsAnswer({partial})).delayed(std::chrono::milliseconds(600)));
   server.clearRequests();
   page->state().applyFilters();
   ASSERT_TRUE(server.waitForRequests(1));
@@ -479,7 +485,8 @@ TEST_F(ReportsPageTest, AnExportThatCannotBeWrittenSaysWhy) {
   QFile::remove(base + QStringLiteral("/Exports"));
   ASSERT_TRUE(store->lastAlert().has_value());
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Export Failed"));
-  EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral("Exports"))) << store->lastAlert()->message.toStdString();
+  EXPECT_TRUE(store->lastAlert()->message.contains(QStringLiteral("Exports")))
+      << store->lastAlert()->message.toStdString();
   EXPECT_FALSE(notices->isShowingNotice());
 }
 
@@ -512,8 +519,7 @@ TEST_F(ReportsPageTest, PrintAndBillWriteTheirPagesWithTheSampleBarcode) {
 }
 
 TEST_F(ReportsPageTest, EmptyAndLoadingStates) {
-  server.on("GET", "/api/v1/reports",
-            TestServer::json(200, reportsAnswer({})).delayed(std::chrono::milliseconds(300)));
+  server.on("GET", "/api/v1/reports", TestServer::json(200, reportsAnswer({})).delayed(std::chrono::milliseconds(300)));
   host = std::make_unique<QWidget>();
   auto *layout = new QVBoxLayout(host.get());
   page = new ReportsScreen(*store, derived, std::nullopt, {}, host.get());
@@ -548,7 +554,7 @@ TEST_F(ReportsPageTest, DirectoryScreenshots) {
     }
     for (int k = 0; k < 1 + i % 6; ++k)
       r.items.append(reportbuild::line(k + 1, QStringList{"Complete Blood Count", "Lipid Profile", "HbA1c", "TSH",
-                                                           "Liver Function Test", "Urine Routine"}[k]));
+                                                          "Liver Function Test", "Urine Routine"}[k]));
   }));
   for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
     open(size);

@@ -90,8 +90,8 @@ TEST(ReportsTableColumns, TheActionsTakeTwoLinesOnlyWhereTheirShareCannotHoldOne
 TEST_P(ReportsTableLayoutTest, EveryActionIsInViewWithItsLabelAndTheTitlesStandOverTheirCells) {
   const int width = GetParam();
   showAt(width);
-  const bool twoLines = ReportRowWidget::columnWidths(width - 2 * 16 - 5 * 12)[5] <
-                        ReportRowWidget::actionsOneLineWidth();
+  const bool twoLines =
+      ReportRowWidget::columnWidths(width - 2 * 16 - 5 * 12)[5] < ReportRowWidget::actionsOneLineWidth();
   const QRect whole = table->rect().adjusted(16, 0, -16, 0);
   ASSERT_EQ(table->rowWidgets().size(), 3);
   for (ReportRowWidget *row : table->rowWidgets()) {
@@ -106,8 +106,7 @@ TEST_P(ReportsTableLayoutTest, EveryActionIsInViewWithItsLabelAndTheTitlesStandO
       const auto *b = static_cast<const ReportsStripButton *>(shown[i]);
       SCOPED_TRACE(b->objectName().toStdString());
       const QRect r = inTable(b, table.get());
-      EXPECT_TRUE(whole.contains(r)) << "button at " << r.x() << "+" << r.width() << " in a " << width
-                                     << " px table";
+      EXPECT_TRUE(whole.contains(r)) << "button at " << r.x() << "+" << r.width() << " in a " << width << " px table";
       EXPECT_TRUE(QRect(row->mapTo(table.get(), QPoint(0, 0)), row->size()).contains(r)) << "out of its row";
       EXPECT_GE(b->width(), b->sizeHint().width()) << "squeezed: its label would go";
       const bool secondLine = i >= 3;
@@ -135,4 +134,5 @@ TEST_P(ReportsTableLayoutTest, EveryActionIsInViewWithItsLabelAndTheTitlesStandO
 
 // 1366x768 and 1536x864 leave the table 1,058 and 1,228 px; 1920x1080 at
 // 150 % about 970, and the table never goes below its minimum.
-INSTANTIATE_TEST_SUITE_P(Widths, ReportsTableLayoutTest, ::testing::Values(ReportsTable::kMinimumWidth, 970, 1058, 1228));
+INSTANTIATE_TEST_SUITE_P(Widths, ReportsTableLayoutTest,
+                         ::testing::Values(ReportsTable::kMinimumWidth, 970, 1058, 1228));

@@ -7,7 +7,8 @@ TEST_F(ShellFixture, SamplesAndInventoryPagesFetchWhenOpened) {
   server.on("GET", "/api/v1/samples",
             TestServer::json(200, {{"samples", Json::array({{{"id", 5}, {"barcode", "SMP-5"}}})}}));
   server.on("GET", "/api/v1/inventory",
-            TestServer::json(200, {{"items", Json::array({{{"id", 3}, {"name", "Saline"}}})}, {"stock_logs", Json::array()}}));
+            TestServer::json(
+                200, {{"items", Json::array({{{"id", 3}, {"name", "Saline"}}})}, {"stock_logs", Json::array()}}));
   ErpShellScreen &s = openShell();
 
   s.navigateTo(ShellPage::sampleTracking);

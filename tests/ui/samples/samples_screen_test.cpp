@@ -14,17 +14,31 @@
 
 namespace {
 Json samplesAnswer() {
-  return {{"samples",
-           Json::array({{{"id", 1}, {"barcode", "SMP-001"}, {"status", "Collected"}, {"sample_type", "Blood EDTA"},
-                         {"patient", {{"id", 10}, {"name", "Asha Rao"}}}},
-                        {{"id", 2}, {"barcode", "SMP-002"}, {"status", "dispatched"},
-                         {"sample_type", "Serum Clot (Red)"}, {"patient", {{"id", 11}, {"name", "Vikram"}}}},
-                        {{"id", 3}, {"barcode", "SMP-003"}, {"status", "processing"},
-                         {"sample_type", "Urine Container"}, {"patient_id", 12}},
-                        {{"id", 4}, {"barcode", "SMP-004"}, {"status", "completed"}, {"sample_type", "Swab"},
-                         {"patient", {{"id", 13}, {"name", "Meera"}}}},
-                        {{"id", 5}, {"barcode", "SMP-005"}, {"status", "rejected"}, {"sample_type", "Biopsy jar"},
-                         {"patient", {{"id", 14}, {"name", "Karan"}}}}})}};
+  return {{"samples", Json::array({{{"id", 1},
+                                    {"barcode", "SMP-001"},
+                                    {"status", "Collected"},
+                                    {"sample_type", "Blood EDTA"},
+                                    {"patient", {{"id", 10}, {"name", "Asha Rao"}}}},
+                                   {{"id", 2},
+                                    {"barcode", "SMP-002"},
+                                    {"status", "dispatched"},
+                                    {"sample_type", "Serum Clot (Red)"},
+                                    {"patient", {{"id", 11}, {"name", "Vikram"}}}},
+                                   {{"id", 3},
+                                    {"barcode", "SMP-003"},
+                                    {"status", "processing"},
+                                    {"sample_type", "Urine Container"},
+                                    {"patient_id", 12}},
+                                   {{"id", 4},
+                                    {"barcode", "SMP-004"},
+                                    {"status", "completed"},
+                                    {"sample_type", "Swab"},
+                                    {"patient", {{"id", 13}, {"name", "Meera"}}}},
+                                   {{"id", 5},
+                                    {"barcode", "SMP-005"},
+                                    {"status", "rejected"},
+                                    {"sample_type", "Biopsy jar"},
+                                    {"patient", {{"id", 14}, {"name", "Karan"}}}}})}};
 }
 } // namespace
 
@@ -102,7 +116,12 @@ TEST_F(SamplesScreenTest, EachPipelineStepSendsItsPutAndTheCellsShowTheStage) {
   open();
   // Logged offline: no patient record, so the patient's id.
   EXPECT_EQ(rowOf(3)->findChild<ErpTextLabel *>("samplePatient")->text(), "Patient #12");
-  struct Case { qint64 id; const char *button; const char *pill; const char *sent; };
+  struct Case {
+    qint64 id;
+    const char *button;
+    const char *pill;
+    const char *sent;
+  };
   const Case cases[] = {{1, "Mark Dispatched", "COLLECTED", "dispatched"},
                         {2, "Start Processing", "DISPATCHED", "processing"},
                         {3, "Mark Completed", "IN PROGRESS", "completed"}};
@@ -151,9 +170,12 @@ TEST_F(SamplesScreenTest, AnAdvancePressedTwiceWhileItsUpdateRunsSendsOneStep) {
 
 TEST_F(SamplesScreenTest, TubePillsTakeTheTubeColour) {
   open();
-  struct Case { qint64 id; QRgb color; };
-  for (const Case &c : {Case{1, 0xFF7C3AED}, Case{2, 0xFFDC2626}, Case{3, 0xFFD97706}, Case{4, 0xFF0891B2},
-                        Case{5, 0xFF334155}})
+  struct Case {
+    qint64 id;
+    QRgb color;
+  };
+  for (const Case &c :
+       {Case{1, 0xFF7C3AED}, Case{2, 0xFFDC2626}, Case{3, 0xFFD97706}, Case{4, 0xFF0891B2}, Case{5, 0xFF334155}})
     EXPECT_EQ(rowOf(c.id)->findChild<ErpPillLabel *>("sampleTube")->fill(), QColor::fromRgba(c.color)) << c.id;
   EXPECT_EQ(SampleRowWidget::tubeColor(SampleTube::blue), QColor::fromRgba(0xFF2563EB));
   EXPECT_EQ(SampleRowWidget::tubeColor(SampleTube::grey), QColor::fromRgba(0xFF4B5563));
@@ -182,8 +204,9 @@ TEST_F(SamplesScreenTest, WithoutPatientsCollectingWarnsAndOpensNothing) {
 }
 
 TEST_F(SamplesScreenTest, LoggingSendsTheChosenPatientTubeAndEmptyNotes) {
-  ErpStoreTestAccess::setPatients(*store, {PatientModel::fromJson({{"id", 21}, {"patient_id", "QOR-P21"}, {"name", "Asha"}}),
-                                           PatientModel::fromJson({{"id", 22}, {"patient_id", "QOR-P22"}, {"name", "Ravi"}})});
+  ErpStoreTestAccess::setPatients(*store,
+                                  {PatientModel::fromJson({{"id", 21}, {"patient_id", "QOR-P21"}, {"name", "Asha"}}),
+                                   PatientModel::fromJson({{"id", 22}, {"patient_id", "QOR-P22"}, {"name", "Ravi"}})});
   server.on("POST", "/api/v1/samples",
             TestServer::json(201, {{"sample", {{"id", 30}, {"barcode", "SMP-030"}, {"status", "collected"}}}}));
   open();

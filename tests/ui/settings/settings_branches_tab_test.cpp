@@ -118,15 +118,16 @@ TEST_F(SettingsBranchesTabTest, CreateBranchSendsTheBodyWithTheGeneratedCodeAndO
   type("branchAddressEdit", QStringLiteral("Shop 4, Link Road "));
   click("branchCreate");
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", "/api/v1/branches").empty(); }));
-  EXPECT_EQ(server.requests("POST", "/api/v1/branches")[0].json(),
-            (Json{{"name", "Andheri Hub"}, {"code", "BR-7"}, {"phone", "98200 11111"}, {"address", "Shop 4, Link Road"}}));
+  EXPECT_EQ(
+      server.requests("POST", "/api/v1/branches")[0].json(),
+      (Json{{"name", "Andheri Hub"}, {"code", "BR-7"}, {"phone", "98200 11111"}, {"address", "Shop 4, Link Road"}}));
 }
 
 TEST_F(SettingsBranchesTabTest, UploadQueueShowsTheCountAndReplaysTheQueue) {
   server.on("POST", "/api/v1/branches", TestServer::json(201, {{"branch", {{"id", 40}}}}));
   seedQueue({queued(QStringLiteral("create_branch"), {{"name", "A"}, {"code", "A1"}}),
-              queued(QStringLiteral("create_branch"), {{"name", "B"}, {"code", "B1"}}),
-              queued(QStringLiteral("create_branch"), {{"name", "C"}, {"code", "C1"}})});
+             queued(QStringLiteral("create_branch"), {{"name", "B"}, {"code", "B1"}}),
+             queued(QStringLiteral("create_branch"), {{"name", "C"}, {"code", "C1"}})});
   open();
   auto *upload = find<QPushButton>("branchesUploadQueue");
   ASSERT_TRUE(upload->isVisible());
@@ -135,9 +136,13 @@ TEST_F(SettingsBranchesTabTest, UploadQueueShowsTheCountAndReplaysTheQueue) {
   click("branchesUploadQueue");
   ASSERT_TRUE(testenv::waitUntil([&] { return server.requests("POST", "/api/v1/branches").size() == 3; }));
   QStringList names;
-  for (const auto &r : server.requests("POST", "/api/v1/branches")) names << QString::fromStdString(r.json().at("name"));
+  for (const auto &r : server.requests("POST", "/api/v1/branches"))
+    names << QString::fromStdString(r.json().at("name"));
   EXPECT_EQ(names, (QStringList{"A", "B", "C"}));
   ASSERT_TRUE(testenv::waitUntil([&] { return store->pendingQueueCount() == 0 && !store->isBusy(); }));
   settle();
-  EXPECT_TRUE(testenv::waitUntil([&] { settle(); return !upload->isVisible(); }));
+  EXPECT_TRUE(testenv::waitUntil([&] {
+    settle();
+    return !upload->isVisible();
+  }));
 }

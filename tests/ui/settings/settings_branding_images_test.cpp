@@ -38,7 +38,8 @@ protected:
 };
 
 TEST_F(BrandingImagesTest, ABannerAnswering404OrNeverAnsweringGivesTheTextHeaderAndFooter) {
-  server.on("GET", "/storage/missing.png", TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
+  server.on("GET", "/storage/missing.png",
+            TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
   server.on("GET", "/storage/slow.png", TestServer::hanging());
   // Long enough for both requests to reach the server on a loaded two-core
   // machine: the 404 must fail by its answer, not by the time limit.
@@ -62,7 +63,8 @@ TEST_F(BrandingImagesTest, ABannerAnswering404OrNeverAnsweringGivesTheTextHeader
 }
 
 TEST_F(BrandingImagesTest, ALoadedBannerTakesTheHeadersPlaceAndItsRequestCarriesNoCredentials) {
-  server.on("GET", "/storage/head.png", TestServer::text(200, pngBytes(), "image/png").withHeader("Connection", "close"));
+  server.on("GET", "/storage/head.png",
+            TestServer::text(200, pngBytes(), "image/png").withHeader("Connection", "close"));
   auto *sheet = new BrandingA4Sheet(5s);
   showWidget(sheet, QSize(700, 800));
   BrandingSheet values = BrandingSheet::build({});
@@ -92,10 +94,12 @@ TEST_F(BrandingImagesTest, AFileLogoShowsThePlaceholderWithoutReadingTheFile) {
   auto *footer = new BrandingAssetCardView(QIcon(), Qt::blue, QIcon(), 60ms);
   for (auto *card : {logo, header, footer}) layout->addWidget(card);
   showWidget(row, QSize(900, 200));
-  server.on("GET", "/storage/missing.png", TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
+  server.on("GET", "/storage/missing.png",
+            TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
   LabInfo lab;
   lab.logoUrl = QUrl::fromLocalFile(path).toString();
-  const QList<BrandingAssetCard> cards = BrandingAssetCard::cards(lab, url("/storage/missing.png"), std::nullopt, 140, 80);
+  const QList<BrandingAssetCard> cards =
+      BrandingAssetCard::cards(lab, url("/storage/missing.png"), std::nullopt, 140, 80);
   logo->setCard(cards[0]);
   header->setCard(cards[1]);
   footer->setCard(cards[2]);

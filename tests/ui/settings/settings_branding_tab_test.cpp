@@ -37,9 +37,14 @@ std::string tabPngBytes() {
 }
 
 Json labWith(Json settings) {
-  return {{"id", 7},           {"name", "Sunrise Diagnostics"}, {"code", "QOR"},
-          {"address", "4 Lake Road"}, {"logo_url", nullptr},    {"report_header_url", nullptr},
-          {"report_footer_url", nullptr}, {"settings", std::move(settings)}};
+  return {{"id", 7},
+          {"name", "Sunrise Diagnostics"},
+          {"code", "QOR"},
+          {"address", "4 Lake Road"},
+          {"logo_url", nullptr},
+          {"report_header_url", nullptr},
+          {"report_footer_url", nullptr},
+          {"settings", std::move(settings)}};
 }
 
 QList<int> blocks(const BrandingSheet &sheet) {
@@ -83,8 +88,10 @@ protected:
   void replaceText(QLineEdit *edit, const QString &text) {
     edit->setFocus();
     edit->selectAll();
-    if (text.isEmpty()) edit->del();
-    else edit->insert(text);
+    if (text.isEmpty())
+      edit->del();
+    else
+      edit->insert(text);
     edit->clearFocus();
     settle();
   }
@@ -97,7 +104,8 @@ protected:
 };
 
 TEST_F(SettingsBrandingTabTest, HeightsTypedBelowInsideAndAboveTheRangeAndPresets) {
-  server.on("GET", "/storage/letterhead/h.png", TestServer::text(200, tabPngBytes(), "image/png").withHeader("Connection", "close"));
+  server.on("GET", "/storage/letterhead/h.png",
+            TestServer::text(200, tabPngBytes(), "image/png").withHeader("Connection", "close"));
   SettingsScreen &page = open(labWith({{"report_header_path", "storage/letterhead/h.png"}}));
   BrandingDimensionField *header = branding().headerHeightField();
   BrandingDimensionField *footer = branding().footerHeightField();
@@ -109,8 +117,8 @@ TEST_F(SettingsBrandingTabTest, HeightsTypedBelowInsideAndAboveTheRangeAndPreset
     int highlighted;       // preset of the typed field
   };
   const Step steps[] = {
-      {header, "19", 140, 80, 1},  {header, "600", 140, 80, 1}, {header, "25", 30, 80, -1},
-      {header, "20", 30, 80, -1},  {footer, "19", 30, 80, 1},   {footer, "20", 30, 20, -1},
+      {header, "19", 140, 80, 1},   {header, "600", 140, 80, 1},  {header, "25", 30, 80, -1},
+      {header, "20", 30, 80, -1},   {footer, "19", 30, 80, 1},    {footer, "20", 30, 20, -1},
       {footer, "450", 30, 400, -1}, {footer, "12x", 30, 400, -1},
   };
   for (const Step &s : steps) {
@@ -160,9 +168,9 @@ TEST_F(SettingsBrandingTabTest, HeightsTypedKeyByKeySaveWhatTheWholeTextSays) {
     int savedHeader, savedFooter;
   };
   const Step steps[] = {
-      {header, "600", 140, 80},  // "60" passed on the way: back to 140
-      {footer, "450", 140, 400}, // "45" passed: 450 is limited to 400
-      {header, "150", 150, 400}, // in range: kept
+      {header, "600", 140, 80},   // "60" passed on the way: back to 140
+      {footer, "450", 140, 400},  // "45" passed: 450 is limited to 400
+      {header, "150", 150, 400},  // in range: kept
       {header, "1500", 150, 400}, // "150" passed again: back to the 150 held before this edit
       {footer, "", 150, 400},     // cleared: no number, the footer stays
       {footer, "25", 150, 25},
@@ -188,9 +196,12 @@ TEST_F(SettingsBrandingTabTest, HeightsTypedKeyByKeySaveWhatTheWholeTextSays) {
   }
 }
 
-TEST_F(SettingsBrandingTabTest, TheBannerIsFetchedFromTheSettingsPathWithoutCredentialsAndA404FooterGivesTheDisclaimer) {
-  server.on("GET", "/storage/letterhead/h.png", TestServer::text(200, tabPngBytes(), "image/png").withHeader("Connection", "close"));
-  server.on("GET", "/storage/letterhead/f.png", TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
+TEST_F(SettingsBrandingTabTest,
+       TheBannerIsFetchedFromTheSettingsPathWithoutCredentialsAndA404FooterGivesTheDisclaimer) {
+  server.on("GET", "/storage/letterhead/h.png",
+            TestServer::text(200, tabPngBytes(), "image/png").withHeader("Connection", "close"));
+  server.on("GET", "/storage/letterhead/f.png",
+            TestServer::json(404, {{"message", "Not found"}}).withHeader("Connection", "close"));
   open(labWith({{"report_header_path", "storage/letterhead/h.png"}, {"report_footer_path", "letterhead/f.png"}}));
   BrandingA4Sheet *sheet = branding().sheet();
   ASSERT_TRUE(testenv::waitUntil([&] {

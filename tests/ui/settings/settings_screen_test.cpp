@@ -14,8 +14,12 @@
 
 namespace {
 Json screenLabJson(Json settings, Json fields = Json::object()) {
-  Json lab = {{"id", 7},          {"name", "Meron Pathology"}, {"code", "QOR"},
-              {"city", "Pune"},   {"state", "Maharashtra"},     {"phone", "020-5550101"},
+  Json lab = {{"id", 7},
+              {"name", "Meron Pathology"},
+              {"code", "QOR"},
+              {"city", "Pune"},
+              {"state", "Maharashtra"},
+              {"phone", "020-5550101"},
               {"email", "desk@meron.test"}};
   for (auto it = fields.begin(); it != fields.end(); ++it) lab[it.key()] = it.value();
   lab["settings"] = std::move(settings);
@@ -50,8 +54,10 @@ protected:
     ASSERT_NE(edit, nullptr) << objectName;
     edit->setFocus();
     edit->selectAll();
-    if (typed.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
-    else QTest::keyClicks(edit, typed);
+    if (typed.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, typed);
     settle();
   }
   QString tile(const char *name, const char *part) const {
@@ -68,10 +74,10 @@ protected:
 TEST_F(SettingsScreenTest, OpeningFetchesQuietlyOnceAndReloadsOnlyPrintAndRegionalFields) {
   server.on("GET", "/api/v1/settings",
             TestServer::json(200, {{"lab", screenLabJson({{"header_height_px", "220"},
-                                                    {"timezone", "Asia/Dubai"},
-                                                    {"date_format", "d M Y"},
-                                                    {"patient_id_prefix", "SRV-"}},
-                                                   {{"name", "Renamed On Server"}})},
+                                                          {"timezone", "Asia/Dubai"},
+                                                          {"date_format", "d M Y"},
+                                                          {"patient_id_prefix", "SRV-"}},
+                                                         {{"name", "Renamed On Server"}})},
                                    {"branches", Json::array()}}));
   SettingsScreen &page = open();
   ASSERT_TRUE(testenv::waitUntil([&] { return page.state().headerHeightPx == 220; }));
@@ -250,9 +256,10 @@ TEST_F(SettingsScreenTest, SignedOutFrameShowsTheFallbacks) {
 }
 
 TEST_F(SettingsScreenTest, IdentityTabScreenshots) {
-  const Json lab = screenLabJson({{"report_header_path", "/h.png"}},
-                           {{"logo_url", "/l.png"}, {"address", "Plot 4, FC Road, Shivajinagar"}, {"pincode", "411004"},
-                            {"nabl_license_number", "NABL-MC-2026-9001"}});
+  const Json lab = screenLabJson({{"report_header_path", "/h.png"}}, {{"logo_url", "/l.png"},
+                                                                      {"address", "Plot 4, FC Road, Shivajinagar"},
+                                                                      {"pincode", "411004"},
+                                                                      {"nabl_license_number", "NABL-MC-2026-9001"}});
   LabSession s = *store->session();
   s.lab = LabInfo::fromJson(lab);
   s.user.roles = {QStringLiteral("Lab Admin")};

@@ -13,17 +13,35 @@
 
 namespace {
 Json staffAnswer() {
-  return {{"staff", Json::array({{{"id", 70}, {"name", "Asha Rao"}, {"email", "asha@lab.test"}, {"phone", "98450 11111"},
-                                  {"role", "Lab Admin"}, {"status", "active"}},
-                                 {{"id", 71}, {"name", "ravi kumar"}, {"email", "ravi@lab.test"}, {"role", "Technician"},
-                                  {"status", "Active"}},
-                                 {{"id", 72}, {"name", "Neha"}, {"email", "neha@lab.test"}, {"phone", "98450 22222"},
-                                  {"role", "Receptionist"}, {"status", "suspended"}},
-                                 {{"id", 73}, {"name", ""}, {"email", "blank@lab.test"}, {"role", "Pathologist"},
-                                  {"status", "on leave"}}})},
-          {"stats",
-           {{"total", 4}, {"active", 2}, {"suspended", 2}, {"pathologists", 1}, {"technicians", 1},
-            {"phlebotomists", 0}, {"receptionists", 1}}}};
+  return {
+      {"staff",
+       Json::array(
+           {{{"id", 70},
+             {"name", "Asha Rao"},
+             {"email", "asha@lab.test"},
+             {"phone", "98450 11111"},
+             {"role", "Lab Admin"},
+             {"status", "active"}},
+            {{"id", 71},
+             {"name", "ravi kumar"},
+             {"email", "ravi@lab.test"},
+             {"role", "Technician"},
+             {"status", "Active"}},
+            {{"id", 72},
+             {"name", "Neha"},
+             {"email", "neha@lab.test"},
+             {"phone", "98450 22222"},
+             {"role", "Receptionist"},
+             {"status", "suspended"}},
+            {{"id", 73}, {"name", ""}, {"email", "blank@lab.test"}, {"role", "Pathologist"}, {"status", "on leave"}}})},
+      {"stats",
+       {{"total", 4},
+        {"active", 2},
+        {"suspended", 2},
+        {"pathologists", 1},
+        {"technicians", 1},
+        {"phlebotomists", 0},
+        {"receptionists", 1}}}};
 }
 
 QStringList filesContaining(const QString &dir, const QByteArray &needle) {
@@ -54,8 +72,10 @@ protected:
     ASSERT_NE(edit, nullptr) << objectName.toStdString();
     edit->setFocus();
     edit->selectAll();
-    if (text.isEmpty()) QTest::keyClick(edit, Qt::Key_Delete);
-    else QTest::keyClicks(edit, text);
+    if (text.isEmpty())
+      QTest::keyClick(edit, Qt::Key_Delete);
+    else
+      QTest::keyClicks(edit, text);
     settle();
   }
   // "GET /staff?role=..." lines of the staff fetches the server saw.
@@ -104,8 +124,11 @@ TEST_F(StaffScreenTest, CreateAccountChecksTheFormAndSendsTheBodyAsTyped) {
   server.clearRequests();
   click("staffCreate");
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("POST", "/api/v1/staff").empty(); }));
-  const Json expected{{"name", "Dr. Meera Nair"}, {"email", "meera@lab.test"}, {"phone", nullptr},
-                      {"role", "Technician"}, {"password", " Tmp#12 "}};
+  const Json expected{{"name", "Dr. Meera Nair"},
+                      {"email", "meera@lab.test"},
+                      {"phone", nullptr},
+                      {"role", "Technician"},
+                      {"password", " Tmp#12 "}};
   EXPECT_EQ(server.requests("POST", "/api/v1/staff")[0].body, expected.dump());
   ASSERT_TRUE(testenv::waitUntil([&] { return find<QWidget>("staffDialog") == nullptr; }));
   // The store reloads the whole list after a creation.
@@ -177,7 +200,10 @@ TEST_F(StaffScreenTest, TheOwnRowShowsSelfAndTheOthersSuspendActivateOrDeleteAtO
   EXPECT_EQ(own->findChild<WebSquareActionButton *>("staffToggle"), nullptr);
   EXPECT_EQ(own->findChild<WebSquareActionButton *>("staffDelete"), nullptr);
 
-  struct Expect { qint64 id; const char *tip, *status, *phone, *initial; };
+  struct Expect {
+    qint64 id;
+    const char *tip, *status, *phone, *initial;
+  };
   const Expect rows[] = {{71, "Suspend", "ACTIVE", "—", "R"},
                          {72, "Activate", "SUSPENDED", "98450 22222", "N"},
                          {73, "Activate", "SUSPENDED", "—", "U"}};
@@ -199,7 +225,8 @@ TEST_F(StaffScreenTest, TheOwnRowShowsSelfAndTheOthersSuspendActivateOrDeleteAtO
   // No confirmation: the request goes at once.
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("DELETE", "/api/v1/staff/72").empty(); }));
   ASSERT_TRUE(testenv::waitUntil([&] { return rowOf(72) == nullptr; }));
-  EXPECT_EQ(find<WebOutlineCard>("staffDirectory")->findChild<QLabel *>("webOutlineCardSubtitle")->text(), "3 team member(s) displayed");
+  EXPECT_EQ(find<WebOutlineCard>("staffDirectory")->findChild<QLabel *>("webOutlineCardSubtitle")->text(),
+            "3 team member(s) displayed");
 }
 
 TEST_F(StaffScreenTest, AnEmptyListShowsTheFallbackText) {
@@ -211,7 +238,8 @@ TEST_F(StaffScreenTest, AnEmptyListShowsTheFallbackText) {
   ASSERT_NE(empty, nullptr);
   EXPECT_TRUE(empty->isVisible());
   EXPECT_EQ(empty->text(), "No staff accounts found matching filter.");
-  EXPECT_EQ(find<WebOutlineCard>("staffDirectory")->findChild<QLabel *>("webOutlineCardSubtitle")->text(), "0 team member(s) displayed");
+  EXPECT_EQ(find<WebOutlineCard>("staffDirectory")->findChild<QLabel *>("webOutlineCardSubtitle")->text(),
+            "0 team member(s) displayed");
   EXPECT_EQ(find<ErpChoiceChip>("staffChipAll")->text(), "All Staff (0)");
 }
 
@@ -243,8 +271,11 @@ TEST_F(StaffScreenTest, AnOfflineAccountShowsFirstKeepsNoPasswordInTheClearAndIs
   testenv::run(store->syncPendingQueue());
   const auto posts = server.requests("POST", "/api/v1/staff");
   ASSERT_EQ(posts.size(), 1u);
-  const Json expected{{"name", "Offline Olga"}, {"email", "olga@lab.test"}, {"phone", nullptr},
-                      {"role", "Technician"}, {"password", "Plain#Secret9"}};
+  const Json expected{{"name", "Offline Olga"},
+                      {"email", "olga@lab.test"},
+                      {"phone", nullptr},
+                      {"role", "Technician"},
+                      {"password", "Plain#Secret9"}};
   EXPECT_EQ(posts[0].json(), expected);
   EXPECT_EQ(store->pendingQueueCount(), 0);
 }

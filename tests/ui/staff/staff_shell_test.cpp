@@ -12,11 +12,15 @@
 
 TEST_F(ShellFixture, StaffPageInTheShellAndLeftWithItsDialogOpen) {
   server.on("GET", "/api/v1/staff",
-            TestServer::json(200, {{"staff", Json::array({{{"id", 70}, {"name", "User 70"}, {"email", "u70@lab.test"},
-                                                           {"role", "Lab Admin"}},
-                                                          {{"id", 71}, {"name", "Kavya Iyer"}, {"email", "kavya@lab.test"},
-                                                           {"phone", "98450 12345"}, {"role", "Pathologist"}}})},
-                                   {"stats", {{"total", 2}, {"active", 2}, {"pathologists", 1}}}}));
+            TestServer::json(
+                200, {{"staff",
+                       Json::array({{{"id", 70}, {"name", "User 70"}, {"email", "u70@lab.test"}, {"role", "Lab Admin"}},
+                                    {{"id", 71},
+                                     {"name", "Kavya Iyer"},
+                                     {"email", "kavya@lab.test"},
+                                     {"phone", "98450 12345"},
+                                     {"role", "Pathologist"}}})},
+                      {"stats", {{"total", 2}, {"active", 2}, {"pathologists", 1}}}}));
   server.on("GET", "/api/v1/inventory", TestServer::json(200, Json::object()));
   ErpShellScreen &s = openShell();
   s.navigateTo(ShellPage::usersPermission);

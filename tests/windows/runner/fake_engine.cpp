@@ -34,8 +34,8 @@ public:
     if (engine.failure == FakeEngine::Failure::noView) return;
     registerViewClass();
     // Made as a child of the message-only parent; the host adopts it.
-    m_view = CreateWindowExW(0, viewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, HWND_MESSAGE,
-                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    m_view = CreateWindowExW(0, viewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, HWND_MESSAGE, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(m_view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_engine.view = m_view;
   }
@@ -97,7 +97,7 @@ LRESULT CALLBACK viewProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 } // namespace
 
 std::unique_ptr<orvanta::ViewController> FakeEngine::createViewController(int width, int height,
-                                                                        const orvanta::ProjectDescription &project) {
+                                                                          const orvanta::ProjectDescription &project) {
   calls.push_back("create");
   createdWidth = width;
   createdHeight = height;

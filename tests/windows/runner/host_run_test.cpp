@@ -53,7 +53,10 @@ WIN_TEST(launchArgumentsDropTheProgramNameAndKeepQuotedBlanks) {
       {L"orvanta.exe", {}},
       {L"orvanta.exe \"\" last", {"", "last"}},
       {L"orvanta.exe \"a \\\"quoted\\\" word\"", {"a \"quoted\" word"}},
-      {L"orvanta.exe \x20B9\x0031\x0032 \xD83D\xDE00", {"\xE2\x82\xB9" "12", "\xF0\x9F\x98\x80"}},
+      {L"orvanta.exe \x20B9\x0031\x0032 \xD83D\xDE00",
+       {"\xE2\x82\xB9"
+        "12",
+        "\xF0\x9F\x98\x80"}},
       // An argument that is not valid UTF-16 keeps its place as "".
       {L"orvanta.exe one \xD800 three", {"one", "", "three"}},
   };

@@ -1,7 +1,7 @@
 #include "pages/catalog/catalog_category_dialog_state.h"
 
-CatalogCategoryDialogState CatalogCategoryDialogState::forCategory(
-    const std::optional<TestMasterCategoryModel> &category) {
+CatalogCategoryDialogState
+CatalogCategoryDialogState::forCategory(const std::optional<TestMasterCategoryModel> &category) {
   CatalogCategoryDialogState s;
   if (!category) return s;
   s.categoryId = category->id;

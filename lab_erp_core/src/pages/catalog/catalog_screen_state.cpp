@@ -114,6 +114,6 @@ void PrintTo(const CatalogTestRow &r, std::ostream *os) {
 
 void PrintTo(const CatalogMasterRow &r, std::ostream *os) {
   *os << "CatalogMasterRow{" << r.id << ", #" << r.number.toStdString() << ", " << r.name.toStdString() << ", "
-      << r.description.value_or(QStringLiteral("-")).toStdString() << ", tone=" << int(r.tone) << ", tests="
-      << r.testsCount.toStdString() << ", active=" << r.isActive << ", global=" << r.isGlobal << "}";
+      << r.description.value_or(QStringLiteral("-")).toStdString() << ", tone=" << int(r.tone)
+      << ", tests=" << r.testsCount.toStdString() << ", active=" << r.isActive << ", global=" << r.isGlobal << "}";
 }

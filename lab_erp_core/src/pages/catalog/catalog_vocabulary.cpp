@@ -6,9 +6,9 @@ namespace CatalogVocabulary {
 
 const QStringList &defaultCategories() {
   static const QStringList list{
-      QStringLiteral("Hematology"),    QStringLiteral("Biochemistry"),    QStringLiteral("Endocrinology"),
-      QStringLiteral("Serology"),      QStringLiteral("Microbiology"),    QStringLiteral("Histopathology"),
-      QStringLiteral("Cytology"),      QStringLiteral("Immunology"),
+      QStringLiteral("Hematology"), QStringLiteral("Biochemistry"), QStringLiteral("Endocrinology"),
+      QStringLiteral("Serology"),   QStringLiteral("Microbiology"), QStringLiteral("Histopathology"),
+      QStringLiteral("Cytology"),   QStringLiteral("Immunology"),
   };
   return list;
 }

@@ -11,9 +11,7 @@ constexpr double kArcGap = 0.04;
 // Segment colours by position when the server gives none that reads.
 constexpr QRgb kOverviewPalette[] = {0xFF0066FF, 0xFF10B981, 0xFF6D28D9, 0xFFFF8800};
 
-QString textOr(const Json &value, const QString &fallback) {
-  return value.is_null() ? fallback : jsonTextForm(value);
-}
+QString textOr(const Json &value, const QString &fallback) { return value.is_null() ? fallback : jsonTextForm(value); }
 } // namespace
 
 int dashboardTileColumns(double width) {

@@ -48,10 +48,10 @@ struct DashboardTile {
 struct DashboardRecentRow {
   int number = 0;
   QString name;
-  QString caption;    // the patient's UHID (patient rows)
-  QString phone;      // "—" without one (patient rows)
-  QString tests;      // first two tests, else the report number, else "N report(s)"
-  QString reportNumber; // report rows
+  QString caption;                             // the patient's UHID (patient rows)
+  QString phone;                               // "—" without one (patient rows)
+  QString tests;                               // first two tests, else the report number, else "N report(s)"
+  QString reportNumber;                        // report rows
   std::optional<DiagnosticReportModel> report; // opened by the row's action
   bool operator==(const DashboardRecentRow &) const = default;
 };

@@ -36,7 +36,8 @@ DisburseDialogState DisburseDialogState::forCommission(const DoctorCommissionMod
                                money(currency, asDouble(jsonAt(entry, "amount")))});
   }
   s.amountLabel = QStringLiteral("Payment Amount (") + currency + QStringLiteral(") *");
-  s.paymentModes = {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank Transfer"), QStringLiteral("Cheque")};
+  s.paymentModes = {QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Bank Transfer"),
+                    QStringLiteral("Cheque")};
   s.referenceHint = QStringLiteral("e.g. UPI / GooglePay Ref, Cash Receipt #...");
   s.notesHint = QStringLiteral("Partial / full commission settlement notes...");
   s.submitText = QStringLiteral("Save Payment");
@@ -58,7 +59,8 @@ DisburseDialogState DisburseDialogState::forDoctor(const ReferralDoctorModel &d,
   if (d.bankUpiDetails && !d.bankUpiDetails->isEmpty())
     s.savedPayoutInfo = QStringLiteral("Saved Payout Info: ") + *d.bankUpiDetails;
   s.amountLabel = QStringLiteral("Amount to Pay (") + currency + QStringLiteral(") *");
-  s.paymentModes = {QStringLiteral("UPI"), QStringLiteral("Bank Transfer"), QStringLiteral("Cash"), QStringLiteral("Cheque")};
+  s.paymentModes = {QStringLiteral("UPI"), QStringLiteral("Bank Transfer"), QStringLiteral("Cash"),
+                    QStringLiteral("Cheque")};
   s.referenceHint = QStringLiteral("e.g. UPI Ref / Bank Txn / Cash Voucher");
   s.notesHint = QStringLiteral("Auto-allocates across oldest unpaid entries...");
   s.submitText = QStringLiteral("Record Payment");

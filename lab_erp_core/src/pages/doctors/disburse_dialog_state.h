@@ -19,7 +19,7 @@ struct DisburseFigure {
 };
 
 struct DisbursePreviousPayment {
-  QString when;   // paid_at • mode
+  QString when; // paid_at • mode
   QString amount;
   bool operator==(const DisbursePreviousPayment &) const = default;
 };

@@ -23,7 +23,9 @@ QList<ReferralDoctorModel> filter(const QList<ReferralDoctorModel> &doctors, con
   return passing;
 }
 
-QString upiShown(const QString &details) { return details.size() > 25 ? details.left(22) + QStringLiteral("...") : details; }
+QString upiShown(const QString &details) {
+  return details.size() > 25 ? details.left(22) + QStringLiteral("...") : details;
+}
 
 DoctorRow row(const ReferralDoctorModel &d, const QString &currency) {
   DoctorRow r;
@@ -67,7 +69,8 @@ DoctorsTiles tiles(const QList<ReferralDoctorModel> &doctors, const QString &cur
     paid += d.paidPayout;
     unpaid += d.pendingPayout;
   }
-  return {QString::number(doctors.size()), directoryMoney(currency, total), directoryMoney(currency, paid), directoryMoney(currency, unpaid)};
+  return {QString::number(doctors.size()), directoryMoney(currency, total), directoryMoney(currency, paid),
+          directoryMoney(currency, unpaid)};
 }
 
 int tileColumns(int width) { return width >= 920 ? 4 : width >= 560 ? 2 : 1; }

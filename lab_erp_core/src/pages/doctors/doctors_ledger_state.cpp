@@ -18,10 +18,10 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text) {
 } // namespace
 
 QList<LedgerChoice> periodChips(const DoctorsScreenState &s) {
-  const QString custom = (s.rangeStart && s.rangeEnd)
-                             ? DoctorsScreenState::fmtYmd(*s.rangeStart) + QStringLiteral("..") +
-                                   DoctorsScreenState::fmtYmd(*s.rangeEnd)
-                             : QStringLiteral("Custom Range");
+  const QString custom =
+      (s.rangeStart && s.rangeEnd)
+          ? DoctorsScreenState::fmtYmd(*s.rangeStart) + QStringLiteral("..") + DoctorsScreenState::fmtYmd(*s.rangeEnd)
+          : QStringLiteral("Custom Range");
   return {
       {QStringLiteral("all"), QStringLiteral("All Dates")},
       {QStringLiteral("today"), QStringLiteral("Today")},
@@ -30,7 +30,8 @@ QList<LedgerChoice> periodChips(const DoctorsScreenState &s) {
       {QStringLiteral("this_month"), QStringLiteral("This Month")},
       {QStringLiteral("last_month"), QStringLiteral("Last Month")},
       {QStringLiteral("day"), QStringLiteral("Day-wise (") + DoctorsScreenState::fmtYmd(s.dayDate) + QLatin1Char(')')},
-      {QStringLiteral("month"), QStringLiteral("Monthly (") + DoctorsScreenState::fmtYm(s.monthDate) + QLatin1Char(')')},
+      {QStringLiteral("month"),
+       QStringLiteral("Monthly (") + DoctorsScreenState::fmtYm(s.monthDate) + QLatin1Char(')')},
       {QStringLiteral("custom"), custom},
   };
 }
@@ -65,11 +66,10 @@ QList<BreakdownChip> breakdownChips(const QList<Json> &summary, const QString &c
   QList<BreakdownChip> out;
   for (const Json &e : summary) {
     if (out.size() == kMaxBreakdownChips) break;
-    const QString label = asStr(jsonAt(e, "label")) + QStringLiteral(" · ") + QString::number(asInt(jsonAt(e, "cases_count"))) +
-                          QStringLiteral(" case(s) · Bill ") +
-                          NumberText::currency(currency, asDouble(jsonAt(e, "bill_total")), 0) +
-                          QStringLiteral(" · Comm ") +
-                          NumberText::currency(currency, asDouble(jsonAt(e, "commission_total")), 0);
+    const QString label =
+        asStr(jsonAt(e, "label")) + QStringLiteral(" · ") + QString::number(asInt(jsonAt(e, "cases_count"))) +
+        QStringLiteral(" case(s) · Bill ") + NumberText::currency(currency, asDouble(jsonAt(e, "bill_total")), 0) +
+        QStringLiteral(" · Comm ") + NumberText::currency(currency, asDouble(jsonAt(e, "commission_total")), 0);
     out.append({label, e});
   }
   return out;
@@ -155,7 +155,7 @@ QList<ReferredCaseRow> referredCaseRows(const QList<Json> &cases, const QString 
 
 void PrintTo(const CommissionRow &r, std::ostream *os) {
   *os << "CommissionRow{" << r.idText.toStdString() << ", " << r.doctorName.toStdString()
-      << ", paid=" << r.paidText.toStdString() << ", unpaid=" << r.unpaidText.toStdString() << (r.unpaidDue ? " due" : "")
-      << ", badge=" << int(r.badge) << ", pay=" << r.payText.value_or("-").toStdString()
+      << ", paid=" << r.paidText.toStdString() << ", unpaid=" << r.unpaidText.toStdString()
+      << (r.unpaidDue ? " due" : "") << ", badge=" << int(r.badge) << ", pay=" << r.payText.value_or("-").toStdString()
       << ", voucher=" << r.canPrintVoucher << "}";
 }

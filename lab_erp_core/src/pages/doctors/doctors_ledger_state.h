@@ -31,11 +31,11 @@ enum class SettlementBadge { paid, partial, pending };
 struct CommissionRow {
   qint64 id = 0;
   qint64 doctorId = 0;
-  QString idText;                 // "#70"
-  QString dateText;               // the date of created_at, or "—"
-  QString doctorName;             // "N/A" when absent
+  QString idText;     // "#70"
+  QString dateText;   // the date of created_at, or "—"
+  QString doctorName; // "N/A" when absent
   std::optional<QString> doctorClinic;
-  QString patientName;            // "N/A" when absent
+  QString patientName; // "N/A" when absent
   std::optional<QString> patientCode;
   std::optional<QString> reportNumber; // none: "—" in place of the chip
   QString totalBillText;
@@ -45,7 +45,7 @@ struct CommissionRow {
   QString paidText;
   std::optional<QString> paymentsText; // "3 payments" from two payments up
   QString unpaidText;
-  bool unpaidDue = false;         // red when due, grey "0.00" otherwise
+  bool unpaidDue = false; // red when due, grey "0.00" otherwise
   SettlementBadge badge = SettlementBadge::pending;
   std::optional<QString> settledAt;
   std::optional<QString> settledReference;

@@ -10,15 +10,15 @@
 #include <optional>
 
 struct TransactionRow {
-  QString position;    // counting from 1
+  QString position; // counting from 1
   QString paidAt;
   QString doctorName;
   std::optional<QString> clinic;
-  QString reportChip;  // the report number, or "Entry #<commission id>"
+  QString reportChip; // the report number, or "Entry #<commission id>"
   QString patientName;
   QString paymentMode;
   QString amountText;
-  QString reference;   // "-" when absent
+  QString reference; // "-" when absent
   std::optional<QString> notes;
   bool operator==(const TransactionRow &) const = default;
 };

@@ -65,7 +65,8 @@ QList<TestCatalogLine> TestCatalogView::lines(const QList<TestCatalogGroup> &gro
   return out;
 }
 
-QList<TestCatalogItem> TestCatalogView::selectedActive(const QList<TestCatalogItem> &catalog, const QList<qint64> &ids) {
+QList<TestCatalogItem> TestCatalogView::selectedActive(const QList<TestCatalogItem> &catalog,
+                                                       const QList<qint64> &ids) {
   QList<TestCatalogItem> out;
   if (ids.isEmpty()) return out;
   const QSet<qint64> chosen(ids.cbegin(), ids.cend());

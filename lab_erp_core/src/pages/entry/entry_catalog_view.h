@@ -17,7 +17,7 @@ struct TestCatalogGroup {
 // One line of the flattened list: a group header or a test.
 struct TestCatalogLine {
   bool isHeader = false;
-  int group = 0;      // index into the groups
+  int group = 0;        // index into the groups
   TestCatalogItem test; // for a test line
 };
 

@@ -59,9 +59,9 @@ const QStringList &TestEntryChoices::collectionStatuses() {
 }
 
 const QStringList &TestEntryChoices::specimenTypes() {
-  static const QStringList v{QStringLiteral("Whole Blood / EDTA"), QStringLiteral("Serum / SST"),
-                             QStringLiteral("Urine"), QStringLiteral("Plasma / Fluoride"), QStringLiteral("Stool"),
-                             QStringLiteral("Swab")};
+  static const QStringList v{
+      QStringLiteral("Whole Blood / EDTA"), QStringLiteral("Serum / SST"), QStringLiteral("Urine"),
+      QStringLiteral("Plasma / Fluoride"),  QStringLiteral("Stool"),       QStringLiteral("Swab")};
   return v;
 }
 

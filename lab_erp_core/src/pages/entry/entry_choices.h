@@ -13,15 +13,15 @@ class TestEntryChoices {
 public:
   TestEntryChoices() = delete;
 
-  static const QList<TestEntryChoice> &titles();        // "" is shown "--"
+  static const QList<TestEntryChoice> &titles(); // "" is shown "--"
   static const QStringList &genders();
   static const QStringList &visitTypes();
   static const QStringList &sources();
-  static const QList<TestEntryChoice> &idProofTypes();  // "" is shown "-- None --"
+  static const QList<TestEntryChoice> &idProofTypes(); // "" is shown "-- None --"
   static const QStringList &collectionStatuses();
   static const QStringList &specimenTypes();
-  static const QList<TestEntryChoice> &paymentModes();  // "Bank Transfer" is shown "Bank"
-  static const QList<int> &quickDiscounts();            // per cent
+  static const QList<TestEntryChoice> &paymentModes(); // "Bank Transfer" is shown "Bank"
+  static const QList<int> &quickDiscounts();           // per cent
 
   static bool isTitle(const QString &title);
   static bool isIdProofType(const QString &type);

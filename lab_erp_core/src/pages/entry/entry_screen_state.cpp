@@ -356,9 +356,12 @@ Json TestEntryScreenState::entryBody(const QList<BranchModel> &branches, const Q
   j["clinical_notes"] = jsonText(clinicalNotes.trimmed());
   putIfNotBlank(j, "case_history", caseHistory);
   j["is_emergency"] = isStat || visitType == QStringLiteral("Emergency");
-  if (branchId) j["branch_id"] = *branchId;
-  else if (!branches.isEmpty()) j["branch_id"] = branches.first().id;
-  else j["branch_id"] = nullptr;
+  if (branchId)
+    j["branch_id"] = *branchId;
+  else if (!branches.isEmpty())
+    j["branch_id"] = branches.first().id;
+  else
+    j["branch_id"] = nullptr;
   Json ids = Json::array();
   for (qint64 id : selectedTestIds) ids.push_back(id);
   j["test_ids"] = std::move(ids);

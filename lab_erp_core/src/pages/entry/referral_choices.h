@@ -9,11 +9,11 @@
 #include <optional>
 
 struct ReferralChoice {
-  QString value;              // what is stored and sent
-  QString text;               // the open list's line
-  bool isSelf = false;        // drawn with the person icon, else the medical one
+  QString value;                // what is stored and sent
+  QString text;                 // the open list's line
+  bool isSelf = false;          // drawn with the person icon, else the medical one
   std::optional<QString> badge; // commission label of the matching doctor
-  bool badgeFixed = false;    // green for a fixed rate, amber for a percentage
+  bool badgeFixed = false;      // green for a fixed rate, amber for a percentage
 
   bool operator==(const ReferralChoice &) const = default;
 };

@@ -43,4 +43,3 @@ std::optional<Json> ExpenseFormState::body() const {
   body["expense_date"] = date.trimmed().toStdString();
   return body;
 }
-

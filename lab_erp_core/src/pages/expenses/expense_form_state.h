@@ -31,4 +31,3 @@ struct ExpenseFormState {
   static std::optional<QString> amountProblemOf(const QString &amount);
   bool operator==(const ExpenseFormState &) const = default;
 };
-

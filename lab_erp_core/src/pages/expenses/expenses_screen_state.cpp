@@ -62,11 +62,12 @@ QList<FinanceTile> ExpensesScreenState::tiles(const FinanceSummary &s, const QSt
 QList<PnlLine> ExpensesScreenState::statement(const FinanceSummary &s, const QString &currency) {
   const bool profit = s.netProfit >= 0;
   return {
-      {QStringLiteral("Patient Diagnostic Billing Revenue"), expenseMoney(currency, s.totalPatientRevenue), MoneyTone::revenue,
-       false},
+      {QStringLiteral("Patient Diagnostic Billing Revenue"), expenseMoney(currency, s.totalPatientRevenue),
+       MoneyTone::revenue, false},
       {QStringLiteral("Other Laboratory & Corporate Incomes"), expenseMoney(currency, s.totalOtherIncome),
        MoneyTone::otherIncome, false},
-      {QStringLiteral("Total Gross Operating Revenue"), expenseMoney(currency, s.grossRevenue), MoneyTone::neutral, true},
+      {QStringLiteral("Total Gross Operating Revenue"), expenseMoney(currency, s.grossRevenue), MoneyTone::neutral,
+       true},
       {QStringLiteral("Less: Total Operating Expenses & Overheads"),
        QStringLiteral("- ") + expenseMoney(currency, s.totalExpenses), MoneyTone::expense, false},
       {profit ? QStringLiteral("Net Operational Profit (Surplus)") : QStringLiteral("Net Operational Loss (Deficit)"),

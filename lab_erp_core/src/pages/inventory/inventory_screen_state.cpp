@@ -25,7 +25,8 @@ InventoryCounts InventoryScreenState::counts(const QList<InventoryItemModel> &it
 QList<InventoryTile> InventoryScreenState::tiles(const InventoryCounts &c) {
   return {
       {QStringLiteral("Catalog Items"), QString::number(c.items), InventoryTone::catalog},
-      {QStringLiteral("Low Stock Alerts"), QString::number(c.low), c.low == 0 ? InventoryTone::healthy : InventoryTone::alert},
+      {QStringLiteral("Low Stock Alerts"), QString::number(c.low),
+       c.low == 0 ? InventoryTone::healthy : InventoryTone::alert},
       {QStringLiteral("In Healthy Stock"), QString::number(c.healthy), InventoryTone::healthy},
       {QStringLiteral("Supply Categories"), QString::number(c.categories), InventoryTone::categories},
       {QStringLiteral("Recent Movements"), QString::number(c.movements), InventoryTone::movements},
@@ -92,6 +93,6 @@ void PrintTo(const InventoryItemRow &r, std::ostream *os) {
 }
 
 void PrintTo(const StockLogRow &r, std::ostream *os) {
-  *os << "StockLogRow{" << r.item.toStdString() << ", " << r.movement.toStdString() << ", "
-      << r.quantity.toStdString() << ", " << r.batch.toStdString() << ", " << r.notes.toStdString() << "}";
+  *os << "StockLogRow{" << r.item.toStdString() << ", " << r.movement.toStdString() << ", " << r.quantity.toStdString()
+      << ", " << r.batch.toStdString() << ", " << r.notes.toStdString() << "}";
 }

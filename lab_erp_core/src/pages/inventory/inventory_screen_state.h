@@ -29,7 +29,7 @@ struct InventoryTile {
 
 struct InventoryItemRow {
   qint64 id = 0;
-  QString code;     // item_code, or "#" + id
+  QString code; // item_code, or "#" + id
   QString name;
   QString category;
   QString stock;    // "10.0 Packs"

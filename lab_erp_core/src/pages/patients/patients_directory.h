@@ -24,10 +24,10 @@ struct PatientRow {
   qint64 id = 0;
   QString uhid;
   QString name;
-  QString ageGender;         // "30 Years / Male"
+  QString ageGender;            // "30 Years / Male"
   std::optional<QString> phone; // trimmed; none shows "—"
-  QString referredBy;        // "Self" when absent
-  QString reportsText;       // "2 REPORT(S)"
+  QString referredBy;           // "Self" when absent
+  QString reportsText;          // "2 REPORT(S)"
 
   bool operator==(const PatientRow &) const = default;
 };

@@ -15,9 +15,9 @@ class AddTestDialogState {
 public:
   AddTestDialogState(const DiagnosticReportModel &report, const QList<TestCatalogItem> &catalogue);
 
-  QString search;                             // as typed
+  QString search; // as typed
   QString categoryChip = QStringLiteral("All");
-  QList<qint64> chosenTestIds;                // in the order ticked
+  QList<qint64> chosenTestIds; // in the order ticked
 
   const QList<TestCatalogItem> &candidates() const { return m_candidates; }
   const QSet<QString> &existingTestNames() const { return m_existing; }

@@ -9,8 +9,8 @@
 
 struct CollectPaymentState {
   qint64 reportId = 0;
-  QString title;                          // "Collect Payment — #<number>"
-  QString amountText;                     // "Amount Received", as typed
+  QString title;      // "Collect Payment — #<number>"
+  QString amountText; // "Amount Received", as typed
   QString paymentMode = QStringLiteral("Cash");
 
   // Prefilled with the balance due, written so that accepting it records

@@ -9,8 +9,8 @@ namespace {
 
 // The common profiles offered as one-click picks.
 const QSet<QString> &quickPickCodes() {
-  static const QSet<QString> codes{QStringLiteral("CBC"),   QStringLiteral("HBA1C"), QStringLiteral("LFT"),
-                                   QStringLiteral("KFT"),   QStringLiteral("LIPID"), QStringLiteral("TSH"),
+  static const QSet<QString> codes{QStringLiteral("CBC"),     QStringLiteral("HBA1C"), QStringLiteral("LFT"),
+                                   QStringLiteral("KFT"),     QStringLiteral("LIPID"), QStringLiteral("TSH"),
                                    QStringLiteral("URINE-R"), QStringLiteral("WIDAL")};
   return codes;
 }

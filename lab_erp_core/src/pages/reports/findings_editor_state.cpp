@@ -74,7 +74,8 @@ void FindingsEditorState::open(const DiagnosticReportModel &report, const std::o
   // A stored value that is just what its rule gives from the stored inputs
   // was derived when it was saved: from the first change on it follows its
   // inputs like a value derived now. Nothing is rewritten here.
-  const QMap<qint64, QString> stored = FindingsHelper::computeDerivedResults(report.items, resultTexts, manualDerivedIds);
+  const QMap<qint64, QString> stored =
+      FindingsHelper::computeDerivedResults(report.items, resultTexts, manualDerivedIds);
   for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
     if (resultTexts.value(it.key()) == it.value()) m_derivedIds.insert(it.key());
 
@@ -95,21 +96,21 @@ void FindingsEditorState::open(const DiagnosticReportModel &report, const std::o
   reindex();
 }
 
-bool FindingsEditorState::wantsDetail() const { return openReport && !openReport->isLocalPending && openReport->id > 0; }
+bool FindingsEditorState::wantsDetail() const {
+  return openReport && !openReport->isLocalPending && openReport->id > 0;
+}
 
 void FindingsEditorState::syncLines(const DiagnosticReportModel &newer) {
   QSet<qint64> ids;
   for (const auto &item : newer.items) ids.insert(item.id);
   const auto dropGone = [&ids](auto &map) {
-    for (auto it = map.begin(); it != map.end();)
-      it = ids.contains(it.key()) ? std::next(it) : map.erase(it);
+    for (auto it = map.begin(); it != map.end();) it = ids.contains(it.key()) ? std::next(it) : map.erase(it);
   };
   dropGone(resultTexts);
   dropGone(remarksTexts);
   dropGone(abnormalFlags);
   for (QSet<qint64> *marks : {&manualDerivedIds, &m_derivedIds})
-    for (auto it = marks->begin(); it != marks->end();)
-      it = ids.contains(*it) ? std::next(it) : marks->erase(it);
+    for (auto it = marks->begin(); it != marks->end();) it = ids.contains(*it) ? std::next(it) : marks->erase(it);
   for (const auto &item : newer.items) {
     if (!resultTexts.contains(item.id)) resultTexts.insert(item.id, item.resultValue.value_or(QString()));
     if (!remarksTexts.contains(item.id)) remarksTexts.insert(item.id, item.remarks.value_or(QString()));
@@ -141,7 +142,9 @@ void FindingsEditorState::moveTo(const DiagnosticReportModel &successor) {
     const auto sameTest = [&old](const DiagnosticReportItemModel &n) {
       return old.testCatalogId && n.testCatalogId == old.testCatalogId;
     };
-    const auto sameName = [&name](const DiagnosticReportItemModel &n) { return n.testName.trimmed().toLower() == name; };
+    const auto sameName = [&name](const DiagnosticReportItemModel &n) {
+      return n.testName.trimmed().toLower() == name;
+    };
     const auto first = [&](const auto &matches) -> std::optional<qint64> {
       for (const auto &n : successor.items)
         if (!taken.contains(n.id) && matches(n)) return n.id;

@@ -128,6 +128,6 @@ private:
   // stored by hand): they follow their inputs, and go when the inputs do.
   QSet<qint64> m_derivedIds;
   QString m_openingNotes;
-  QHash<qint64, int> m_indexById;     // line id -> position in openReport->items
-  QHash<qint64, QString> m_keyById;   // line id -> calculation key
+  QHash<qint64, int> m_indexById;   // line id -> position in openReport->items
+  QHash<qint64, QString> m_keyById; // line id -> calculation key
 };

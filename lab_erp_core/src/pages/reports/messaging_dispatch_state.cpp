@@ -70,11 +70,10 @@ void MessagingDispatchState::startPreparingPdf() {
   Async::startDetached(std::move(preparation));
 }
 
-QCoro::Task<> MessagingDispatchState::runPreparation(QPointer<MessagingDispatchState> self,
-                                                     std::shared_ptr<PdfJob> job, MessagingDispatchSeams seams,
-                                                     QString baseUrl, QList<TestCatalogItem> tests,
-                                                     QList<ReferralDoctorModel> doctors, LabInfo lab,
-                                                     DiagnosticReportModel report) {
+QCoro::Task<> MessagingDispatchState::runPreparation(QPointer<MessagingDispatchState> self, std::shared_ptr<PdfJob> job,
+                                                     MessagingDispatchSeams seams, QString baseUrl,
+                                                     QList<TestCatalogItem> tests, QList<ReferralDoctorModel> doctors,
+                                                     LabInfo lab, DiagnosticReportModel report) {
   std::optional<QString> file;
   bool copied = false;
   try {
@@ -163,22 +162,23 @@ QCoro::Task<std::optional<MessagingDispatchOutcome>> MessagingDispatchState::dis
   }
 
   MessagingDispatchOutcome outcome;
-  outcome.link = chatLink(web ? BuildSettings::messagingWebUrl() : BuildSettings::messagingAppUrl(), *phone,
-                          messageToSend());
+  outcome.link =
+      chatLink(web ? BuildSettings::messagingWebUrl() : BuildSettings::messagingAppUrl(), *phone, messageToSend());
   QCoro::Task<bool> opening = DesktopPrintService::openTargetChecked(outcome.link);
   outcome.opened = co_await std::move(opening);
   if (!self || !isShown()) co_return std::nullopt;
 
   const QString service = QStringLiteral("WhatsApp ") + (web ? QStringLiteral("Web") : QStringLiteral("App"));
   if (!outcome.opened) {
-    outcome.notice = QStringLiteral("This computer did not open ") + service + QStringLiteral(". Copy the message and send it to ") +
-                     patientName() + QStringLiteral(" (+") + *phone + QStringLiteral(") by hand");
+    outcome.notice = QStringLiteral("This computer did not open ") + service +
+                     QStringLiteral(". Copy the message and send it to ") + patientName() + QStringLiteral(" (+") +
+                     *phone + QStringLiteral(") by hand");
     if (file) outcome.notice += QStringLiteral("; the PDF is saved: ") + *file;
     outcome.file = file;
     co_return outcome;
   }
-  outcome.notice = service + QStringLiteral(" opened for ") + patientName() + QStringLiteral(" (+") + *phone +
-                   QLatin1Char(')');
+  outcome.notice =
+      service + QStringLiteral(" opened for ") + patientName() + QStringLiteral(" (+") + *phone + QLatin1Char(')');
   if (file) {
     outcome.notice += copiedNow ? QStringLiteral(" • PDF downloaded & copied (press Ctrl+V in chat to attach)")
                                 : QStringLiteral(" • PDF saved: ") + *file;

@@ -59,12 +59,12 @@ public:
   const DiagnosticReportModel &report() const { return m_report; }
 
   // ---- Fields ------------------------------------------------------------------
-  QString phoneText;                // the patient's phone at opening
-  QString messageText;              // the ready message; the user may edit it
+  QString phoneText;   // the patient's phone at opening
+  QString messageText; // the ready message; the user may edit it
   std::optional<QString> phoneError;
-  std::optional<QString> pdfFile;   // the saved PDF, once ready
-  bool preparing = true;            // the PDF is being made
-  bool copied = false;              // the PDF went on the clipboard
+  std::optional<QString> pdfFile; // the saved PDF, once ready
+  bool preparing = true;          // the PDF is being made
+  bool copied = false;            // the PDF went on the clipboard
   std::optional<QString> pdfError;
 
   // Starts making the PDF and putting it on the clipboard; once only, when

@@ -57,7 +57,7 @@ public:
   QString sexLine;     // "Sex : Female"
   QString pidLine;     // "PID : QOR-P00001"
   QString collectionPlace;
-  QString referrerLine; // "Ref. By Doctor: ..."
+  QString referrerLine;   // "Ref. By Doctor: ..."
   QString registeredLine; // "Registered on: ..."
   QString collectedLine;  // "Collected on: ..."
   QString reportedLine;   // "Reported on: ..."

@@ -59,21 +59,21 @@ struct ReportsDirectory {
 
   // Texts.
   QString todayText() const { return QString::number(todayCount); }
-  QString allCaption() const;             // "(42 Total)"
+  QString allCaption() const; // "(42 Total)"
   QString pendingText() const { return QString::number(pendingCount); }
   QString verifiedText() const { return QString::number(verifiedCount); }
-  QString dueText() const;                // currency and 2 decimals
+  QString dueText() const; // currency and 2 decimals
   // The count of a status pill by its key.
   qint64 pillCount(const QString &key) const;
   bool showFooter() const { return total > 0; }
   bool showPager() const { return lastPage >= 2; }
   bool canGoPrevious() const { return currentPage > 1; }
   bool canGoNext() const { return currentPage < lastPage; }
-  QString footerText() const;             // "Showing 16 to 30 of 31 reports"
-  QString pageBadgeText() const;          // "Page 2 / 3"
+  QString footerText() const;    // "Showing 16 to 30 of 31 reports"
+  QString pageBadgeText() const; // "Page 2 / 3"
 
   // The fixed option tables, in display order.
-  static const QList<ReportsFilterOption> &statusPills();   // key, label
+  static const QList<ReportsFilterOption> &statusPills(); // key, label
   static const QList<ReportsFilterOption> &dateOptions();
   static const QList<ReportsFilterOption> &paymentOptions();
 };

@@ -292,8 +292,8 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
     if (known != previousStarts.constEnd()) {
       run.from = *known;
     } else {
-      const bool joins = !runs.empty() && runs.back().group >= 0 &&
-                         groups.back().second - groups.back().first < kIndexGroup;
+      const bool joins =
+          !runs.empty() && runs.back().group >= 0 && groups.back().second - groups.back().first < kIndexGroup;
       if (!joins) groups.emplace_back(run.begin, run.begin);
       groups.back().second += run.size;
       run.group = qsizetype(groups.size()) - 1;

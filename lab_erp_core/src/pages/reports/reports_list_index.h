@@ -32,7 +32,7 @@ public:
     qint64 verified = 0;   // verified or approved
     qint64 pending = 0;    // collected or in progress
     qint64 completed = 0;
-    double due = 0;        // the sum of the balances due
+    double due = 0; // the sum of the balances due
   };
 
   // `derived` is the one beside the store whose reports are indexed.

@@ -337,8 +337,8 @@ ReportsDirectory ReportsScreenState::directory() const {
   // of a word) looks only among the last one's matches.
   const int n = int(reports.size());
   if (!needle.isEmpty()) {
-    const bool narrows = m_searched.reports.isSharedWith(reports) && !m_searched.needle.isEmpty() &&
-                         needle.contains(m_searched.needle);
+    const bool narrows =
+        m_searched.reports.isSharedWith(reports) && !m_searched.needle.isEmpty() && needle.contains(m_searched.needle);
     std::vector<int> matches;
     if (narrows) {
       for (const int i : m_searched.matches)
@@ -395,9 +395,9 @@ ReportsDirectory ReportsScreenState::directory() const {
   for (const QString &name : std::as_const(names)) v.doctorOptions.append({name, name});
   v.doctorSelectorValue =
       doctorFilter == kAll || doctorFilter == QLatin1StringView("Self") || names.contains(doctorFilter) ? doctorFilter
-                                                                                                       : kAll;
-  v.clearVisible = !searchText.trimmed().isEmpty() || dateFilter != kAll || paymentFilter != kAll ||
-                   doctorFilter != kAll;
+                                                                                                        : kAll;
+  v.clearVisible =
+      !searchText.trimmed().isEmpty() || dateFilter != kAll || paymentFilter != kAll || doctorFilter != kAll;
 
   // Paging.
   const qint64 passed = v.filtered.size();

@@ -49,14 +49,14 @@ public:
   void dispose();
 
   // ---- Fields, in the order the page declares them -------------------------
-  QString searchText;                       // the directory search box, as typed
+  QString searchText; // the directory search box, as typed
   QString statusTab = QStringLiteral("all");
   QString dateFilter = QStringLiteral("all");
   QString paymentFilter = QStringLiteral("all");
-  QString doctorFilter = QStringLiteral("all"); // "all", "Self" or a doctor's name
-  int page = 1;                             // the directory page asked for
+  QString doctorFilter = QStringLiteral("all");    // "all", "Self" or a doctor's name
+  int page = 1;                                    // the directory page asked for
   std::optional<DiagnosticReportModel> openReport; // none shows the directory
-  bool loading = false;                     // a reload is running
+  bool loading = false;                            // a reload is running
   // The pending search reload: one restartable single-shot timer.
   bool searchDebouncePending() const { return m_searchDebounce.isActive(); }
 

@@ -1,9 +1,12 @@
 #include "pages/samples/sample_form_state.h"
 
 const QStringList &SampleFormState::tubeTypes() {
-  static const QStringList types{QStringLiteral("Blood EDTA (Purple)"),    QStringLiteral("Serum Clot (Red)"),
-                                 QStringLiteral("Fluoride Plasma (Grey)"), QStringLiteral("Sodium Citrate (Blue)"),
-                                 QStringLiteral("Urine Container"),        QStringLiteral("Stool Container"),
+  static const QStringList types{QStringLiteral("Blood EDTA (Purple)"),
+                                 QStringLiteral("Serum Clot (Red)"),
+                                 QStringLiteral("Fluoride Plasma (Grey)"),
+                                 QStringLiteral("Sodium Citrate (Blue)"),
+                                 QStringLiteral("Urine Container"),
+                                 QStringLiteral("Stool Container"),
                                  QStringLiteral("Swab")};
   return types;
 }
@@ -26,4 +29,3 @@ std::optional<Json> SampleFormState::body() const {
   j["notes"] = jsonText(notes.trimmed());
   return j;
 }
-

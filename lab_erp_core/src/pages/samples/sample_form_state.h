@@ -23,4 +23,3 @@ struct SampleFormState {
   std::optional<Json> body() const;
   bool operator==(const SampleFormState &) const = default;
 };
-

@@ -151,10 +151,12 @@ std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samp
 
 std::optional<SampleStep> SamplesDirectory::step(const QString &status) {
   const QString s = status.toLower();
-  if (s == QLatin1String("collected")) return SampleStep{QStringLiteral("Mark Dispatched"), QStringLiteral("dispatched")};
+  if (s == QLatin1String("collected"))
+    return SampleStep{QStringLiteral("Mark Dispatched"), QStringLiteral("dispatched")};
   if (s == QLatin1String("dispatched"))
     return SampleStep{QStringLiteral("Start Processing"), QStringLiteral("processing")};
-  if (s == QLatin1String("processing")) return SampleStep{QStringLiteral("Mark Completed"), QStringLiteral("completed")};
+  if (s == QLatin1String("processing"))
+    return SampleStep{QStringLiteral("Mark Completed"), QStringLiteral("completed")};
   return std::nullopt;
 }
 

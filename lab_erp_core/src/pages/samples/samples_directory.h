@@ -39,10 +39,10 @@ struct SampleStep {
 struct SampleRow {
   qint64 id = 0;
   QString barcode;
-  QString patientText;  // the patient's name, or "Patient #" and the id
+  QString patientText; // the patient's name, or "Patient #" and the id
   QString sampleType;
   SampleTube tube = SampleTube::slate;
-  QString status;       // as stored; the pill is worked out from it
+  QString status; // as stored; the pill is worked out from it
   std::optional<SampleStep> step;
   bool operator==(const SampleRow &) const = default;
 };

@@ -1,8 +1,7 @@
 #include "pages/settings/branches_tab_values.h"
 
 QString BranchesTabValues::title(qsizetype branchCount) {
-  return QStringLiteral("Workstation Sync & Registered Branches (") + QString::number(branchCount) +
-         QLatin1Char(')');
+  return QStringLiteral("Workstation Sync & Registered Branches (") + QString::number(branchCount) + QLatin1Char(')');
 }
 
 std::optional<QString> BranchesTabValues::uploadLabel(int pendingCount) {
@@ -22,8 +21,10 @@ QList<BranchesTabValues::Row> BranchesTabValues::rows(const QList<BranchModel> &
   rows.reserve(branches.size());
   for (const BranchModel &b : branches) {
     QString subtitle = QStringLiteral("Active Location");
-    if (b.address) subtitle = *b.address;
-    else if (b.phone) subtitle = *b.phone;
+    if (b.address)
+      subtitle = *b.address;
+    else if (b.phone)
+      subtitle = *b.phone;
     rows.push_back({b.id, b.isMain, b.name + QStringLiteral(" (") + b.code + QLatin1Char(')'), subtitle,
                     b.isMain ? QStringLiteral("MAIN LAB") : QStringLiteral("HUB")});
   }

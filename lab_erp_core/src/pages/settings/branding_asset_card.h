@@ -16,8 +16,8 @@ public:
   Kind kind = Kind::logo;
   QString title;
   bool isSet = false;
-  QString imageUrl;  // empty: "No file uploaded"
-  QString pillText;  // empty while the asset is not set
+  QString imageUrl; // empty: "No file uploaded"
+  QString pillText; // empty while the asset is not set
   QString hint;
 
   static QList<BrandingAssetCard> cards(const std::optional<LabInfo> &lab, const std::optional<QString> &headerUrl,

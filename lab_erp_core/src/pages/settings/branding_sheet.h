@@ -29,9 +29,9 @@ public:
   // One signatory block as the page holds it.
   struct Signatory {
     bool enabled = true;
-    QString title;          // the "Name / Designation Title" text as typed
-    QString qualification;  // as typed
-    QString defaultTitle;   // shown when the title is blank
+    QString title;         // the "Name / Designation Title" text as typed
+    QString qualification; // as typed
+    QString defaultTitle;  // shown when the title is blank
   };
 
   struct Inputs {

@@ -51,8 +51,7 @@ QList<SettingsTile> SettingsOverview::tiles(const LabInfo *lab, const SettingsSc
 
   const int completeness = brandingCompleteness(lab);
   const bool header = headerBannerSet(lab), logo = logoSet(lab), footer = footerBannerSet(lab);
-  out << SettingsTile{QStringLiteral("BRANDING HEALTH"),
-                      QString::number(completeness) + QStringLiteral("% Complete"),
+  out << SettingsTile{QStringLiteral("BRANDING HEALTH"), QString::number(completeness) + QStringLiteral("% Complete"),
                       completeness >= 100 ? SettingsTone::green : SettingsTone::amber,
                       header ? QStringLiteral("Full A4 Banner")
                              : (logo ? QStringLiteral("Standard Logo") : QStringLiteral("Text Fallback")),
@@ -67,11 +66,11 @@ QList<SettingsTile> SettingsOverview::tiles(const LabInfo *lab, const SettingsSc
                       nabl.isEmpty() ? QStringLiteral("Not Configured") : nabl,
                       QStringLiteral("GSTIN: ") + (gst.isEmpty() ? QStringLiteral("Unregistered") : gst)};
 
-  out << SettingsTile{QStringLiteral("PRINT STATION MODE"), QStringLiteral("A4 Portrait"), SettingsTone::violet,
-                      state.printWithHeader ? QStringLiteral("Plain A4 Paper") : QStringLiteral("Pre-Printed Letterhead"),
-                      QStringLiteral("Header: ") + QString::number(state.headerHeightPx) +
-                          QStringLiteral("px • Footer: ") + QString::number(state.footerHeightPx) +
-                          QStringLiteral("px")};
+  out << SettingsTile{
+      QStringLiteral("PRINT STATION MODE"), QStringLiteral("A4 Portrait"), SettingsTone::violet,
+      state.printWithHeader ? QStringLiteral("Plain A4 Paper") : QStringLiteral("Pre-Printed Letterhead"),
+      QStringLiteral("Header: ") + QString::number(state.headerHeightPx) + QStringLiteral("px • Footer: ") +
+          QString::number(state.footerHeightPx) + QStringLiteral("px")};
   return out;
 }
 
@@ -85,9 +84,8 @@ QList<SettingsTabLabel> SettingsOverview::tabs(int completeness) {
   using S = SettingsScreenState;
   return {
       {S::kIdentityTab, QStringLiteral("1. Laboratory Identity & Contact")},
-      {S::kLetterheadTab, completeness < 100
-                              ? QStringLiteral("2. Report Branding (%1%)").arg(completeness)
-                              : QStringLiteral("2. Report Branding & Letterhead")},
+      {S::kLetterheadTab, completeness < 100 ? QStringLiteral("2. Report Branding (%1%)").arg(completeness)
+                                             : QStringLiteral("2. Report Branding & Letterhead")},
       {S::kComplianceTab, QStringLiteral("3. Accreditation & Compliance")},
       {S::kRegionalTab, QStringLiteral("4. Operating Defaults & Prefixes")},
       {S::kSignatoriesTab, QStringLiteral("5. Report Signatories & Footers")},
@@ -96,7 +94,8 @@ QList<SettingsTabLabel> SettingsOverview::tabs(int completeness) {
 }
 
 SettingsProfile SettingsOverview::profile(const UserInfo *user) {
-  if (!user) return {QStringLiteral("Lab Administrator"), QStringLiteral("admin@laboratory.local"),
-                     QStringLiteral("Administrator")};
+  if (!user)
+    return {QStringLiteral("Lab Administrator"), QStringLiteral("admin@laboratory.local"),
+            QStringLiteral("Administrator")};
   return {user->name, user->email, user->roles.isEmpty() ? QStringLiteral("Administrator") : user->roles.first()};
 }

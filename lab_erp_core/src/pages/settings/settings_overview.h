@@ -43,8 +43,8 @@ struct SettingsOverview {
   // 34 for the header banner, 33 for the logo, 33 for the footer banner.
   static int brandingCompleteness(const LabInfo *lab);
 
-  static QString labName(const LabInfo *lab);   // "Laboratory" without a lab
-  static QString labCode(const LabInfo *lab);   // "TORVA" without a lab
+  static QString labName(const LabInfo *lab); // "Laboratory" without a lab
+  static QString labCode(const LabInfo *lab); // "TORVA" without a lab
   static QString subtitle(const LabInfo *lab);
 
   // Identity, branding, accreditation, print station. The first two read the

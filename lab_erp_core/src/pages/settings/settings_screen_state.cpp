@@ -130,8 +130,8 @@ void SettingsScreenState::reloadPrintFields(const Json &settings) {
 SettingsScreenState SettingsScreenState::seeded(const LabInfo *lab) {
   const Json &s = settingsOf(lab);
   SettingsScreenState st;
-  st.settingsSignature = (lab ? QString::number(lab->id) : QStringLiteral("null")) + u':' +
-                         QString::number(qsizetype(s.size()));
+  st.settingsSignature =
+      (lab ? QString::number(lab->id) : QStringLiteral("null")) + u':' + QString::number(qsizetype(s.size()));
 
   if (lab) {
     st.nameCtrl = lab->name;

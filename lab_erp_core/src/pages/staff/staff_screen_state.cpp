@@ -75,7 +75,6 @@ int StaffScreenState::tileColumns(int width) { return width >= 980 ? 3 : width >
 
 void PrintTo(const StaffRow &r, std::ostream *os) {
   *os << "StaffRow{" << r.id << ", #" << r.position.toStdString() << ", " << r.initial.toStdString() << ", "
-      << r.name.toStdString() << ", " << r.email.toStdString() << ", self=" << r.isSelf << ", "
-      << r.role.toStdString() << ", " << r.phone.toStdString() << ", " << r.status.toStdString() << ", "
-      << r.toggleTip.toStdString() << "}";
+      << r.name.toStdString() << ", " << r.email.toStdString() << ", self=" << r.isSelf << ", " << r.role.toStdString()
+      << ", " << r.phone.toStdString() << ", " << r.status.toStdString() << ", " << r.toggleTip.toStdString() << "}";
 }

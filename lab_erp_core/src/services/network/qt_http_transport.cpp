@@ -42,10 +42,8 @@ private:
 
 HttpFailure failureOf(QNetworkReply::NetworkError e) {
   switch (e) {
-  case QNetworkReply::NoError:
-    return HttpFailure::none;
-  case QNetworkReply::OperationCanceledError:
-    return HttpFailure::cancelled;
+  case QNetworkReply::NoError: return HttpFailure::none;
+  case QNetworkReply::OperationCanceledError: return HttpFailure::cancelled;
   case QNetworkReply::ConnectionRefusedError:
   case QNetworkReply::RemoteHostClosedError:
   case QNetworkReply::HostNotFoundError:
@@ -59,14 +57,11 @@ HttpFailure failureOf(QNetworkReply::NetworkError e) {
   case QNetworkReply::ProxyTimeoutError:
   // The connection closed before an answer and the request may not go again
   // (see OneShotBody).
-  case QNetworkReply::ContentReSendError:
-    return HttpFailure::unreachable;
+  case QNetworkReply::ContentReSendError: return HttpFailure::unreachable;
   case QNetworkReply::SslHandshakeFailedError:
   case QNetworkReply::ProtocolUnknownError:
-  case QNetworkReply::BackgroundRequestNotAllowedError:
-    return HttpFailure::connection;
-  default:
-    return HttpFailure::other;
+  case QNetworkReply::BackgroundRequestNotAllowedError: return HttpFailure::connection;
+  default: return HttpFailure::other;
   }
 }
 
@@ -90,9 +85,7 @@ public:
   int status() const override {
     return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
   }
-  HttpFailure failure() const override {
-    return m_reply ? failureOf(m_reply->error()) : HttpFailure::cancelled;
-  }
+  HttpFailure failure() const override { return m_reply ? failureOf(m_reply->error()) : HttpFailure::cancelled; }
   QString errorString() const override { return m_reply ? m_reply->errorString() : QString(); }
   qint64 announcedLength() const override {
     if (!m_reply) return -1;
@@ -116,9 +109,9 @@ public:
   std::unique_ptr<HttpReply> send(const HttpRequest &r) override {
     QNetworkRequest request(r.url);
     for (const auto &[name, value] : r.headers) request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         r.redirects == HttpRequest::Redirects::answered ? QNetworkRequest::ManualRedirectPolicy
-                                                                         : QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, r.redirects == HttpRequest::Redirects::answered
+                                                                       ? QNetworkRequest::ManualRedirectPolicy
+                                                                       : QNetworkRequest::NoLessSafeRedirectPolicy);
     if (r.maxRedirects >= 0) request.setMaximumRedirectsAllowed(r.maxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = nullptr;

@@ -38,8 +38,7 @@ public:
   // Linux this includes helpers that left its process group, and helpers it
   // leaves running when it ends by itself are ended as well.
   // `workingDirectory` empty: the current directory.
-  virtual QCoro::Task<ProcessRunResult> run(QString program, QStringList arguments,
-                                            std::chrono::milliseconds limit,
+  virtual QCoro::Task<ProcessRunResult> run(QString program, QStringList arguments, std::chrono::milliseconds limit,
                                             QString workingDirectory = QString()) = 0;
 
   // Opens a file path or URL with the system's default handler. Never fails.

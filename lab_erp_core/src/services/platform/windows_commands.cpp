@@ -69,8 +69,8 @@ QList<CommandLine> openTargetCommands(const QString &target) {
   {
     CommandLine c;
     c.program = QStringLiteral("powershell.exe");
-    c.arguments = {QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
-                   QStringLiteral("Start-Process"), QStringLiteral("-FilePath"), powerShellLiteral(target)};
+    c.arguments = {QStringLiteral("-NoProfile"),    QStringLiteral("-NonInteractive"), QStringLiteral("-Command"),
+                   QStringLiteral("Start-Process"), QStringLiteral("-FilePath"),       powerShellLiteral(target)};
     c.nativeArguments = joinArguments(c.arguments);
     cmds << c;
   }

@@ -185,7 +185,8 @@ QString BillPageBlocks::letterhead(const Layout &page, const LabInfo &lab, const
            P::esc(report.reportNumber) + QStringLiteral("</span></div><div>Date: ") + P::esc(billDate) +
            QStringLiteral("</div></div></div>\n");
   }
-  const QString address = blank(lab.address) ? QStringLiteral("Main Branch, Diagnostic Facility") : trimmed(lab.address);
+  const QString address =
+      blank(lab.address) ? QStringLiteral("Main Branch, Diagnostic Facility") : trimmed(lab.address);
   const QString phone = blank(lab.phone) ? BuildSettings::supportPhone() : trimmed(lab.phone);
   const QString email = blank(lab.email) ? BuildSettings::billFallbackEmail() : trimmed(lab.email);
   const QString nabl = trimmed(lab.nablLicenseNumber);
@@ -392,8 +393,9 @@ QCoro::Task<QString> DesktopPrintService::writeBillHtml(std::optional<QString> b
 }
 
 QCoro::Task<QString> DesktopPrintService::generateAndOpenBillHtml(std::optional<QString> barcodeOverride,
-                                                                  QString apiBaseUrl, QList<ReferralDoctorModel> doctors,
-                                                                  LabInfo lab, DiagnosticReportModel report) {
+                                                                  QString apiBaseUrl,
+                                                                  QList<ReferralDoctorModel> doctors, LabInfo lab,
+                                                                  DiagnosticReportModel report) {
   QCoro::Task<QString> writing = writeBillHtml(std::move(barcodeOverride), std::move(apiBaseUrl), std::move(doctors),
                                                std::move(lab), std::move(report));
   const QString file = co_await std::move(writing);

@@ -139,8 +139,8 @@ void DesktopPrintService::writeFileFlushed(const QString &path, const QByteArray
   // reader never sees half a page and a failed write keeps the old file.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw FileSystemError(
-        QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()), path);
+    throw FileSystemError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()),
+                          path);
   }
 }
 
@@ -148,8 +148,8 @@ QString DesktopPrintService::safeFileToken(const QString &reportNumber) {
   QString out = reportNumber;
   for (QChar &c : out) {
     const char16_t u = c.unicode();
-    const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' ||
-                      u == '-';
+    const bool keep =
+        (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
     if (!keep) c = QLatin1Char('_');
   }
   return out;
@@ -215,7 +215,7 @@ QString DesktopPrintService::assetCacheFileName(const QString &url) {
 }
 
 QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo lab, QString apiBaseUrl,
-                                                                      std::chrono::milliseconds fetchTimeout) {
+                                                                       std::chrono::milliseconds fetchTimeout) {
   const Json &s = lab.settings;
   const std::optional<QString> images[] = {
       resolveAssetUrl(lab.reportHeaderUrl, asNullableStr(jsonAt(s, "report_header_path")), apiBaseUrl),
@@ -283,14 +283,12 @@ QCoro::Task<PrintAssetMap> DesktopPrintService::resolvePrintAssetCache(LabInfo l
             try {
               writeFileFlushed(p.file, body);
               map.insert(p.url, QUrl::fromLocalFile(QFileInfo(p.file).absoluteFilePath()).toString());
-            } catch (const FileSystemError &) {
-            }
+            } catch (const FileSystemError &) {}
           }
         }
       }
     }
-  } catch (...) {
-  }
+  } catch (...) {}
   co_return map;
 }
 
@@ -302,8 +300,7 @@ QCoro::Task<> DesktopPrintService::openTarget(QString target) {
   try {
     QCoro::Task<> opening = SystemHandoff::current().openTarget(target);
     co_await std::move(opening);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 QCoro::Task<bool> DesktopPrintService::openTargetChecked(QString target) {
@@ -322,8 +319,7 @@ QCoro::Task<> DesktopPrintService::revealInExplorer(QString path) {
   try {
     QCoro::Task<> revealing = SystemHandoff::current().revealFile(path);
     co_await std::move(revealing);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 QCoro::Task<bool> DesktopPrintService::copyFileToClipboard(QString path) {
@@ -333,8 +329,7 @@ QCoro::Task<bool> DesktopPrintService::copyFileToClipboard(QString path) {
     const QStringList paths{path};
     QCoro::Task<bool> copying = SystemHandoff::current().copyFilesToClipboard(paths, kClipboardTimeout);
     co_return co_await std::move(copying);
-  } catch (...) {
-  }
+  } catch (...) {}
   co_return false;
 }
 

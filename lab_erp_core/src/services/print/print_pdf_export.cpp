@@ -67,9 +67,12 @@ QByteArray flattenOnWhite(const QImage &rgba) {
       const int a = src[3];
       for (int c = 0; c < 3; ++c) {
         int v;
-        if (a == 255) v = src[c];
-        else if (a == 0) v = 255;
-        else v = (src[c] * a + 255 * (255 - a)) / 255;
+        if (a == 255)
+          v = src[c];
+        else if (a == 0)
+          v = 255;
+        else
+          v = (src[c] * a + 255 * (255 - a)) / 255;
         *dst++ = char(v);
       }
     }
@@ -135,11 +138,16 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
     const std::chrono::milliseconds limit = pdfExportLimits().browserAttempt;
     SystemHandoff &handoff = SystemHandoff::current();
 
-    const QStringList modern{QStringLiteral("--headless=new"), QStringLiteral("--disable-gpu"),
-                             QStringLiteral("--no-sandbox"), QStringLiteral("--disable-extensions"),
-                             QStringLiteral("--no-first-run"), QStringLiteral("--user-data-dir=") + profile,
-                             QStringLiteral("--print-to-pdf-no-header"), QStringLiteral("--no-pdf-header-footer"),
-                             QStringLiteral("--print-to-pdf=") + outputPath, pageUri};
+    const QStringList modern{QStringLiteral("--headless=new"),
+                             QStringLiteral("--disable-gpu"),
+                             QStringLiteral("--no-sandbox"),
+                             QStringLiteral("--disable-extensions"),
+                             QStringLiteral("--no-first-run"),
+                             QStringLiteral("--user-data-dir=") + profile,
+                             QStringLiteral("--print-to-pdf-no-header"),
+                             QStringLiteral("--no-pdf-header-footer"),
+                             QStringLiteral("--print-to-pdf=") + outputPath,
+                             pageUri};
     // An older file under the same name must not pass for this print when
     // a browser exits with 0 without writing.
     QFile::remove(outputPath);
@@ -150,11 +158,14 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
     if (first.started && !first.timedOut) {
       ok = printedPdfOk(first, outputPath);
       if (!ok) {
-        const QStringList legacy{QStringLiteral("--headless"), QStringLiteral("--disable-gpu"),
-                                 QStringLiteral("--no-sandbox"), QStringLiteral("--no-first-run"),
+        const QStringList legacy{QStringLiteral("--headless"),
+                                 QStringLiteral("--disable-gpu"),
+                                 QStringLiteral("--no-sandbox"),
+                                 QStringLiteral("--no-first-run"),
                                  QStringLiteral("--user-data-dir=") + profile,
                                  QStringLiteral("--print-to-pdf-no-header"),
-                                 QStringLiteral("--print-to-pdf=") + outputPath, pageUri};
+                                 QStringLiteral("--print-to-pdf=") + outputPath,
+                                 pageUri};
         QFile::remove(outputPath);
         QCoro::Task<ProcessRunResult> retrying = handoff.run(*browser, legacy, limit, QString());
         const ProcessRunResult second = co_await std::move(retrying);
@@ -262,8 +273,7 @@ QCoro::Task<QString> DesktopPrintService::downloadReportPdf(QString apiBaseUrl, 
       if (QFileInfo::exists(copy)) QFile::remove(copy);
       QFile::copy(target, copy);
     }
-  } catch (...) {
-  }
+  } catch (...) {}
 
   if (openAfterSave && !testMode) {
     QCoro::Task<> opening = openTarget(target);

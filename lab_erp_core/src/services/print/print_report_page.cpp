@@ -301,8 +301,10 @@ QString DesktopPrintService::buildCustomReportHeaderHtml(const LabInfo &lab, con
          QStringLiteral("</span>");
   }
   h += QStringLiteral("</div></div></div><div class=\"rdh-right\">");
-  if (!blank(lab.phone)) h += QStringLiteral("<div><strong>Ph:</strong> ") + esc(trimmed(lab.phone)) + QStringLiteral("</div>");
-  if (!blank(lab.email)) h += QStringLiteral("<div><strong>Email:</strong> ") + esc(trimmed(lab.email)) + QStringLiteral("</div>");
+  if (!blank(lab.phone))
+    h += QStringLiteral("<div><strong>Ph:</strong> ") + esc(trimmed(lab.phone)) + QStringLiteral("</div>");
+  if (!blank(lab.email))
+    h += QStringLiteral("<div><strong>Email:</strong> ") + esc(trimmed(lab.email)) + QStringLiteral("</div>");
   if (!domain.isEmpty()) h += QStringLiteral("<div class=\"rdh-domain\">") + esc(domain) + QStringLiteral("</div>");
   h += QStringLiteral("</div></div>\n<div class=\"rdh-strip\"><span class=\"left\">") +
        (nabl ? QStringLiteral("NABL Accredited Diagnostic Center")
@@ -324,8 +326,8 @@ QString DesktopPrintService::buildSignatoriesHtml(const DiagnosticReportModel &r
   };
 
   Column cols[3] = {
-      {LabInfo::signatoryEnabled(settings, 1), text("sig1_note"), image("sig1_image_path"),
-       text("sig1_signature"), text("sig1_title"), text("sig1_qualification"), "left"},
+      {LabInfo::signatoryEnabled(settings, 1), text("sig1_note"), image("sig1_image_path"), text("sig1_signature"),
+       text("sig1_title"), text("sig1_qualification"), "left"},
       {LabInfo::signatoryEnabled(settings, 2), std::nullopt, image("sig2_image_path"), text("sig2_signature"),
        text("sig2_title"), text("sig2_qualification"), "center"},
       {LabInfo::signatoryEnabled(settings, 3), std::nullopt, image("sig3_image_path"), text("sig3_signature"),
@@ -715,7 +717,8 @@ QString DesktopPrintService::buildReportHtml(const QString &apiBaseUrl, const Pr
   B::signOff(html, page, report, lab.settings, apiBaseUrl, assets);
   html += QStringLiteral("</div>\n</td></tr></tbody>\n</table>\n");
   B::footerSection(html, page, footer, hasFooter, footerShown);
-  html += QStringLiteral("</div>\n<script>") + QString::fromUtf8(kReportScript) + QStringLiteral("</script>\n</body>\n</html>\n");
+  html += QStringLiteral("</div>\n<script>") + QString::fromUtf8(kReportScript) +
+          QStringLiteral("</script>\n</body>\n</html>\n");
   return html;
 }
 
@@ -724,8 +727,7 @@ QCoro::Task<QString> DesktopPrintService::writeReportHtml(QString apiBaseUrl, QL
                                                           DiagnosticReportModel report) {
   QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Reports"));
   const QString dir = co_await std::move(dirTask);
-  const QString file =
-      dir + QStringLiteral("/Report_") + safeFileToken(report.reportNumber) + QStringLiteral(".html");
+  const QString file = dir + QStringLiteral("/Report_") + safeFileToken(report.reportNumber) + QStringLiteral(".html");
   QCoro::Task<PrintAssetMap> assetsTask = resolvePrintAssetCache(lab, apiBaseUrl);
   const PrintAssetMap assets = co_await std::move(assetsTask);
   writeFileFlushed(file, buildReportHtml(apiBaseUrl, assets, catalog, doctors, lab, report).toUtf8());
@@ -735,8 +737,8 @@ QCoro::Task<QString> DesktopPrintService::writeReportHtml(QString apiBaseUrl, QL
 QCoro::Task<QString> DesktopPrintService::generateAndOpenReportHtml(QString apiBaseUrl, QList<TestCatalogItem> catalog,
                                                                     QList<ReferralDoctorModel> doctors, LabInfo lab,
                                                                     DiagnosticReportModel report) {
-  QCoro::Task<QString> writing = writeReportHtml(std::move(apiBaseUrl), std::move(catalog), std::move(doctors),
-                                                 std::move(lab), std::move(report));
+  QCoro::Task<QString> writing =
+      writeReportHtml(std::move(apiBaseUrl), std::move(catalog), std::move(doctors), std::move(lab), std::move(report));
   const QString file = co_await std::move(writing);
   QCoro::Task<> opening = openTarget(file);
   co_await std::move(opening);

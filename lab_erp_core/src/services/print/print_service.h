@@ -54,8 +54,7 @@ public:
   // Absolute URL (or data: URL, or a relative one when the base is empty)
   // of a letterhead/logo/signature image; none when neither is given.
   static std::optional<QString> resolveAssetUrl(const std::optional<QString> &primaryUrl,
-                                                const std::optional<QString> &settingsPath,
-                                                const QString &apiBaseUrl);
+                                                const std::optional<QString> &settingsPath, const QString &apiBaseUrl);
 
   // Copies the lab's print images into the asset cache (plain GETs without
   // API headers, all at once, under one overall deadline) and maps each URL

@@ -220,9 +220,9 @@ QCoro::Task<QString> DesktopPrintService::writeDoctorTransactionHistoryHtml(Doct
                                                                             LabSession session) {
   QCoro::Task<QString> dirTask = exportDir(QStringLiteral("Transactions"));
   const QString dir = co_await std::move(dirTask);
-  const QString path = QDir(dir).filePath(QStringLiteral("Commission_Transactions_") +
-                                          Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                                          QStringLiteral(".html"));
+  const QString path =
+      QDir(dir).filePath(QStringLiteral("Commission_Transactions_") +
+                         Clock::now().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".html"));
   writeFileFlushed(path, buildDoctorTransactionHistoryHtml(history, session).toUtf8());
   co_return path;
 }

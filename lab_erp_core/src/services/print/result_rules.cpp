@@ -16,7 +16,6 @@ using RX = QRegularExpression;
 
 QString ruleTrimmed(const std::optional<QString> &s) { return s ? unicodeTrim(*s) : QString(); }
 
-
 // Unsigned decimal: digits, optionally "." and digits.
 constexpr auto kNum = R"((\d+(?:\.\d+)?))";
 
@@ -53,7 +52,8 @@ QString DesktopPrintService::classifyResultStatus(const std::optional<QString> &
   static const RX between(QString::fromLatin1(kNum) + QStringLiteral(R"(\s*(?:-|\x{2013}|\x{2014}|to)\s*)") +
                               QString::fromLatin1(kNum),
                           RX::CaseInsensitiveOption);
-  static const RX upTo(QStringLiteral(R"(^(?:<=|<|up\s*to)\s*)") + QString::fromLatin1(kNum), RX::CaseInsensitiveOption);
+  static const RX upTo(QStringLiteral(R"(^(?:<=|<|up\s*to)\s*)") + QString::fromLatin1(kNum),
+                       RX::CaseInsensitiveOption);
   static const RX atLeast(QStringLiteral(R"(^(?:>=|>)\s*)") + QString::fromLatin1(kNum), RX::CaseInsensitiveOption);
 
   if (const auto m = between.match(g); m.hasMatch()) {
@@ -219,8 +219,8 @@ std::array<QString, 4> readWidalTitres(const QList<DiagnosticReportItemModel> &w
 
     static const RX bare(QStringLiteral(R"([<>]?\s*1:\d+)"));
     const auto bm = bare.match(text);
-    const bool noOorH = !text.contains(QLatin1Char('o'), Qt::CaseInsensitive) &&
-                        !text.contains(QLatin1Char('h'), Qt::CaseInsensitive);
+    const bool noOorH =
+        !text.contains(QLatin1Char('o'), Qt::CaseInsensitive) && !text.contains(QLatin1Char('h'), Qt::CaseInsensitive);
     // A bare titre stands for O and H only when no line named its antigen:
     // with one line per antigen, the first line's "1:80" is the O titre and
     // must not overwrite the H line's own result.

@@ -110,8 +110,8 @@ void ErpStore::dispose() {
 bool ErpStore::isNetworkException(const std::exception &error) {
   if (const auto *api = dynamic_cast<const ApiException *>(&error)) return api->networkError;
   const QString text = QString::fromUtf8(error.what()).toLower();
-  static const char *const kMarkers[] = {"socketexception",       "failed host lookup",   "network is unreachable",
-                                         "connection refused",    "connection timed out", "clientexception",
+  static const char *const kMarkers[] = {"socketexception",    "failed host lookup",   "network is unreachable",
+                                         "connection refused", "connection timed out", "clientexception",
                                          "offline mode active"};
   for (const char *marker : kMarkers)
     if (text.contains(QLatin1String(marker))) return true;
@@ -147,7 +147,8 @@ void ErpStore::requireLists(ServerOutcome &r, std::initializer_list<std::string_
     if (jsonAt(r.answer, key).is_array()) continue;
     const QString name =
         QString::fromUtf8(key.data(), qsizetype(key.size())).replace(QLatin1Char('_'), QLatin1Char(' '));
-    refuseAnswer(r, QStringLiteral("The server's answer holds no %1 list; the records on this computer are kept.").arg(name));
+    refuseAnswer(
+        r, QStringLiteral("The server's answer holds no %1 list; the records on this computer are kept.").arg(name));
     return;
   }
 }

@@ -100,8 +100,8 @@ class SecretProtector;
 // Time limits of the store's requests and timers. The defaults are the
 // production values; tests pass milliseconds.
 struct ErpStoreLimits {
-  std::chrono::milliseconds request{25000};      // the client's own default
-  std::chrono::milliseconds shortRequest{5000};  // most fetches, the dashboard, staff/branch/settings
+  std::chrono::milliseconds request{25000};     // the client's own default
+  std::chrono::milliseconds shortRequest{5000}; // most fetches, the dashboard, staff/branch/settings
   std::chrono::milliseconds logout{3000};
   std::chrono::milliseconds onlineLogin{15000};
   std::chrono::milliseconds loginRetry{20000};
@@ -269,24 +269,24 @@ public:
   // Creates a report for a registered patient; when the server cannot be
   // reached the same order goes through createTestEntry.
   QCoro::Task<std::optional<DiagnosticReportModel>> createReportForPatient(PatientModel patient, QString paymentMode,
-                                                                          std::optional<QString> referredBy,
-                                                                          QList<qint64> testIds, double discountAmount,
-                                                                          double paidAmount);
+                                                                           std::optional<QString> referredBy,
+                                                                           QList<qint64> testIds, double discountAmount,
+                                                                           double paidAmount);
   QCoro::Task<bool> deleteReport(qint64 reportId);
   // Saves findings. `results` holds one map per line (`item_id` or `id`,
   // `result_value`, `is_abnormal`, `remarks`); an unset status, notes or
   // name keeps the report's. Goes straight to the local path while offline
   // and for a report that exists only on this workstation.
   QCoro::Task<std::optional<DiagnosticReportModel>> updateReportResults(qint64 reportId, std::optional<QString> status,
-                                                                       std::optional<QString> clinicalNotes,
-                                                                       std::optional<QString> verifiedByName,
-                                                                       QList<Json> results);
+                                                                        std::optional<QString> clinicalNotes,
+                                                                        std::optional<QString> verifiedByName,
+                                                                        QList<Json> results);
   QCoro::Task<std::optional<DiagnosticReportModel>> addTestsToReport(qint64 reportId, QList<qint64> testIds);
   // Takes the line off the report; the line comes first, and both ids are
   // typed so that a swap does not compile.
   QCoro::Task<std::optional<DiagnosticReportModel>> removeReportItem(ReportLineId line, ReportId report);
   QCoro::Task<std::optional<DiagnosticReportModel>> recordReportPayment(qint64 reportId, double amount,
-                                                                       QString paymentMode);
+                                                                        QString paymentMode);
   // Applied locally first and kept even when the server refuses (false);
   // true when sent or queued. Raises no alert.
   QCoro::Task<bool> updatePrintPreferences(qint64 reportId, PrintSwitches switches);
@@ -511,11 +511,11 @@ private:
   struct ServerOutcome {
     enum class Kind { answered, unreachable, rejected, failed };
     Kind kind = Kind::answered;
-    Json answer = Json::object();       // the answer map (answered)
-    int statusCode = 0;                 // the rejection's status
-    QString message;                    // the failure's text for alerts and the banner
-    std::exception_ptr error;           // the original failure (all but answered)
-    QString requestKey;                 // the Idempotency-Key the change went out with
+    Json answer = Json::object(); // the answer map (answered)
+    int statusCode = 0;           // the rejection's status
+    QString message;              // the failure's text for alerts and the banner
+    std::exception_ptr error;     // the original failure (all but answered)
+    QString requestKey;           // the Idempotency-Key the change went out with
     bool answered() const { return kind == Kind::answered; }
     bool unreachable() const { return kind == Kind::unreachable; }
     bool rejected() const { return kind == Kind::rejected; }

@@ -114,8 +114,10 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(a, {"doctors"});
   if (!a.answered()) {
-    if (a.unreachable()) setOffline();
-    else m_errorMessage = a.message;
+    if (a.unreachable())
+      setOffline();
+    else
+      m_errorMessage = a.message;
     notify();
     co_return;
   }
@@ -134,16 +136,17 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
   requireLists(b, {"commissions"});
   if (!b.answered()) {
-    if (b.unreachable()) setOffline();
-    else m_errorMessage = b.message;
+    if (b.unreachable())
+      setOffline();
+    else
+      m_errorMessage = b.message;
     notify();
     co_return;
   }
   // A commission whose payment history is not a list makes the ledger
   // unreadable: a failed fetch, so the cache stays (the server did answer).
-  std::optional<QList<DoctorCommissionModel>> read = readableRecords([&] {
-    return listOf<DoctorCommissionModel>(jsonAt(b.answer, "commissions"));
-  });
+  std::optional<QList<DoctorCommissionModel>> read =
+      readableRecords([&] { return listOf<DoctorCommissionModel>(jsonAt(b.answer, "commissions")); });
   if (!read) {
     m_errorMessage = QStringLiteral("The server's answer holds a commission that could not be read; the records on "
                                     "this computer are kept.");
@@ -192,9 +195,7 @@ QCoro::Task<bool> ErpStore::toggleDoctorStatus(qint64 doctorId) {
 // ---------------------------------------------------------------------------
 // Payouts
 
-QString ErpStore::recorderName() const {
-  return m_session ? m_session->user.name : QStringLiteral("Administrator");
-}
+QString ErpStore::recorderName() const { return m_session ? m_session->user.name : QStringLiteral("Administrator"); }
 
 QCoro::Task<bool> ErpStore::disburseDoctorCommission(qint64 doctorId, double amount, QString paymentMode,
                                                      QString paymentReference, QString notes) {
@@ -296,8 +297,8 @@ DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commi
       row.commissionId = id;
       const DoctorCommissionModel *c = commissionById(id);
       row.doctorId = c ? c->referralDoctorId : 0;
-      row.doctorName = c ? nonEmpty(c->doctorName).value_or(QStringLiteral("Referral Doctor"))
-                         : QStringLiteral("Referral Doctor");
+      row.doctorName =
+          c ? nonEmpty(c->doctorName).value_or(QStringLiteral("Referral Doctor")) : QStringLiteral("Referral Doctor");
       row.clinic = c ? c->doctorClinicHospitalName : std::nullopt;
       row.patientName = c ? nonEmpty(c->patientName).value_or(QStringLiteral("N/A")) : QStringLiteral("N/A");
       row.reportNumber = c ? c->reportNumber : std::nullopt;
@@ -307,8 +308,8 @@ DoctorTransactionData ErpStore::offlineDoctorHistory(std::optional<qint64> commi
     row.commissionStatus = QStringLiteral("PENDING");
     row.amount = payloadDecimal(jsonAt(p, "paid_amount"));
     row.paymentMode = jsonAt(p, "payment_mode").is_null() ? QStringLiteral("Cash") : asStr(jsonAt(p, "payment_mode"));
-    row.paymentReference = nonEmpty(asNullableStr(jsonAt(p, "payment_reference")))
-                               .value_or(QStringLiteral("OFFLINE-QUEUED"));
+    row.paymentReference =
+        nonEmpty(asNullableStr(jsonAt(p, "payment_reference"))).value_or(QStringLiteral("OFFLINE-QUEUED"));
     row.notes = nonEmpty(asNullableStr(jsonAt(p, "notes")));
     row.recordedBy = recorderName();
     row.paidAtFormatted = a.createdAt.left(16);

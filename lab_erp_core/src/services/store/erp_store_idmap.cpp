@@ -83,14 +83,15 @@ OfflineQueueAction ErpStore::withMappedIds(const OfflineQueueAction &action) con
     for (Json &t : p[StoreOps::testIdsKey]) mapOne(Kind::test, t);
   if (op && op->alsoNames && p.contains(op->alsoNames.key)) {
     Json &v = p[op->alsoNames.key];
-    if (namesLines(op->alsoNames)) mapLine(v);
-    else mapOne(op->alsoNames.kind, v);
+    if (namesLines(op->alsoNames))
+      mapLine(v);
+    else
+      mapOne(op->alsoNames.kind, v);
   }
   if (op && op->resultsNameLines && p.contains("results") && p["results"].is_array()) {
     for (Json &r : p["results"]) {
       if (!r.is_object()) continue;
-      if (r.contains("item_id") && !r["item_id"].is_null())
-        mapLine(r["item_id"]);
+      if (r.contains("item_id") && !r["item_id"].is_null()) mapLine(r["item_id"]);
       // The findings editor names each line by both keys.
       if (r.contains("id")) mapLine(r["id"]);
     }
@@ -337,9 +338,9 @@ void ErpStore::pruneIdMap() {
   for (auto it = m_serverIds.begin(); it != m_serverIds.end();)
     it = needed(it->first.first, it->first.second) ? std::next(it) : m_serverIds.erase(it);
   for (auto it = m_serverLineIds.begin(); it != m_serverLineIds.end();)
-    it = usedReports.count(it->first.first) || cachedListHolds(Kind::report, it->first.first) ? std::next(it)
-                                                                                           : m_serverLineIds.erase(it);
+    it = usedReports.count(it->first.first) || cachedListHolds(Kind::report, it->first.first)
+             ? std::next(it)
+             : m_serverLineIds.erase(it);
   for (auto it = m_idlessCreates.begin(); it != m_idlessCreates.end();)
     it = needed(it->first.first, it->first.second) ? std::next(it) : m_idlessCreates.erase(it);
 }
-

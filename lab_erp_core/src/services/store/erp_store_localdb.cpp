@@ -152,8 +152,7 @@ void appendKey(TextOut &out, const char *key, bool first = false) {
 
 // `first` followed by the records of `second` whose id none of `first` has,
 // keeping the first of each id; at most `limit` records.
-template <typename T, typename L>
-QList<T> firstUniqueById(const L &first, const QList<T> &second, qsizetype limit) {
+template <typename T, typename L> QList<T> firstUniqueById(const L &first, const QList<T> &second, qsizetype limit) {
   QList<T> out;
   QSet<qint64> seen;
   auto take = [&](const auto &list) {
@@ -330,7 +329,8 @@ struct ErpStore::BootstrapParts {
   // the big lists' text is given back as it is read, so a large database
   // never holds its whole text and all its records at once; should the text
   // then have to be read as a whole, it is read again.
-  static std::optional<BootstrapParts> fromText(QByteArray text, const std::function<std::optional<QByteArray>()> &reread = {});
+  static std::optional<BootstrapParts> fromText(QByteArray text,
+                                                const std::function<std::optional<QByteArray>()> &reread = {});
 };
 
 // What reading a text off the UI thread found: the parts, or the failure to
@@ -624,8 +624,8 @@ ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const Spli
   p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, splitList(0), releaseSplit);
   {
     const SamePatients samePatients(p.patients);
-    p.reports =
-        sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), splitList(1), releaseSplit);
+    p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), splitList(1),
+                                                    releaseSplit);
   }
   p.reportsStats = objectOf<ReportsDirectoryStats>(jsonAt(src, "reports_stats"));
   p.samples = listOf<SampleTrackingModel>(jsonAt(src, "samples"));
@@ -647,8 +647,8 @@ namespace {
 const std::vector<std::string_view> kSplitKeys = {"patients", "reports"};
 } // namespace
 
-std::optional<ErpStore::BootstrapParts> ErpStore::BootstrapParts::fromText(
-    QByteArray text, const std::function<std::optional<QByteArray>()> &reread) {
+std::optional<ErpStore::BootstrapParts>
+ErpStore::BootstrapParts::fromText(QByteArray text, const std::function<std::optional<QByteArray>()> &reread) {
   // The big lists element by element: a few kilobytes of parser memory each,
   // where a parse of the whole text fills buffers twice its size.
   if (std::optional<SplitJsonObject> split = splitJsonObject(text, kSplitKeys)) {
@@ -762,12 +762,12 @@ QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
   auto outcome = std::make_shared<std::optional<ReadOutcome>>();
   {
     const Async::ActivityCount::Scope reading = m_offThreadReads.scope();
-    QCoro::Task<> load = m_storage->useBootstrapCacheText([outcome](std::optional<QByteArray> text,
-                                                                     const LocalStorageService::Reread &reread) {
-      if (!text) return;
-      *outcome = ReadOutcome::of(
-          [&text, &reread] { return BootstrapParts::fromText(std::exchange(*text, QByteArray()), reread); });
-    });
+    QCoro::Task<> load = m_storage->useBootstrapCacheText(
+        [outcome](std::optional<QByteArray> text, const LocalStorageService::Reread &reread) {
+          if (!text) return;
+          *outcome = ReadOutcome::of(
+              [&text, &reread] { return BootstrapParts::fromText(std::exchange(*text, QByteArray()), reread); });
+        });
     co_await std::move(load);
   }
   if (!*outcome) co_return; // no file
@@ -1116,8 +1116,8 @@ QCoro::Task<> ErpStore::syncBootstrapSaving(bool throwSaveFailures) {
     ReadOutcome outcome;
     {
       const Async::ActivityCount::Scope reading = m_offThreadReads.scope();
-      QFuture<ReadOutcome> parse =
-          QtConcurrent::run([body = std::exchange(*body, QByteArray())]() mutable { return readBootstrapAnswer(std::move(body)); });
+      QFuture<ReadOutcome> parse = QtConcurrent::run(
+          [body = std::exchange(*body, QByteArray())]() mutable { return readBootstrapAnswer(std::move(body)); });
       outcome = co_await std::move(parse);
     }
     // Signed out, or someone else signed in, while the answer was read: it is

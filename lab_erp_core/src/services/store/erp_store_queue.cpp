@@ -43,7 +43,8 @@ bool aimsAt(const OfflineQueueAction &a, const QString &kind, qint64 id) {
     return v && *v == id;
   };
   if (op->idRule) return keyIs("id") && !a.localId;
-  return keyIs(op->target.key) || (op->alsoNames && kind == QLatin1String(op->alsoNames.kind) && keyIs(op->alsoNames.key));
+  return keyIs(op->target.key) ||
+         (op->alsoNames && kind == QLatin1String(op->alsoNames.kind) && keyIs(op->alsoNames.key));
 }
 
 // A change no request can be made of (it names no record the server has, or
@@ -85,8 +86,8 @@ QCoro::Task<ErpStore::ServerOutcome> ErpStore::attempt(QCoro::Task<Json> request
   } catch (const std::exception &e) {
     out.error = std::current_exception();
     out.message = QString::fromUtf8(e.what());
-    const bool offline = policy == OfflineWhen::anyNonRejection ||
-                         (policy == OfflineWhen::networkLike && isNetworkException(e));
+    const bool offline =
+        policy == OfflineWhen::anyNonRejection || (policy == OfflineWhen::networkLike && isNetworkException(e));
     out.kind = offline ? ServerOutcome::Kind::unreachable : ServerOutcome::Kind::failed;
   } catch (...) {
     out.error = std::current_exception();
@@ -120,8 +121,7 @@ QCoro::Task<Json> ErpStore::callServer(StoreOps::Request request, std::optional<
     return m_api->post(std::move(request.path), std::move(request.body), limit, std::move(requestKey));
   case StoreOps::Method::put:
     return m_api->put(std::move(request.path), std::move(request.body), limit, std::move(requestKey));
-  case StoreOps::Method::del:
-    break;
+  case StoreOps::Method::del: break;
   }
   return m_api->del(std::move(request.path), limit, std::move(requestKey));
 }
@@ -178,7 +178,7 @@ QCoro::Task<> ErpStore::saveQueue() {
 }
 
 QCoro::Task<> ErpStore::queueOfflineAction(QString type, Json payload, std::optional<qint64> localId,
-                                          Json localItemIds) {
+                                           Json localItemIds) {
   OfflineQueueAction a;
   a.type = std::move(type);
   a.payload = payload.is_object() ? std::move(payload) : Json::object();
@@ -189,8 +189,8 @@ QCoro::Task<> ErpStore::queueOfflineAction(QString type, Json payload, std::opti
 }
 
 QCoro::Task<bool> ErpStore::queueOfflineAction(const ServerOutcome &cause, QString failureTitle, QString type,
-                                              Json payload, std::optional<qint64> localId, Json localItemIds,
-                                              std::optional<QDateTime> madeAt) {
+                                               Json payload, std::optional<qint64> localId, Json localItemIds,
+                                               std::optional<QDateTime> madeAt) {
   // Not a coroutine: everything is copied into the task before this returns.
   OfflineQueueAction a;
   a.type = std::move(type);
@@ -206,7 +206,7 @@ QCoro::Task<bool> ErpStore::queueOfflineAction(const ServerOutcome &cause, QStri
 }
 
 QCoro::Task<bool> ErpStore::queueOfflineActionKeyed(QString requestKey, QString failureTitle, QString type,
-                                                   Json payload, std::optional<qint64> localId) {
+                                                    Json payload, std::optional<qint64> localId) {
   OfflineQueueAction a;
   a.type = std::move(type);
   a.payload = payload.is_object() ? std::move(payload) : Json::object();
@@ -227,8 +227,9 @@ QCoro::Task<bool> ErpStore::keepQueued(OfflineQueueAction action, QString failur
   if (failure.isEmpty()) co_return true;
   // Said like a refusal: nothing was kept, and the user still has what was
   // typed to try again.
-  recordFailure(failureTitle,
-                QStringLiteral("This computer could not keep the change. %1 Nothing was saved or queued for sync.").arg(failure));
+  recordFailure(
+      failureTitle,
+      QStringLiteral("This computer could not keep the change. %1 Nothing was saved or queued for sync.").arg(failure));
   notify();
   co_return false;
 }
@@ -385,7 +386,6 @@ void ErpStore::reportUnreadableAccounts(bool found) {
                            "once to use this computer offline again."));
 }
 
-
 // ---------------------------------------------------------------------------
 // Requests of the queued actions
 
@@ -408,8 +408,10 @@ ErpStore::QueuedRequest ErpStore::requestFor(const OfflineQueueAction &action) c
     // The password waits on disk protected; it is revealed for this request only.
     const auto revealed = m_storage->secrets().unprotect(asStr(body["password"]));
     // Another user's or a damaged secret: the account cannot be made as asked.
-    if (!revealed) out.kind = QueuedRequest::Kind::lostSecret;
-    else body["password"] = jsonText(*revealed);
+    if (!revealed)
+      out.kind = QueuedRequest::Kind::lostSecret;
+    else
+      body["password"] = jsonText(*revealed);
   }
   return out;
 }
@@ -677,8 +679,8 @@ QCoro::Task<> ErpStore::endReplay(ReplayRun &run) {
 
   if (run.sent > 0) {
     setOnline();
-    recordSuccess(QStringLiteral("Cloud Sync Complete"),
-                  QStringLiteral("Synced ") + QString::number(run.sent) + QStringLiteral(" queued offline record(s) to cloud."));
+    recordSuccess(QStringLiteral("Cloud Sync Complete"), QStringLiteral("Synced ") + QString::number(run.sent) +
+                                                             QStringLiteral(" queued offline record(s) to cloud."));
   }
   if (!run.refusals.isEmpty())
     holdAlert(QStringLiteral("Queued Changes Refused"),
@@ -715,8 +717,7 @@ QCoro::Task<> ErpStore::endReplay(ReplayRun &run) {
     try {
       QCoro::Task<> saveMap = m_storage->saveQueueIdMap(idMapJson());
       co_await std::move(saveMap);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
 }
 

@@ -34,10 +34,13 @@ void replaceInPlace(RecordList<DiagnosticReportModel> &reports, const Diagnostic
     if (reports.at(i).id == fresh.id) reports.replace(i, fresh);
 }
 
-DiagnosticReportModel reportOf(const Json &answer) { return DiagnosticReportModel::fromJson(asMap(jsonAt(answer, "report"))); }
+DiagnosticReportModel reportOf(const Json &answer) {
+  return DiagnosticReportModel::fromJson(asMap(jsonAt(answer, "report")));
+}
 
 // The four switches as the request names them, in the order they are sent.
-const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "print_with_comments", "print_with_signatures"};
+const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "print_with_comments",
+                                   "print_with_signatures"};
 
 } // namespace
 
@@ -46,7 +49,8 @@ const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "pr
 QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   const FetchTurn asked = fetchTurn(ListFetch::reports);
   const quint64 changesBefore = m_reportChanges; // changes made after this are newer than the list
-  QueryParams query{{QStringLiteral("page"), QString::number(q.page)}, {QStringLiteral("per_page"), QStringLiteral("15")}};
+  QueryParams query{{QStringLiteral("page"), QString::number(q.page)},
+                    {QStringLiteral("per_page"), QStringLiteral("15")}};
   const QString all = QStringLiteral("all");
   if (q.status != all) query.append({QStringLiteral("status"), q.status});
   if (q.paymentStatus != all) query.append({QStringLiteral("payment_status"), q.paymentStatus});
@@ -174,7 +178,8 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
     setOnline();
     const DiagnosticReportModel report = reportOf(r.answer);
     m_lists.reports = StoreMerge::putFirst(report, m_lists.reports);
-    recordSuccess(QStringLiteral("Report Created"), answerMessage(r.answer, QStringLiteral("Diagnostic report created.")));
+    recordSuccess(QStringLiteral("Report Created"),
+                  answerMessage(r.answer, QStringLiteral("Diagnostic report created.")));
     Async::startDetached(refreshDashboard());
     m_isBusy = false;
     notify();
@@ -273,7 +278,7 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::removeReportItem(Rep
 }
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::recordReportPayment(qint64 reportId, double amount,
-                                                                               QString paymentMode) {
+                                                                                QString paymentMode) {
   QCoro::Task<ChangeRun> run =
       runChange(StoreChanges::recordPayment,
                 Json{{"report_id", reportId}, {"amount", amount}, {"payment_mode", paymentMode.toStdString()}});
@@ -378,8 +383,10 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey)
     OfflineQueueAction kept = a;
     bool switchesLeft = false;
     for (const char *key : kSwitchKeys) {
-      if (labWide(key)) kept.payload.erase(key);
-      else if (jsonAt(kept.payload, key).is_boolean()) switchesLeft = true;
+      if (labWide(key))
+        kept.payload.erase(key);
+      else if (jsonAt(kept.payload, key).is_boolean())
+        switchesLeft = true;
     }
     if (!switchesLeft)
       older.append({queueToken(int(i)), std::nullopt});
@@ -395,15 +402,17 @@ QCoro::Task<bool> ErpStore::queuePrintPreferences(Json body, QString requestKey)
   }
   payload["report_id"] = reportId;
 
-  QCoro::Task<bool> queue =
-      queueOfflineActionKeyed(std::move(requestKey), QStringLiteral("Update Failed"), kPrintPreferences, std::move(payload));
+  QCoro::Task<bool> queue = queueOfflineActionKeyed(std::move(requestKey), QStringLiteral("Update Failed"),
+                                                    kPrintPreferences, std::move(payload));
   const bool queued = co_await std::move(queue);
   if (queued) {
     for (const auto &[token, replacement] : std::as_const(older)) {
       const int index = queueIndexOf(token);
       if (index < 0) continue;
-      if (replacement) replaceQueuedAt(index, *replacement);
-      else removeQueuedAt(index);
+      if (replacement)
+        replaceQueuedAt(index, *replacement);
+      else
+        removeQueuedAt(index);
     }
   }
   // Not queued, the switch stays applied here as after a refusal.

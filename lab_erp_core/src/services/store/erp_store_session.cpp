@@ -32,8 +32,7 @@ QString loginFailedText(const std::exception_ptr &error) {
     return QStringLiteral("Login failed: ") + e.message;
   } catch (const std::exception &e) {
     return QStringLiteral("Login failed: ") + QString::fromUtf8(e.what());
-  } catch (...) {
-  }
+  } catch (...) {}
   return QStringLiteral("Login failed: unknown error");
 }
 
@@ -43,8 +42,7 @@ std::optional<QString> rejectionMessage(const std::exception_ptr &error) {
     std::rethrow_exception(error);
   } catch (const ApiException &e) {
     if (!e.networkError) return e.message;
-  } catch (...) {
-  }
+  } catch (...) {}
   return std::nullopt;
 }
 
@@ -130,8 +128,7 @@ QCoro::Task<> ErpStore::refreshAfterRestore() {
       QCoro::Task<> replay = syncPendingQueue();
       co_await std::move(replay);
     }
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 QCoro::Task<> ErpStore::loadDoctorsAfterSignIn() {
@@ -252,13 +249,11 @@ QCoro::Task<bool> ErpStore::attemptOnlineLogin(QString baseUrl, QString email, Q
   QCoro::Task<> restore = keepSessionOnDisk(previous.value_or(LabSession{}), previous && previousStay);
   try {
     co_await std::move(restore);
-  } catch (...) {
-  }
+  } catch (...) {}
   std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, QString password,
-                                            bool staySignedIn) {
+QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, QString password, bool staySignedIn) {
   QCoro::Task<> keep = keepSessionOnDisk(session, staySignedIn);
   co_await std::move(keep);
   auto accountsSetAside = [this] {
@@ -287,13 +282,12 @@ QCoro::Task<> ErpStore::completeOnlineLogin(LabSession session, QString email, Q
   QCoro::Task<> doctors = loadDoctorsAfterSignIn();
   try {
     co_await std::move(doctors);
-  } catch (...) {
-  }
+  } catch (...) {}
   startHeartbeat();
 }
 
-QCoro::Task<bool> ErpStore::tryOfflineLogin(QString baseUrl, QString email, QString password,
-                                            QString workstationName, bool staySignedIn) {
+QCoro::Task<bool> ErpStore::tryOfflineLogin(QString baseUrl, QString email, QString password, QString workstationName,
+                                            bool staySignedIn) {
   QCoro::Task<std::optional<Json>> lookup = m_storage->getOfflineAccount(email);
   const std::optional<Json> entry = co_await std::move(lookup);
   reportUnreadableAccounts(m_storage->offlineAuthUnreadable());

@@ -64,8 +64,7 @@ void ErpStore::applyLocalStaffFilter(const QString &role, const QString &search)
     });
   }
   const QString wanted = role.trimmed().toLower();
-  if (!wanted.isEmpty())
-    result.removeIf([&wanted](const StaffMemberModel &m) { return m.role.toLower() != wanted; });
+  if (!wanted.isEmpty()) result.removeIf([&wanted](const StaffMemberModel &m) { return m.role.toLower() != wanted; });
   m_lists.staff = std::move(result);
   recalculateStaffStats();
 }

@@ -223,11 +223,8 @@ Request requestOf(const Operation &op, const Json &payload, Side side) {
     r.body = std::move(only);
     break;
   }
-  case Body::emptyObject:
-    r.body = Json::object();
-    break;
-  case Body::none:
-    break;
+  case Body::emptyObject: r.body = Json::object(); break;
+  case Body::none: break;
   }
   return r;
 }

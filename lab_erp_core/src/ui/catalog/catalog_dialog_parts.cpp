@@ -30,8 +30,7 @@ QWidget *errorBanner(const QString &objectName) {
   auto *row = new QHBoxLayout(banner);
   row->setContentsMargins(12, 10, 12, 10);
   row->setSpacing(8);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::error), 18, erpColor(ErpColor::error)), 0,
-                 Qt::AlignVCenter);
+  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::error), 18, erpColor(ErpColor::error)), 0, Qt::AlignVCenter);
   auto *text = new ErpTextLabel(QString(), 12.5, 600, erpColor(ErpColor::error));
   text->setObjectName(objectName + QStringLiteral("Text"));
   text->setWordWrap(true);

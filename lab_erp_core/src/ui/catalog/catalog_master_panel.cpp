@@ -20,10 +20,10 @@ CatalogMasterPanel::CatalogMasterPanel(const WindowsAppProfile &profile, Catalog
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
-  auto *header = new WebPageHeader(
-      ErpIcons::glyph(ErpGlyph::hub), QStringLiteral("Test Master"),
-      QStringLiteral("Manage laboratory diagnostic departments & root test master categories"),
-      QStringLiteral("Test Master"));
+  auto *header =
+      new WebPageHeader(ErpIcons::glyph(ErpGlyph::hub), QStringLiteral("Test Master"),
+                        QStringLiteral("Manage laboratory diagnostic departments & root test master categories"),
+                        QStringLiteral("Test Master"));
   header->setObjectName(QStringLiteral("catalogHeader"));
   column->addWidget(header);
 

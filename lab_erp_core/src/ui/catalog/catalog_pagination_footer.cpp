@@ -44,8 +44,8 @@ CatalogPaginationFooter::CatalogPaginationFooter(std::function<void()> onPreviou
   auto *row = new QHBoxLayout(m_controls);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  m_previous = pageButton(QStringLiteral("Previous"), QStringLiteral("catalogPrevious"), std::move(onPrevious),
-                          m_controls);
+  m_previous =
+      pageButton(QStringLiteral("Previous"), QStringLiteral("catalogPrevious"), std::move(onPrevious), m_controls);
   m_page = new ErpPillLabel(QString(), 12.5, 700, erpColor(ErpColor::white), erpColor(ErpColor::primary), 8,
                             QMarginsF(12, 7, 12, 7), m_controls);
   m_page->setObjectName(QStringLiteral("catalogPageLabel"));

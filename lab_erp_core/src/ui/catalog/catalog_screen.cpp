@@ -97,7 +97,8 @@ void CatalogScreen::setMode(CatalogViewMode mode) {
 
 void CatalogScreen::setSearchText(const QString &text) {
   m_state.setSearch(text);
-  QLineEdit *box = m_state.showsMaster() ? m_master->searchBox() : testsPanel(m_state.isTestCategoryView())->searchBox();
+  QLineEdit *box =
+      m_state.showsMaster() ? m_master->searchBox() : testsPanel(m_state.isTestCategoryView())->searchBox();
   if (box->text() != text) box->setText(text);
   refresh();
 }
@@ -122,8 +123,10 @@ void CatalogScreen::nextPage() {
 // Not awaited: the page is drawn again when the store notifies.
 void CatalogScreen::loadData() {
   ++m_loads;
-  if (m_state.showsMaster()) Async::startDetached(m_store.fetchTestMaster());
-  else Async::startDetached(m_store.fetchTests());
+  if (m_state.showsMaster())
+    Async::startDetached(m_store.fetchTestMaster());
+  else
+    Async::startDetached(m_store.fetchTests());
 }
 
 QString CatalogScreen::currency() const {
@@ -132,7 +135,8 @@ QString CatalogScreen::currency() const {
 
 void CatalogScreen::refresh() {
   if (m_state.showsMaster()) {
-    if (m_drawnMaster.update(m_state.masterView(m_store.testMasterCategories()))) m_master->setView(m_drawnMaster.value());
+    if (m_drawnMaster.update(m_state.masterView(m_store.testMasterCategories())))
+      m_master->setView(m_drawnMaster.value());
     m_shownPaging = m_drawnMaster.value().paging;
     return;
   }

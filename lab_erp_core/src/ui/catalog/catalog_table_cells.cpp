@@ -11,8 +11,10 @@ namespace CatalogTableCells {
 
 QWidget *cell(int width, QWidget *content, Qt::Alignment align) {
   auto *box = new QWidget;
-  if (width > 0) box->setFixedWidth(width);
-  else box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  if (width > 0)
+    box->setFixedWidth(width);
+  else
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   auto *layout = new QHBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -62,11 +62,10 @@ CatalogTestDialog::CatalogTestDialog(CatalogTestEditorState state, QWidget *from
   cancel->setIcon(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::text)));
   ErpTheme::setButtonKind(cancel, ErpButtonKind::outlined);
   CatalogDialogParts::moveToFooterStart(cancel);
-  QPushButton *saveButton =
-      addActionButton(m_state.saveText(),
-                      ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::check : ErpGlyph::download,
-                                      erpColor(ErpColor::white)),
-                      erpColor(ErpColor::primary), [this] { save(); });
+  QPushButton *saveButton = addActionButton(
+      m_state.saveText(),
+      ErpIcons::glyph(m_state.isEditing() ? ErpGlyph::check : ErpGlyph::download, erpColor(ErpColor::white)),
+      erpColor(ErpColor::primary), [this] { save(); });
   saveButton->setObjectName(QStringLiteral("catalogTestSave"));
   refresh();
 }
@@ -102,7 +101,8 @@ QWidget *CatalogTestDialog::buildBody() {
   column->addWidget(m_banner);
 
   QHBoxLayout *identity = row(column);
-  QLineEdit *code = lineEdit(QStringLiteral("e.g. CBC"), QStringLiteral("catalogTestCode"), &CatalogTestEditorState::code);
+  QLineEdit *code =
+      lineEdit(QStringLiteral("e.g. CBC"), QStringLiteral("catalogTestCode"), &CatalogTestEditorState::code);
   code->setValidator(new UpperCaseValidator(code));
   code->setFont(ErpTheme::font(13, 700));
   identity->addWidget(CatalogDialogParts::labeled(QStringLiteral("Test Code"), true, code), 5);
@@ -115,7 +115,8 @@ QWidget *CatalogTestDialog::buildBody() {
                           m_state.chooseCategory(value);
                           refresh();
                         });
-  QLineEdit *price = lineEdit(QStringLiteral("300.00"), QStringLiteral("catalogTestPrice"), &CatalogTestEditorState::price);
+  QLineEdit *price =
+      lineEdit(QStringLiteral("300.00"), QStringLiteral("catalogTestPrice"), &CatalogTestEditorState::price);
   price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   m_status = CatalogDialogParts::statusSwitch(
       m_state.isActive,

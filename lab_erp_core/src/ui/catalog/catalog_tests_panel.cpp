@@ -52,18 +52,18 @@ CatalogTestsPanel::CatalogTestsPanel(const WindowsAppProfile &profile, bool test
   auto *tools = new QHBoxLayout;
   tools->setContentsMargins(16, 16, 16, 16);
   tools->setSpacing(12);
-  m_search = CatalogPanelParts::searchBox(QStringLiteral("Search test (name / code)..."),
-                                          QStringLiteral("catalogSearch"));
+  m_search =
+      CatalogPanelParts::searchBox(QStringLiteral("Search test (name / code)..."), QStringLiteral("catalogSearch"));
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
     if (m_actions.search) m_actions.search(text);
   });
   tools->addWidget(m_search, 3, Qt::AlignBottom);
-  m_filter = new ErpDropdown<QString>(
-      CatalogScreenState::kAll,
-      testCategoryView ? QStringLiteral("Filter Test Master") : QStringLiteral("Filter Category"),
-      filterItems({CatalogScreenState::kAll}), [this](const QString &category) {
-        if (m_actions.filter) m_actions.filter(category);
-      });
+  m_filter = new ErpDropdown<QString>(CatalogScreenState::kAll,
+                                      testCategoryView ? QStringLiteral("Filter Test Master")
+                                                       : QStringLiteral("Filter Category"),
+                                      filterItems({CatalogScreenState::kAll}), [this](const QString &category) {
+                                        if (m_actions.filter) m_actions.filter(category);
+                                      });
   m_filter->setObjectName(QStringLiteral("catalogFilter"));
   m_filterOptions = {CatalogScreenState::kAll};
   tools->addWidget(m_filter, 2, Qt::AlignBottom);

@@ -145,14 +145,22 @@ CatalogTestsTable::CatalogTestsTable(bool testCategoryView, CatalogTestsTableAct
   line->setSpacing(CatalogTableCells::kGap);
   for (const QString &text : headings()) {
     Column c = colNumber;
-    if (text == QStringLiteral("Test Code")) c = colCode;
-    else if (text == QStringLiteral("Test Name")) c = colName;
-    else if (text == QStringLiteral("Category") || text == QStringLiteral("Test Master")) c = colCategory;
-    else if (text == QStringLiteral("Sample")) c = colSample;
-    else if (text == QStringLiteral("Normal Range")) c = colRange;
-    else if (text == QStringLiteral("Price (₹)")) c = colPrice;
-    else if (text == QStringLiteral("Status")) c = colStatus;
-    else if (text == QStringLiteral("Actions")) c = colActions;
+    if (text == QStringLiteral("Test Code"))
+      c = colCode;
+    else if (text == QStringLiteral("Test Name"))
+      c = colName;
+    else if (text == QStringLiteral("Category") || text == QStringLiteral("Test Master"))
+      c = colCategory;
+    else if (text == QStringLiteral("Sample"))
+      c = colSample;
+    else if (text == QStringLiteral("Normal Range"))
+      c = colRange;
+    else if (text == QStringLiteral("Price (₹)"))
+      c = colPrice;
+    else if (text == QStringLiteral("Status"))
+      c = colStatus;
+    else if (text == QStringLiteral("Actions"))
+      c = colActions;
     QWidget *box = CatalogTableCells::cell(kWidths[c], CatalogTableCells::heading(text, alignOf(c)), alignOf(c));
     if (c == colName) box->setMinimumWidth(kNameMinimum);
     line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
@@ -182,11 +190,12 @@ QSize CatalogTestsTable::sizeHint() const {
 QStringList CatalogTestsTable::headings() const {
   // The price heading keeps the rupee sign whatever the lab's currency.
   if (m_testCategoryView)
-    return {QStringLiteral("#"), QStringLiteral("Test Code"), QStringLiteral("Test Name"), QStringLiteral("Test Master"),
-            QStringLiteral("Price (₹)"), QStringLiteral("Status"), QStringLiteral("Actions")};
-  return {QStringLiteral("#"),         QStringLiteral("Test Code"),    QStringLiteral("Test Name"),
-          QStringLiteral("Category"),  QStringLiteral("Sample"),       QStringLiteral("Normal Range"),
-          QStringLiteral("Price (₹)"), QStringLiteral("Status"),       QStringLiteral("Actions")};
+    return {QStringLiteral("#"),           QStringLiteral("Test Code"), QStringLiteral("Test Name"),
+            QStringLiteral("Test Master"), QStringLiteral("Price (₹)"), QStringLiteral("Status"),
+            QStringLiteral("Actions")};
+  return {QStringLiteral("#"),         QStringLiteral("Test Code"), QStringLiteral("Test Name"),
+          QStringLiteral("Category"),  QStringLiteral("Sample"),    QStringLiteral("Normal Range"),
+          QStringLiteral("Price (₹)"), QStringLiteral("Status"),    QStringLiteral("Actions")};
 }
 
 void CatalogTestsTable::setRows(const QList<CatalogTestRow> &rows) {

@@ -15,7 +15,6 @@ using DoctorCells::chip;
 constexpr int kGap = 16;
 constexpr int kSidePad = 16;
 
-
 ErpTextLabel *text(const QString &value, const ErpTextStyle &style, const QString &objectName,
                    Qt::Alignment align = Qt::AlignLeft) {
   auto *label = new ErpTextLabel(value, style);
@@ -105,8 +104,8 @@ ReferredCasesTable::ReferredCasesTable(QWidget *parent) : QWidget(parent) {
   column->setContentsMargins(0, 0, 0, 8);
   column->setSpacing(0);
   const QList<DoctorCells::Heading> headings{
-      {"DATE", Qt::AlignLeft},       {"DOCTOR", Qt::AlignLeft},      {"PATIENT", Qt::AlignLeft},
-      {"REPORT NO.", Qt::AlignLeft}, {"NET BILL", Qt::AlignRight},   {"RATE", Qt::AlignHCenter},
+      {"DATE", Qt::AlignLeft},       {"DOCTOR", Qt::AlignLeft},    {"PATIENT", Qt::AlignLeft},
+      {"REPORT NO.", Qt::AlignLeft}, {"NET BILL", Qt::AlignRight}, {"RATE", Qt::AlignHCenter},
       {"STATUS", Qt::AlignHCenter},
   };
   QWidget *heading =
@@ -133,19 +132,20 @@ QWidget *ReferredCasesTable::buildRow(const ReferredCaseRow &r) {
   row->setParent(this);
   auto *line = static_cast<QHBoxLayout *>(row->layout());
   const QList<int> &w = columnWidths();
-  line->addWidget(cell(w[0], text(r.dateText, ErpText::cellSecondary.withColor(ErpColor::textMuted),
-                                  QStringLiteral("referredDate")),
-                       Qt::AlignLeft));
+  line->addWidget(cell(
+      w[0], text(r.dateText, ErpText::cellSecondary.withColor(ErpColor::textMuted), QStringLiteral("referredDate")),
+      Qt::AlignLeft));
   line->addWidget(cell(w[1], text(r.doctorName, ErpText::cellStrong, QStringLiteral("referredDoctor")), Qt::AlignLeft));
   line->addWidget(cell(w[2], text(r.patientName, ErpText::cell, QStringLiteral("referredPatient")), Qt::AlignLeft));
-  line->addWidget(cell(w[3], text(r.reportNumber, ErpText::cellStrong.withColor(ErpColor::primary),
-                                  QStringLiteral("referredReport")),
-                       Qt::AlignLeft));
-  line->addWidget(cell(w[4], text(r.netBillText, ErpText::cell, QStringLiteral("referredBill"), Qt::AlignRight),
-                       Qt::AlignRight));
-  line->addWidget(cell(w[5], text(r.rateText, ErpText::cell, QStringLiteral("referredRate"), Qt::AlignHCenter),
-                       Qt::AlignHCenter));
-  line->addWidget(cell(w[6], chip(r.statusText, ErpColor::textSecondary, ErpColor::fill, QStringLiteral("referredStatus")),
+  line->addWidget(cell(
+      w[3], text(r.reportNumber, ErpText::cellStrong.withColor(ErpColor::primary), QStringLiteral("referredReport")),
+      Qt::AlignLeft));
+  line->addWidget(
+      cell(w[4], text(r.netBillText, ErpText::cell, QStringLiteral("referredBill"), Qt::AlignRight), Qt::AlignRight));
+  line->addWidget(
+      cell(w[5], text(r.rateText, ErpText::cell, QStringLiteral("referredRate"), Qt::AlignHCenter), Qt::AlignHCenter));
+  line->addWidget(cell(w[6],
+                       chip(r.statusText, ErpColor::textSecondary, ErpColor::fill, QStringLiteral("referredStatus")),
                        Qt::AlignHCenter));
   line->addStretch(1);
   return row;

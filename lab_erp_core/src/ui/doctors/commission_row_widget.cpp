@@ -155,7 +155,8 @@ CommissionRowWidget::CommissionRowWidget(CommissionTableActions actions, QWidget
   m_referenceLine = m_reference;
   ledgerCell(this, m_cells, Qt::AlignLeft, {m_paidAt, m_referenceLine});
 
-  m_pay = DoctorCells::smallButton(QString(), ErpGlyph::check, true, ErpColor::success, QStringLiteral("commissionPay"));
+  m_pay =
+      DoctorCells::smallButton(QString(), ErpGlyph::check, true, ErpColor::success, QStringLiteral("commissionPay"));
 
   connect(m_pay, &QPushButton::clicked, this, [this] {
     if (m_actions.pay) m_actions.pay(m_row.id);

@@ -16,7 +16,9 @@ class ErpPillLabel;
 class ErpTextLabel;
 class QLabel;
 class QPushButton;
-namespace DoctorCells { class PaidLink; }
+namespace DoctorCells {
+class PaidLink;
+}
 
 struct CommissionTableActions {
   std::function<void(qint64 commissionId)> pay;

@@ -23,7 +23,6 @@
 namespace {
 constexpr int kBodyWidth = 440;
 
-
 bool isSingle(const DisburseDialogState &s) { return s.kind == DisburseDialogState::Kind::singleCommission; }
 QRgb accent(const DisburseDialogState &s) { return isSingle(s) ? ErpColor::success : ErpColor::primary; }
 
@@ -168,11 +167,11 @@ QWidget *DisburseDialog::buildBody() {
 
   std::vector<ErpDropdownItem<QString>> modes;
   for (const QString &mode : m_state.paymentModes) modes.push_back({mode, mode});
-  m_mode = new ErpDropdown<QString>(m_state.paymentMode, QStringLiteral("Payment Mode"), modes,
-                                    [this](const QString &mode) {
-                                      m_state.paymentMode = mode;
-                                      refresh();
-                                    });
+  m_mode =
+      new ErpDropdown<QString>(m_state.paymentMode, QStringLiteral("Payment Mode"), modes, [this](const QString &mode) {
+        m_state.paymentMode = mode;
+        refresh();
+      });
   m_mode->setObjectName(QStringLiteral("disburseMode"));
   column->addWidget(m_mode);
 

@@ -97,8 +97,10 @@ QPushButton *smallButton(const QString &text, ErpGlyph glyph, bool filled, QRgb 
   button->setIconSize(QSize(14, 14));
   button->setFont(ErpTheme::font(11.5, 700));
   ErpTheme::setButtonKind(button, filled ? ErpButtonKind::filled : ErpButtonKind::outlined);
-  if (filled) button->setProperty("erpFill", erpColor(rgba));
-  else button->setProperty("erpText", erpColor(rgba));
+  if (filled)
+    button->setProperty("erpFill", erpColor(rgba));
+  else
+    button->setProperty("erpText", erpColor(rgba));
   button->setProperty("erpRadius", 6);
   return button;
 }

@@ -14,7 +14,8 @@ public:
   DoctorHeadingBand(const DoctorColumns &columns, int height) : m_columns(columns) {
     setFixedHeight(height);
     for (const DoctorColumn &c : m_columns.columns()) {
-      auto *title = new ErpTextLabel(c.headings.join(QLatin1Char('\n')), 10.5, 800, erpColor(ErpColor::textMuted), this);
+      auto *title =
+          new ErpTextLabel(c.headings.join(QLatin1Char('\n')), 10.5, 800, erpColor(ErpColor::textMuted), this);
       title->setObjectName(QStringLiteral("tableHeading"));
       title->setWordWrap(true);
       title->setAlignment(c.align | Qt::AlignVCenter);

@@ -85,8 +85,8 @@ DoctorFormDialog::DoctorFormDialog(ErpStore &store, std::optional<ReferralDoctor
   setBody(buildBody(), kFormBodyWidth);
   m_cancel = addCancelButton();
   m_cancel->setObjectName(QStringLiteral("doctorCancel"));
-  m_save = addActionButton(m_state.saveText(), ErpIcons::glyph(ErpGlyph::check, Qt::white),
-                           erpColor(ErpColor::primary), {});
+  m_save =
+      addActionButton(m_state.saveText(), ErpIcons::glyph(ErpGlyph::check, Qt::white), erpColor(ErpColor::primary), {});
   m_save->setObjectName(QStringLiteral("doctorSave"));
   m_saveRun = SingleRun::attach(m_save, [this] { return submit(); });
   m_save->setIconSize(QSize(16, 16));
@@ -109,8 +109,9 @@ QWidget *DoctorFormDialog::buildBody() {
   first->addWidget(m_specialization, 5);
 
   QHBoxLayout *second = row(column);
-  m_clinic = textField(QStringLiteral("Clinic or Hospital Name"),
-                       QStringLiteral("e.g. City Care Clinic / Sunrise Hospital"), QStringLiteral("doctorClinic"), body);
+  m_clinic =
+      textField(QStringLiteral("Clinic or Hospital Name"), QStringLiteral("e.g. City Care Clinic / Sunrise Hospital"),
+                QStringLiteral("doctorClinic"), body);
   // Level with the rate field beside it, the two boxes of the row on one
   // line under the type switch (at the top it stood off the switch's edge).
   second->addWidget(m_clinic, 6, Qt::AlignBottom);
@@ -171,7 +172,8 @@ QWidget *DoctorFormDialog::buildBody() {
   m_upi->setText(m_state.upi);
   m_active->setChecked(m_state.isActive);
   auto bind = [this](ErpTextField *field, QString DoctorFormDialogState::*member) {
-    connect(field->edit(), &QLineEdit::textEdited, this, [this, member](const QString &text) { m_state.*member = text; });
+    connect(field->edit(), &QLineEdit::textEdited, this,
+            [this, member](const QString &text) { m_state.*member = text; });
   };
   bind(m_name, &DoctorFormDialogState::name);
   bind(m_specialization, &DoctorFormDialogState::specialization);

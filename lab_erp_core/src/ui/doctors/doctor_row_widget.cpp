@@ -93,7 +93,9 @@ const DoctorColumns &DoctorRowWidget::columns() {
           {{QStringLiteral("SPECIALIZATION")}, 92, 2, Qt::AlignLeft},
           {{QStringLiteral("COMMISSION RATE"), QStringLiteral("REFERRED PATIENTS")}, 100, 1, Qt::AlignHCenter},
           {{QStringLiteral("TOTAL COMMISSION"), QStringLiteral("PAID COMMISSION"), QStringLiteral("UNPAID COMMISSION")},
-           112, 1, Qt::AlignRight},
+           112,
+           1,
+           Qt::AlignRight},
           {{QStringLiteral("STATUS")}, 48, 0, Qt::AlignHCenter},
           {{QStringLiteral("ACTIONS")}, 142, 0, Qt::AlignRight},
       },
@@ -109,7 +111,8 @@ DoctorRowWidget::DoctorRowWidget(DoctorsTableActions actions, QWidget *parent)
   m_name->setObjectName(QStringLiteral("doctorName"));
   m_name->setWordWrap(true);
   m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  m_upiLine = DoctorCells::iconLine(ErpGlyph::wallet, QString(), 10.5, ErpColor::textMuted, QStringLiteral("doctorUpi"));
+  m_upiLine =
+      DoctorCells::iconLine(ErpGlyph::wallet, QString(), 10.5, ErpColor::textMuted, QStringLiteral("doctorUpi"));
   m_upi = m_upiLine->findChild<ErpTextLabel *>(QStringLiteral("doctorUpi"));
   directoryCell(this, m_cells, Qt::AlignLeft, {m_name, m_upiLine});
 
@@ -117,7 +120,8 @@ DoctorRowWidget::DoctorRowWidget(DoctorsTableActions actions, QWidget *parent)
   m_clinic->setObjectName(QStringLiteral("doctorClinic"));
   directoryCell(this, m_cells, Qt::AlignLeft, {m_clinic});
 
-  m_phoneLine = DoctorCells::iconLine(ErpGlyph::phone, QString(), 12, ErpColor::textSecondary, QStringLiteral("doctorPhone"));
+  m_phoneLine =
+      DoctorCells::iconLine(ErpGlyph::phone, QString(), 12, ErpColor::textSecondary, QStringLiteral("doctorPhone"));
   m_phone = m_phoneLine->findChild<ErpTextLabel *>(QStringLiteral("doctorPhone"));
   m_email = directoryWrapped(kDirectoryCaption.withColor(ErpColor::textMuted), QStringLiteral("doctorEmail"));
   directoryCell(this, m_cells, Qt::AlignLeft, {m_phoneLine, m_email});

@@ -15,7 +15,9 @@ class ErpTextLabel;
 class QLabel;
 class ErpToggleSwitch;
 class QPushButton;
-namespace DoctorCells { class PaidLink; }
+namespace DoctorCells {
+class PaidLink;
+}
 
 struct DoctorsTableActions {
   std::function<void(qint64 id, bool active)> toggleActive;

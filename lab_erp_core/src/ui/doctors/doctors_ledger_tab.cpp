@@ -71,11 +71,11 @@ QWidget *DoctorsLedgerTab::buildFilters() {
 
   auto *filterRow = new QHBoxLayout;
   filterRow->setSpacing(10);
-  m_doctor = new ErpDropdown<std::optional<qint64>>(
-      std::optional<std::optional<qint64>>(std::in_place, std::nullopt), QStringLiteral("Referral Doctor"), {},
-      [this](const std::optional<qint64> &id) {
-        if (m_actions.chooseDoctor) m_actions.chooseDoctor(id);
-      });
+  m_doctor = new ErpDropdown<std::optional<qint64>>(std::optional<std::optional<qint64>>(std::in_place, std::nullopt),
+                                                    QStringLiteral("Referral Doctor"), {},
+                                                    [this](const std::optional<qint64> &id) {
+                                                      if (m_actions.chooseDoctor) m_actions.chooseDoctor(id);
+                                                    });
   m_doctor->setObjectName(QStringLiteral("ledgerDoctor"));
   std::vector<ErpDropdownItem<QString>> statuses;
   for (const LedgerChoice &c : DoctorsLedger::statusChoices()) statuses.push_back({c.key, c.label});
@@ -101,7 +101,8 @@ QWidget *DoctorsLedgerTab::buildFilters() {
   filterRow->addWidget(m_doctor, 3, Qt::AlignBottom);
   filterRow->addWidget(m_status, 3, Qt::AlignBottom);
   filterRow->addWidget(m_search, 3, Qt::AlignBottom);
-  auto *filter = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, erpColor(ErpColor::white)), QStringLiteral("Filter"));
+  auto *filter =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::filter, erpColor(ErpColor::white)), QStringLiteral("Filter"));
   filter->setObjectName(QStringLiteral("ledgerFilter"));
   filter->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(filter, ErpButtonKind::filled);
@@ -178,13 +179,13 @@ QWidget *DoctorsLedgerTab::buildRecords() {
   emptyColumn->setSpacing(8);
   emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::receipt), 52, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
-  auto *title = new ErpTextLabel(QStringLiteral("No Commission or Referral Records Found"), 15, 800,
-                                 erpColor(ErpColor::text));
+  auto *title =
+      new ErpTextLabel(QStringLiteral("No Commission or Referral Records Found"), 15, 800, erpColor(ErpColor::text));
   title->setObjectName(QStringLiteral("ledgerEmptyTitle"));
   emptyColumn->addWidget(title, 0, Qt::AlignHCenter);
-  emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("No referral entries match the selected doctor or period."),
-                                          ErpText::emptyHint),
-                         0, Qt::AlignHCenter);
+  emptyColumn->addWidget(
+      new ErpTextLabel(QStringLiteral("No referral entries match the selected doctor or period."), ErpText::emptyHint),
+      0, Qt::AlignHCenter);
   // Hidden bodies take no room, so the page is as tall as the shown one.
   for (QWidget *w : {m_commissionScroll, m_referredScroll, m_empty}) {
     w->setVisible(false);
@@ -210,9 +211,12 @@ void DoctorsLedgerTab::setBreakdownChips(const QList<BreakdownChip> &chips) {
   }
   for (const BreakdownChip &c : chips) {
     const Json entry = c.entry;
-    auto *chip = new ErpChoiceChip(c.label, false, [this, entry] {
-      if (m_actions.tapBreakdownEntry) m_actions.tapBreakdownEntry(entry);
-    }, ErpIcons::glyph(ErpGlyph::calendar));
+    auto *chip = new ErpChoiceChip(
+        c.label, false,
+        [this, entry] {
+          if (m_actions.tapBreakdownEntry) m_actions.tapBreakdownEntry(entry);
+        },
+        ErpIcons::glyph(ErpGlyph::calendar));
     chip->setObjectName(QStringLiteral("ledgerBreakdownEntry"));
     m_entryFlow->addWidget(chip);
   }

@@ -23,7 +23,7 @@ struct DoctorsLedgerActions {
   std::function<void(std::optional<qint64> doctorId)> chooseDoctor;
   std::function<void(const QString &status)> chooseStatus;
   std::function<void(const QString &text)> editSearch; // typing only writes the state
-  std::function<void()> filter;                         // "Filter" and Enter
+  std::function<void()> filter;                        // "Filter" and Enter
   std::function<void()> reset;
   std::function<void(const QString &breakdown)> chooseBreakdown;
   std::function<void(const Json &entry)> tapBreakdownEntry;

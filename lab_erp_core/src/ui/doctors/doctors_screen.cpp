@@ -35,8 +35,8 @@
 namespace {
 
 QPushButton *headerButton(const QString &text, ErpGlyph glyph, bool filled, const QString &objectName) {
-  auto *button = new QPushButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(ErpColor::text)),
-                                 text);
+  auto *button =
+      new QPushButton(ErpIcons::glyph(glyph, filled ? erpColor(ErpColor::white) : erpColor(ErpColor::text)), text);
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(button, filled ? ErpButtonKind::filled : ErpButtonKind::outlined);
@@ -62,10 +62,10 @@ DoctorsScreen::DoctorsScreen(ErpStore &store, QWidget *parent)
   cardColumn->setSpacing(0);
   cardColumn->addWidget(m_tabs);
   cardColumn->addWidget(m_tabPages);
-  auto *card = new WebOutlineCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::people),
-                                  QStringLiteral("Doctor Referral & Commission Management"),
-                                  QStringLiteral("Track referral shares, individual patient commissions, and payout ledger"),
-                                  {}, cardBody, QMargins(0, 0, 0, 0));
+  auto *card = new WebOutlineCard(
+      m_store.profile(), ErpIcons::glyph(ErpGlyph::people), QStringLiteral("Doctor Referral & Commission Management"),
+      QStringLiteral("Track referral shares, individual patient commissions, and payout ledger"), {}, cardBody,
+      QMargins(0, 0, 0, 0));
   card->setObjectName(QStringLiteral("doctorsCard"));
   column->addWidget(card);
   column->addStretch(1);
@@ -77,17 +77,18 @@ DoctorsScreen::DoctorsScreen(ErpStore &store, QWidget *parent)
 }
 
 QWidget *DoctorsScreen::buildHeader() {
-  QPushButton *history = headerButton(QStringLiteral("Transaction History"), ErpGlyph::history, false,
-                                      QStringLiteral("doctorsHistory"));
+  QPushButton *history =
+      headerButton(QStringLiteral("Transaction History"), ErpGlyph::history, false, QStringLiteral("doctorsHistory"));
   connect(history, &QPushButton::clicked, this, [this] {
-    Async::startDetached(openTransactionHistoryDialog(QStringLiteral("All Referral Doctors"), std::nullopt, std::nullopt));
+    Async::startDetached(
+        openTransactionHistoryDialog(QStringLiteral("All Referral Doctors"), std::nullopt, std::nullopt));
   });
   QPushButton *exportLedger = headerButton(QStringLiteral("Export Commission Ledger"), ErpGlyph::download, false,
                                            QStringLiteral("doctorsExport"));
   // Runs once at a time, its ring turning until the file is written and opened.
   SingleRun::attach(exportLedger, [this] { return exportLedgerCsv(); });
-  QPushButton *add = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
-                                  QStringLiteral("doctorsAdd"));
+  QPushButton *add =
+      headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true, QStringLiteral("doctorsAdd"));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openDoctorDialog(std::nullopt)); });
   auto *header = new WebPageHeader(
       ErpIcons::glyph(ErpGlyph::medicalCase), QStringLiteral("Doctor Referral & Commission Ledger"),
@@ -101,15 +102,15 @@ QWidget *DoctorsScreen::buildHeader() {
 QWidget *DoctorsScreen::buildTiles() {
   auto tile = [](const QString &label, ErpGlyph glyph, QRgb fg, QRgb bg, std::optional<QString> caption,
                  const QString &objectName) {
-    auto *card = new WebIconKpiCard(label, QString(), caption, ErpIcons::glyph(glyph), erpColor(fg), erpColor(ErpColor::white),
-                                    erpColor(bg));
+    auto *card = new WebIconKpiCard(label, QString(), caption, ErpIcons::glyph(glyph), erpColor(fg),
+                                    erpColor(ErpColor::white), erpColor(bg));
     card->setObjectName(objectName);
     return card;
   };
   m_registered = tile(QStringLiteral("Registered Doctors"), ErpGlyph::people, ErpColor::primary, ErpColor::primarySoft,
                       std::nullopt, QStringLiteral("doctorsTileRegistered"));
-  m_total = tile(QStringLiteral("Total Commission"), ErpGlyph::chart, ErpHue::violet600, ErpHue::violet50,
-                 std::nullopt, QStringLiteral("doctorsTileTotal"));
+  m_total = tile(QStringLiteral("Total Commission"), ErpGlyph::chart, ErpHue::violet600, ErpHue::violet50, std::nullopt,
+                 QStringLiteral("doctorsTileTotal"));
   m_paid = tile(QStringLiteral("Paid Commission"), ErpGlyph::checkCircle, ErpColor::success, ErpColor::successSoft,
                 QStringLiteral("Click to view payout history"), QStringLiteral("doctorsTilePaid"));
   m_paid->setCursor(Qt::PointingHandCursor);
@@ -140,7 +141,8 @@ QWidget *DoctorsScreen::buildDirectory() {
   m_search->setClearButtonEnabled(true);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setDoctorSearch(text); });
   searchRow->addWidget(m_search, 1);
-  auto *searchButton = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, erpColor(ErpColor::white)), QStringLiteral("Search"));
+  auto *searchButton =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::filter, erpColor(ErpColor::white)), QStringLiteral("Search"));
   searchButton->setObjectName(QStringLiteral("doctorSearchButton"));
   ErpTheme::setButtonKind(searchButton, ErpButtonKind::filled);
   connect(searchButton, &QPushButton::clicked, this, [this] { refresh(); });
@@ -161,7 +163,8 @@ QWidget *DoctorsScreen::buildDirectory() {
     if (auto doctor = doctorById(id)) Async::startDetached(openDoctorDisburseDialog(*doctor));
   };
   actions.paidHistory = [this](qint64 id) {
-    if (auto doctor = doctorById(id)) Async::startDetached(openTransactionHistoryDialog(doctor->name, id, std::nullopt));
+    if (auto doctor = doctorById(id))
+      Async::startDetached(openTransactionHistoryDialog(doctor->name, id, std::nullopt));
   };
   actions.edit = [this](qint64 id) {
     if (auto doctor = doctorById(id)) Async::startDetached(openDoctorDialog(*doctor));
@@ -180,16 +183,16 @@ QWidget *DoctorsScreen::buildDirectory() {
   emptyColumn->setSpacing(8);
   emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::medicalCase), 56, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
-  auto *emptyTitle = new ErpTextLabel(QStringLiteral("No Referral Doctors Registered Yet"), 15, 800,
-                                      erpColor(ErpColor::text));
+  auto *emptyTitle =
+      new ErpTextLabel(QStringLiteral("No Referral Doctors Registered Yet"), 15, 800, erpColor(ErpColor::text));
   emptyTitle->setObjectName(QStringLiteral("doctorsEmptyTitle"));
   emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("Register referring physicians and hospitals to automatically "
                                                          "calculate referral shares upon patient billing."),
                                           12.5, 400, erpColor(ErpColor::textMuted)),
                          0, Qt::AlignHCenter);
-  QPushButton *emptyAdd = headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true,
-                                       QStringLiteral("doctorsEmptyAdd"));
+  QPushButton *emptyAdd =
+      headerButton(QStringLiteral("Add Referral Doctor"), ErpGlyph::add, true, QStringLiteral("doctorsEmptyAdd"));
   connect(emptyAdd, &QPushButton::clicked, this, [this] { Async::startDetached(openDoctorDialog(std::nullopt)); });
   emptyColumn->addSpacing(6);
   emptyColumn->addWidget(emptyAdd, 0, Qt::AlignHCenter);
@@ -254,8 +257,10 @@ bool DoctorsScreen::eventFilter(QObject *watched, QEvent *event) {
     if (columns != m_tilesGrid->columns()) m_tilesGrid->setColumns(columns);
   }
   if (watched == m_paid && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_paid->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
-    Async::startDetached(openTransactionHistoryDialog(QStringLiteral("All Referral Doctors"), std::nullopt, std::nullopt));
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+      m_paid->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+    Async::startDetached(
+        openTransactionHistoryDialog(QStringLiteral("All Referral Doctors"), std::nullopt, std::nullopt));
   return QWidget::eventFilter(watched, event);
 }
 
@@ -314,10 +319,10 @@ QCoro::Task<> DoctorsScreen::openDoctorDialog(std::optional<ReferralDoctorModel>
 
 QCoro::Task<> DoctorsScreen::confirmDeleteDoctor(ReferralDoctorModel doctor) {
   PageAlive page(this);
-  QCoro::Task<bool> asked = showConfirmDialog(this, QStringLiteral("Delete Referral Doctor"),
-                                              QStringLiteral("Remove doctor [") + doctor.name +
-                                                  QStringLiteral("] from referral list?"),
-                                              QStringLiteral("Cancel"), QStringLiteral("Delete Doctor"));
+  QCoro::Task<bool> asked =
+      showConfirmDialog(this, QStringLiteral("Delete Referral Doctor"),
+                        QStringLiteral("Remove doctor [") + doctor.name + QStringLiteral("] from referral list?"),
+                        QStringLiteral("Cancel"), QStringLiteral("Delete Doctor"));
   const bool confirmed = co_await std::move(asked);
   if (!page || !confirmed) co_return;
   QCoro::Task<bool> call = m_store.deleteDoctor(doctor.id);
@@ -426,9 +431,9 @@ QCoro::Task<> DoctorsScreen::exportLedgerCsv() {
 
 QCoro::Task<> DoctorsScreen::printVoucher(DoctorCommissionModel commission) {
   if (!m_store.session()) co_return;
-  ReportDocuments::PageTexts texts{QStringLiteral("The voucher could not be written: "),
-                                   QStringLiteral("Could Not Open the Voucher"), QStringLiteral("The voucher was saved to "),
-                                   QStringLiteral("Voucher opened for printing: ")};
+  ReportDocuments::PageTexts texts{
+      QStringLiteral("The voucher could not be written: "), QStringLiteral("Could Not Open the Voucher"),
+      QStringLiteral("The voucher was saved to "), QStringLiteral("Voucher opened for printing: ")};
   QCoro::Task<> printing = ReportDocuments::printPage(
       this, m_store, DesktopPrintService::writeCommissionVoucherHtml(std::move(commission), *m_store.session()),
       std::move(texts));

@@ -45,9 +45,8 @@ DoctorCells::WrappedText *historyWrapped(const QString &value, const ErpTextStyl
   return label;
 }
 
-
 ErpTextLabel *historyText(const QString &value, const ErpTextStyle &style, const QString &objectName,
-                   Qt::Alignment align = Qt::AlignLeft) {
+                          Qt::Alignment align = Qt::AlignLeft) {
   auto *label = new ErpTextLabel(value, style);
   label->setObjectName(objectName);
   label->setAlignment(align | Qt::AlignVCenter);
@@ -89,8 +88,8 @@ TransactionHistoryDialog::TransactionHistoryDialog(ErpStore &store, QString scop
   m_state.commissionId = commissionId;
   setBody(buildBody(), kHistoryBodyWidth);
   QPointer<TransactionHistoryDialog> self(this);
-  m_print = addActionButton(QStringLiteral("Print Transaction Statement"),
-                            ErpIcons::glyph(ErpGlyph::print, Qt::white), erpColor(ErpHue::slate800), [self] {
+  m_print = addActionButton(QStringLiteral("Print Transaction Statement"), ErpIcons::glyph(ErpGlyph::print, Qt::white),
+                            erpColor(ErpHue::slate800), [self] {
                               if (self) Async::startDetached(self->printStatement());
                             });
   m_print->setObjectName(QStringLiteral("historyPrint"));
@@ -136,7 +135,10 @@ QWidget *TransactionHistoryDialog::buildBody() {
   auto *stripRow = new QHBoxLayout(strip);
   stripRow->setContentsMargins(16, 12, 16, 12);
   stripRow->setSpacing(16);
-  struct Figure { const char *label; QRgb rgba; };
+  struct Figure {
+    const char *label;
+    QRgb rgba;
+  };
   const Figure figures[] = {{"TOTAL COMMISSION", ErpColor::text},
                             {"PAID COMMISSION", ErpColor::success},
                             {"UNPAID COMMISSION", ErpColor::error},
@@ -156,10 +158,10 @@ QWidget *TransactionHistoryDialog::buildBody() {
 
   auto *scopeRow = new QHBoxLayout;
   scopeRow->setSpacing(8);
-  scopeRow->addWidget(new ErpTextLabel(QStringLiteral("Showing matching payout installments chronologically."),
-                                       ErpText::caption),
-                      1);
-  m_doctorOnly = scopeButton(QStringLiteral("All for This Doctor"), ErpGlyph::person, QStringLiteral("historyDoctorOnly"));
+  scopeRow->addWidget(
+      new ErpTextLabel(QStringLiteral("Showing matching payout installments chronologically."), ErpText::caption), 1);
+  m_doctorOnly =
+      scopeButton(QStringLiteral("All for This Doctor"), ErpGlyph::person, QStringLiteral("historyDoctorOnly"));
   connect(m_doctorOnly, &QPushButton::clicked, this, [this] { showDoctorOnly(); });
   m_allDoctors = scopeButton(QStringLiteral("Show All Doctors"), ErpGlyph::globe, QStringLiteral("historyAllDoctors"));
   connect(m_allDoctors, &QPushButton::clicked, this, [this] { showAllDoctors(); });
@@ -178,9 +180,9 @@ QWidget *TransactionHistoryDialog::buildBody() {
   emptyColumn->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::receipt), 44, erpColor(ErpColor::hint)), 0,
                          Qt::AlignHCenter);
   emptyColumn->addSpacing(6);
-  emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("No Commission Payout Transactions Yet"), 14, 800,
-                                          erpColor(ErpColor::text)),
-                         0, Qt::AlignHCenter);
+  emptyColumn->addWidget(
+      new ErpTextLabel(QStringLiteral("No Commission Payout Transactions Yet"), 14, 800, erpColor(ErpColor::text)), 0,
+      Qt::AlignHCenter);
   emptyColumn->addWidget(new ErpTextLabel(QStringLiteral("Recorded full or partial commission payouts will appear "
                                                          "here chronologically."),
                                           ErpText::emptyHint),
@@ -214,11 +216,16 @@ QWidget *TransactionHistoryDialog::buildTable() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   const QList<DoctorCells::Heading> headings{
-      {"#", Qt::AlignLeft},    {"DATE & TIME", Qt::AlignLeft},   {"DOCTOR", Qt::AlignLeft},
-      {"REPORT / PATIENT", Qt::AlignLeft}, {"MODE", Qt::AlignLeft}, {"AMOUNT PAID", Qt::AlignRight},
+      {"#", Qt::AlignLeft},
+      {"DATE & TIME", Qt::AlignLeft},
+      {"DOCTOR", Qt::AlignLeft},
+      {"REPORT / PATIENT", Qt::AlignLeft},
+      {"MODE", Qt::AlignLeft},
+      {"AMOUNT PAID", Qt::AlignRight},
       {"REFERENCE & NOTES", Qt::AlignLeft},
   };
-  column->addWidget(DoctorCells::headingRow(headings, kWidths, kHistoryGap, kHistorySidePad, 36, QStringLiteral("historyHeading")));
+  column->addWidget(
+      DoctorCells::headingRow(headings, kWidths, kHistoryGap, kHistorySidePad, 36, QStringLiteral("historyHeading")));
   m_rowsColumn = new QVBoxLayout;
   m_rowsColumn->setSpacing(0);
   column->addLayout(m_rowsColumn);
@@ -248,23 +255,26 @@ void TransactionHistoryDialog::setRows(const QList<TransactionRow> &rows) {
     line->setSpacing(kHistoryGap);
     line->addWidget(cell(kWidths[0], historyText(r.position, ErpText::cellSecondary, QStringLiteral("historyPosition")),
                          Qt::AlignLeft));
-    line->addWidget(cell(kWidths[1], historyWrapped(r.paidAt, ErpText::cellStrong.withWeight(700), QStringLiteral("historyPaidAt")),
+    line->addWidget(cell(kWidths[1],
+                         historyWrapped(r.paidAt, ErpText::cellStrong.withWeight(700), QStringLiteral("historyPaidAt")),
                          Qt::AlignLeft));
     QList<QWidget *> doctor{historyWrapped(r.doctorName, ErpText::cellStrong, QStringLiteral("historyDoctor"))};
     if (r.clinic) doctor << historyWrapped(*r.clinic, ErpText::cellCaption, QStringLiteral("historyClinic"));
     line->addWidget(cell(kWidths[2], lines(doctor), Qt::AlignLeft));
-    auto *report = new ErpPillLabel(r.reportChip, 11, 700, erpColor(ErpColor::primary), erpColor(ErpColor::primaryTint), 5,
-                                    QMarginsF(6, 2, 6, 2));
+    auto *report = new ErpPillLabel(r.reportChip, 11, 700, erpColor(ErpColor::primary), erpColor(ErpColor::primaryTint),
+                                    5, QMarginsF(6, 2, 6, 2));
     report->setObjectName(QStringLiteral("historyReport"));
     QWidget *reportBox =
         lines({report, historyWrapped(r.patientName, ErpText::cellCaption, QStringLiteral("historyPatient"))});
     reportBox->layout()->setAlignment(report, Qt::AlignLeft);
     line->addWidget(cell(kWidths[3], reportBox, Qt::AlignLeft));
-    ErpPillLabel *mode = DoctorCells::chip(r.paymentMode, ErpColor::textSecondary, ErpColor::fill, QStringLiteral("historyMode"));
+    ErpPillLabel *mode =
+        DoctorCells::chip(r.paymentMode, ErpColor::textSecondary, ErpColor::fill, QStringLiteral("historyMode"));
     mode->setFont(ErpTheme::font(11.5, 700));
     line->addWidget(cell(kWidths[4], mode, Qt::AlignLeft));
-    line->addWidget(cell(kWidths[5], historyText(r.amountText, ErpText::cellStrong.withColor(ErpColor::success),
-                                          QStringLiteral("historyAmount"), Qt::AlignRight),
+    line->addWidget(cell(kWidths[5],
+                         historyText(r.amountText, ErpText::cellStrong.withColor(ErpColor::success),
+                                     QStringLiteral("historyAmount"), Qt::AlignRight),
                          Qt::AlignRight));
     QList<QWidget *> reference{historyWrapped(r.reference, ErpText::cellStrong, QStringLiteral("historyReference"))};
     if (r.notes) reference << historyWrapped(*r.notes, ErpText::cellCaption, QStringLiteral("historyNotes"));
@@ -312,10 +322,9 @@ void TransactionHistoryDialog::showAllDoctors() {
 
 QCoro::Task<> TransactionHistoryDialog::printStatement() {
   if (!m_state.data || !m_store.session()) co_return;
-  ReportDocuments::PageTexts texts{QStringLiteral("The statement could not be written: "),
-                                   QStringLiteral("Could Not Open the Statement"),
-                                   QStringLiteral("The statement was saved to "),
-                                   QStringLiteral("Statement opened for printing: ")};
+  ReportDocuments::PageTexts texts{
+      QStringLiteral("The statement could not be written: "), QStringLiteral("Could Not Open the Statement"),
+      QStringLiteral("The statement was saved to "), QStringLiteral("Statement opened for printing: ")};
   QCoro::Task<> printing = ReportDocuments::printPage(
       this, m_store, DesktopPrintService::writeDoctorTransactionHistoryHtml(*m_state.data, *m_store.session()),
       std::move(texts));
@@ -324,8 +333,8 @@ QCoro::Task<> TransactionHistoryDialog::printStatement() {
 
 QCoro::Task<> showTransactionHistoryDialog(QWidget *from, ErpStore &store, std::optional<QString> scopeName,
                                            std::optional<qint64> doctorId, std::optional<qint64> commissionId) {
-  auto *dialog = new TransactionHistoryDialog(
-      store, scopeName.value_or(TransactionHistoryState::kDefaultScope), doctorId, commissionId, from);
+  auto *dialog = new TransactionHistoryDialog(store, scopeName.value_or(TransactionHistoryState::kDefaultScope),
+                                              doctorId, commissionId, from);
   QPointer<TransactionHistoryDialog> guard(dialog);
   // The dialog is open once the wait has started; the first load starts then,
   // so an answer that comes at once (offline) finds the dialog shown.

@@ -137,8 +137,8 @@ public:
     const QString price = m_model->symbol() + NumberText::fixed(l.test.price, 0);
     const QRect box = nameRect(QRect(0, 0, width, kTestHeight), price);
     const QFontMetrics fm(ErpTheme::font(13));
-    const QRect needed =
-        fm.boundingRect(QRect(0, 0, std::max(1, box.width()), 1000), Qt::TextWordWrap, TestCatalogView::rowText(l.test));
+    const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, box.width()), 1000), Qt::TextWordWrap,
+                                         TestCatalogView::rowText(l.test));
     return {300, std::max(kTestHeight, needed.height() + 14)};
   }
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
@@ -166,8 +166,8 @@ public:
       p->drawRoundedRect(box, 3, 3);
       if (ticked) {
         p->setPen(QPen(erpColor(ErpColor::white), 2));
-        p->drawPolyline(QPolygonF({box.topLeft() + QPointF(3.5, 8), box.topLeft() + QPointF(7, 11.5),
-                                   box.topLeft() + QPointF(12.5, 4.5)}));
+        p->drawPolyline(QPolygonF(
+            {box.topLeft() + QPointF(3.5, 8), box.topLeft() + QPointF(7, 11.5), box.topLeft() + QPointF(12.5, 4.5)}));
       }
       QFont priceFont = ErpTheme::font(13, 700);
       const QString price = m_model->symbol() + NumberText::fixed(l.test.price, 0);
@@ -179,8 +179,8 @@ public:
       p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, TestCatalogView::rowText(l.test));
       p->setFont(priceFont);
       p->setPen(erpColor(ErpColor::success));
-      p->drawText(QRect(r.right() - 12 - priceWidth, r.top(), priceWidth, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                  price);
+      p->drawText(QRect(r.right() - 12 - priceWidth, r.top(), priceWidth, r.height()),
+                  Qt::AlignRight | Qt::AlignVCenter, price);
       p->setPen(QPen(erpColor(ErpColor::border), 1));
       p->drawLine(r.bottomLeft(), r.bottomRight());
     }
@@ -193,8 +193,8 @@ private:
 };
 } // namespace
 
-TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenState &state, std::function<void()> onChanged,
-                                             QWidget *parent)
+TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenState &state,
+                                             std::function<void()> onChanged, QWidget *parent)
     : QWidget(parent), m_store(store), m_state(state), m_changed(std::move(onChanged)) {
   setObjectName(QStringLiteral("entryBillingPanel"));
   auto *outer = new QVBoxLayout(this);
@@ -268,8 +268,8 @@ TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenSta
 
   column->addWidget(buildBill());
 
-  m_card = new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::listCheck), QStringLiteral("Select Tests (0 selected)"),
-                           body);
+  m_card = new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::listCheck),
+                           QStringLiteral("Select Tests (0 selected)"), body);
   m_card->setObjectName(QStringLiteral("entryTestsCard"));
   outer->addWidget(m_card);
 }
@@ -324,10 +324,11 @@ QWidget *TestEntryBillingPanel::buildBill() {
   auto *quickFlow = new ErpFlowLayout(6, 6, quick);
   quickFlow->setContentsMargins(0, 0, 0, 0);
   for (int pct : TestEntryChoices::quickDiscounts()) {
-    ErpChoiceChip *q = chip(QStringLiteral("entryQuickDiscount%1").arg(pct), QStringLiteral("%1%").arg(pct), [this, pct] {
-      m_state.applyQuickDiscount(pct, m_store.tests());
-      changed();
-    });
+    ErpChoiceChip *q =
+        chip(QStringLiteral("entryQuickDiscount%1").arg(pct), QStringLiteral("%1%").arg(pct), [this, pct] {
+          m_state.applyQuickDiscount(pct, m_store.tests());
+          changed();
+        });
     quickFlow->addWidget(q);
     m_quickChips.append(q);
   }
@@ -622,10 +623,14 @@ bool TestEntryBillingPanel::eventFilter(QObject *watched, QEvent *event) {
     const QList<QWidget *> chips = discountChips();
     const int at = int(chips.indexOf(static_cast<QWidget *>(watched)));
     int to = -1;
-    if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up) to = std::max(0, at - 1);
-    else if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down) to = std::min(int(chips.size()) - 1, at + 1);
-    else if (key->key() == Qt::Key_Home) to = 0;
-    else if (key->key() == Qt::Key_End) to = int(chips.size()) - 1;
+    if (key->key() == Qt::Key_Left || key->key() == Qt::Key_Up)
+      to = std::max(0, at - 1);
+    else if (key->key() == Qt::Key_Right || key->key() == Qt::Key_Down)
+      to = std::min(int(chips.size()) - 1, at + 1);
+    else if (key->key() == Qt::Key_Home)
+      to = 0;
+    else if (key->key() == Qt::Key_End)
+      to = int(chips.size()) - 1;
     if (to >= 0 && key->modifiers() == Qt::NoModifier) {
       setDiscountStop(chips[to]);
       chips[to]->setFocus(Qt::TabFocusReason);
@@ -635,7 +640,8 @@ bool TestEntryBillingPanel::eventFilter(QObject *watched, QEvent *event) {
   if (watched == m_list && event->type() == QEvent::KeyPress) {
     auto *key = static_cast<QKeyEvent *>(event);
     const QModelIndex current = m_list->currentIndex();
-    if (current.isValid() && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    if (current.isValid() &&
+        (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
       clickLine(current.row(), true);
       return true;
     }

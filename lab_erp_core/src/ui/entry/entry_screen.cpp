@@ -140,9 +140,10 @@ TestEntryScreen::TestEntryScreen(ErpStore &store, DerivedLists &derived, std::op
   m_column = new QVBoxLayout(content);
   m_column->setContentsMargins(20, 20, 20, 24);
   m_column->setSpacing(16);
-  m_column->addWidget(new WebPageHeader(ErpIcons::glyph(ErpGlyph::addBox), QStringLiteral("New Test Entry"),
-                                        QStringLiteral("Patient registration, sample intake & one-page diagnostic billing"),
-                                        QStringLiteral("Test Entry")));
+  m_column->addWidget(
+      new WebPageHeader(ErpIcons::glyph(ErpGlyph::addBox), QStringLiteral("New Test Entry"),
+                        QStringLiteral("Patient registration, sample intake & one-page diagnostic billing"),
+                        QStringLiteral("Test Entry")));
   m_billing = new TestEntryBillingPanel(m_store, m_state, [this] { refresh(); });
   m_billing->setOnEnterInLastField([this] { saveFromKeyboard(); });
   m_column->addWidget(buildLeftColumn());
@@ -228,8 +229,10 @@ void TestEntryScreen::arrange(int width) {
   // The cards' bodies are the column less their padding.
   const int body = left - 32;
   m_ageReferralRow->setDirection(body >= kIdentityBreakpoint ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-  for (WebResponsiveGrid *grid : std::as_const(m_fourFieldRows)) grid->setColumns(body >= kFourFieldsBreakpoint ? 4 : 2);
-  for (WebResponsiveGrid *grid : std::as_const(m_threeFieldRows)) grid->setColumns(body >= kFourFieldsBreakpoint ? 3 : 2);
+  for (WebResponsiveGrid *grid : std::as_const(m_fourFieldRows))
+    grid->setColumns(body >= kFourFieldsBreakpoint ? 4 : 2);
+  for (WebResponsiveGrid *grid : std::as_const(m_threeFieldRows))
+    grid->setColumns(body >= kFourFieldsBreakpoint ? 3 : 2);
 }
 
 // ---- Building (once) ----------------------------------------------------------------
@@ -264,11 +267,10 @@ ErpDropdown<QString> *TestEntryScreen::selector(const QString &objectName,
                                                 std::function<void(const QString &)> choose) {
   std::vector<ErpDropdownItem<QString>> items;
   for (const auto &[v, text] : choices) items.push_back({v, text, {}});
-  auto *dropdown = new ErpDropdown<QString>(value(), QString(), std::move(items),
-                                            [this, choose](const QString &v) {
-                                              choose(v);
-                                              refresh();
-                                            });
+  auto *dropdown = new ErpDropdown<QString>(value(), QString(), std::move(items), [this, choose](const QString &v) {
+    choose(v);
+    refresh();
+  });
   dropdown->setObjectName(objectName);
   m_selectorRefreshers.append([dropdown, value] { dropdown->setValue(value()); });
   return dropdown;
@@ -315,8 +317,8 @@ QWidget *TestEntryScreen::buildPatientCard() {
   m_linkedText = new ErpTextLabel(QString(), 13, 700, erpColor(ErpColor::success));
   m_linkedText->setObjectName(QStringLiteral("entryLinkedText"));
   banner->addWidget(m_linkedText, 1);
-  auto *unlink = actionButton(QStringLiteral("entryNewPatient"), QStringLiteral("New Patient"), ErpGlyph::close,
-                              ErpColor::error);
+  auto *unlink =
+      actionButton(QStringLiteral("entryNewPatient"), QStringLiteral("New Patient"), ErpGlyph::close, ErpColor::error);
   connect(unlink, &QPushButton::clicked, this, [this] {
     m_state.unlinkPatient();
     refresh();
@@ -337,14 +339,15 @@ QWidget *TestEntryScreen::buildPatientCard() {
   QLineEdit *mobile =
       textBox(QStringLiteral("entryMobile"), QStringLiteral("10-digit mobile"), &TestEntryScreenState::mobile);
   mobile->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  column->addLayout(rowOf({labeled(QStringLiteral("Patient ID (UHID)"), m_uhidBox), labeled(QStringLiteral("Day Sr."), daySr),
-                           labeled(QStringLiteral("Mobile / WhatsApp"), mobile)},
-                          {4, 2, 4}));
+  column->addLayout(
+      rowOf({labeled(QStringLiteral("Patient ID (UHID)"), m_uhidBox), labeled(QStringLiteral("Day Sr."), daySr),
+             labeled(QStringLiteral("Mobile / WhatsApp"), mobile)},
+            {4, 2, 4}));
 
   // Identity: title, name, gender; then age and referral.
   auto *title = selector(
-      QStringLiteral("entryTitle"), pairsOf(TestEntryChoices::titles()), [this] { return std::optional(m_state.title); },
-      [this](const QString &v) { m_state.onTitleChanged(v); });
+      QStringLiteral("entryTitle"), pairsOf(TestEntryChoices::titles()),
+      [this] { return std::optional(m_state.title); }, [this](const QString &v) { m_state.onTitleChanged(v); });
   QLineEdit *name = textBox(QStringLiteral("entryPatientName"), QStringLiteral("e.g. Rahul Kumar Sharma"),
                             &TestEntryScreenState::patientName, [this] {
                               if (m_state.isLinked()) m_linkedText->setText(m_state.linkedBannerText());
@@ -362,8 +365,9 @@ QWidget *TestEntryScreen::buildPatientCard() {
       [this] { return std::optional(m_state.gender); }, [this](const QString &v) { m_state.gender = v; });
   m_identityRows = new QVBoxLayout;
   m_identityRows->setSpacing(14);
-  auto *first = rowOf({labeled(QStringLiteral("Title"), title), nameColumn, labeled(QStringLiteral("Gender"), gender, true)},
-                      {2, 5, 2});
+  auto *first =
+      rowOf({labeled(QStringLiteral("Title"), title), nameColumn, labeled(QStringLiteral("Gender"), gender, true)},
+            {2, 5, 2});
   first->setAlignment(Qt::AlignTop);
   m_identityRows->addLayout(first);
 
@@ -376,7 +380,8 @@ QWidget *TestEntryScreen::buildPatientCard() {
       {"entryAgeMonths", "M", &TestEntryScreenState::ageMonths},
       {"entryAgeDays", "D", &TestEntryScreenState::ageDays}};
   for (const auto &[object, suffix, field] : parts) {
-    QLineEdit *box = textBox(QString::fromLatin1(object), QStringLiteral("0"), field, [this] { m_state.syncAgeFromYmd(); });
+    QLineEdit *box =
+        textBox(QString::fromLatin1(object), QStringLiteral("0"), field, [this] { m_state.syncAgeFromYmd(); });
     box->setAlignment(Qt::AlignCenter);
     box->setMinimumWidth(48);
     box->setAccessibleName(QStringLiteral("Age ") + QString::fromLatin1(suffix));
@@ -420,26 +425,25 @@ QWidget *TestEntryScreen::buildPatientCard() {
   auto *source = selector(
       QStringLiteral("entrySource"), pairsOf(TestEntryChoices::sources()),
       [this] { return std::optional(m_state.source); }, [this](const QString &v) { m_state.source = v; });
-  column->addWidget(fourFields({labeled(QStringLiteral("Visit Type"), visit), labeled(QStringLiteral("Source"), source),
-                                 labeled(QStringLiteral("Area / Locality"),
-                                         textBox(QStringLiteral("entryArea"), QStringLiteral("e.g. Indiranagar"),
-                                                 &TestEntryScreenState::area)),
-                                 labeled(QStringLiteral("T.P.A. / Panel"),
-                                         textBox(QStringLiteral("entryTpa"), QStringLiteral("Insurance / TPA"),
-                                                 &TestEntryScreenState::tpa))}));
+  column->addWidget(fourFields(
+      {labeled(QStringLiteral("Visit Type"), visit), labeled(QStringLiteral("Source"), source),
+       labeled(QStringLiteral("Area / Locality"),
+               textBox(QStringLiteral("entryArea"), QStringLiteral("e.g. Indiranagar"), &TestEntryScreenState::area)),
+       labeled(QStringLiteral("T.P.A. / Panel"),
+               textBox(QStringLiteral("entryTpa"), QStringLiteral("Insurance / TPA"), &TestEntryScreenState::tpa))}));
 
   auto *proof = selector(
       QStringLiteral("entryIdProofType"), pairsOf(TestEntryChoices::idProofTypes()),
       [this] { return std::optional(m_state.idProofType); }, [this](const QString &v) { m_state.idProofType = v; });
-  column->addWidget(fourFields({labeled(QStringLiteral("Hosp. Name"),
-                                         textBox(QStringLiteral("entryHospitalName"), QStringLiteral("Hospital / Clinic"),
-                                                 &TestEntryScreenState::hospitalName)),
-                                 labeled(QStringLiteral("Broker / Agent"),
-                                         textBox(QStringLiteral("entryBroker"), QStringLiteral("Agent / Broker"),
-                                                 &TestEntryScreenState::brokerName)),
-                                 labeled(QStringLiteral("ID Proof Type"), proof),
-                                 labeled(QStringLiteral("ID No."),
-                                         textBox(QStringLiteral("entryIdNumber"), QStringLiteral("ID Number"),
+  column->addWidget(fourFields(
+      {labeled(QStringLiteral("Hosp. Name"),
+               textBox(QStringLiteral("entryHospitalName"), QStringLiteral("Hospital / Clinic"),
+                       &TestEntryScreenState::hospitalName)),
+       labeled(
+           QStringLiteral("Broker / Agent"),
+           textBox(QStringLiteral("entryBroker"), QStringLiteral("Agent / Broker"), &TestEntryScreenState::brokerName)),
+       labeled(QStringLiteral("ID Proof Type"), proof),
+       labeled(QStringLiteral("ID No."), textBox(QStringLiteral("entryIdNumber"), QStringLiteral("ID Number"),
                                                  &TestEntryScreenState::idProofNumber))}));
 
   m_branch = new ErpDropdown<qint64>(std::nullopt, QString(), {}, [this](const qint64 &id) {
@@ -448,20 +452,22 @@ QWidget *TestEntryScreen::buildPatientCard() {
   });
   m_branch->setObjectName(QStringLiteral("entryBranch"));
   m_branchField = labeled(QStringLiteral("Collection Center"), m_branch);
-  column->addLayout(rowOf({labeled(QStringLiteral("Husband / Guardian Name"),
-                                   textBox(QStringLiteral("entryHusbandName"), QStringLiteral("Husband / Father / Guardian"),
-                                           &TestEntryScreenState::husbandName)),
-                           labeled(QStringLiteral("Patient Address"),
-                                   textBox(QStringLiteral("entryAddress"), QStringLiteral("House, Street, City"),
-                                           &TestEntryScreenState::address))}));
+  column->addLayout(
+      rowOf({labeled(QStringLiteral("Husband / Guardian Name"),
+                     textBox(QStringLiteral("entryHusbandName"), QStringLiteral("Husband / Father / Guardian"),
+                             &TestEntryScreenState::husbandName)),
+             labeled(QStringLiteral("Patient Address"),
+                     textBox(QStringLiteral("entryAddress"), QStringLiteral("House, Street, City"),
+                             &TestEntryScreenState::address))}));
   // The dates and the centre take a line of their own: five fields on one
   // line cut their hints short on a 1366 px screen.
-  column->addLayout(rowOf({labeled(QStringLiteral("LMP Date"), textBox(QStringLiteral("entryLmpDate"), QStringLiteral("YYYY-MM-DD"),
-                                                                       &TestEntryScreenState::lmpDate)),
-                           labeled(QStringLiteral("P. Week"), textBox(QStringLiteral("entryPregnancyWeeks"), QStringLiteral("e.g. 12 Wks"),
-                                                                      &TestEntryScreenState::pregnancyWeeks)),
-                           m_branchField},
-                          {4, 3, 5}));
+  column->addLayout(rowOf(
+      {labeled(QStringLiteral("LMP Date"),
+               textBox(QStringLiteral("entryLmpDate"), QStringLiteral("YYYY-MM-DD"), &TestEntryScreenState::lmpDate)),
+       labeled(QStringLiteral("P. Week"), textBox(QStringLiteral("entryPregnancyWeeks"), QStringLiteral("e.g. 12 Wks"),
+                                                  &TestEntryScreenState::pregnancyWeeks)),
+       m_branchField},
+      {4, 3, 5}));
 
   auto *select = new QPushButton(ErpIcons::glyph(ErpGlyph::search), QStringLiteral("Select Existing Patient"));
   select->setObjectName(QStringLiteral("entrySelectExisting"));
@@ -469,7 +475,8 @@ QWidget *TestEntryScreen::buildPatientCard() {
   select->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(select, ErpButtonKind::outlined);
   connect(select, &QPushButton::clicked, this, [this] { Async::startDetached(openPatientPicker()); });
-  auto *card = new WebBlueCard(profile, ErpIcons::glyph(ErpGlyph::person), QStringLiteral("Patient Details"), body, {select});
+  auto *card =
+      new WebBlueCard(profile, ErpIcons::glyph(ErpGlyph::person), QStringLiteral("Patient Details"), body, {select});
   card->setObjectName(QStringLiteral("entryPatientCard"));
   return card;
 }
@@ -487,21 +494,23 @@ QWidget *TestEntryScreen::buildSampleCard() {
       QStringLiteral("entrySpecimenType"), pairsOf(TestEntryChoices::specimenTypes()),
       [this] { return std::optional(m_state.sampleType); }, [this](const QString &v) { m_state.sampleType = v; });
   // Three on a line, or two and one on a narrow form (the specimen's names are long).
-  auto *sampleRow = new WebResponsiveGrid(3, 12,
-                                          {labeled(QStringLiteral("Collection Status"), status, true),
-                                           labeled(QStringLiteral("Primary Specimen Type"), specimen, true),
-                                           labeled(QStringLiteral("Sample Collected By"),
-                                                   textBox(QStringLiteral("entryCollectedBy"),
-                                                           QStringLiteral("Phlebotomist / Staff name"),
-                                                           &TestEntryScreenState::collectedBy))});
+  auto *sampleRow = new WebResponsiveGrid(
+      3, 12,
+      {labeled(QStringLiteral("Collection Status"), status, true),
+       labeled(QStringLiteral("Primary Specimen Type"), specimen, true),
+       labeled(QStringLiteral("Sample Collected By"),
+               textBox(QStringLiteral("entryCollectedBy"), QStringLiteral("Phlebotomist / Staff name"),
+                       &TestEntryScreenState::collectedBy))});
   m_threeFieldRows.append(sampleRow);
   column->addWidget(sampleRow);
-  column->addLayout(rowOf({labeled(QStringLiteral("Expected Report Date"),
-                                   textBox(QStringLiteral("entryReportDate"), QStringLiteral("YYYY-MM-DD"),
-                                           &TestEntryScreenState::reportDate)),
-                           labeled(QStringLiteral("Report Time"), textBox(QStringLiteral("entryReportTime"), QStringLiteral("05:00 PM"),
-                                                                          &TestEntryScreenState::reportTime))}));
-  auto *card = new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::flask), QStringLiteral("Sample Details"), body);
+  column->addLayout(rowOf(
+      {labeled(
+           QStringLiteral("Expected Report Date"),
+           textBox(QStringLiteral("entryReportDate"), QStringLiteral("YYYY-MM-DD"), &TestEntryScreenState::reportDate)),
+       labeled(QStringLiteral("Report Time"), textBox(QStringLiteral("entryReportTime"), QStringLiteral("05:00 PM"),
+                                                      &TestEntryScreenState::reportTime))}));
+  auto *card =
+      new WebBlueCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::flask), QStringLiteral("Sample Details"), body);
   card->setObjectName(QStringLiteral("entrySampleCard"));
   return card;
 }
@@ -511,14 +520,15 @@ QWidget *TestEntryScreen::buildNotesCard() {
   auto *column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(14);
-  column->addLayout(rowOf(
-      {labeled(QStringLiteral("Clinical Notes / Symptoms / Fasting Details"),
-               notesBox(QStringLiteral("entryClinicalNotes"), QStringLiteral("Clinical notes, symptoms, fasting instructions..."),
-                        &TestEntryScreenState::clinicalNotes)),
-       labeled(QStringLiteral("Case History"),
-               notesBox(QStringLiteral("entryCaseHistory"), QStringLiteral("Past medical / surgical / diagnostic case history..."),
-                        &TestEntryScreenState::caseHistory))},
-      {5, 4})); // the notes' label is the longer one
+  column->addLayout(rowOf({labeled(QStringLiteral("Clinical Notes / Symptoms / Fasting Details"),
+                                   notesBox(QStringLiteral("entryClinicalNotes"),
+                                            QStringLiteral("Clinical notes, symptoms, fasting instructions..."),
+                                            &TestEntryScreenState::clinicalNotes)),
+                           labeled(QStringLiteral("Case History"),
+                                   notesBox(QStringLiteral("entryCaseHistory"),
+                                            QStringLiteral("Past medical / surgical / diagnostic case history..."),
+                                            &TestEntryScreenState::caseHistory))},
+                          {5, 4})); // the notes' label is the longer one
   m_statStrip = new ErpCardFrame;
   m_statStrip->setObjectName(QStringLiteral("entryStatStrip"));
   m_statStrip->setRadius(8);
@@ -528,9 +538,8 @@ QWidget *TestEntryScreen::buildNotesCard() {
   auto *icon = new ErpIconView(ErpIcons::glyph(ErpGlyph::warning), 20, erpColor(ErpColor::warning));
   icon->setObjectName(QStringLiteral("entryStatIcon"));
   strip->addWidget(icon);
-  strip->addWidget(new ErpTextLabel(QStringLiteral("Emergency Priority Case (STAT)"), 13, 700,
-                                    erpColor(ErpColor::text)),
-                   1);
+  strip->addWidget(
+      new ErpTextLabel(QStringLiteral("Emergency Priority Case (STAT)"), 13, 700, erpColor(ErpColor::text)), 1);
   m_stat = new ErpToggleSwitch(m_state.isStat, [this](bool on) {
     m_state.isStat = on;
     refresh();
@@ -549,9 +558,10 @@ QWidget *TestEntryScreen::buildActionBar() {
   auto *bar = new QWidget;
   auto *flow = new ErpFlowLayout(12, 10, bar);
   flow->setContentsMargins(0, 0, 0, 0);
-  auto *save = actionButton(QStringLiteral("entrySave"), QStringLiteral("Save Entry"), ErpGlyph::check, ErpColor::success);
-  auto *bill = actionButton(QStringLiteral("entrySavePrintBill"), QStringLiteral("Save & Print Bill"), ErpGlyph::receipt,
-                            ErpColor::primary);
+  auto *save =
+      actionButton(QStringLiteral("entrySave"), QStringLiteral("Save Entry"), ErpGlyph::check, ErpColor::success);
+  auto *bill = actionButton(QStringLiteral("entrySavePrintBill"), QStringLiteral("Save & Print Bill"),
+                            ErpGlyph::receipt, ErpColor::primary);
   auto *sheet = actionButton(QStringLiteral("entrySavePrintCaseSheet"), QStringLiteral("Save & Print Case Sheet"),
                              ErpGlyph::print, ErpHue::violet600);
   auto *clear = actionButton(QStringLiteral("entryClear"), QStringLiteral("Clear"), ErpGlyph::refresh, std::nullopt);
@@ -744,17 +754,18 @@ QCoro::Task<> TestEntryScreen::printSaved(DiagnosticReportModel report, bool bil
   const bool opened = co_await std::move(opening);
   if (!opened) {
     // No browser took the page: say where it is, so it can be opened by hand.
-    store.triggerAlert(bill ? QStringLiteral("Could Not Open the Bill") : QStringLiteral("Could Not Open the Case Sheet"),
-                       (bill ? QStringLiteral("The entry was saved. Its bill was saved to ")
-                             : QStringLiteral("The entry was saved. Its case sheet was saved to ")) +
-                           shown + QStringLiteral(", but this computer did not open it. Open it from that folder by hand."));
+    store.triggerAlert(
+        bill ? QStringLiteral("Could Not Open the Bill") : QStringLiteral("Could Not Open the Case Sheet"),
+        (bill ? QStringLiteral("The entry was saved. Its bill was saved to ")
+              : QStringLiteral("The entry was saved. Its case sheet was saved to ")) +
+            shown + QStringLiteral(", but this computer did not open it. Open it from that folder by hand."));
     co_return;
   }
   if (!page.exists()) co_return;
   // Where the printout went, should the browser not come to the front.
-  ErpNotice notice{(bill ? QStringLiteral("Bill opened for printing: ")
-                         : QStringLiteral("Case sheet opened for printing: ")) +
-                   shown};
+  ErpNotice notice{
+      (bill ? QStringLiteral("Bill opened for printing: ") : QStringLiteral("Case sheet opened for printing: ")) +
+      shown};
   notice.duration = std::chrono::milliseconds(6000);
   ErpNoticeHost::show(this, std::move(notice));
 }

@@ -59,8 +59,7 @@ public:
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
-    if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected))
-      p->fillRect(r, erpColor(ErpColor::fill));
+    if (option.state & (QStyle::State_MouseOver | QStyle::State_Selected)) p->fillRect(r, erpColor(ErpColor::fill));
     const QRect button = selectRectIn(r);
     const QRect text(r.left() + 14, r.top() + 7, button.left() - r.left() - 24, r.height() - 14);
     QFont title = ErpTheme::font(13, 700);
@@ -72,7 +71,8 @@ public:
                 QFontMetrics(title).elidedText(titleText, Qt::ElideRight, text.width()));
     p->setFont(sub);
     p->setPen(erpColor(ErpColor::textMuted));
-    p->drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+    p->drawText(QRect(text.left(), text.center().y(), text.width(), text.height() / 2),
+                Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(sub).elidedText(index.data(Qt::ToolTipRole).toString(), Qt::ElideRight, text.width()));
     p->setPen(Qt::NoPen);
     p->setBrush(erpColor(ErpColor::primary));
@@ -94,8 +94,8 @@ PatientPickerDialog::PatientPickerDialog(ErpStore &store, DerivedLists &derived,
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(24, 20, 24, 16);
   column->setSpacing(14);
-  column->addWidget(new ErpTextLabel(QStringLiteral("Select Existing Patient"), 18, 800,
-                                     erpColor(ErpColor::text), this));
+  column->addWidget(
+      new ErpTextLabel(QStringLiteral("Select Existing Patient"), 18, 800, erpColor(ErpColor::text), this));
 
   auto *content = new QWidget(this);
   content->setFixedSize(560, 360);
@@ -106,8 +106,7 @@ PatientPickerDialog::PatientPickerDialog(ErpStore &store, DerivedLists &derived,
   m_search->setObjectName(QStringLiteral("patientPickerSearch"));
   m_search->setPlaceholderText(QStringLiteral("Search UHID, Patient Name or Mobile..."));
   m_search->setAccessibleName(QStringLiteral("Search UHID, Patient Name or Mobile"));
-  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::textMuted)),
-                      QLineEdit::LeadingPosition);
+  m_search->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
   contentColumn->addWidget(m_search);
 
   m_model = new PatientPickerModel(this);
@@ -123,8 +122,8 @@ PatientPickerDialog::PatientPickerDialog(ErpStore &store, DerivedLists &derived,
   m_list->viewport()->installEventFilter(this);
   m_list->installEventFilter(this);
   contentColumn->addWidget(m_list, 1);
-  m_empty = new ErpTextLabel(QStringLiteral("No matching patients found."), 13, 500,
-                             erpColor(ErpColor::textMuted), content);
+  m_empty =
+      new ErpTextLabel(QStringLiteral("No matching patients found."), 13, 500, erpColor(ErpColor::textMuted), content);
   m_empty->setObjectName(QStringLiteral("patientPickerEmpty"));
   m_empty->setAlignment(Qt::AlignCenter);
   contentColumn->addWidget(m_empty, 1);

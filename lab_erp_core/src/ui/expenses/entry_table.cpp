@@ -106,8 +106,8 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
     case EntryTableColumn::Kind::strong:
     case EntryTableColumn::Kind::text: {
       const bool strong = c.kind == EntryTableColumn::Kind::strong;
-      auto *label = new ErpTextLabel(text, 13, strong ? 700 : 500,
-                                     erpColor(strong ? ErpColor::text : ErpColor::textSecondary));
+      auto *label =
+          new ErpTextLabel(text, 13, strong ? 700 : 500, erpColor(strong ? ErpColor::text : ErpColor::textSecondary));
       label->setToolTip(text);
       label->setWordWrap(true);
       view = label;
@@ -119,10 +119,10 @@ QWidget *EntryTable::buildRow(const EntryTableRow &r) {
     line->addWidget(view);
   }
   const qint64 id = r.id;
-  auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),
-                                           m_deleteTip, [this, id] {
-                                             if (m_onDelete) m_onDelete(id);
-                                           });
+  auto *remove =
+      new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error), m_deleteTip, [this, id] {
+        if (m_onDelete) m_onDelete(id);
+      });
   remove->setObjectName(QStringLiteral("entryDelete"));
   auto *actionBox = new QWidget;
   actionBox->setFixedWidth(kActionWidth);

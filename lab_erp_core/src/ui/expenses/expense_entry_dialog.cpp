@@ -21,8 +21,8 @@ ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today, ErpSto
   column->setSpacing(16);
   column->addWidget(EntryFormFields::text(QStringLiteral("Expense Title *"), QStringLiteral("e.g. Electricity bill"),
                                           &m_form.title, QStringLiteral("expenseTitle")));
-  column->addWidget(EntryFormFields::choice(QStringLiteral("Category"), ExpenseFormState::categories(), &m_form.category,
-                                            QStringLiteral("expenseCategory")));
+  column->addWidget(EntryFormFields::choice(QStringLiteral("Category"), ExpenseFormState::categories(),
+                                            &m_form.category, QStringLiteral("expenseCategory")));
   auto *amountRow = new QHBoxLayout;
   amountRow->setSpacing(12);
   amountRow->addWidget(EntryFormFields::text(QStringLiteral("Amount *"), QStringLiteral("0.00"), &m_form.amount,
@@ -54,7 +54,8 @@ ExpenseEntryDialog::ExpenseEntryDialog(QWidget *from, const QDate &today, ErpSto
 
 QCoro::Task<> ExpenseEntryDialog::save() {
   ErpStore *store = &m_store;
-  QCoro::Task<> saving = EntryFormFields::saveThenClose(this, m_save, m_problem, m_form.amountProblem(), m_form.body(),
-                                                        [store](Json body) { return store->createExpense(std::move(body)); });
+  QCoro::Task<> saving =
+      EntryFormFields::saveThenClose(this, m_save, m_problem, m_form.amountProblem(), m_form.body(),
+                                     [store](Json body) { return store->createExpense(std::move(body)); });
   co_await std::move(saving);
 }

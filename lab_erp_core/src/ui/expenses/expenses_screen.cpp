@@ -99,13 +99,14 @@ ExpensesScreen::ExpensesScreen(ErpStore &store, QWidget *parent) : QWidget(paren
 }
 
 QWidget *ExpensesScreen::buildHeader() {
-  auto *income = new QPushButton(ErpIcons::glyph(ErpGlyph::add, erpColor(ErpColor::white)),
-                                 QStringLiteral("Add Other Revenue"));
+  auto *income =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::add, erpColor(ErpColor::white)), QStringLiteral("Add Other Revenue"));
   income->setObjectName(QStringLiteral("expensesAddIncome"));
   ErpTheme::setButtonKind(income, ErpButtonKind::filled);
   income->setProperty("erpFill", erpColor(ErpColor::primary));
   connect(income, &QPushButton::clicked, this, [this] { Async::startDetached(addIncomeDialog()); });
-  auto *expense = new QPushButton(ErpIcons::glyph(ErpGlyph::add, erpColor(ErpColor::white)), QStringLiteral("Record Expense"));
+  auto *expense =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::add, erpColor(ErpColor::white)), QStringLiteral("Record Expense"));
   expense->setObjectName(QStringLiteral("expensesAddExpense"));
   ErpTheme::setButtonKind(expense, ErpButtonKind::filled);
   expense->setProperty("erpFill", erpColor(ErpColor::error));
@@ -165,33 +166,33 @@ QWidget *ExpensesScreen::buildCard() {
   // titles and payees wrap.
   // Both tables fit a 1920 px screen at 150 % (about 990 px for the card)
   // without a sideways scroll: titles and categories wrap onto further lines.
-  m_expensesTable = new EntryTable({{QStringLiteral("Date"), 96},
-                                    {QStringLiteral("Expense Title"), 170, EntryTableColumn::Kind::strong},
-                                    {QStringLiteral("Category"), 170, EntryTableColumn::Kind::pill},
-                                    {QStringLiteral("Payee / Vendor"), 130},
-                                    {QStringLiteral("Mode"), 100},
-                                    {QStringLiteral("Amount"), 110, EntryTableColumn::Kind::amount}},
-                                   erpColor(ErpColor::error), erpColor(ErpColor::primary),
-                                   QStringLiteral("Delete Expense"),
-                                   SingleRun::perRecord([this](qint64 id) { return m_store.deleteExpense(id); }));
+  m_expensesTable =
+      new EntryTable({{QStringLiteral("Date"), 96},
+                      {QStringLiteral("Expense Title"), 170, EntryTableColumn::Kind::strong},
+                      {QStringLiteral("Category"), 170, EntryTableColumn::Kind::pill},
+                      {QStringLiteral("Payee / Vendor"), 130},
+                      {QStringLiteral("Mode"), 100},
+                      {QStringLiteral("Amount"), 110, EntryTableColumn::Kind::amount}},
+                     erpColor(ErpColor::error), erpColor(ErpColor::primary), QStringLiteral("Delete Expense"),
+                     SingleRun::perRecord([this](qint64 id) { return m_store.deleteExpense(id); }));
   m_expensesTable->setObjectName(QStringLiteral("expensesTable"));
-  m_incomesTable = new EntryTable({{QStringLiteral("Date"), 96},
-                                   {QStringLiteral("Revenue Title"), 210, EntryTableColumn::Kind::strong},
-                                   {QStringLiteral("Income Head"), 190, EntryTableColumn::Kind::pill},
-                                   {QStringLiteral("Mode"), 100},
-                                   {QStringLiteral("Amount"), 120, EntryTableColumn::Kind::amount}},
-                                  erpColor(ErpColor::success), erpColor(ErpColor::success),
-                                  QStringLiteral("Delete Income"),
-                                  SingleRun::perRecord([this](qint64 id) { return m_store.deleteIncome(id); }));
+  m_incomesTable =
+      new EntryTable({{QStringLiteral("Date"), 96},
+                      {QStringLiteral("Revenue Title"), 210, EntryTableColumn::Kind::strong},
+                      {QStringLiteral("Income Head"), 190, EntryTableColumn::Kind::pill},
+                      {QStringLiteral("Mode"), 100},
+                      {QStringLiteral("Amount"), 120, EntryTableColumn::Kind::amount}},
+                     erpColor(ErpColor::success), erpColor(ErpColor::success), QStringLiteral("Delete Income"),
+                     SingleRun::perRecord([this](qint64 id) { return m_store.deleteIncome(id); }));
   m_incomesTable->setObjectName(QStringLiteral("incomesTable"));
   m_expensesBody = new QStackedWidget;
   m_expensesBody->addWidget(new ErpDataTableScroll(m_expensesTable));
-  m_expensesBody->addWidget(erpEmptyStateLabel(QStringLiteral("No operational expenses recorded."),
-                                      QStringLiteral("expensesEmpty")));
+  m_expensesBody->addWidget(
+      erpEmptyStateLabel(QStringLiteral("No operational expenses recorded."), QStringLiteral("expensesEmpty")));
   m_incomesBody = new QStackedWidget;
   m_incomesBody->addWidget(new ErpDataTableScroll(m_incomesTable));
-  m_incomesBody->addWidget(erpEmptyStateLabel(QStringLiteral("No non-patient revenue entries recorded."),
-                                     QStringLiteral("incomesEmpty")));
+  m_incomesBody->addWidget(
+      erpEmptyStateLabel(QStringLiteral("No non-patient revenue entries recorded."), QStringLiteral("incomesEmpty")));
   m_pages->addWidget(m_expensesBody);
   m_pages->addWidget(m_incomesBody);
   m_pages->addWidget(buildStatement());
@@ -283,7 +284,8 @@ void ExpensesScreen::refresh() {
                                                                            : 0);
 
   QList<EntryTableRow> expenseCells;
-  for (const ExpenseRow &r : expenseRows) expenseCells.append({r.id, {r.date, r.title, r.category, r.payee, r.mode, r.amount}});
+  for (const ExpenseRow &r : expenseRows)
+    expenseCells.append({r.id, {r.date, r.title, r.category, r.payee, r.mode, r.amount}});
   m_expensesTable->setRows(expenseCells);
   m_expensesBody->setCurrentIndex(expenseCells.isEmpty() ? 1 : 0);
   QList<EntryTableRow> incomeCells;

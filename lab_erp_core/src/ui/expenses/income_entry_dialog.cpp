@@ -48,7 +48,8 @@ IncomeEntryDialog::IncomeEntryDialog(QWidget *from, const QDate &today, ErpStore
 
 QCoro::Task<> IncomeEntryDialog::save() {
   ErpStore *store = &m_store;
-  QCoro::Task<> saving = EntryFormFields::saveThenClose(this, m_save, m_problem, m_form.amountProblem(), m_form.body(),
-                                                        [store](Json body) { return store->createIncome(std::move(body)); });
+  QCoro::Task<> saving =
+      EntryFormFields::saveThenClose(this, m_save, m_problem, m_form.amountProblem(), m_form.body(),
+                                     [store](Json body) { return store->createIncome(std::move(body)); });
   co_await std::move(saving);
 }

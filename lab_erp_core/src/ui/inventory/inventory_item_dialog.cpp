@@ -28,9 +28,8 @@ InventoryItemDialog::InventoryItemDialog(QWidget *from, ErpStore &store)
   codeRow->addWidget(create(QStringLiteral("Item Code"), QStringLiteral("Optional"), &m_form.itemCode,
                             QStringLiteral("inventoryItemCode")),
                      1);
-  codeRow->addWidget(create(QStringLiteral("Category"), QString(), &m_form.category,
-                            QStringLiteral("inventoryItemCategory")),
-                     1);
+  codeRow->addWidget(
+      create(QStringLiteral("Category"), QString(), &m_form.category, QStringLiteral("inventoryItemCategory")), 1);
   codeRow->addWidget(create(QStringLiteral("Unit"), QString(), &m_form.unit, QStringLiteral("inventoryItemUnit")), 1);
   column->addLayout(codeRow);
   auto *stockRow = new QHBoxLayout;
@@ -54,7 +53,6 @@ InventoryItemDialog::InventoryItemDialog(QWidget *from, ErpStore &store)
                       erpColor(ErpColor::primary), {});
   saveButton->setObjectName(QStringLiteral("inventoryItemSave"));
   SingleRun::attach(saveButton, [this] { return save(); }); // one item per press
-
 }
 
 QCoro::Task<> InventoryItemDialog::save() {

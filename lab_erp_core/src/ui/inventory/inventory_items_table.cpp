@@ -95,8 +95,8 @@ QWidget *InventoryItemsTable::buildRow(const InventoryItemRow &r) {
                                          if (m_move) m_move(id, true);
                                        });
   in->setObjectName(QStringLiteral("inventoryRowStockIn"));
-  auto *out = new WebSquareActionButton(InventoryGlyphs::minus(), erpColor(ErpColor::warning), QStringLiteral("Stock Out"),
-                                        [this, id] {
+  auto *out = new WebSquareActionButton(InventoryGlyphs::minus(), erpColor(ErpColor::warning),
+                                        QStringLiteral("Stock Out"), [this, id] {
                                           if (m_move) m_move(id, false);
                                         });
   out->setObjectName(QStringLiteral("inventoryRowStockOut"));

@@ -114,10 +114,9 @@ QWidget *InventoryScreen::buildCard() {
   m_logsPage = buildLogsPage();
   column->addWidget(m_itemsPage);
   column->addWidget(m_logsPage);
-  auto *card = new WebOutlineCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::box),
-                                  QStringLiteral("Inventory Catalog & Audit Trail"),
-                                  QStringLiteral("Monitor lab reagents & consumables stock levels"), {}, body,
-                                  QMargins(0, 0, 0, 0));
+  auto *card = new WebOutlineCard(
+      m_store.profile(), ErpIcons::glyph(ErpGlyph::box), QStringLiteral("Inventory Catalog & Audit Trail"),
+      QStringLiteral("Monitor lab reagents & consumables stock levels"), {}, body, QMargins(0, 0, 0, 0));
   card->setObjectName(QStringLiteral("inventoryCard"));
   return card;
 }
@@ -139,19 +138,19 @@ QWidget *InventoryScreen::buildItemsPage() {
   m_search->setClearButtonEnabled(true);
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setSearch(text); });
   filterRow->addWidget(m_search, 1);
-  m_lowChip = new ErpChoiceChip(InventoryScreenState::lowStockChipLabel({}), false,
-                                [this] { setLowStockOnly(!m_state.lowStockOnly); },
-                                ErpIcons::glyph(ErpGlyph::warning));
+  m_lowChip = new ErpChoiceChip(
+      InventoryScreenState::lowStockChipLabel({}), false, [this] { setLowStockOnly(!m_state.lowStockOnly); },
+      ErpIcons::glyph(ErpGlyph::warning));
   m_lowChip->setObjectName(QStringLiteral("inventoryLowOnly"));
   m_lowChip->setAccent(erpColor(ErpColor::error));
   filterRow->addWidget(m_lowChip, 0);
   column->addWidget(filters);
 
-  m_itemsTable = new InventoryItemsTable(
-      [this](qint64 id, bool stockIn) { Async::startDetached(stockMoveDialog(id, stockIn)); });
+  m_itemsTable =
+      new InventoryItemsTable([this](qint64 id, bool stockIn) { Async::startDetached(stockMoveDialog(id, stockIn)); });
   m_itemsScroll = new ErpDataTableScroll(m_itemsTable);
-  m_itemsEmpty =
-      erpEmptyStateLabel(QStringLiteral("No inventory items match the selected filters."), QStringLiteral("inventoryItemsEmpty"));
+  m_itemsEmpty = erpEmptyStateLabel(QStringLiteral("No inventory items match the selected filters."),
+                                    QStringLiteral("inventoryItemsEmpty"));
   column->addWidget(m_itemsScroll);
   column->addWidget(m_itemsEmpty);
   return page;
@@ -164,7 +163,8 @@ QWidget *InventoryScreen::buildLogsPage() {
   column->setSpacing(0);
   m_logsTable = new StockLogTable;
   m_logsScroll = new ErpDataTableScroll(m_logsTable);
-  m_logsEmpty = erpEmptyStateLabel(QStringLiteral("No stock movements recorded yet."), QStringLiteral("stockLogsEmpty"));
+  m_logsEmpty =
+      erpEmptyStateLabel(QStringLiteral("No stock movements recorded yet."), QStringLiteral("stockLogsEmpty"));
   column->addWidget(m_logsScroll);
   column->addWidget(m_logsEmpty);
   return page;
@@ -238,7 +238,8 @@ void InventoryScreen::moveFirstItem(bool stockIn) {
 
 QCoro::Task<> InventoryScreen::stockMoveDialog(qint64 itemId, bool stockIn) {
   const QList<InventoryItemModel> &items = m_store.inventoryItems();
-  const auto it = std::find_if(items.cbegin(), items.cend(), [itemId](const InventoryItemModel &i) { return i.id == itemId; });
+  const auto it =
+      std::find_if(items.cbegin(), items.cend(), [itemId](const InventoryItemModel &i) { return i.id == itemId; });
   if (it == items.cend()) co_return;
   auto *dialog = new StockMoveDialog(this, m_store, *it, stockIn);
   // The dialog records and closes itself; the store's reload redraws the page.

@@ -42,9 +42,9 @@ QWidget *StockLogTable::buildRow(const StockLogRow &r) {
   QHBoxLayout *line = nullptr;
   QWidget *row = ErpFixedColumns::row(QStringLiteral("stockLogRow"), 48, &line);
   const QList<ErpFixedColumn> &cols = logColumns();
-  line->addWidget(ErpFixedColumns::cell(cols[colItem], text(r.item, ErpText::cellStrong, QStringLiteral("stockLogItem"))));
-  auto *movement =
-      new StatusPill(r.movement, erpColor(r.stockIn ? ErpColor::success : ErpColor::warning));
+  line->addWidget(
+      ErpFixedColumns::cell(cols[colItem], text(r.item, ErpText::cellStrong, QStringLiteral("stockLogItem"))));
+  auto *movement = new StatusPill(r.movement, erpColor(r.stockIn ? ErpColor::success : ErpColor::warning));
   movement->setObjectName(QStringLiteral("stockLogMovement"));
   line->addWidget(ErpFixedColumns::cell(cols[colMovement], movement));
   line->addWidget(

@@ -38,8 +38,7 @@ bool SingleRun::start(QAbstractButton *pressed, Action action) {
 QCoro::Task<> SingleRun::guarded(QPointer<SingleRun> self, QCoro::Task<> task) {
   try {
     co_await std::move(task);
-  } catch (...) {
-  }
+  } catch (...) {}
   if (self) self->end();
 }
 
@@ -50,8 +49,7 @@ void SingleRun::runForRecord(std::shared_ptr<QSet<qint64>> running, qint64 id, Q
 QCoro::Task<> SingleRun::releaseAfter(std::shared_ptr<QSet<qint64>> running, qint64 id, QCoro::Task<> task) {
   try {
     co_await std::move(task);
-  } catch (...) {
-  }
+  } catch (...) {}
   running->remove(id);
 }
 

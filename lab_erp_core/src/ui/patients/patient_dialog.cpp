@@ -61,9 +61,8 @@ QWidget *PatientDialog::buildBody() {
 
   auto *contactRow = new QHBoxLayout;
   contactRow->setSpacing(12);
-  contactRow->addWidget(textField(QStringLiteral("Mobile / WhatsApp *"), &m_state.phone,
-                                  QStringLiteral("patientFormPhone")),
-                        1);
+  contactRow->addWidget(
+      textField(QStringLiteral("Mobile / WhatsApp *"), &m_state.phone, QStringLiteral("patientFormPhone")), 1);
   contactRow->addWidget(textField(QStringLiteral("Email"), &m_state.email, QStringLiteral("patientFormEmail")), 1);
   column->addLayout(contactRow);
 
@@ -72,9 +71,9 @@ QWidget *PatientDialog::buildBody() {
   ErpTextField *age = textField(QStringLiteral("Age *"), &m_state.age, QStringLiteral("patientFormAge"));
   age->edit()->setInputMethodHints(Qt::ImhDigitsOnly);
   ageRow->addWidget(age, 1);
-  ageRow->addWidget(choice(QStringLiteral("Unit"), PatientFormState::ageUnits(), &m_state.ageUnit,
-                           QStringLiteral("patientFormUnit")),
-                    1);
+  ageRow->addWidget(
+      choice(QStringLiteral("Unit"), PatientFormState::ageUnits(), &m_state.ageUnit, QStringLiteral("patientFormUnit")),
+      1);
   ageRow->addWidget(choice(QStringLiteral("Gender *"), PatientFormState::genders(), &m_state.gender,
                            QStringLiteral("patientFormGender")),
                     1);
@@ -115,8 +114,9 @@ void PatientDialog::refresh() {
     for (const ReferralChoice &c : choices) {
       QString text = c.text;
       if (c.badge) text += QStringLiteral("   ") + *c.badge;
-      items.push_back({c.value, text, c.isSelf ? ErpIcons::glyph(ErpGlyph::person, erpColor(ErpColor::success))
-                                                      : ErpIcons::glyph(ErpGlyph::medicalCase, erpColor(ErpColor::primary))});
+      items.push_back({c.value, text,
+                       c.isSelf ? ErpIcons::glyph(ErpGlyph::person, erpColor(ErpColor::success))
+                                : ErpIcons::glyph(ErpGlyph::medicalCase, erpColor(ErpColor::primary))});
     }
     m_referral->setItems(std::move(items));
   }

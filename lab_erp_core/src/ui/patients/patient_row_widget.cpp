@@ -81,8 +81,8 @@ PatientRowWidget::PatientRowWidget(PatientRowActions actions, QWidget *parent)
   m_reports->setObjectName(QStringLiteral("patientReports"));
   cell(5, m_reports);
 
-  auto *newReport = new QPushButton(ErpIcons::glyph(ErpGlyph::addBox, erpColor(ErpColor::white)),
-                                    QStringLiteral("New Report"));
+  auto *newReport =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::addBox, erpColor(ErpColor::white)), QStringLiteral("New Report"));
   newReport->setObjectName(QStringLiteral("patientNewReport"));
   newReport->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(newReport, ErpButtonKind::filled);

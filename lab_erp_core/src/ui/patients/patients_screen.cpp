@@ -20,8 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 PatientsScreen::PatientsScreen(ErpStore &store, DerivedLists &derived, const QString &initialSearch,
                                NewReportCallback onNewReport, QWidget *parent)
@@ -76,8 +75,8 @@ QWidget *PatientsScreen::buildDirectory() {
   connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) { setSearchText(text); });
   connect(m_search, &QLineEdit::returnPressed, this, [this] { search(); });
   searchRow->addWidget(m_search, 1);
-  auto *searchButton = new QPushButton(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::white)),
-                                       QStringLiteral("Search"));
+  auto *searchButton =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::white)), QStringLiteral("Search"));
   searchButton->setObjectName(QStringLiteral("patientSearchButton"));
   searchButton->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(searchButton, ErpButtonKind::filled);

@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // One catalogue test: a tap anywhere on the row toggles it.
 class AddTestRow : public QWidget {
 public:
@@ -160,7 +159,8 @@ void AddTestDialog::rebuild() {
   }
   const QList<TestCatalogItem> visible = m_state.visibleTests();
   if (visible.isEmpty()) {
-    auto *none = new ErpTextLabel(QStringLiteral("No catalog tests match filter."), 13, 500, erpColor(ErpColor::textMuted));
+    auto *none =
+        new ErpTextLabel(QStringLiteral("No catalog tests match filter."), 13, 500, erpColor(ErpColor::textMuted));
     none->setObjectName(QStringLiteral("addTestNone"));
     none->setAlignment(Qt::AlignCenter);
     m_list->addWidget(none, 1);

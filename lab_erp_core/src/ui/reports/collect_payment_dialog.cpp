@@ -23,12 +23,13 @@ CollectPaymentDialog::CollectPaymentDialog(CollectPaymentState state, QWidget *p
 
   std::vector<ErpDropdownItem<QString>> modes;
   for (const QString &mode : CollectPaymentState::paymentModes()) modes.push_back({mode, mode});
-  m_mode = new ErpDropdown<QString>(m_state.paymentMode, QStringLiteral("Payment Mode"), modes,
-                                    [this](const QString &mode) {
-                                      m_state.choosePaymentMode(mode);
-                                      m_mode->setValue(m_state.paymentMode);
-                                    },
-                                    {}, form);
+  m_mode = new ErpDropdown<QString>(
+      m_state.paymentMode, QStringLiteral("Payment Mode"), modes,
+      [this](const QString &mode) {
+        m_state.choosePaymentMode(mode);
+        m_mode->setValue(m_state.paymentMode);
+      },
+      {}, form);
   m_mode->setObjectName(QStringLiteral("collectPaymentMode"));
   column->addWidget(m_mode);
   setBody(form, kWidth);

@@ -25,7 +25,6 @@ constexpr int kMaxHeight = 760;
 constexpr int kPad = 22;
 constexpr int kEdge = 16; // room kept around the card inside the window
 
-
 ErpTextLabel *sectionTitle(const QString &text, QWidget *parent) {
   return new ErpTextLabel(text, 12, 800, erpColor(ErpColor::textSecondary), parent, 0.4);
 }
@@ -162,12 +161,12 @@ QWidget *CreateReportDialog::buildHeader() {
   auto *row = new QHBoxLayout(header);
   row->setContentsMargins(kPad, 18, 14, 12);
   row->setSpacing(12);
-  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::addBox), 26, erpColor(ErpColor::primary), header),
-                 0, Qt::AlignTop);
+  row->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::addBox), 26, erpColor(ErpColor::primary), header), 0,
+                 Qt::AlignTop);
   auto *texts = new QVBoxLayout;
   texts->setSpacing(3);
-  auto *title = new ErpTextLabel(QStringLiteral("New Diagnostic Report Requisition"), 18, 800,
-                                 erpColor(ErpColor::text), header);
+  auto *title =
+      new ErpTextLabel(QStringLiteral("New Diagnostic Report Requisition"), 18, 800, erpColor(ErpColor::text), header);
   title->setObjectName(QStringLiteral("createReportTitle"));
   texts->addWidget(title);
   texts->addWidget(new ErpTextLabel(QStringLiteral("Patient Test Order Accessioning & Automated Billing Settlement"),
@@ -210,8 +209,8 @@ QWidget *CreateReportDialog::buildBody() {
   // 1. Patient and referrer.
   auto *patientHead = new QHBoxLayout;
   patientHead->addWidget(sectionTitle(QStringLiteral("1. PATIENT DEMOGRAPHICS & ORDERING DOCTOR"), body), 1);
-  auto *registerPatient = new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd), QStringLiteral("Register New Patient"),
-                                          body);
+  auto *registerPatient =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::personAdd), QStringLiteral("Register New Patient"), body);
   registerPatient->setObjectName(QStringLiteral("createReportRegisterPatient"));
   ErpTheme::setButtonKind(registerPatient, ErpButtonKind::outlined);
   registerPatient->setCursor(Qt::PointingHandCursor);
@@ -224,12 +223,11 @@ QWidget *CreateReportDialog::buildBody() {
 
   std::vector<ErpDropdownItem<qint64>> patients{{kNoPatient, QStringLiteral("-- Choose Existing Patient --")}};
   for (const PatientModel &p : m_state.patients()) patients.push_back({p.id, CreateReportState::patientLabel(p)});
-  m_patient = new ErpDropdown<qint64>(kNoPatient, QStringLiteral("Select Patient *"), std::move(patients),
-                                      [this](const qint64 &id) {
-                                        m_state.choosePatient(id == kNoPatient ? std::nullopt
-                                                                               : std::optional<qint64>(id));
-                                        refresh();
-                                      });
+  m_patient = new ErpDropdown<qint64>(
+      kNoPatient, QStringLiteral("Select Patient *"), std::move(patients), [this](const qint64 &id) {
+        m_state.choosePatient(id == kNoPatient ? std::nullopt : std::optional<qint64>(id));
+        refresh();
+      });
   m_patient->setObjectName(QStringLiteral("createReportPatient"));
   m_referrer = new ErpDropdown<QString>(m_state.referrerShown(), QStringLiteral("Referred By (Doctor / Self)"), {},
                                         [this](const QString &option) {
@@ -352,10 +350,9 @@ QWidget *CreateReportDialog::buildBilling(QWidget *parent) {
     m_state.editDiscount(text);
     refresh();
   });
-  figures->addWidget(
-      new ErpLabeledField(QStringLiteral("Discount (") + m_state.currencySymbol() + QStringLiteral(")"), false,
-                          m_discount),
-      1);
+  figures->addWidget(new ErpLabeledField(QStringLiteral("Discount (") + m_state.currencySymbol() + QStringLiteral(")"),
+                                         false, m_discount),
+                     1);
   m_net = new ErpTextLabel(QString(), 18, 800, erpColor(ErpColor::primary), box);
   m_net->setObjectName(QStringLiteral("createReportNet"));
   figures->addWidget(figure(QStringLiteral("NET PAYABLE"), m_net, box), 1);
@@ -405,8 +402,8 @@ QWidget *CreateReportDialog::buildFooter() {
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   row->addWidget(cancel);
   // "&&": a single ampersand would be read as a shortcut mark.
-  m_generate = new QPushButton(ErpIcons::glyph(ErpGlyph::check), QStringLiteral("Generate Report && Enter Findings"),
-                               footer);
+  m_generate =
+      new QPushButton(ErpIcons::glyph(ErpGlyph::check), QStringLiteral("Generate Report && Enter Findings"), footer);
   m_generate->setObjectName(QStringLiteral("createReportGenerate"));
   m_generate->setAutoDefault(false);
   m_generate->setMinimumHeight(40);
@@ -429,7 +426,8 @@ void CreateReportDialog::refresh() {
   std::vector<ErpDropdownItem<QString>> referrers;
   for (const QString &option : m_state.referrerOptions()) referrers.push_back({option, option});
   if (referrers.size() != m_referrer->items().size()) m_referrer->setItems(std::move(referrers));
-  if (m_referrer->value() != std::optional<QString>(m_state.referrerShown())) m_referrer->setValue(m_state.referrerShown());
+  if (m_referrer->value() != std::optional<QString>(m_state.referrerShown()))
+    m_referrer->setValue(m_state.referrerShown());
 
   const bool any = !m_state.chosenTestIds.isEmpty();
   m_badge->setText(m_state.badgeText());
@@ -473,12 +471,13 @@ void CreateReportDialog::rebuildResults() {
   }
   for (const TestCatalogItem &test : results) {
     const qint64 id = test.id;
-    m_results->addWidget(new ResultRow(test, m_state.isChosen(id), m_state.money(test.price),
-                                       [this, id] {
-                                         m_state.toggleTest(id);
-                                         refresh();
-                                       },
-                                       nullptr));
+    m_results->addWidget(new ResultRow(
+        test, m_state.isChosen(id), m_state.money(test.price),
+        [this, id] {
+          m_state.toggleTest(id);
+          refresh();
+        },
+        nullptr));
   }
   m_results->addStretch(1);
   m_resultsBox->setVisible(!results.isEmpty());
@@ -571,8 +570,8 @@ void CreateReportDialog::resizeEvent(QResizeEvent *event) {
 void CreateReportDialog::fitHeight() {
   // The card is at most 760 high and never taller than the window allows;
   // the body scrolls inside what is left between header and footer.
-  const int limit = qMin(kMaxHeight, height() - 2 * kEdge) - card()->contentsMargins().top() -
-                    card()->contentsMargins().bottom();
+  const int limit =
+      qMin(kMaxHeight, height() - 2 * kEdge) - card()->contentsMargins().top() - card()->contentsMargins().bottom();
   const int chrome = m_header->sizeHint().height() + m_footer->sizeHint().height();
   const int wanted = m_scroll->widget()->sizeHint().height();
   m_scroll->setFixedHeight(qMax(120, qMin(wanted, limit - chrome)));

@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // Relative widths of the seven columns: the result value and the remarks
 // are typed into, so they get the room; the units and range are short.
 constexpr int kColumnStretch[7] = {21, 25, 10, 15, 10, 13, 6};
@@ -246,14 +245,14 @@ public:
       m_tags->addWidget(code);
     }
     if (FindingsHelper::isAutoCalculatedName(line.testName)) {
-      auto *autoCalc = tag(QStringLiteral("Auto Calc"), erpColor(ErpColor::secondary), erpColor(ErpColor::derivedFill),
-                           m_tagsHost);
+      auto *autoCalc =
+          tag(QStringLiteral("Auto Calc"), erpColor(ErpColor::secondary), erpColor(ErpColor::derivedFill), m_tagsHost);
       autoCalc->setObjectName(QStringLiteral("autoCalcTag"));
       m_tags->addWidget(autoCalc);
     }
     if (!blank(line.method)) {
-      auto *method = new ErpTextLabel(QStringLiteral("• ") + *line.method, 11, 500, erpColor(ErpColor::textMuted),
-                                      m_tagsHost);
+      auto *method =
+          new ErpTextLabel(QStringLiteral("• ") + *line.method, 11, 500, erpColor(ErpColor::textMuted), m_tagsHost);
       QFont f = method->font();
       f.setItalic(true);
       method->setFont(f);
@@ -390,9 +389,12 @@ void FindingsEditorView::buildFrame() {
   auto *headRow = new QHBoxLayout(tableHead);
   headRow->setContentsMargins(12, 10, 12, 10);
   headRow->setSpacing(10);
-  const QString headings[7] = {QStringLiteral("Test / Investigation Name"), QStringLiteral("Observed Result Value *"),
-                               QStringLiteral("Units"),  QStringLiteral("Biological Reference Interval"),
-                               QStringLiteral("Abnormal?"), QStringLiteral("Remarks / Notes"),
+  const QString headings[7] = {QStringLiteral("Test / Investigation Name"),
+                               QStringLiteral("Observed Result Value *"),
+                               QStringLiteral("Units"),
+                               QStringLiteral("Biological Reference Interval"),
+                               QStringLiteral("Abnormal?"),
+                               QStringLiteral("Remarks / Notes"),
                                QStringLiteral("Action")};
   for (int i = 0; i < 7; ++i) {
     auto *h = new QLabel(headings[i], tableHead);
@@ -450,29 +452,29 @@ void FindingsEditorView::buildFrame() {
   // The documents run through one runner: the pressed one turns its busy
   // ring until its file is handed over, and none starts twice meanwhile.
   auto *documents = new SingleRun(this);
-  const auto documentAction = [this, documents](const QString &text, const QIcon &icon, const QString &name,
-                                                std::function<QCoro::Task<>(const DiagnosticReportModel &)>
-                                                    FindingsEditorActions::*which) {
-    auto *b = new QPushButton(icon, text);
-    b->setObjectName(name);
-    ErpTheme::setButtonKind(b, ErpButtonKind::filled);
-    b->setProperty("erpFill", withAlphaFraction(erpColor(ErpColor::white), 0.16));
-    b->setProperty("erpText", erpColor(ErpColor::white));
-    b->setCursor(Qt::PointingHandCursor);
-    documents->add(b, [this, which] {
-      const auto &action = m_actions.*which;
-      return action && m_state.openReport ? action(*m_state.openReport) : findingsNothingToHandOver();
-    });
-    return b;
-  };
-  QList<QWidget *> cardActions{
-      cardAction(QStringLiteral("WhatsApp"), QIcon(), QStringLiteral("findingsWhatsApp"), &FindingsEditorActions::whatsApp),
-      documentAction(QStringLiteral("Print Bill"), ErpIcons::glyph(ErpGlyph::receipt), QStringLiteral("findingsPrintBill"),
-                     &FindingsEditorActions::printBill),
-      documentAction(QStringLiteral("Print A4"), ErpIcons::glyph(ErpGlyph::print), QStringLiteral("findingsPrintA4"),
-                     &FindingsEditorActions::printA4),
-      documentAction(QStringLiteral("Open PDF"), ErpIcons::glyph(ErpGlyph::report), QStringLiteral("findingsOpenPdf"),
-                     &FindingsEditorActions::openPdf)};
+  const auto documentAction =
+      [this, documents](const QString &text, const QIcon &icon, const QString &name,
+                        std::function<QCoro::Task<>(const DiagnosticReportModel &)> FindingsEditorActions::*which) {
+        auto *b = new QPushButton(icon, text);
+        b->setObjectName(name);
+        ErpTheme::setButtonKind(b, ErpButtonKind::filled);
+        b->setProperty("erpFill", withAlphaFraction(erpColor(ErpColor::white), 0.16));
+        b->setProperty("erpText", erpColor(ErpColor::white));
+        b->setCursor(Qt::PointingHandCursor);
+        documents->add(b, [this, which] {
+          const auto &action = m_actions.*which;
+          return action && m_state.openReport ? action(*m_state.openReport) : findingsNothingToHandOver();
+        });
+        return b;
+      };
+  QList<QWidget *> cardActions{cardAction(QStringLiteral("WhatsApp"), QIcon(), QStringLiteral("findingsWhatsApp"),
+                                          &FindingsEditorActions::whatsApp),
+                               documentAction(QStringLiteral("Print Bill"), ErpIcons::glyph(ErpGlyph::receipt),
+                                              QStringLiteral("findingsPrintBill"), &FindingsEditorActions::printBill),
+                               documentAction(QStringLiteral("Print A4"), ErpIcons::glyph(ErpGlyph::print),
+                                              QStringLiteral("findingsPrintA4"), &FindingsEditorActions::printA4),
+                               documentAction(QStringLiteral("Open PDF"), ErpIcons::glyph(ErpGlyph::report),
+                                              QStringLiteral("findingsOpenPdf"), &FindingsEditorActions::openPdf)};
   // The messaging logo is drawn, not a glyph: put it inside the button.
   auto *wa = static_cast<QPushButton *>(cardActions.front());
   auto *waRow = new QHBoxLayout(wa);
@@ -523,8 +525,8 @@ QWidget *FindingsEditorView::buildToolbar() {
                            QStringLiteral("clearUnsaved"), trail);
   connect(clear, &QPushButton::clicked, this, [this] { Async::startDetached(clearUnsavedValues()); });
   flow->addWidget(clear);
-  auto *add = toolButton(QStringLiteral("Add Test"), ErpGlyph::add, ErpColor::primary, QStringLiteral("addTest"),
-                         trail);
+  auto *add =
+      toolButton(QStringLiteral("Add Test"), ErpGlyph::add, ErpColor::primary, QStringLiteral("addTest"), trail);
   m_addTest = add;
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openAddTestDialog()); });
   flow->addWidget(add);
@@ -560,8 +562,8 @@ QWidget *FindingsEditorView::buildNotesRow() {
     const QString text = m_notes->toPlainText();
     if (text != m_state.notes) m_state.notes = text;
   });
-  line->addWidget(new ErpLabeledField(QStringLiteral("Pathologist Clinical Notes / Interpretation"), false, m_notes),
-                  3, Qt::AlignBottom);
+  line->addWidget(new ErpLabeledField(QStringLiteral("Pathologist Clinical Notes / Interpretation"), false, m_notes), 3,
+                  Qt::AlignBottom);
   m_signatory = new QLineEdit(row);
   m_signatory->setObjectName(QStringLiteral("signatoryField"));
   m_signatory->setMinimumHeight(40);
@@ -766,9 +768,9 @@ void FindingsEditorView::reopenWith(const DiagnosticReportModel &report) {
 
 QCoro::Task<> FindingsEditorView::clearUnsavedValues() {
   QPointer<FindingsEditorView> self(this);
-  QCoro::Task<bool> asked =
-      showConfirmDialog(this, QStringLiteral("Clear Result Inputs?"), QStringLiteral("Clear all unsubmitted result inputs?"),
-                        QStringLiteral("Cancel"), QStringLiteral("Clear All"));
+  QCoro::Task<bool> asked = showConfirmDialog(this, QStringLiteral("Clear Result Inputs?"),
+                                              QStringLiteral("Clear all unsubmitted result inputs?"),
+                                              QStringLiteral("Cancel"), QStringLiteral("Clear All"));
   const bool yes = co_await std::move(asked);
   if (!self || !yes) co_return;
   m_state.clearValues();
@@ -779,8 +781,8 @@ QCoro::Task<> FindingsEditorView::saveResults() {
   if (!m_state.openReport) co_return;
   QPointer<FindingsEditorView> self(this);
   const qint64 reportId = m_state.openReport->id;
-  QCoro::Task<std::optional<DiagnosticReportModel>> call = m_store.updateReportResults(
-      reportId, m_state.stage, m_state.notes, m_state.signatory, m_state.resultsPayload());
+  QCoro::Task<std::optional<DiagnosticReportModel>> call =
+      m_store.updateReportResults(reportId, m_state.stage, m_state.notes, m_state.signatory, m_state.resultsPayload());
   const std::optional<DiagnosticReportModel> saved = co_await std::move(call);
   if (!self || !saved) co_return;
   reopenWith(*saved);
@@ -798,7 +800,8 @@ QCoro::Task<> FindingsEditorView::confirmAndRemoveReportItem(qint64 lineId) {
                                               QStringLiteral("Cancel"), QStringLiteral("Remove"));
   const bool yes = co_await std::move(asked);
   if (!self || !yes) co_return;
-  QCoro::Task<std::optional<DiagnosticReportModel>> call = m_store.removeReportItem(ReportLineId{lineId}, ReportId{reportId});
+  QCoro::Task<std::optional<DiagnosticReportModel>> call =
+      m_store.removeReportItem(ReportLineId{lineId}, ReportId{reportId});
   const std::optional<DiagnosticReportModel> updated = co_await std::move(call);
   if (!self || !updated) co_return;
   reopenWith(*updated);

@@ -52,15 +52,15 @@ MessagingDispatchDialog::MessagingDispatchDialog(QWidget *from, ErpStore &store,
   setBody(buildBody(), kBodyWidth);
 
   addCancelButton()->setObjectName(QStringLiteral("dispatchCancel"));
-  QPushButton *app = addActionButton(QStringLiteral("Open in WhatsApp App"),
-                                     ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsapp)),
-                                     erpColor(ErpColor::white), [this] { Async::startDetached(dispatch(false)); });
+  QPushButton *app =
+      addActionButton(QStringLiteral("Open in WhatsApp App"), ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsapp)),
+                      erpColor(ErpColor::white), [this] { Async::startDetached(dispatch(false)); });
   app->setObjectName(QStringLiteral("dispatchApp"));
   ErpTheme::setButtonKind(app, ErpButtonKind::outlined);
   ErpTheme::setButtonColors(app, erpColor(ErpColor::white), erpColor(ErpColor::whatsapp));
-  QPushButton *web = addActionButton(QStringLiteral("Send via WhatsApp Web"),
-                                     ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::white)),
-                                     erpColor(ErpColor::whatsapp), [this] { Async::startDetached(dispatch(true)); });
+  QPushButton *web =
+      addActionButton(QStringLiteral("Send via WhatsApp Web"), ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::white)),
+                      erpColor(ErpColor::whatsapp), [this] { Async::startDetached(dispatch(true)); });
   web->setObjectName(QStringLiteral("dispatchWeb"));
   web->setFocus();
   setFocusProxy(web);
@@ -87,7 +87,7 @@ QWidget *MessagingDispatchDialog::buildBody() {
   stripRow->setContentsMargins(12, 8, 12, 8);
   stripRow->setSpacing(8);
   stripRow->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::person), 16, erpColor(ErpColor::textMuted), strip), 0,
-                     Qt::AlignTop);
+                      Qt::AlignTop);
   auto *stripText = new ErpTextLabel(m_state->patientStrip(), ErpText::bodyStrong, strip);
   stripText->setObjectName(QStringLiteral("dispatchPatient"));
   // A long name takes a second line rather than cutting the report number.
@@ -109,8 +109,8 @@ QWidget *MessagingDispatchDialog::buildBody() {
   m_phone->setMinimumHeight(40);
   m_phone->setText(m_state->phoneText);
   m_phone->addAction(ErpIcons::glyph(ErpGlyph::phone, erpColor(ErpColor::textMuted)), QLineEdit::LeadingPosition);
-  QAction *clear = m_phone->addAction(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::textMuted)),
-                                      QLineEdit::TrailingPosition);
+  QAction *clear =
+      m_phone->addAction(ErpIcons::glyph(ErpGlyph::close, erpColor(ErpColor::textMuted)), QLineEdit::TrailingPosition);
   clear->setObjectName(QStringLiteral("dispatchPhoneClear"));
   clear->setToolTip(QStringLiteral("Clear"));
   connect(clear, &QAction::triggered, this, [this] {
@@ -170,7 +170,8 @@ QWidget *MessagingDispatchDialog::buildPdfBox(QWidget *parent) {
   auto *buttons = new QHBoxLayout(m_pdfButtons);
   buttons->setContentsMargins(0, 4, 0, 0);
   buttons->setSpacing(8);
-  QPushButton *open = smallButton(QStringLiteral("Open PDF"), ErpGlyph::eye, m_pdfButtons, QStringLiteral("dispatchOpenPdf"));
+  QPushButton *open =
+      smallButton(QStringLiteral("Open PDF"), ErpGlyph::eye, m_pdfButtons, QStringLiteral("dispatchOpenPdf"));
   connect(open, &QPushButton::clicked, this, [this] {
     if (m_state->pdfFile) Async::startDetached(DesktopPrintService::openTarget(*m_state->pdfFile));
   });

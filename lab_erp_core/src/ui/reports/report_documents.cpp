@@ -16,8 +16,7 @@ QString failureText(const std::exception_ptr &failure) {
     if (failure) std::rethrow_exception(failure);
   } catch (const std::exception &e) {
     return QString::fromUtf8(e.what());
-  } catch (...) {
-  }
+  } catch (...) {}
   return QStringLiteral("The file could not be written.");
 }
 
@@ -122,8 +121,7 @@ QCoro::Task<> printBill(QPointer<QWidget> from, ErpStore &store, DiagnosticRepor
   PageTexts texts{QStringLiteral("The bill could not be written: "), QStringLiteral("Could Not Open the Bill"),
                   QStringLiteral("The bill was saved to "), QStringLiteral("Bill opened for printing: ")};
   QCoro::Task<> printing = printPage(
-      from, store,
-      DesktopPrintService::writeBillHtml(barcode, baseUrl, store.doctors(), store.session()->lab, report),
+      from, store, DesktopPrintService::writeBillHtml(barcode, baseUrl, store.doctors(), store.session()->lab, report),
       std::move(texts));
   co_await std::move(printing);
 }

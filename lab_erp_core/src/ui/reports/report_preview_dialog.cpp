@@ -29,8 +29,8 @@ constexpr int kContentWidth = 780;
 // The printed report is set in Times New Roman; the preview follows it, with
 // a serif fall-back where that font is missing.
 QFont serif(QFont font) {
-  font.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                    QStringLiteral("DejaVu Serif")});
+  font.setFamilies(
+      {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
   font.setStyleHint(QFont::Serif);
   return font;
 }
@@ -90,8 +90,8 @@ QWidget *boldLead(const QString &lead, const QString &text, const ErpTextStyle &
 
 ReportPreviewDialog::ReportPreviewDialog(QWidget *from, ErpStore &store, ReportPreviewState state,
                                          ReportPreviewActions actions)
-    : ErpRecordDialog(from, state.title, ErpIcons::glyph(ErpGlyph::report)), m_store(store),
-      m_state(std::move(state)), m_actions(std::move(actions)) {
+    : ErpRecordDialog(from, state.title, ErpIcons::glyph(ErpGlyph::report)), m_store(store), m_state(std::move(state)),
+      m_actions(std::move(actions)) {
   setObjectName(QStringLiteral("reportPreviewDialog"));
   setBody(buildBody(), kContentWidth);
   addButtons();
@@ -123,12 +123,11 @@ QWidget *ReportPreviewDialog::buildPrintModeBand(QWidget *parent) {
   auto *row = new QHBoxLayout(band);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(8);
-  row->addWidget(new ErpTextLabel(QStringLiteral("PRINT MODE:"), ErpText::captionStrong.withColor(ErpColor::primary),
-                                  band));
-  static const ReportPreviewState::Switch order[] = {ReportPreviewState::Switch::header,
-                                                     ReportPreviewState::Switch::footer,
-                                                     ReportPreviewState::Switch::comments,
-                                                     ReportPreviewState::Switch::signatures};
+  row->addWidget(
+      new ErpTextLabel(QStringLiteral("PRINT MODE:"), ErpText::captionStrong.withColor(ErpColor::primary), band));
+  static const ReportPreviewState::Switch order[] = {
+      ReportPreviewState::Switch::header, ReportPreviewState::Switch::footer, ReportPreviewState::Switch::comments,
+      ReportPreviewState::Switch::signatures};
   static const char *const names[] = {"previewSwitchHeader", "previewSwitchFooter", "previewSwitchComments",
                                       "previewSwitchSignatures"};
   for (int i = 0; i < 4; ++i) {
@@ -176,9 +175,9 @@ QWidget *ReportPreviewDialog::buildPatientBlock(QWidget *parent) {
 
   auto *right = new QVBoxLayout;
   right->setSpacing(3);
-  for (const auto &[text, name] : {std::pair{m_state.registeredLine, "previewRegistered"},
-                                   std::pair{m_state.collectedLine, "previewCollected"},
-                                   std::pair{m_state.reportedLine, "previewReported"}}) {
+  for (const auto &[text, name] :
+       {std::pair{m_state.registeredLine, "previewRegistered"}, std::pair{m_state.collectedLine, "previewCollected"},
+        std::pair{m_state.reportedLine, "previewReported"}}) {
     ErpTextLabel *label = serifLabel(text, kPatientLine, block, QString::fromLatin1(name));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     right->addWidget(label);
@@ -247,7 +246,7 @@ QWidget *ReportPreviewDialog::buildResults(QWidget *parent) {
     refLine->setSpacing(6);
     if (row.badge) {
       auto *badge = new ErpPillLabel(*row.badge, 10, 700, erpColor(ErpColor::white), erpColor(ErpColor::abnormal), 4,
-                                    QMarginsF(6, 1, 6, 1), reference);
+                                     QMarginsF(6, 1, 6, 1), reference);
       badge->setObjectName(QStringLiteral("previewBadge"));
       refLine->addWidget(badge, 0, Qt::AlignVCenter);
     }
@@ -271,15 +270,16 @@ QWidget *ReportPreviewDialog::buildNotes(QWidget *parent) {
   if (notes.hasUpperBlock()) {
     column->addSpacing(10);
     if (notes.instruments)
-      column->addWidget(
-          boldLead(QStringLiteral("Instruments: "), *notes.instruments, kNoteText, holder, QStringLiteral("previewInstruments")));
+      column->addWidget(boldLead(QStringLiteral("Instruments: "), *notes.instruments, kNoteText, holder,
+                                 QStringLiteral("previewInstruments")));
     if (notes.interpretation) {
       ErpCardFrame *box = noteBox(holder, QStringLiteral("previewInterpretation"));
       auto *inside = new QVBoxLayout(box);
       inside->setContentsMargins(12, 8, 12, 10);
       inside->setSpacing(4);
       inside->addWidget(serifLabel(QStringLiteral("INTERPRETATION / CLINICAL REMARKS:"), kHeading, box));
-      inside->addWidget(serifWrapped(*notes.interpretation, kNoteText, 0, box, QStringLiteral("previewInterpretationText")));
+      inside->addWidget(
+          serifWrapped(*notes.interpretation, kNoteText, 0, box, QStringLiteral("previewInterpretationText")));
       column->addWidget(box);
     } else if (notes.interpretationDefault) {
       column->addWidget(boldLead(QStringLiteral("Interpretation: "), *notes.interpretationDefault, kNoteText, holder,
@@ -291,8 +291,8 @@ QWidget *ReportPreviewDialog::buildNotes(QWidget *parent) {
     ErpCardFrame *box = noteBox(holder, QStringLiteral("previewConditions"));
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(12, 8, 12, 8);
-    inside->addWidget(boldLead(QStringLiteral("Conditions & Limitations of Reporting: "), *notes.conditions,
-                               kSmallNote, box, QStringLiteral("previewConditionsLine")));
+    inside->addWidget(boldLead(QStringLiteral("Conditions & Limitations of Reporting: "), *notes.conditions, kSmallNote,
+                               box, QStringLiteral("previewConditionsLine")));
     column->addWidget(box);
   }
   return holder;
@@ -306,10 +306,11 @@ void ReportPreviewDialog::addButtons() {
   QPushButton *close = addCancelButton(QStringLiteral("Close"));
   close->setObjectName(QStringLiteral("previewClose"));
 
-  QPushButton *whatsApp = addActionButton(QStringLiteral("WhatsApp"), ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsapp)),
-                                          QColor(Qt::transparent), [this] {
-                                            if (m_actions.openWhatsApp) m_actions.openWhatsApp();
-                                          });
+  QPushButton *whatsApp =
+      addActionButton(QStringLiteral("WhatsApp"), ErpWhatsAppIcon::logoIcon(erpColor(ErpColor::whatsapp)),
+                      QColor(Qt::transparent), [this] {
+                        if (m_actions.openWhatsApp) m_actions.openWhatsApp();
+                      });
   whatsApp->setObjectName(QStringLiteral("previewWhatsApp"));
   ErpTheme::setButtonKind(whatsApp, ErpButtonKind::outlined);
   ErpTheme::setButtonColors(whatsApp, erpColor(ErpColor::successFaint), erpColor(ErpColor::whatsapp));
@@ -327,7 +328,8 @@ void ReportPreviewDialog::addButtons() {
   };
   outlined(QStringLiteral("Bill"), ErpGlyph::receipt, QStringLiteral("previewBill"), m_actions.printBill);
   outlined(QStringLiteral("Print A4"), ErpGlyph::print, QStringLiteral("previewPrint"), m_actions.printReport);
-  outlined(QStringLiteral("Open PDF"), ErpGlyph::download, QStringLiteral("previewOpenPdf"), [this] { return openPdf(); });
+  outlined(QStringLiteral("Open PDF"), ErpGlyph::download, QStringLiteral("previewOpenPdf"),
+           [this] { return openPdf(); });
 
   QPushButton *findings = addSaveButton(QStringLiteral("Enter Findings"), ErpIcons::glyph(ErpGlyph::edit));
   findings->setObjectName(QStringLiteral("previewEnterFindings"));
@@ -348,8 +350,8 @@ QCoro::Task<> ReportPreviewDialog::openPdf() {
 
 QCoro::Task<std::optional<bool>> showReportPreviewDialog(QWidget *from, ErpStore &store, DiagnosticReportModel report,
                                                          ReportPreviewActions actions) {
-  auto *dialog = new ReportPreviewDialog(from, store, ReportPreviewState::open(store, std::move(report)),
-                                         std::move(actions));
+  auto *dialog =
+      new ReportPreviewDialog(from, store, ReportPreviewState::open(store, std::move(report)), std::move(actions));
   QCoro::Task<std::optional<bool>> shown = awaitRecordDialog(dialog);
   co_return co_await std::move(shown);
 }

@@ -210,8 +210,8 @@ ReportRowWidget::ReportRowWidget(const ReportRow &row, const ReportRowActions &a
   setCursor(Qt::PointingHandCursor);
 
   auto *line = new ReportsColumnsLayout(this, QMargins(16, 12, 16, 12), 12);
-  QWidget *columns[6] = {buildAccession(), buildPatient(), buildInvestigations(),
-                         buildStage(), buildFinancial(), buildActions()};
+  QWidget *columns[6] = {buildAccession(), buildPatient(),   buildInvestigations(),
+                         buildStage(),     buildFinancial(), buildActions()};
   for (QWidget *cell : columns) line->addCell(cell, Qt::AlignVCenter);
   apply();
 }
@@ -286,8 +286,8 @@ QWidget *ReportRowWidget::buildInvestigations() {
   auto *chipsHost = new QWidget(box);
   auto *chips = new ErpFlowLayout(4, 4, chipsHost);
   for (int k = 0; k < kChipSlots; ++k) {
-    m_chips[k] = new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), erpColor(ErpColor::textSecondary),
-                                     chipsHost);
+    m_chips[k] =
+        new ReportsIconText(QIcon(), QString(), ErpTheme::font(11, 600), erpColor(ErpColor::textSecondary), chipsHost);
     m_chips[k]->setWrapWords(true);
     chips->addWidget(m_chips[k]);
   }
@@ -356,9 +356,8 @@ QWidget *ReportRowWidget::buildActions() {
   auto addDocument = [&](const char *name, ReportsStripButton *button,
                          const std::function<QCoro::Task<>(qint64)> &action) {
     button->setObjectName(QString::fromLatin1(name));
-    SingleRun::attach(button, [this, action]() -> QCoro::Task<> {
-      return action ? action(m_row.reportId) : reportRowNothingToDo();
-    });
+    SingleRun::attach(
+        button, [this, action]() -> QCoro::Task<> { return action ? action(m_row.reportId) : reportRowNothingToDo(); });
     strip->addButton(button);
     return button;
   };
@@ -377,10 +376,12 @@ QWidget *ReportRowWidget::buildActions() {
   addDocument("reportBill", bill, m_actions.printBill);
   // The documents stay with the findings; the rarer actions give way first.
   strip->breakLine();
-  m_collect = new ReportsStripButton(rupeeIcon(), QString(), white, erpColor(ErpColor::success), erpColor(ErpColor::border));
+  m_collect =
+      new ReportsStripButton(rupeeIcon(), QString(), white, erpColor(ErpColor::success), erpColor(ErpColor::border));
   m_collect->setToolTip(QStringLiteral("Collect Balance Due"));
   add("reportCollect", m_collect, m_actions.collectPayment);
-  m_whatsApp = new ReportsStripButton(QIcon(), QString(), white, erpColor(ErpColor::verified), erpColor(ErpColor::border));
+  m_whatsApp =
+      new ReportsStripButton(QIcon(), QString(), white, erpColor(ErpColor::verified), erpColor(ErpColor::border));
   m_whatsApp->setWhatsAppLogo(true);
   add("reportWhatsApp", m_whatsApp, m_actions.openWhatsApp);
   m_delete = new ReportsStripButton(ErpIcons::glyph(ErpGlyph::trash), QString(), white, erpColor(ErpColor::error),
@@ -454,8 +455,10 @@ void ReportRowWidget::apply() {
 
   const QColor white = erpColor(ErpColor::white);
   const QColor blue = erpColor(ErpColor::primary);
-  if (m_row.findingsOutlined) m_findings->setColors(white, blue, blue);
-  else m_findings->setColors(blue, white, blue);
+  if (m_row.findingsOutlined)
+    m_findings->setColors(white, blue, blue);
+  else
+    m_findings->setColors(blue, white, blue);
   showNamed(m_collect, "reportCollect", m_row.canCollect);
   m_whatsApp->setToolTip(m_row.whatsAppTooltip);
   showNamed(m_delete, "reportDelete", m_row.canDelete);

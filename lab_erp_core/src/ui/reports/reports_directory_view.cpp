@@ -208,8 +208,7 @@ private:
   int m_phase = 0;
 };
 
-ReportsDirectoryView::ReportsDirectoryView(ReportsScreenState &state, ReportsDirectoryActions actions,
-                                           QWidget *parent)
+ReportsDirectoryView::ReportsDirectoryView(ReportsScreenState &state, ReportsDirectoryActions actions, QWidget *parent)
     : QWidget(parent), m_state(state), m_actions(std::move(actions)) {
   setObjectName(QStringLiteral("reportsDirectory"));
   auto *outer = new QVBoxLayout(this);
@@ -308,8 +307,8 @@ QWidget *ReportsDirectoryView::buildCard() {
   m_tableScroll = new ErpDataTableScroll(m_table);
   m_tableScroll->setObjectName(QStringLiteral("reportsTableScroll"));
   column->addWidget(m_tableScroll);
-  m_loadingText = new ErpTextLabel(QStringLiteral("Loading diagnostic reports..."), 13, 500,
-                                   erpColor(ErpColor::textMuted), body);
+  m_loadingText =
+      new ErpTextLabel(QStringLiteral("Loading diagnostic reports..."), 13, 500, erpColor(ErpColor::textMuted), body);
   m_loadingText->setObjectName(QStringLiteral("reportsLoadingText"));
   m_loadingText->setAlignment(Qt::AlignCenter);
   m_loadingText->setMinimumHeight(120);
@@ -326,8 +325,7 @@ QWidget *ReportsDirectoryView::buildCard() {
     if (m_actions.exportCsv) m_actions.exportCsv();
   });
   QPushButton *create = headerButton(QStringLiteral("Create Diagnostic Report"),
-                                     ErpIcons::glyph(ErpGlyph::add, Qt::white), ErpButtonKind::filled,
-                                     "reportsCreate");
+                                     ErpIcons::glyph(ErpGlyph::add, Qt::white), ErpButtonKind::filled, "reportsCreate");
   connect(create, &QPushButton::clicked, this, [this] {
     if (m_actions.createReport) m_actions.createReport();
   });
@@ -355,8 +353,8 @@ QWidget *ReportsDirectoryView::buildEmptyState() {
   column->setSpacing(8);
   column->addWidget(new ErpIconView(ErpIcons::glyph(ErpGlyph::report), 44, erpColor(ErpColor::hint), empty), 0,
                     Qt::AlignHCenter);
-  auto *title = new ErpTextLabel(QStringLiteral("No diagnostic reports found"), 15, 800, erpColor(ErpColor::text),
-                                 empty);
+  auto *title =
+      new ErpTextLabel(QStringLiteral("No diagnostic reports found"), 15, 800, erpColor(ErpColor::text), empty);
   title->setAlignment(Qt::AlignCenter);
   column->addWidget(title);
   auto *text = new ErpTextLabel(QStringLiteral("No test records matched your filter criteria. Create a new test "
@@ -365,9 +363,9 @@ QWidget *ReportsDirectoryView::buildEmptyState() {
   text->setAlignment(Qt::AlignCenter);
   column->addWidget(text);
   column->addSpacing(8);
-  QPushButton *create = headerButton(QStringLiteral("Create Diagnostic Report"),
-                                     ErpIcons::glyph(ErpGlyph::add, Qt::white), ErpButtonKind::filled,
-                                     "reportsEmptyCreate");
+  QPushButton *create =
+      headerButton(QStringLiteral("Create Diagnostic Report"), ErpIcons::glyph(ErpGlyph::add, Qt::white),
+                   ErpButtonKind::filled, "reportsEmptyCreate");
   create->setParent(empty);
   connect(create, &QPushButton::clicked, this, [this] {
     if (m_actions.createReport) m_actions.createReport();

@@ -35,22 +35,22 @@ ReportsFilterToolbar::ReportsFilterToolbar(ReportsScreenState &state, QWidget *p
   m_search = new ErpTextField(QString(), QStringLiteral("Search report #, patient, phone, doctor, MRN..."), this);
   m_search->setObjectName(QStringLiteral("reportsSearch"));
   m_search->edit()->setAccessibleName(QStringLiteral("Search reports"));
-  m_search->edit()->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)),
-                              QLineEdit::LeadingPosition);
+  m_search->edit()->addAction(ErpIcons::glyph(ErpGlyph::search, erpColor(ErpColor::hint)), QLineEdit::LeadingPosition);
   m_search->setText(m_state.searchText);
   connect(m_search->edit(), &QLineEdit::textEdited, this, [this](const QString &text) { m_state.editSearch(text); });
   connect(m_search->edit(), &QLineEdit::returnPressed, this, [this] { m_state.submitSearch(); });
 
-  m_date = new ErpDropdown<QString>(m_state.dateFilter, QStringLiteral("Date Range"),
-                                    items(ReportsDirectory::dateOptions()),
-                                    [this](const QString &v) { m_state.selectDateFilter(v); }, {}, this);
+  m_date = new ErpDropdown<QString>(
+      m_state.dateFilter, QStringLiteral("Date Range"), items(ReportsDirectory::dateOptions()),
+      [this](const QString &v) { m_state.selectDateFilter(v); }, {}, this);
   m_date->setObjectName(QStringLiteral("reportsDateFilter"));
-  m_payment = new ErpDropdown<QString>(m_state.paymentFilter, QStringLiteral("Payment Status"),
-                                       items(ReportsDirectory::paymentOptions()),
-                                       [this](const QString &v) { m_state.selectPaymentFilter(v); }, {}, this);
+  m_payment = new ErpDropdown<QString>(
+      m_state.paymentFilter, QStringLiteral("Payment Status"), items(ReportsDirectory::paymentOptions()),
+      [this](const QString &v) { m_state.selectPaymentFilter(v); }, {}, this);
   m_payment->setObjectName(QStringLiteral("reportsPaymentFilter"));
-  m_doctor = new ErpDropdown<QString>(QStringLiteral("all"), QStringLiteral("Referral Doctor"), {},
-                                      [this](const QString &v) { m_state.selectDoctorFilter(v); }, {}, this);
+  m_doctor = new ErpDropdown<QString>(
+      QStringLiteral("all"), QStringLiteral("Referral Doctor"), {},
+      [this](const QString &v) { m_state.selectDoctorFilter(v); }, {}, this);
   m_doctor->setObjectName(QStringLiteral("reportsDoctorFilter"));
 
   m_filter = new QPushButton(ErpIcons::glyph(ErpGlyph::filter, Qt::white), QStringLiteral("Filter"), this);

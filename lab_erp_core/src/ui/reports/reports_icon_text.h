@@ -91,6 +91,7 @@ public:
     const Measure &m = measure();
     return QSize(m.lead + m_padding.left() + m_padding.right() + m.dots, sizeHint().height());
   }
+
 protected:
   void paintEvent(QPaintEvent *) override {
     QPainter p(this);
@@ -149,8 +150,12 @@ private:
     const QFont f = font();
     if (!m_measure || m_measure->font != f) {
       const QFontMetrics fm(f);
-      m_measure = Measure{f, fm.horizontalAdvance(m_text), fm.horizontalAdvance(QStringLiteral("...")), fm.height(),
-                          fm.lineSpacing(), m_icon.isNull() ? 0 : fm.height() - 3 + 5}; // icon and gap
+      m_measure = Measure{f,
+                          fm.horizontalAdvance(m_text),
+                          fm.horizontalAdvance(QStringLiteral("...")),
+                          fm.height(),
+                          fm.lineSpacing(),
+                          m_icon.isNull() ? 0 : fm.height() - 3 + 5}; // icon and gap
     }
     return *m_measure;
   }

@@ -22,7 +22,6 @@
 #include <QStackedLayout>
 #include <memory>
 
-
 namespace {
 
 // "Delete Diagnostic Report": Cancel or a red Delete; true only for Delete.
@@ -49,9 +48,7 @@ ReportsScreen::ReportsScreen(ErpStore &store, DerivedLists &derived, std::option
   m_state->setShownCheck([this] { return !isHidden(); });
 
   ReportsDirectoryActions actions;
-  actions.exportCsv = [this] {
-    Async::startDetached(exportCsv(m_state->directory().filteredReports()));
-  };
+  actions.exportCsv = [this] { Async::startDetached(exportCsv(m_state->directory().filteredReports())); };
   actions.createReport = [this] { Async::startDetached(showCreateReportModal()); };
   actions.newPatient = [this] {
     if (m_onNewPatient) m_onNewPatient();
@@ -298,7 +295,8 @@ QCoro::Task<> ReportsScreen::exportCsv(QList<DiagnosticReportModel> reports) {
   m_directory->setExporting(false);
   // A failed export is said, not left to look as if nothing was pressed.
   if (!path) {
-    m_store.triggerAlert(QStringLiteral("Export Failed"), QStringLiteral("The reports could not be exported: ") + failure);
+    m_store.triggerAlert(QStringLiteral("Export Failed"),
+                         QStringLiteral("The reports could not be exported: ") + failure);
     co_return;
   }
   if (!m_state->isShown()) co_return;

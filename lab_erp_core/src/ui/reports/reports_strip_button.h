@@ -66,7 +66,8 @@ public:
       measured.rooms.clear();
     }
     auto it = measured.rooms.constFind(label);
-    if (it == measured.rooms.constEnd()) it = measured.rooms.insert(label, QFontMetrics(font).horizontalAdvance(label) + 6);
+    if (it == measured.rooms.constEnd())
+      it = measured.rooms.insert(label, QFontMetrics(font).horizontalAdvance(label) + 6);
     return *it;
   }
   static QFont labelFont() { return ErpTheme::font(12, 700); }
@@ -86,8 +87,8 @@ protected:
     path.setFillRule(Qt::WindingFill);
     const QPainterPath outline = path.simplified();
     QColor fill = m_fill;
-    if (underMouse() || isDown()) fill = fill == erpColor(ErpColor::white) ? erpColor(ErpColor::fill)
-                                                                                    : fill.darker(110);
+    if (underMouse() || isDown())
+      fill = fill == erpColor(ErpColor::white) ? erpColor(ErpColor::fill) : fill.darker(110);
     p.fillPath(outline, fill);
     p.setPen(QPen(m_border, 1));
     p.drawPath(outline);

@@ -17,11 +17,11 @@ public:
     setAutoFillBackground(false);
     // The rows' margins and gaps, so the titles stand over their cells.
     auto *line = new ReportsColumnsLayout(this, QMargins(16, 10, 16, 10), 12);
-    const char *titles[6] = {"REPORT ACCESSION #", "PATIENT DETAILS",   "INVESTIGATIONS ORDERED",
+    const char *titles[6] = {"REPORT ACCESSION #", "PATIENT DETAILS",  "INVESTIGATIONS ORDERED",
                              "PROCESSING STAGE",   "FINANCIAL STATUS", "ACTIONS"};
     for (int i = 0; i < 6; ++i) {
-      auto *title = new ErpTextLabel(QString::fromLatin1(titles[i]), 10.5, 800,
-                                     erpColor(ErpColor::textMuted), this, 0.5);
+      auto *title =
+          new ErpTextLabel(QString::fromLatin1(titles[i]), 10.5, 800, erpColor(ErpColor::textMuted), this, 0.5);
       title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       title->setWordWrap(true); // "PROCESSING STAGE" over two lines on a narrow screen
       if (i == 3) title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

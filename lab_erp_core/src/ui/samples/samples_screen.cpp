@@ -21,8 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 SamplesScreen::SamplesScreen(ErpStore &store, DerivedLists &derived, QWidget *parent)
     : QWidget(parent), m_store(store), m_directory(derived) {
@@ -48,10 +47,10 @@ QWidget *SamplesScreen::buildHeader() {
   collect->setCursor(Qt::PointingHandCursor);
   ErpTheme::setButtonKind(collect, ErpButtonKind::filled);
   connect(collect, &QPushButton::clicked, this, [this] { Async::startDetached(logSampleDialog()); });
-  auto *header = new WebPageHeader(
-      ErpIcons::glyph(ErpGlyph::qrScanner), QStringLiteral("Real-Time Sample Tracking"),
-      QStringLiteral("Phlebotomy chain-of-custody · Barcode scanning · Specimen status pipeline"),
-      QStringLiteral("Samples"), {collect});
+  auto *header =
+      new WebPageHeader(ErpIcons::glyph(ErpGlyph::qrScanner), QStringLiteral("Real-Time Sample Tracking"),
+                        QStringLiteral("Phlebotomy chain-of-custody · Barcode scanning · Specimen status pipeline"),
+                        QStringLiteral("Samples"), {collect});
   header->setObjectName(QStringLiteral("samplesHeader"));
   return header;
 }
@@ -65,14 +64,14 @@ QWidget *SamplesScreen::buildTiles() {
   };
   m_total = tile(QStringLiteral("Total Samples"), ErpGlyph::flask, ErpColor::textSecondary,
                  QStringLiteral("samplesTileTotal"));
-  m_collected = tile(QStringLiteral("Collected"), ErpGlyph::science, ErpColor::primary,
-                     QStringLiteral("samplesTileCollected"));
+  m_collected =
+      tile(QStringLiteral("Collected"), ErpGlyph::science, ErpColor::primary, QStringLiteral("samplesTileCollected"));
   m_dispatched = tile(QStringLiteral("Dispatched"), ErpGlyph::arrowForward, ErpHue::violet700,
                       QStringLiteral("samplesTileDispatched"));
   m_processing = tile(QStringLiteral("Processing"), ErpGlyph::microscope, ErpColor::warning,
                       QStringLiteral("samplesTileProcessing"));
-  m_completed = tile(QStringLiteral("Completed"), ErpGlyph::check, ErpColor::success,
-                     QStringLiteral("samplesTileCompleted"));
+  m_completed =
+      tile(QStringLiteral("Completed"), ErpGlyph::check, ErpColor::success, QStringLiteral("samplesTileCompleted"));
   m_tilesGrid = new WebResponsiveGrid(5, 12, {m_total, m_collected, m_dispatched, m_processing, m_completed});
   m_tilesGrid->setObjectName(QStringLiteral("samplesTiles"));
   m_tilesGrid->installEventFilter(this);
@@ -170,16 +169,16 @@ void SamplesScreen::refresh() {
     m_dispatched->setValue(QString::number(counts.dispatched));
     m_processing->setValue(QString::number(counts.processing));
     m_completed->setValue(QString::number(counts.completed));
-    m_tabs->setTabs({{SamplesDirectory::kAll, QStringLiteral("All Samples"), ErpIcons::glyph(ErpGlyph::listCheck),
-                      counts.total},
-                     {QStringLiteral("collected"), QStringLiteral("Collected"), ErpIcons::glyph(ErpGlyph::science),
-                      counts.collected},
-                     {QStringLiteral("dispatched"), QStringLiteral("Dispatched"),
-                      ErpIcons::glyph(ErpGlyph::arrowForward), counts.dispatched},
-                     {QStringLiteral("processing"), QStringLiteral("Processing"),
-                      ErpIcons::glyph(ErpGlyph::microscope), counts.processing},
-                     {QStringLiteral("completed"), QStringLiteral("Completed"),
-                      ErpIcons::glyph(ErpGlyph::checkCircle), counts.completed}});
+    m_tabs->setTabs(
+        {{SamplesDirectory::kAll, QStringLiteral("All Samples"), ErpIcons::glyph(ErpGlyph::listCheck), counts.total},
+         {QStringLiteral("collected"), QStringLiteral("Collected"), ErpIcons::glyph(ErpGlyph::science),
+          counts.collected},
+         {QStringLiteral("dispatched"), QStringLiteral("Dispatched"), ErpIcons::glyph(ErpGlyph::arrowForward),
+          counts.dispatched},
+         {QStringLiteral("processing"), QStringLiteral("Processing"), ErpIcons::glyph(ErpGlyph::microscope),
+          counts.processing},
+         {QStringLiteral("completed"), QStringLiteral("Completed"), ErpIcons::glyph(ErpGlyph::checkCircle),
+          counts.completed}});
   }
   m_tabs->setSelectedKey(m_statusTab);
 

@@ -10,8 +10,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 BranchRowView::BranchRowView(const BranchesTabValues::Row &row, QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("branchRow"));

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 constexpr double kFrameRadius = 10;
 constexpr int kTitleBarHeight = 38;
 
@@ -87,8 +86,8 @@ QWidget *BrandingA4Sheet::buildTitleBar() {
   row->addWidget(new ErpTextLabel(QStringLiteral("INTERACTIVE LIVE A4 SHEET PRINT SIMULATION"), 11, 800,
                                   erpColor(ErpColor::white), nullptr, 0.6));
   row->addStretch(1);
-  row->addWidget(new ErpTextLabel(QStringLiteral("210mm x 297mm (A4 Portrait)"), 11, 600,
-                                  erpColor(ErpColor::sidebarMuted)));
+  row->addWidget(
+      new ErpTextLabel(QStringLiteral("210mm x 297mm (A4 Portrait)"), 11, 600, erpColor(ErpColor::sidebarMuted)));
   return m_titleBar;
 }
 
@@ -200,12 +199,12 @@ QWidget *BrandingA4Sheet::buildResultsTable() {
   auto *column = new QVBoxLayout(table);
   column->setContentsMargins(1, 1, 1, 1);
   column->setSpacing(0);
-  column->addWidget(tableRow({QStringLiteral("Investigation"), QStringLiteral("Observed"),
-                              QStringLiteral("Reference"), QStringLiteral("Unit")},
+  column->addWidget(tableRow({QStringLiteral("Investigation"), QStringLiteral("Observed"), QStringLiteral("Reference"),
+                              QStringLiteral("Unit")},
                              true));
   column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
-  column->addWidget(tableRow({QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("14.2"),
-                              QStringLiteral("13.0 - 17.0"), QStringLiteral("g/dL")},
+  column->addWidget(tableRow({QStringLiteral("Hemoglobin (Hb)"), QStringLiteral("14.2"), QStringLiteral("13.0 - 17.0"),
+                              QStringLiteral("g/dL")},
                              false));
   column->addWidget(new ErpHairline(erpColor(ErpColor::fill)));
   column->addWidget(tableRow({QStringLiteral("Total WBC Count"), QStringLiteral("7,400"),

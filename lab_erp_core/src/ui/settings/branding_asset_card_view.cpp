@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // The placeholder icon centred in the box (a failed load).
 QWidget *centredIcon(const QIcon &icon, int size) {
   auto *holder = new QWidget;

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 QColor toneColor(BranchesTabValues::Tone tone) {
   switch (tone) {
   case BranchesTabValues::Tone::blue: return erpColor(ErpColor::primary);
@@ -109,7 +108,8 @@ void SettingsBranchesTab::refresh() {
   if (upload) m_upload->setText(*upload);
 
   const QList<BranchesTabValues::Pill> pills = BranchesTabValues::pills(m_store.session());
-  for (int i = 0; i < m_pills.size() && i < pills.size(); ++i) m_pills[i]->setStatus(pills[i].text, toneColor(pills[i].tone));
+  for (int i = 0; i < m_pills.size() && i < pills.size(); ++i)
+    m_pills[i]->setStatus(pills[i].text, toneColor(pills[i].tone));
 
   const QList<BranchesTabValues::Row> rows = BranchesTabValues::rows(branches);
   if (m_first || rows != m_drawnRows) {

@@ -23,7 +23,6 @@
 
 namespace {
 
-
 QHBoxLayout *pair(QWidget *left, QWidget *right, int spacing = 16) {
   auto *row = new QHBoxLayout;
   row->setSpacing(spacing);
@@ -88,15 +87,15 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
                                                    QStringLiteral("Global Print Preferences & Dimension Sizing")));
 
   const QIcon print = ErpIcons::glyph(ErpGlyph::print);
-  m_withHeader = new ErpDropdown<bool>(
-      m_state.printWithHeader, QString(),
-      {{true, QStringLiteral("✓ Print WITH Header by Default (For Plain A4 Paper)")},
-       {false, QStringLiteral("✗ Print WITHOUT Header by Default (For Pre-Printed Stationery)")}},
-      [this](const bool &on) {
-        m_state.markPrintEdited();
-        m_state.printWithHeader = on;
-        stateChanged();
-      });
+  m_withHeader =
+      new ErpDropdown<bool>(m_state.printWithHeader, QString(),
+                            {{true, QStringLiteral("✓ Print WITH Header by Default (For Plain A4 Paper)")},
+                             {false, QStringLiteral("✗ Print WITHOUT Header by Default (For Pre-Printed Stationery)")}},
+                            [this](const bool &on) {
+                              m_state.markPrintEdited();
+                              m_state.printWithHeader = on;
+                              stateChanged();
+                            });
   m_withHeader->setObjectName(QStringLiteral("brandingPrintWithHeader"));
   m_withFooter = new ErpDropdown<bool>(m_state.printWithFooter, QString(),
                                        {{true, QStringLiteral("✓ Print WITH Footer by Default")},
@@ -107,20 +106,21 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
                                          stateChanged();
                                        });
   m_withFooter->setObjectName(QStringLiteral("brandingPrintWithFooter"));
-  column->addLayout(pair(
-      SettingsWidgets::labeledSelect(
-          QStringLiteral("DEFAULT PRINT HEADER STATE (GLOBAL)"), m_withHeader,
-          QStringLiteral("Global default for all reports. Can still be toggled with 1-click on any patient report "
-                         "screen."),
-          print, erpColor(ErpColor::primary)),
-      SettingsWidgets::labeledSelect(
-          QStringLiteral("DEFAULT PRINT FOOTER STATE (GLOBAL)"), m_withFooter,
-          QStringLiteral("Controls whether the footer banner & disclaimer block print by default."), print,
-          erpColor(ErpColor::primary))));
+  column->addLayout(
+      pair(SettingsWidgets::labeledSelect(
+               QStringLiteral("DEFAULT PRINT HEADER STATE (GLOBAL)"), m_withHeader,
+               QStringLiteral("Global default for all reports. Can still be toggled with 1-click on any patient report "
+                              "screen."),
+               print, erpColor(ErpColor::primary)),
+           SettingsWidgets::labeledSelect(
+               QStringLiteral("DEFAULT PRINT FOOTER STATE (GLOBAL)"), m_withFooter,
+               QStringLiteral("Controls whether the footer banner & disclaimer block print by default."), print,
+               erpColor(ErpColor::primary))));
 
   m_headerHeight = new BrandingDimensionField(
       QStringLiteral("REPORT HEADER HEIGHT SIZE"), erpColor(ErpHue::indigo600), BrandingDimensionRule::header(),
-      QStringLiteral("140"), QStringLiteral("Rendered height of the header banner on printable reports (default: 140px)."),
+      QStringLiteral("140"),
+      QStringLiteral("Rendered height of the header banner on printable reports (default: 140px)."),
       [this](const QString &text) {
         // The text stays as typed; the held value follows the whole text.
         m_state.typeHeaderHeight(text);
@@ -133,7 +133,8 @@ QWidget *SettingsBrandingTab::buildPrintPanel() {
   m_headerHeight->setObjectName(QStringLiteral("brandingHeaderHeight"));
   m_footerHeight = new BrandingDimensionField(
       QStringLiteral("REPORT FOOTER HEIGHT SIZE"), erpColor(ErpColor::secondary), BrandingDimensionRule::footer(),
-      QStringLiteral("80"), QStringLiteral("Rendered height of the footer banner on printable reports (default: 80px)."),
+      QStringLiteral("80"),
+      QStringLiteral("Rendered height of the footer banner on printable reports (default: 80px)."),
       [this](const QString &text) {
         m_state.typeFooterHeight(text);
         stateChanged();
@@ -179,13 +180,13 @@ QWidget *SettingsBrandingTab::buildModeSelects() {
       onMode(&SettingsScreenState::printFooterMode));
   m_footerMode->setObjectName(QStringLiteral("brandingFooterMode"));
   auto *box = new QWidget;
-  auto *row = pair(
-      SettingsWidgets::labeledSelect(
-          QStringLiteral("REPORT HEADER PRINT MODE"), m_headerMode,
-          QStringLiteral("Choose how the header is rendered when printing or exporting PDF reports.")),
-      SettingsWidgets::labeledSelect(
-          QStringLiteral("REPORT FOOTER PRINT MODE"), m_footerMode,
-          QStringLiteral("Controls whether the uploaded footer banner or standard signature block displays.")));
+  auto *row =
+      pair(SettingsWidgets::labeledSelect(
+               QStringLiteral("REPORT HEADER PRINT MODE"), m_headerMode,
+               QStringLiteral("Choose how the header is rendered when printing or exporting PDF reports.")),
+           SettingsWidgets::labeledSelect(
+               QStringLiteral("REPORT FOOTER PRINT MODE"), m_footerMode,
+               QStringLiteral("Controls whether the uploaded footer banner or standard signature block displays.")));
   row->setContentsMargins(0, 0, 0, 0);
   box->setLayout(row);
   return box;
@@ -243,13 +244,12 @@ void SettingsBrandingTab::refresh() {
   in.footerImageUrl = footerUrl;
   in.printWithHeader = m_state.printWithHeader;
   in.printWithFooter = m_state.printWithFooter;
-  in.signatories = {
-      BrandingSheet::Signatory{m_state.sig1Enabled, m_state.sig1TitleCtrl, m_state.sig1QualCtrl,
-                               BrandingSheet::defaultBlock1Title()},
-      BrandingSheet::Signatory{m_state.sig2Enabled, m_state.sig2TitleCtrl, m_state.sig2QualCtrl,
-                               BuildSettings::sig2TitleDefault()},
-      BrandingSheet::Signatory{m_state.sig3Enabled, m_state.sig3TitleCtrl, m_state.sig3QualCtrl,
-                               BuildSettings::sig3TitleDefault()}};
+  in.signatories = {BrandingSheet::Signatory{m_state.sig1Enabled, m_state.sig1TitleCtrl, m_state.sig1QualCtrl,
+                                             BrandingSheet::defaultBlock1Title()},
+                    BrandingSheet::Signatory{m_state.sig2Enabled, m_state.sig2TitleCtrl, m_state.sig2QualCtrl,
+                                             BuildSettings::sig2TitleDefault()},
+                    BrandingSheet::Signatory{m_state.sig3Enabled, m_state.sig3TitleCtrl, m_state.sig3QualCtrl,
+                                             BuildSettings::sig3TitleDefault()}};
   in.footerText = m_state.footerTextCtrl;
   m_sheet->setSheet(BrandingSheet::build(in));
 }

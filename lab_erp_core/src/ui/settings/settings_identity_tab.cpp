@@ -17,7 +17,8 @@ QHBoxLayout *rowOf(const QList<QWidget *> &fields, const QList<int> &stretches =
   auto *row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(14);
-  for (int i = 0; i < fields.size(); ++i) row->addWidget(fields[i], i < stretches.size() ? stretches[i] : 1, Qt::AlignTop);
+  for (int i = 0; i < fields.size(); ++i)
+    row->addWidget(fields[i], i < stretches.size() ? stretches[i] : 1, Qt::AlignTop);
   return row;
 }
 
@@ -44,8 +45,8 @@ SettingsIdentityTab::SettingsIdentityTab(SettingsScreenState &state, ErpStore &s
       {labeledField(QStringLiteral("Laboratory Official Name"),
                     lineFor(&S::nameCtrl, QStringLiteral("settingsName"), QStringLiteral("e.g. Meron Pathology")), {},
                     true),
-       labeledField(QStringLiteral("Public Contact Email"),
-                    lineFor(&S::emailCtrl, QStringLiteral("settingsEmail"), QStringLiteral("e.g. reports@meronlabs.in")))},
+       labeledField(QStringLiteral("Public Contact Email"), lineFor(&S::emailCtrl, QStringLiteral("settingsEmail"),
+                                                                    QStringLiteral("e.g. reports@meronlabs.in")))},
       {2, 1}));
   column->addLayout(rowOf({
       labeledField(QStringLiteral("Helpline Phone Number"),
@@ -55,9 +56,9 @@ SettingsIdentityTab::SettingsIdentityTab(SettingsScreenState &state, ErpStore &s
       labeledField(QStringLiteral("Postal / PIN Code"),
                    lineFor(&S::pinCtrl, QStringLiteral("settingsPincode"), QStringLiteral("400001"))),
   }));
-  column->addWidget(labeledField(QStringLiteral("Central Processing Facility Address"),
-                                 textFor(&S::addrCtrl, QStringLiteral("settingsAddress"),
-                                         QStringLiteral("Premises, Street, Landmark"), 2)));
+  column->addWidget(labeledField(
+      QStringLiteral("Central Processing Facility Address"),
+      textFor(&S::addrCtrl, QStringLiteral("settingsAddress"), QStringLiteral("Premises, Street, Landmark"), 2)));
   column->addSpacing(4);
   column->addWidget(SettingsWidgets::sectionHeader(ErpIcons::glyph(ErpGlyph::person),
                                                    QStringLiteral("Administrator Profile & Picture")));

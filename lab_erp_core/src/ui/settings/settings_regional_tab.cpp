@@ -28,19 +28,16 @@ SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &s
   column->addWidget(SettingsWidgets::sectionHeader(ErpIcons::glyph(ErpGlyph::globe),
                                                    QStringLiteral("Operating Defaults, Timezone & Number Prefixes")));
 
-  m_timezone = new ErpDropdown<QString>(
-      SettingsWidgets::shownValue(m_state.timezone, itemsOf(S::timezoneChoices())), QString(),
-      itemsOf(S::timezoneChoices()),
-      [this](const QString &v) {
-        if (m_state.chooseTimezone(v)) stateChanged();
-      });
+  m_timezone = new ErpDropdown<QString>(SettingsWidgets::shownValue(m_state.timezone, itemsOf(S::timezoneChoices())),
+                                        QString(), itemsOf(S::timezoneChoices()), [this](const QString &v) {
+                                          if (m_state.chooseTimezone(v)) stateChanged();
+                                        });
   m_timezone->setObjectName(QStringLiteral("settingsTimezone"));
-  m_dateFormat = new ErpDropdown<QString>(
-      SettingsWidgets::shownValue(m_state.dateFormat, itemsOf(S::dateFormatChoices())), QString(),
-      itemsOf(S::dateFormatChoices()),
-      [this](const QString &v) {
-        if (m_state.chooseDateFormat(v)) stateChanged();
-      });
+  m_dateFormat =
+      new ErpDropdown<QString>(SettingsWidgets::shownValue(m_state.dateFormat, itemsOf(S::dateFormatChoices())),
+                               QString(), itemsOf(S::dateFormatChoices()), [this](const QString &v) {
+                                 if (m_state.chooseDateFormat(v)) stateChanged();
+                               });
   m_dateFormat->setObjectName(QStringLiteral("settingsDateFormat"));
 
   auto *defaults = new QHBoxLayout;
@@ -50,13 +47,13 @@ SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &s
                                            QStringLiteral("e.g. INR (₹), USD ($)")),
                                    {}, true),
                       1, Qt::AlignTop);
-  defaults->addWidget(SettingsWidgets::labeledSelect(QStringLiteral("System Timezone"), m_timezone,
-                                                     QStringLiteral("Used for report dispatch timestamps and audit trails."),
-                                                     {}, {}, true),
+  defaults->addWidget(SettingsWidgets::labeledSelect(
+                          QStringLiteral("System Timezone"), m_timezone,
+                          QStringLiteral("Used for report dispatch timestamps and audit trails."), {}, {}, true),
                       1, Qt::AlignTop);
-  defaults->addWidget(SettingsWidgets::labeledSelect(QStringLiteral("Date Display Format"), m_dateFormat,
-                                                     QStringLiteral("Formatted across patient receipts and NABL reports."),
-                                                     {}, {}, true),
+  defaults->addWidget(SettingsWidgets::labeledSelect(
+                          QStringLiteral("Date Display Format"), m_dateFormat,
+                          QStringLiteral("Formatted across patient receipts and NABL reports."), {}, {}, true),
                       1, Qt::AlignTop);
   column->addLayout(defaults);
 
@@ -65,21 +62,21 @@ SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &s
                                                    QStringLiteral("Auto-Generated Identifier Prefixes")));
   auto *prefixes = new QHBoxLayout;
   prefixes->setSpacing(14);
-  prefixes->addWidget(labeledField(QStringLiteral("Patient ID Prefix"),
-                                   lineFor(&S::patientPrefixCtrl, QStringLiteral("settingsPatientPrefix"),
-                                           QStringLiteral("PID-")),
-                                   QStringLiteral("Example: PID-2026-0001")),
-                      1, Qt::AlignTop);
-  prefixes->addWidget(labeledField(QStringLiteral("Invoice Number Prefix"),
-                                   lineFor(&S::invoicePrefixCtrl, QStringLiteral("settingsInvoicePrefix"),
-                                           QStringLiteral("INV-")),
-                                   QStringLiteral("Example: INV-2026-0001")),
-                      1, Qt::AlignTop);
-  prefixes->addWidget(labeledField(QStringLiteral("Sample Tube Barcode Prefix"),
-                                   lineFor(&S::barcodePrefixCtrl, QStringLiteral("settingsBarcodePrefix"),
-                                           QStringLiteral("BAR-")),
-                                   QStringLiteral("Example: BAR-2026-0001")),
-                      1, Qt::AlignTop);
+  prefixes->addWidget(
+      labeledField(QStringLiteral("Patient ID Prefix"),
+                   lineFor(&S::patientPrefixCtrl, QStringLiteral("settingsPatientPrefix"), QStringLiteral("PID-")),
+                   QStringLiteral("Example: PID-2026-0001")),
+      1, Qt::AlignTop);
+  prefixes->addWidget(
+      labeledField(QStringLiteral("Invoice Number Prefix"),
+                   lineFor(&S::invoicePrefixCtrl, QStringLiteral("settingsInvoicePrefix"), QStringLiteral("INV-")),
+                   QStringLiteral("Example: INV-2026-0001")),
+      1, Qt::AlignTop);
+  prefixes->addWidget(
+      labeledField(QStringLiteral("Sample Tube Barcode Prefix"),
+                   lineFor(&S::barcodePrefixCtrl, QStringLiteral("settingsBarcodePrefix"), QStringLiteral("BAR-")),
+                   QStringLiteral("Example: BAR-2026-0001")),
+      1, Qt::AlignTop);
   column->addLayout(prefixes);
   column->addStretch(1);
 }

@@ -114,9 +114,9 @@ QWidget *SettingsScreen::buildHeader() {
   m_saveRun = new SingleRun(this);
   m_saveRun->add(m_save, [this] { return saveSettings(); });
 
-  m_header = new WebPageHeader(tuneIcon(), QStringLiteral("Laboratory Profile & Letterhead Settings"),
-                               SettingsOverview::subtitle(lab()), QStringLiteral("Settings"),
-                               {badge, m_reports, m_save});
+  m_header =
+      new WebPageHeader(tuneIcon(), QStringLiteral("Laboratory Profile & Letterhead Settings"),
+                        SettingsOverview::subtitle(lab()), QStringLiteral("Settings"), {badge, m_reports, m_save});
   m_header->setObjectName(QStringLiteral("settingsHeader"));
   return m_header;
 }
@@ -131,8 +131,8 @@ QWidget *SettingsScreen::buildTiles() {
     const SettingsTile &t = tiles[i];
     // Only the branding tile carries a bar: how complete the letterhead is.
     const std::optional<double> progress = i == 1 ? std::optional<double>(0.0) : std::nullopt;
-    auto *tile = new WebLeftBorderKpiCard(t.label, t.tag, settingsToneColor(t.tagTone), t.value, t.caption, erpColor(bars[i]),
-                                          progress);
+    auto *tile = new WebLeftBorderKpiCard(t.label, t.tag, settingsToneColor(t.tagTone), t.value, t.caption,
+                                          erpColor(bars[i]), progress);
     tile->setObjectName(names[i]);
     m_tiles << tile;
     cells << tile;

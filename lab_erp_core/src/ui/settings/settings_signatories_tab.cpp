@@ -20,7 +20,6 @@
 
 namespace {
 
-
 // The block 3 option row: a tap anywhere on it (outside the checkbox, which
 // handles its own clicks) runs `onTap`.
 class TapRow : public QWidget {
@@ -69,14 +68,14 @@ SettingsSignatoriesTab::SettingsSignatoriesTab(SettingsScreenState &state, ErpSt
   cards->setSpacing(14);
   const Block blocks[] = {
       {QStringLiteral("Left Signatory (1)"), &SettingsScreenState::sig1Enabled, &SettingsScreenState::sig1NoteCtrl,
-       &SettingsScreenState::sig1SignatureCtrl, &SettingsScreenState::sig1TitleCtrl,
-       &SettingsScreenState::sig1QualCtrl, false, QStringLiteral("sig1")},
+       &SettingsScreenState::sig1SignatureCtrl, &SettingsScreenState::sig1TitleCtrl, &SettingsScreenState::sig1QualCtrl,
+       false, QStringLiteral("sig1")},
       {QStringLiteral("Center Signatory (2)"), &SettingsScreenState::sig2Enabled, nullptr,
-       &SettingsScreenState::sig2SignatureCtrl, &SettingsScreenState::sig2TitleCtrl,
-       &SettingsScreenState::sig2QualCtrl, false, QStringLiteral("sig2")},
+       &SettingsScreenState::sig2SignatureCtrl, &SettingsScreenState::sig2TitleCtrl, &SettingsScreenState::sig2QualCtrl,
+       false, QStringLiteral("sig2")},
       {QStringLiteral("Right Signatory (3)"), &SettingsScreenState::sig3Enabled, nullptr,
-       &SettingsScreenState::sig3SignatureCtrl, &SettingsScreenState::sig3TitleCtrl,
-       &SettingsScreenState::sig3QualCtrl, true, QStringLiteral("sig3")},
+       &SettingsScreenState::sig3SignatureCtrl, &SettingsScreenState::sig3TitleCtrl, &SettingsScreenState::sig3QualCtrl,
+       true, QStringLiteral("sig3")},
   };
   for (const Block &block : blocks) cards->addWidget(buildSignatoryCard(block), 1, Qt::AlignTop);
   column->addLayout(cards);
@@ -126,7 +125,8 @@ QWidget *SettingsSignatoriesTab::buildSignatoryCard(const Block &block) {
   auto *title = new ErpTextLabel(block.title, ErpText::sectionTitle.withWeight(800));
   title->setMinimumWidth(0);
   head->addWidget(title, 1);
-  head->addWidget(switchFor(block.enabled, block.key + QStringLiteral("Enabled"), QStringLiteral("Show ") + block.title));
+  head->addWidget(
+      switchFor(block.enabled, block.key + QStringLiteral("Enabled"), QStringLiteral("Show ") + block.title));
   column->addLayout(head);
   column->addWidget(new ErpHairline(erpColor(ErpColor::border)));
 
@@ -141,9 +141,8 @@ QWidget *SettingsSignatoriesTab::buildSignatoryCard(const Block &block) {
       QStringLiteral("Name / Designation Title"),
       lineFor(block.name, block.key + QStringLiteral("Title"), QStringLiteral("e.g. Dr. Anita Sharma"))));
   column->addWidget(SettingsWidgets::labeledField(
-      QStringLiteral("Qualification"),
-      lineFor(block.qualification, block.key + QStringLiteral("Qualification"),
-              QStringLiteral("e.g. (MD, Pathologist)"))));
+      QStringLiteral("Qualification"), lineFor(block.qualification, block.key + QStringLiteral("Qualification"),
+                                               QStringLiteral("e.g. (MD, Pathologist)"))));
 
   if (block.settingsNameOption) {
     auto *option = new TapRow([this] { toggleUseSettingsName(); });
@@ -172,9 +171,8 @@ QWidget *SettingsSignatoriesTab::buildSignatoryCard(const Block &block) {
   return card;
 }
 
-QWidget *SettingsSignatoriesTab::buildNoteField(const QString &label, bool SettingsScreenState::*enabled,
-                                                Holder holder, const QString &hint, int maxLines,
-                                                const QString &key) {
+QWidget *SettingsSignatoriesTab::buildNoteField(const QString &label, bool SettingsScreenState::*enabled, Holder holder,
+                                                const QString &hint, int maxLines, const QString &key) {
   auto *box = new QWidget;
   box->setObjectName(key + QStringLiteral("NoteField"));
   auto *column = new QVBoxLayout(box);

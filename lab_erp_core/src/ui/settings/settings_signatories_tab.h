@@ -32,9 +32,10 @@ private:
     QString key; // object names: "sig1"...
   };
   QWidget *buildSignatoryCard(const Block &block);
-  QWidget *buildNoteField(const QString &label, bool SettingsScreenState::*enabled, Holder holder,
-                          const QString &hint, int maxLines, const QString &key);
-  ErpToggleSwitch *switchFor(bool SettingsScreenState::*field, const QString &objectName, const QString &accessibleName);
+  QWidget *buildNoteField(const QString &label, bool SettingsScreenState::*enabled, Holder holder, const QString &hint,
+                          int maxLines, const QString &key);
+  ErpToggleSwitch *switchFor(bool SettingsScreenState::*field, const QString &objectName,
+                             const QString &accessibleName);
 
   QList<std::pair<ErpToggleSwitch *, bool SettingsScreenState::*>> m_switches;
   QCheckBox *m_useSettingsName = nullptr;

@@ -55,7 +55,8 @@ QWidget *labeledSelect(const QString &label, QWidget *select, const QString &cap
   head->setSpacing(6);
   if (!icon.isNull()) {
     auto *glyph = new QLabel;
-    glyph->setPixmap(ErpIcons::tinted(icon, QSize(13, 13), iconColor.isValid() ? iconColor : erpColor(ErpColor::textMuted),
+    glyph->setPixmap(ErpIcons::tinted(icon, QSize(13, 13),
+                                      iconColor.isValid() ? iconColor : erpColor(ErpColor::textMuted),
                                       box->devicePixelRatioF()));
     glyph->setFixedSize(13, 13);
     head->addWidget(glyph);

@@ -57,8 +57,8 @@ StaffFormDialog::StaffFormDialog(QWidget *from)
       ->setObjectName(QStringLiteral("staffCreate"));
 }
 
-QWidget *StaffFormDialog::field(const QString &label, const QString &hint, QString *target,
-                                const QString &objectName, ErpTextLabel **error, bool secret) {
+QWidget *StaffFormDialog::field(const QString &label, const QString &hint, QString *target, const QString &objectName,
+                                ErpTextLabel **error, bool secret) {
   auto *box = new QWidget;
   auto *column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);

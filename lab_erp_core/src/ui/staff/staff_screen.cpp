@@ -55,8 +55,9 @@ QWidget *StaffScreen::buildHeader() {
   ErpTheme::setButtonKind(add, ErpButtonKind::filled);
   ErpTheme::setButtonColors(add, erpColor(ErpColor::success), erpColor(ErpColor::white));
   connect(add, &QPushButton::clicked, this, [this] { Async::startDetached(openCreateStaffDialog()); });
-  m_header = new WebPageHeader(ErpIcons::glyph(ErpGlyph::personGear), QStringLiteral("Staff & Pathologists Management"),
-                               StaffScreenState::headerSubtitle(QString()), QStringLiteral("Users & Permission"), {add});
+  m_header =
+      new WebPageHeader(ErpIcons::glyph(ErpGlyph::personGear), QStringLiteral("Staff & Pathologists Management"),
+                        StaffScreenState::headerSubtitle(QString()), QStringLiteral("Users & Permission"), {add});
   m_header->setObjectName(QStringLiteral("staffHeader"));
   return m_header;
 }
@@ -129,7 +130,8 @@ QWidget *StaffScreen::buildDirectory() {
                             SingleRun::perRecord([this](qint64 id) { return m_store.deleteStaff(id); })});
   m_tableScroll = new ErpDataTableScroll(m_table);
   column->addWidget(m_tableScroll);
-  m_empty = erpEmptyStateLabel(QStringLiteral("No staff accounts found matching filter."), QStringLiteral("staffEmpty"));
+  m_empty =
+      erpEmptyStateLabel(QStringLiteral("No staff accounts found matching filter."), QStringLiteral("staffEmpty"));
   column->addWidget(m_empty);
   m_directory = new WebOutlineCard(m_store.profile(), ErpIcons::glyph(ErpGlyph::people),
                                    QStringLiteral("Laboratory Staff Directory"), StaffScreenState::directorySubtitle(0),

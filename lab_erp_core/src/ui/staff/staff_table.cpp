@@ -14,7 +14,6 @@
 
 namespace {
 
-
 const QList<ErpFixedColumn> &columns() {
   static const QList<ErpFixedColumn> list{
       {QStringLiteral("#"), 32, Qt::AlignLeft},
@@ -31,10 +30,9 @@ enum Column { colPosition, colIdentity, colRole, colPhone, colStatus, colActions
 
 // Pause and play marks for the status action (filled, on the button's colour).
 QIcon pauseIcon() {
-  static const QIcon icon = ErpIcons::fromSvg(
-      "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
-      "<rect x='6' y='5' width='4' height='14' rx='1' fill='black'/>"
-      "<rect x='14' y='5' width='4' height='14' rx='1' fill='black'/></svg>");
+  static const QIcon icon = ErpIcons::fromSvg("<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 24 24'>"
+                                              "<rect x='6' y='5' width='4' height='14' rx='1' fill='black'/>"
+                                              "<rect x='14' y='5' width='4' height='14' rx='1' fill='black'/></svg>");
   return icon;
 }
 QIcon playIcon() {
@@ -84,8 +82,8 @@ QWidget *StaffTable::buildRow(const StaffRow &r) {
   name->setToolTip(r.name);
   nameLine->addWidget(name, 0);
   if (r.isSelf) {
-    auto *you = new ErpPillLabel(QStringLiteral("YOU"), 10, 800, erpColor(ErpColor::white), erpColor(ErpColor::primary), 5,
-                                 QMarginsF(6, 1, 6, 1));
+    auto *you = new ErpPillLabel(QStringLiteral("YOU"), 10, 800, erpColor(ErpColor::white), erpColor(ErpColor::primary),
+                                 5, QMarginsF(6, 1, 6, 1));
     you->setObjectName(QStringLiteral("staffYou"));
     nameLine->addWidget(you, 0, Qt::AlignVCenter);
   }
@@ -126,11 +124,11 @@ QWidget *StaffTable::buildRow(const StaffRow &r) {
     auto *buttons = new QHBoxLayout(actions);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(6);
-    auto *toggle = new WebSquareActionButton(r.active ? pauseIcon() : playIcon(),
-                                             erpColor(r.active ? ErpColor::warning : ErpColor::success), r.toggleTip,
-                                             [this, id] {
-                                               if (m_actions.toggleStatus) m_actions.toggleStatus(id);
-                                             });
+    auto *toggle =
+        new WebSquareActionButton(r.active ? pauseIcon() : playIcon(),
+                                  erpColor(r.active ? ErpColor::warning : ErpColor::success), r.toggleTip, [this, id] {
+                                    if (m_actions.toggleStatus) m_actions.toggleStatus(id);
+                                  });
     toggle->setObjectName(QStringLiteral("staffToggle"));
     buttons->addWidget(toggle);
     auto *remove = new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::trash), erpColor(ErpColor::error),

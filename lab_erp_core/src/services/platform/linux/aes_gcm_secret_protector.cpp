@@ -62,8 +62,8 @@ bool createKeyFile(const QString &path) {
   CryptoLibrary::fillRandom(key, kKeyBytes);
   unsigned char tag[8];
   CryptoLibrary::fillRandom(tag, sizeof tag);
-  const QByteArray tmp =
-      QFile::encodeName(path + QStringLiteral(".tmp-") + QString::fromLatin1(QByteArray(reinterpret_cast<char *>(tag), 8).toHex()));
+  const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp-") +
+                                           QString::fromLatin1(QByteArray(reinterpret_cast<char *>(tag), 8).toHex()));
   const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) return false;
   bool ok = ::write(fd, key, kKeyBytes) == kKeyBytes && ::fsync(fd) == 0;
@@ -98,7 +98,8 @@ QByteArray AesGcmSecretProtector::key(bool create) {
     if (!key.isEmpty()) return key;
     // A damaged key opens nothing any more; keep it for inspection and start
     // a new one so new secrets can still be saved.
-    const QString aside = path + QStringLiteral(".unreadable-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    const QString aside =
+        path + QStringLiteral(".unreadable-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     if (!QFile::rename(path, aside)) return {};
   }
   if (!SerialFileWriter::makePrivateFolder(folder) || !createKeyFile(path)) return {};
@@ -125,7 +126,8 @@ std::optional<QString> AesGcmSecretProtector::protect(const QString &plain) {
       c->cipherCtrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1 &&
       c->encryptInit(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(k.constData()), nonce) == 1 &&
       c->encryptUpdate(ctx.get(), nullptr, &len, aad, int(qstrlen(kAssociatedData))) == 1 &&
-      c->encryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char *>(input.constData()), int(input.size())) == 1 &&
+      c->encryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char *>(input.constData()),
+                       int(input.size())) == 1 &&
       c->encryptFinal(ctx.get(), body + len, &len) == 1 &&
       c->cipherCtrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, body + input.size()) == 1;
   wipe(k.data(), size_t(k.size()));

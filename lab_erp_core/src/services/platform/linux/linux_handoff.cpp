@@ -109,12 +109,16 @@ public:
     QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
     uri.replace(QLatin1Char(','), QLatin1String("%2C"));
     // g++ 12 cannot keep a braced list alive across co_await: name it first.
-    const QStringList args{QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                           QStringLiteral("--dest=org.freedesktop.FileManager1"), QStringLiteral("--type=method_call"),
+    const QStringList args{QStringLiteral("--session"),
+                           QStringLiteral("--print-reply"),
+                           QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                           QStringLiteral("--type=method_call"),
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-                           QStringLiteral("array:string:") + uri, QStringLiteral("string:")};
-    QCoro::Task<ProcessRunResult> running = run(QStringLiteral("dbus-send"), args, std::chrono::milliseconds(3000), QString());
+                           QStringLiteral("array:string:") + uri,
+                           QStringLiteral("string:")};
+    QCoro::Task<ProcessRunResult> running =
+        run(QStringLiteral("dbus-send"), args, std::chrono::milliseconds(3000), QString());
     const ProcessRunResult r = co_await std::move(running);
     if (!r.succeeded()) {
       QCoro::Task<> opening = openTarget(QFileInfo(path).absolutePath());

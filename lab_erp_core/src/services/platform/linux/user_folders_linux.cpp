@@ -23,8 +23,6 @@ QString userProfileFallback() {
   return fromSystem == QDir::rootPath() ? QString() : fromSystem;
 }
 
-QString documentsFallback() {
-  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
+QString documentsFallback() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 
 } // namespace UserFolders

@@ -42,8 +42,7 @@ public:
     o.prepare = [native = o.nativeArguments, job](QProcess &p) {
       p.setArguments({});
       p.setNativeArguments(native);
-      QObject::connect(&p, &QProcess::started, &p,
-                       [job, &p] { job->add(static_cast<unsigned long>(p.processId())); });
+      QObject::connect(&p, &QProcess::started, &p, [job, &p] { job->add(static_cast<unsigned long>(p.processId())); });
     };
     // taskkill /T ends the processes the child started (a browser's helpers)
     // before the child itself is killed.
