@@ -136,7 +136,6 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
     writeFileFlushed(htmlPath, html.toUtf8());
     const QString pageUri = QUrl::fromLocalFile(QFileInfo(htmlPath).absoluteFilePath()).toString();
     const std::chrono::milliseconds limit = pdfExportLimits().browserAttempt;
-    SystemHandoff &handoff = SystemHandoff::current();
 
     const QStringList modern{QStringLiteral("--headless=new"),
                              QStringLiteral("--disable-gpu"),
@@ -151,7 +150,10 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
     // An older file under the same name must not pass for this print when
     // a browser exits with 0 without writing.
     QFile::remove(outputPath);
-    QCoro::Task<ProcessRunResult> running = handoff.run(*browser, modern, limit, QString());
+    // The hand-off is looked up for each run, never held across a wait: the
+    // one in place when the print began may have been replaced (and freed)
+    // by the time the first browser has ended.
+    QCoro::Task<ProcessRunResult> running = SystemHandoff::current().run(*browser, modern, limit, QString());
     const ProcessRunResult first = co_await std::move(running);
     // A browser that cannot start or passes the limit (the hand-off has ended
     // it by then) gets no second attempt.
@@ -167,7 +169,7 @@ QCoro::Task<bool> DesktopPrintService::tryChromiumHtmlToPdf(QString html, QStrin
                                  QStringLiteral("--print-to-pdf=") + outputPath,
                                  pageUri};
         QFile::remove(outputPath);
-        QCoro::Task<ProcessRunResult> retrying = handoff.run(*browser, legacy, limit, QString());
+        QCoro::Task<ProcessRunResult> retrying = SystemHandoff::current().run(*browser, legacy, limit, QString());
         const ProcessRunResult second = co_await std::move(retrying);
         ok = second.started && !second.timedOut && printedPdfOk(second, outputPath);
       }
