@@ -1,5 +1,4 @@
 #include "pages/doctors/doctors_screen_state.h"
-#include "services/store/erp_store.h"
 
 DoctorsScreenState DoctorsScreenState::startingAt(const QDateTime &now) {
   DoctorsScreenState s;
@@ -30,8 +29,8 @@ QString DoctorsScreenState::fmtYm(const QDateTime &when) {
   return padded(d.year(), 4) + QLatin1Char('-') + padded(d.month(), 2);
 }
 
-ErpStore::DoctorsQuery DoctorsScreenState::ledgerQuery() const {
-  ErpStore::DoctorsQuery q;
+ErpDoctorsQuery DoctorsScreenState::ledgerQuery() const {
+  ErpDoctorsQuery q;
   q.search = doctorSearch.trimmed();
   q.doctorId = doctorFilterId;
   q.commissionStatus = statusFilter;

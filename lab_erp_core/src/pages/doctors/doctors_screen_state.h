@@ -11,8 +11,6 @@
 #include <QString>
 #include <optional>
 
-class ErpStore;
-
 // What a tap on a period chip asks the page to do next.
 enum class LedgerPeriodTap { fetch, pickDay, pickMonth, pickRange };
 

@@ -3,7 +3,7 @@
 #include "models/clock.h"
 #include "models/number_text.h"
 #include "pages/entry/entry_choices.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 
 #include <QSet>
 
@@ -23,7 +23,7 @@ void putIfNotBlank(Json &j, const char *key, const QString &text) {
 
 // ---- Start-up, defaults, reset ------------------------------------------------
 
-void TestEntryScreenState::start(const ErpStore &store, DerivedLists &derived,
+void TestEntryScreenState::start(const StoreView &store, DerivedLists &derived,
                                  const std::optional<PatientModel> &initialPatient) {
   initDefaultMetaFields(store, derived);
   if (!store.branches().isEmpty()) branchId = store.branches().first().id;
@@ -83,7 +83,7 @@ int TestEntryScreenState::countDaySerial(const RecordList<DiagnosticReportModel>
   return 1 + count;
 }
 
-void TestEntryScreenState::initDefaultMetaFields(const ErpStore &store, DerivedLists &derived) {
+void TestEntryScreenState::initDefaultMetaFields(const StoreView &store, DerivedLists &derived) {
   const QDateTime now = Clock::now();
   daySr = QString::number(daySerial(derived, store.reports(), now));
   reportDate = now.date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -92,7 +92,7 @@ void TestEntryScreenState::initDefaultMetaFields(const ErpStore &store, DerivedL
   if (!user.isEmpty() && collectedBy.trimmed().isEmpty()) collectedBy = user;
 }
 
-void TestEntryScreenState::resetForm(const ErpStore &store, DerivedLists &derived) {
+void TestEntryScreenState::resetForm(const StoreView &store, DerivedLists &derived) {
   unlinkPatient();
   visitType = QStringLiteral("OPD / Walk-In");
   source = QStringLiteral("Inside");
@@ -315,7 +315,9 @@ void TestEntryScreenState::applyPromptDiscount(const QString &value, const QList
   syncPaidFieldIfAuto(catalog);
 }
 
-Json TestEntryScreenState::entryBody(const ErpStore &store) const { return entryBody(store.branches(), store.tests()); }
+Json TestEntryScreenState::entryBody(const StoreView &store) const {
+  return entryBody(store.branches(), store.tests());
+}
 
 Json TestEntryScreenState::entryBody(const QList<BranchModel> &branches, const QList<TestCatalogItem> &catalog) const {
   const TestEntryBilling money = billing(catalog);

@@ -17,7 +17,7 @@
 #include <QString>
 #include <optional>
 
-class ErpStore;
+class StoreView;
 
 class TestEntryScreenState {
 public:
@@ -76,8 +76,8 @@ public:
   // ---- Start-up, defaults, reset --------------------------------------------
   // The defaults of the day, the first branch and the initial patient.
   // `derived` is the one kept beside `store` (the shell's).
-  void start(const ErpStore &store, DerivedLists &derived, const std::optional<PatientModel> &initialPatient);
-  void initDefaultMetaFields(const ErpStore &store, DerivedLists &derived);
+  void start(const StoreView &store, DerivedLists &derived, const std::optional<PatientModel> &initialPatient);
+  void initDefaultMetaFields(const StoreView &store, DerivedLists &derived);
   // 1 + the reports created on the local calendar day of `now`. A stamp with
   // a zone (a trailing "Z" or offset) is taken to `now`'s offset first, so a
   // report saved just after local midnight counts for the new day. The count
@@ -85,7 +85,7 @@ public:
   static int daySerial(DerivedLists &derived, const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
   // The same count made afresh.
   static int countDaySerial(const RecordList<DiagnosticReportModel> &reports, const QDateTime &now);
-  void resetForm(const ErpStore &store, DerivedLists &derived);
+  void resetForm(const StoreView &store, DerivedLists &derived);
 
   // ---- Patient ---------------------------------------------------------------
   void onTitleChanged(const QString &chosen);
@@ -131,7 +131,7 @@ public:
   // "Apply": the approver becomes a flat discount.
   void applyPromptDiscount(const QString &value, const QList<TestCatalogItem> &catalog);
   // The test entry, its keys in the order the server and the queue expect.
-  Json entryBody(const ErpStore &store) const;
+  Json entryBody(const StoreView &store) const;
   // The entry from explicit lists (the store's, in entryBody).
   Json entryBody(const QList<BranchModel> &branches, const QList<TestCatalogItem> &catalog) const;
 };

@@ -7,7 +7,7 @@
 #include "models/text_util.h"
 #include "services/async_util.h"
 #include "services/print/print_service.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -36,7 +36,7 @@ LabInfo standByLab() {
 
 } // namespace
 
-MessagingDispatchState::MessagingDispatchState(ErpStore &store, DiagnosticReportModel report,
+MessagingDispatchState::MessagingDispatchState(const StoreView &store, DiagnosticReportModel report,
                                                MessagingDispatchSeams seams, QObject *parent)
     : QObject(parent), m_store(store), m_report(std::move(report)), m_seams(std::move(seams)) {
   if (!m_seams.makePdf) {

@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-class ErpStore;
+class StoreView;
 struct TestCatalogItem;
 struct ReferralDoctorModel;
 
@@ -49,7 +49,7 @@ struct MessagingDispatchOutcome {
 class MessagingDispatchState : public QObject {
   Q_OBJECT
 public:
-  MessagingDispatchState(ErpStore &store, DiagnosticReportModel report, MessagingDispatchSeams seams = {},
+  MessagingDispatchState(const StoreView &store, DiagnosticReportModel report, MessagingDispatchSeams seams = {},
                          QObject *parent = nullptr);
   ~MessagingDispatchState() override;
 
@@ -116,7 +116,7 @@ private:
                                       MessagingDispatchSeams seams, QString baseUrl, QList<TestCatalogItem> tests,
                                       QList<ReferralDoctorModel> doctors, LabInfo lab, DiagnosticReportModel report);
 
-  ErpStore &m_store;
+  const StoreView &m_store;
   DiagnosticReportModel m_report;
   MessagingDispatchSeams m_seams;
   std::function<bool()> m_isShown;

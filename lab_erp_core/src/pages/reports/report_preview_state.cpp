@@ -1,5 +1,5 @@
 #include "pages/reports/report_preview_state.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 
 #include "models/json.h"
 #include "models/text_util.h"
@@ -62,7 +62,7 @@ ReportPreviewNotes notesOf(const Json &settings, const DiagnosticReportModel &re
 
 } // namespace
 
-ReportPreviewState ReportPreviewState::open(const ErpStore &store, DiagnosticReportModel report) {
+ReportPreviewState ReportPreviewState::open(const StoreView &store, DiagnosticReportModel report) {
   ReportPreviewState s;
   const Json settings = store.session() ? store.session()->lab.settings : Json::object();
   const std::optional<PatientModel> &patient = report.patient;
@@ -122,8 +122,8 @@ bool ReportPreviewState::value(Switch which) const {
   return false;
 }
 
-ErpStore::PrintSwitches ReportPreviewState::setSwitch(Switch which, bool on) {
-  ErpStore::PrintSwitches flag;
+ErpPrintSwitches ReportPreviewState::setSwitch(Switch which, bool on) {
+  ErpPrintSwitches flag;
   switch (which) {
   case Switch::header:
     header = on;

@@ -13,7 +13,7 @@
 #include <QString>
 #include <optional>
 
-class ErpStore;
+class StoreView;
 
 // One result line of the preview's table.
 struct ReportPreviewRow {
@@ -46,7 +46,7 @@ public:
 
   // Everything the preview of `report` shows, from the store as it is now
   // (the signed-in lab's settings, its doctors and catalogue).
-  static ReportPreviewState open(const ErpStore &store, DiagnosticReportModel report);
+  static ReportPreviewState open(const StoreView &store, DiagnosticReportModel report);
 
   DiagnosticReportModel report;
   QString title; // "Report #<number> — <patient name>"

@@ -12,7 +12,7 @@
 ErpStore::ErpStore(QObject *parent) : ErpStore(ErpStoreLimits{}, nullptr, parent) {}
 
 ErpStore::ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> protector, QObject *parent)
-    : QObject(parent), m_limits(limits),
+    : StoreView(parent), m_limits(limits),
       m_api(std::make_unique<ErpApiClient>(QStringLiteral("Qor-Lab-Win11"), BuildSettings::defaultBaseUrl())),
       m_storage(std::make_unique<LocalStorageService>(windowsTargetName(WindowsAppProfile::instance().target),
                                                       std::move(protector))) {

@@ -13,8 +13,10 @@
 //   store_operations.cpp   one row per change the queue can hold: its request,
 //                          the ids it names, what its create yields
 //   erp_store_<domain>.cpp the lab operations (patients, reports, samples, ...)
-//   store_lists.h          the lab's lists as one value (StoreLists), which
-//                          page logic that only reads them can include alone
+//   store_lists.h          the lab's lists as one value (StoreLists)
+//   store_view.h           what the screens read (StoreView: the session, the
+//                          lists, the flags, changed()), which ErpStore is and
+//                          which page logic that only reads includes alone
 //
 // Everything runs on the user-interface thread. Only the serialisation of a
 // local-database save runs on the storage writer thread, and it works on a
@@ -66,6 +68,7 @@
 #include "services/store/store_lists.h"
 #include "services/store/store_operations.h"
 #include "services/store/store_queries.h"
+#include "services/store/store_view.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -113,7 +116,7 @@ struct ErpStoreLimits {
   std::size_t replayUnrecordedOutcomes = 8;
 };
 
-class ErpStore : public QObject {
+class ErpStore : public StoreView {
   Q_OBJECT
 
 public:
@@ -126,54 +129,20 @@ public:
   // notify nobody.
   ~ErpStore() override;
 
-  // ---- State read by the screens -------------------------------------------
-  const WindowsAppProfile &profile() const { return WindowsAppProfile::instance(); }
+  // ---- State read by the screens (StoreView holds the rest) ----------------
+  // The client and the files are the store's own: pages and widgets never
+  // reach them (checked at configure).
   ErpApiClient &api() { return *m_api; }
   const ErpApiClient &api() const { return *m_api; }
   LocalStorageService &storage() { return *m_storage; }
   const ErpStoreLimits &limits() const { return m_limits; }
-  // The server address the client talks to, as configured (LabLinks::base
-  // trims it for building links). Pages and widgets read it here, never
-  // through api(), which only the store's own operations use.
-  QString baseUrl() const;
+  QString baseUrl() const override;
   // The e-mail address of the last sign-in, for the sign-in screen; none
   // when it was never saved or cannot be read.
   QCoro::Task<std::optional<QString>> loadLastEmail();
 
-  const std::optional<LabSession> &session() const { return m_session; }
-  // The lab's lists as one value; the accessors below read single lists.
-  const StoreLists &lists() const { return m_lists; }
-  const DashboardData &dashboard() const { return m_lists.dashboard; }
-  const QList<BranchModel> &branches() const { return m_lists.branches; }
-  const QList<TestCatalogItem> &tests() const { return m_lists.tests; }
-  const QList<ReferralDoctorModel> &doctors() const { return m_lists.doctors; }
-  const QList<DoctorCommissionModel> &commissions() const { return m_lists.commissions; }
-  const QList<Json> &dailySummary() const { return m_lists.dailySummary; }
-  const QList<Json> &monthlySummary() const { return m_lists.monthlySummary; }
-  const QList<Json> &referredCases() const { return m_lists.referredCases; }
-  const QString &periodLabel() const { return m_lists.periodLabel; }
-  const RecordList<PatientModel> &patients() const { return m_lists.patients; }
-  const RecordList<DiagnosticReportModel> &reports() const { return m_lists.reports; }
-  const std::optional<ReportsDirectoryStats> &reportsStats() const { return m_lists.reportsStats; }
-  const QList<SampleTrackingModel> &samples() const { return m_lists.samples; }
-  const QList<InventoryItemModel> &inventoryItems() const { return m_lists.inventoryItems; }
-  const QList<InventoryStockLogModel> &stockLogs() const { return m_lists.stockLogs; }
-  const QList<ExpenseModel> &expenses() const { return m_lists.expenses; }
-  const QList<IncomeModel> &incomes() const { return m_lists.incomes; }
-  const FinanceSummary &financeSummary() const { return m_lists.financeSummary; }
-  const QList<TestMasterCategoryModel> &testMasterCategories() const { return m_lists.testMasterCategories; }
-  const QList<StaffMemberModel> &staff() const { return m_lists.staff; }
-  const QList<StaffMemberModel> &allStaff() const { return m_lists.allStaff; }
-  const StaffStatsModel &staffStats() const { return m_lists.staffStats; }
-  const QList<DoctorTransactionModel> &doctorTransactions() const { return m_lists.doctorTransactions; }
   const QList<OfflineQueueAction> &pendingQueue() const { return m_pendingQueue; }
   int pendingQueueCount() const { return int(m_pendingQueue.size()); }
-  bool isInitializing() const { return m_isInitializing; }
-  bool isBusy() const { return m_isBusy; }
-  bool isOffline() const { return m_isOffline; }
-  const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-  qint64 alertSequence() const { return m_alertSequence; }
-  const std::optional<ErpAlertEvent> &lastAlert() const { return m_lastAlert; }
   // Warnings about queued work that was kept or could not be sent, raised at
   // moments when no shell may be there to show them (at start, at sign-in,
   // during a replay). The shell takes them once it is up and shows each one
@@ -382,10 +351,6 @@ public:
   // database and the notification. True when the server took the change or
   // it was kept here and queued, false when it was refused or not kept.
   QCoro::Task<bool> change(const StoreChanges::Change &change, Json payload);
-
-signals:
-  // After every change; never once the store is disposed.
-  void changed();
 
 private:
   friend struct ErpStoreTestAccess;
@@ -721,9 +686,6 @@ private:
   std::unique_ptr<ErpApiClient> m_api;
   std::unique_ptr<LocalStorageService> m_storage;
 
-  std::optional<LabSession> m_session;
-  // Every list of the lab, one value; the accessors above read from it.
-  StoreLists m_lists;
   ReportTallies m_reportTallies; // the dashboard's sums per run of m_lists.reports
   // Running while a worker counts the runs of a list that arrived whole; the
   // dashboard's sums stay as they were until it hands them back.
@@ -734,12 +696,6 @@ private:
   // Changed only through appendQueued, replaceQueue and dropQueuedActions,
   // which keep m_queueTokens in step (a replay finds its actions by token).
   QList<OfflineQueueAction> m_pendingQueue;
-  bool m_isInitializing = true;
-  bool m_isBusy = false;
-  bool m_isOffline = false;
-  std::optional<QString> m_errorMessage;
-  qint64 m_alertSequence = 0;
-  std::optional<ErpAlertEvent> m_lastAlert;
   QPointer<QTimer> m_heartbeatTimer;
   bool m_disposed = false;
   // Texts being read into records on the thread pool; the destructor waits

@@ -1,6 +1,6 @@
 #include "ui/doctors/doctors_ledger_tab.h"
 
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 #include "theme/erp_choice_chip.h"
 #include "theme/erp_data_table_scroll.h"
 #include "theme/erp_dropdown.h"
@@ -223,7 +223,7 @@ void DoctorsLedgerTab::setBreakdownChips(const QList<BreakdownChip> &chips) {
   m_entryBox->setVisible(!chips.isEmpty());
 }
 
-void DoctorsLedgerTab::refresh(const DoctorsScreenState &state, const ErpStore &store, const QString &currency) {
+void DoctorsLedgerTab::refresh(const DoctorsScreenState &state, const StoreView &store, const QString &currency) {
   const QList<LedgerChoice> periods = DoctorsLedger::periodChips(state);
   for (int i = 0; i < periods.size(); ++i) {
     m_periodChips[i]->setLabel(periods[i].label);

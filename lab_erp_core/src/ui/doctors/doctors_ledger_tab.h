@@ -13,7 +13,7 @@
 
 class ErpChoiceChip;
 class ErpFlowLayout;
-class ErpStore;
+class StoreView;
 class ErpTextLabel;
 class QLineEdit;
 template <typename T> class ErpDropdown;
@@ -36,7 +36,7 @@ class DoctorsLedgerTab final : public QWidget {
 public:
   explicit DoctorsLedgerTab(DoctorsLedgerActions actions, QWidget *parent = nullptr);
 
-  void refresh(const DoctorsScreenState &state, const ErpStore &store, const QString &currency);
+  void refresh(const DoctorsScreenState &state, const StoreView &store, const QString &currency);
 
   CommissionLedgerTable *commissionTable() const { return m_commissions; }
   ReferredCasesTable *referredTable() const { return m_referred; }

@@ -3,7 +3,7 @@
 #include "models/number_text.h"
 #include "pages/entry/entry_choices.h"
 #include "pages/entry/entry_screen_state.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 #include "theme/erp_card_frame.h"
 #include "theme/erp_choice_chip.h"
 #include "theme/erp_dropdown.h"
@@ -193,7 +193,7 @@ private:
 };
 } // namespace
 
-TestEntryBillingPanel::TestEntryBillingPanel(ErpStore &store, TestEntryScreenState &state,
+TestEntryBillingPanel::TestEntryBillingPanel(const StoreView &store, TestEntryScreenState &state,
                                              std::function<void()> onChanged, QWidget *parent)
     : QWidget(parent), m_store(store), m_state(state), m_changed(std::move(onChanged)) {
   setObjectName(QStringLiteral("entryBillingPanel"));

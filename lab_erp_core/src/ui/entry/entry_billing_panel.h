@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-class ErpStore;
+class StoreView;
 class ErpCardFrame;
 class ErpChoiceChip;
 class ErpTextLabel;
@@ -30,7 +30,7 @@ class TestEntryBillingPanel final : public QWidget {
   Q_DISABLE_COPY_MOVE(TestEntryBillingPanel)
 public:
   // `changed` redraws the page after a change made here.
-  TestEntryBillingPanel(ErpStore &store, TestEntryScreenState &state, std::function<void()> changed,
+  TestEntryBillingPanel(const StoreView &store, TestEntryScreenState &state, std::function<void()> changed,
                         QWidget *parent = nullptr);
   ~TestEntryBillingPanel() override;
 
@@ -73,7 +73,7 @@ private:
   void rebuildCategoryChips(const QStringList &categories);
   void rebuildSelectedChips(const QString &symbol);
 
-  ErpStore &m_store;
+  const StoreView &m_store;
   TestEntryScreenState &m_state;
   std::function<void()> m_changed;
   std::function<void()> m_enterInLastField;

@@ -1,13 +1,13 @@
 #include "ui/page_kit/refresh_gate.h"
 
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 
-RefreshGate::RefreshGate(ErpStore &store, QObject *page, std::function<void()> refresh)
+RefreshGate::RefreshGate(StoreView &store, QObject *page, std::function<void()> refresh)
     : QObject(page), m_store(store), m_refresh(std::move(refresh)) {
   m_timer.setSingleShot(true);
   m_timer.setInterval(0);
   connect(&m_timer, &QTimer::timeout, this, &RefreshGate::run);
-  connect(&m_store, &ErpStore::changed, this, &RefreshGate::schedule);
+  connect(&m_store, &StoreView::changed, this, &RefreshGate::schedule);
 }
 
 void RefreshGate::schedule() {

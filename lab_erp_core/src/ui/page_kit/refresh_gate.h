@@ -12,14 +12,14 @@
 #include <QTimer>
 #include <functional>
 
-class ErpStore;
+class StoreView;
 
 class RefreshGate : public QObject {
   Q_OBJECT
 public:
   // Refreshes `page` through `refresh` after store notifications, while the
   // store has a session (signed out, the root replaces the page anyway).
-  RefreshGate(ErpStore &store, QObject *page, std::function<void()> refresh);
+  RefreshGate(StoreView &store, QObject *page, std::function<void()> refresh);
 
   // Asks for a refresh on the next turn (several asks in a turn give one).
   void schedule();
@@ -34,7 +34,7 @@ public:
 private:
   void run();
 
-  ErpStore &m_store;
+  StoreView &m_store;
   std::function<void()> m_refresh;
   QTimer m_timer;
   int m_count = 0;

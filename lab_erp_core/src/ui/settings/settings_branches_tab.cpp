@@ -44,7 +44,7 @@ QPushButton *button(const QString &text, ErpGlyph glyph, ErpButtonKind kind, con
 
 SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &store,
                                          std::function<void()> onStateChanged, QWidget *parent)
-    : SettingsTab(state, store, std::move(onStateChanged), parent) {
+    : SettingsTab(state, store, std::move(onStateChanged), parent), m_operations(store) {
   setObjectName(QStringLiteral("settingsBranchesTab"));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -60,11 +60,11 @@ SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &s
                               QStringLiteral("branchesForceSync"));
   // Started, never awaited: the store reports the outcome and the page's
   // save buttons follow its busy flag meanwhile.
-  connect(force, &QPushButton::clicked, this, [this] { Async::startDetached(m_store.syncBootstrap()); });
+  connect(force, &QPushButton::clicked, this, [this] { Async::startDetached(m_operations.syncBootstrap()); });
   head->addWidget(force);
   m_upload = button(QString(), ErpGlyph::upload, ErpButtonKind::outlined, QStringLiteral("branchesUploadQueue"));
   ErpTheme::setButtonColors(m_upload, erpColor(ErpColor::warningTint), erpColor(ErpColor::warningStrong));
-  SingleRun::attach(m_upload, [this] { return m_store.syncPendingQueue(); }); // the queue goes once
+  SingleRun::attach(m_upload, [this] { return m_operations.syncPendingQueue(); }); // the queue goes once
   head->addWidget(m_upload);
   QPushButton *add = button(QStringLiteral("Add Collection Center"), ErpGlyph::add, ErpButtonKind::filled,
                             QStringLiteral("branchesAdd"));
@@ -103,7 +103,7 @@ SettingsBranchesTab::SettingsBranchesTab(SettingsScreenState &state, ErpStore &s
 void SettingsBranchesTab::refresh() {
   const QList<BranchModel> &branches = m_store.branches();
   m_title->setText(BranchesTabValues::title(branches.size()));
-  const std::optional<QString> upload = BranchesTabValues::uploadLabel(m_store.pendingQueueCount());
+  const std::optional<QString> upload = BranchesTabValues::uploadLabel(m_operations.pendingQueueCount());
   m_upload->setVisible(upload.has_value());
   if (upload) m_upload->setText(*upload);
 
@@ -138,6 +138,6 @@ QCoro::Task<> SettingsBranchesTab::addBranchDialog() {
   // The store call runs after the dialog has closed; the tab stays usable.
   const std::optional<Json> body = guard->form().body(Clock::nowMs());
   if (!body) co_return;
-  QCoro::Task<bool> call = m_store.createBranch(*body);
+  QCoro::Task<bool> call = m_operations.createBranch(*body);
   co_await std::move(call);
 }

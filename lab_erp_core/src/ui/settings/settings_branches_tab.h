@@ -9,6 +9,7 @@
 #include <qcorotask.h>
 
 class BranchRowView;
+class ErpStore;
 class ErpTextLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -28,6 +29,8 @@ public:
   QCoro::Task<> addBranchDialog();
 
 private:
+  // The store whose operations the tab runs (the view it reads is m_store).
+  ErpStore &m_operations;
   ErpTextLabel *m_title;
   QPushButton *m_upload;
   QList<StatusPill *> m_pills;

@@ -5,7 +5,7 @@
 #include "pages/settings/branding_asset_card.h"
 #include "pages/settings/branding_dimension_rule.h"
 #include "pages/settings/branding_sheet.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 #include "theme/erp_card_frame.h"
 #include "theme/erp_dropdown.h"
 #include "theme/erp_icons.h"
@@ -33,7 +33,7 @@ QHBoxLayout *pair(QWidget *left, QWidget *right, int spacing = 16) {
 
 } // namespace
 
-SettingsBrandingTab::SettingsBrandingTab(SettingsScreenState &state, ErpStore &store,
+SettingsBrandingTab::SettingsBrandingTab(SettingsScreenState &state, const StoreView &store,
                                          std::function<void()> onStateChanged, QWidget *parent,
                                          std::chrono::milliseconds imageTimeLimit)
     : SettingsTab(state, store, std::move(onStateChanged), parent) {

@@ -21,7 +21,7 @@ class SettingsBrandingTab final : public SettingsTab {
 public:
   // `imageTimeLimit` bounds each letterhead image fetch (the cards and the
   // preview); tests shorten it.
-  SettingsBrandingTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+  SettingsBrandingTab(SettingsScreenState &state, const StoreView &store, std::function<void()> onStateChanged,
                       QWidget *parent = nullptr, std::chrono::milliseconds imageTimeLimit = std::chrono::seconds(15));
 
   void refresh() override;

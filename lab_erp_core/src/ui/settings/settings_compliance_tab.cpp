@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-SettingsComplianceTab::SettingsComplianceTab(SettingsScreenState &state, ErpStore &store,
+SettingsComplianceTab::SettingsComplianceTab(SettingsScreenState &state, const StoreView &store,
                                              std::function<void()> onStateChanged, QWidget *parent)
     : SettingsTab(state, store, std::move(onStateChanged), parent) {
   using SettingsWidgets::labeledField;

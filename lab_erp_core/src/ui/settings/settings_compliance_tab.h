@@ -7,7 +7,7 @@ class SettingsComplianceTab final : public SettingsTab {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SettingsComplianceTab)
 public:
-  SettingsComplianceTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+  SettingsComplianceTab(SettingsScreenState &state, const StoreView &store, std::function<void()> onStateChanged,
                         QWidget *parent = nullptr);
 
   void refresh() override;

@@ -1,7 +1,7 @@
 #include "ui/settings/settings_identity_tab.h"
 
 #include "pages/settings/settings_overview.h"
-#include "services/store/erp_store.h"
+#include "services/store/store_view.h"
 #include "theme/erp_components.h"
 #include "theme/erp_theme.h"
 #include "ui/settings/settings_widgets.h"
@@ -30,7 +30,7 @@ QIcon cameraIcon() {
 }
 } // namespace
 
-SettingsIdentityTab::SettingsIdentityTab(SettingsScreenState &state, ErpStore &store,
+SettingsIdentityTab::SettingsIdentityTab(SettingsScreenState &state, const StoreView &store,
                                          std::function<void()> onStateChanged, QWidget *parent)
     : SettingsTab(state, store, std::move(onStateChanged), parent) {
   using SettingsWidgets::labeledField;

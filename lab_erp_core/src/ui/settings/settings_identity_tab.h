@@ -10,7 +10,7 @@ class SettingsIdentityTab final : public SettingsTab {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SettingsIdentityTab)
 public:
-  SettingsIdentityTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+  SettingsIdentityTab(SettingsScreenState &state, const StoreView &store, std::function<void()> onStateChanged,
                       QWidget *parent = nullptr);
 
   void refresh() override;

@@ -16,7 +16,7 @@ std::vector<ErpDropdownItem<QString>> itemsOf(const QList<SettingsChoice> &choic
 
 } // namespace
 
-SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, ErpStore &store,
+SettingsRegionalTab::SettingsRegionalTab(SettingsScreenState &state, const StoreView &store,
                                          std::function<void()> onStateChanged, QWidget *parent)
     : SettingsTab(state, store, std::move(onStateChanged), parent) {
   using SettingsWidgets::labeledField;

@@ -9,7 +9,7 @@ class SettingsRegionalTab final : public SettingsTab {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SettingsRegionalTab)
 public:
-  SettingsRegionalTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+  SettingsRegionalTab(SettingsScreenState &state, const StoreView &store, std::function<void()> onStateChanged,
                       QWidget *parent = nullptr);
 
   void refresh() override;

@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-SettingsSignatoriesTab::SettingsSignatoriesTab(SettingsScreenState &state, ErpStore &store,
+SettingsSignatoriesTab::SettingsSignatoriesTab(SettingsScreenState &state, const StoreView &store,
                                                std::function<void()> onStateChanged, QWidget *parent)
     : SettingsTab(state, store, std::move(onStateChanged), parent) {
   setObjectName(QStringLiteral("settingsSignatoriesTab"));

@@ -12,7 +12,7 @@ class SettingsSignatoriesTab final : public SettingsTab {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(SettingsSignatoriesTab)
 public:
-  SettingsSignatoriesTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+  SettingsSignatoriesTab(SettingsScreenState &state, const StoreView &store, std::function<void()> onStateChanged,
                          QWidget *parent = nullptr);
 
   void refresh() override;

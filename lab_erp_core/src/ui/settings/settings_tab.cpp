@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-SettingsTab::SettingsTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+SettingsTab::SettingsTab(SettingsScreenState &state, const StoreView &store, std::function<void()> onStateChanged,
                          QWidget *parent)
     : QWidget(parent), m_state(state), m_store(store), m_onStateChanged(std::move(onStateChanged)) {}
 

@@ -22,7 +22,7 @@
 #include <functional>
 
 class ErpMultilineField;
-class ErpStore;
+class StoreView;
 class QLineEdit;
 
 class SettingsTab : public QWidget {
@@ -30,7 +30,7 @@ class SettingsTab : public QWidget {
 public:
   using Holder = QString SettingsScreenState::*;
 
-  SettingsTab(SettingsScreenState &state, ErpStore &store, std::function<void()> onStateChanged,
+  SettingsTab(SettingsScreenState &state, const StoreView &store, std::function<void()> onStateChanged,
               QWidget *parent = nullptr);
 
   virtual void refresh() = 0;
@@ -49,7 +49,7 @@ protected:
   void refreshEditors();
 
   SettingsScreenState &m_state;
-  ErpStore &m_store;
+  const StoreView &m_store;
 
 private:
   std::function<void()> m_onStateChanged;
