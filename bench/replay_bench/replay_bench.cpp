@@ -3,13 +3,16 @@
 // (requests, journal writes, the final whole write, the follow-up sync).
 // Printed per N:
 //   - the replay through the store,
-//   - the requests alone (the same N requests from one client, one after
+//   - N requests alone (POSTs of one small body from one client, one after
 //     the other), the floor any replay stands on,
 //   - the replay's former way measured in the same run: each outcome
 //     rebuilt, dumped and synced the whole remaining queue before the next
 //     request (the cost the journal replaces).
-// Then 1,000 actions while local-database saves of a large database run.
+// Then 1,000 actions three times, each beside the very requests its replay
+// sends, sent alone (the ratio and its target), and 1,000 actions while
+// local-database saves of a large database run.
 // Usage: replay_bench [N ...]    (default 100 250 500 1000 5000)
+//        replay_bench ratio       the three side-by-side runs only (for a profile)
 #include "bench_network.h"
 #include "models/clock.h"
 #include "services/store/erp_store.h"
@@ -182,6 +185,29 @@ double requestsAlone(const QString &url, int n) {
   return ms(t);
 }
 
+// The very requests the replay of makeQueue(n) sends (method, path, body and
+// request key of each action), one after the other from one client.
+double sameRequestsAlone(const QString &url, int n) {
+  ErpApiClient client(QStringLiteral("bench"), url);
+  client.configure(url, 7, QStringLiteral("bench-token"));
+  const QList<OfflineQueueAction> queue = makeQueue(n);
+  QList<StoreOps::Request> requests;
+  for (const OfflineQueueAction &a : queue)
+    requests.append(StoreOps::requestOf(a.type, a.payload, StoreOps::Side::replay));
+  QElapsedTimer t;
+  t.start();
+  for (qsizetype i = 0; i < requests.size(); ++i) {
+    const StoreOps::Request &r = requests.at(i);
+    const QString key = QStringLiteral("bench-key-%1").arg(i);
+    switch (r.method) {
+    case StoreOps::Method::post: QCoro::waitFor(client.post(r.path, r.body, std::nullopt, key)); break;
+    case StoreOps::Method::put: QCoro::waitFor(client.put(r.path, r.body, std::nullopt, key)); break;
+    case StoreOps::Method::del: QCoro::waitFor(client.del(r.path, std::nullopt, key)); break;
+    }
+  }
+  return ms(t);
+}
+
 // Each outcome rewrote the whole remaining queue (rebuilt, dumped, synced)
 // before the next request went out.
 double formerWay(const QString &url, int n) {
@@ -211,15 +237,22 @@ double formerWay(const QString &url, int n) {
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
   QList<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]).toInt();
-  if (sizes.isEmpty()) sizes = {100, 250, 500, 1000, 5000};
+  bool ratioOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (QString::fromLocal8Bit(argv[i]) == QLatin1String("ratio"))
+      ratioOnly = true;
+    else
+      sizes << QString::fromLocal8Bit(argv[i]).toInt();
+  }
+  if (sizes.isEmpty() && !ratioOnly) sizes = {100, 250, 500, 1000, 5000};
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
   Loopback server;
   const QString url = server.url();
 
-  std::printf("%8s %12s %10s %14s %14s %16s\n", "actions", "replay ms", "ms/action", "requests ms", "former ms",
-              "former ms/action");
+  if (!sizes.isEmpty())
+    std::printf("%8s %12s %10s %14s %14s %16s\n", "actions", "replay ms", "ms/action", "requests ms", "former ms",
+                "former ms/action");
   for (const int n : sizes) {
     int left = -1;
     const double replay = replayThroughStore(url, n, false, &left);
@@ -229,18 +262,22 @@ int main(int argc, char **argv) {
                 former < 0 ? -1.0 : former / n, left == 0 ? "" : "  (actions left!)");
     std::fflush(stdout);
   }
-  // The figure: 1,000 actions replayed against the same 1,000
-  // requests sent alone, three times side by side (each replay next to its
-  // own anchor, so a change of the machine's load falls on both).
+  // The figure: 1,000 actions replayed against the same 1,000 requests
+  // (method, path, body and key of each) sent alone, three times side by
+  // side (each replay next to its own anchor, so a change of the machine's
+  // load falls on both).
   {
     std::vector<double> replays, alones, ratios;
     for (int run = 0; run < 3; ++run) {
       int left = -1;
       replays.push_back(replayThroughStore(url, 1000, false, &left));
-      alones.push_back(requestsAlone(url, 1000));
+      alones.push_back(sameRequestsAlone(url, 1000));
       ratios.push_back(replays.back() / alones.back());
-      std::printf("run %d: replay of 1000 %7.0f ms, the requests alone %7.0f ms, ratio %.2fx%s\n", run + 1,
-                  replays.back(), alones.back(), ratios.back(), left == 0 ? "" : "  (actions left!)");
+      const double plain = requestsAlone(url, 1000);
+      std::printf("run %d: replay of 1000 %7.0f ms, the same requests alone %7.0f ms, ratio %.2fx (1000 POSTs of "
+                  "one small body: %.0f ms, %.2fx)%s\n",
+                  run + 1, replays.back(), alones.back(), ratios.back(), plain, replays.back() / plain,
+                  left == 0 ? "" : "  (actions left!)");
     }
     const auto mid = [](std::vector<double> v) {
       std::sort(v.begin(), v.end());
@@ -248,11 +285,12 @@ int main(int argc, char **argv) {
     };
     const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
     const double ratio = mid(ratios);
-    std::printf("replay of 1000 actions: median %.0f ms, anchor (the requests alone) median %.0f ms, ratio median "
+    std::printf("replay of 1000 actions: median %.0f ms, anchor (the same requests alone) median %.0f ms, ratio median "
                 "%.2fx (range %.2f-%.2f)  target <= 1.3x: %s\n",
                 mid(replays), mid(alones), ratio, *lo, *hi, ratio <= 1.3 ? "met" : "MISSED");
   }
   std::fflush(stdout);
+  if (ratioOnly) return 0;
   std::printf("\n1000 actions while local-database saves run:\n");
   int left = -1;
   const double during = replayThroughStore(url, 1000, true, &left);

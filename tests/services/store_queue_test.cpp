@@ -337,6 +337,28 @@ TEST_F(StoreQueue, TheFileFollowsEachOutcomeSoNothingSentIsResent) {
   EXPECT_EQ(seen[0]["type"], "create_branch");
 }
 
+// A replay writes its outcomes a few at a time; a change made meanwhile
+// takes the outcomes already in memory to the file with it, so once that
+// change is on disk the file says what memory does, in memory's order.
+TEST_F(StoreQueue, AChangeMadeDuringAReplayFindsTheFileAsMemoryHoldsIt) {
+  signIn();
+  server.on("POST", "/api/v1/samples", TestServer::json(200, Json::object()));
+  server.on("POST", "/api/v1/branches", TestServer::json(200, Json::object()).delayed(std::chrono::milliseconds(400)));
+  answerEverything();
+  seedQueue({queued("create_sample", Json::object()), queued("create_sample", {{"notes", "second"}}),
+             queued("create_branch", {{"name", "slow"}}), queued("create_sample", {{"notes", "last"}})});
+  const QString path = localFile("offline_queue.json");
+  auto replay = store->syncPendingQueue();
+  ASSERT_TRUE(server.waitForRequests(3)); // two samples answered, the branch on its way
+  testenv::run(A::queueOfflineAction(*store, "save_expense", {{"amount", 5}}));
+  QList<OfflineQueueAction> onDisk;
+  for (const Json &a : OfflineQueueFile::readNow(path).actions) onDisk.append(OfflineQueueAction::fromJson(a));
+  EXPECT_EQ(typesOf(onDisk), typesOf(store->pendingQueue()));
+  EXPECT_EQ(typesOf(onDisk), (QStringList{"create_branch", "create_sample", "save_expense"}));
+  testenv::run(std::move(replay));
+  EXPECT_EQ(typesOf(queueOnDisk()), QStringList{"save_expense"});
+}
+
 TEST_F(StoreQueue, BusyIsClearedEvenWhenTheQueueCannotBeWritten) {
   signIn();
   answerEverything();

@@ -644,7 +644,9 @@ private:
   };
   QueuedRequest requestFor(const OfflineQueueAction &action) const;
   QCoro::Task<ServerOutcome> send(QueuedRequest request);
-  void rememberCreatedIds(const OfflineQueueAction &original, const OfflineQueueAction &sent, const Json &answer);
+  // False when the action is none that the map keeps ids of (most are not):
+  // the map is as it was.
+  bool rememberCreatedIds(const OfflineQueueAction &original, const OfflineQueueAction &sent, const Json &answer);
   OfflineQueueAction withMappedIds(const OfflineQueueAction &action) const;
   QList<std::pair<QString, qint64>> localReferences(const OfflineQueueAction &action) const;
   qint64 queueToken(int index) const { return m_queueTokens.value(index); }
@@ -654,8 +656,11 @@ private:
   void replaceQueue(const QList<OfflineQueueAction> &actions);
   // Changes of one queued action, in memory and, through the journal, on
   // disk; the write runs on and is returned to be awaited or not.
-  QFuture<QString> removeQueuedAt(qsizetype index);
-  QFuture<QString> replaceQueuedAt(qsizetype index, const OfflineQueueAction &action);
+  // `journal`: a replay's own outcome may wait in m_heldJournal (no future
+  // comes back then) until the replay hands its lines over (flushHeldJournal).
+  enum class Journal { now, held };
+  QFuture<QString> removeQueuedAt(qsizetype index, Journal journal = Journal::now);
+  QFuture<QString> replaceQueuedAt(qsizetype index, const OfflineQueueAction &action, Journal journal = Journal::now);
   // Folding a change into the create of its record still waiting in the
   // queue (see queueOfflineAction); true when nothing is left to queue.
   // When the file refuses it, the queue is put back and StorageError thrown.
@@ -723,7 +728,22 @@ private:
   // The queue was replaced as a whole (at start, by a test): the next write
   // of the file is a whole one rather than a journal line.
   bool m_queueFileStale = false;
-  QFuture<QString> recordQueueChange(QByteArray journalLine);
+  QFuture<QString> recordQueueChange(QByteArray journalLine, Journal journal = Journal::now);
+  // Journal lines of replay outcomes not yet handed to the queue's writer,
+  // and how many outcomes they hold. A replay hands them over a few at a
+  // time, so one write and one sync carry several outcomes; every other
+  // write of the queue file hands them over first, so the file always takes
+  // the lines in the order memory made them.
+  QByteArray m_heldJournal;
+  std::size_t m_heldOutcomes = 0;
+  // Lines to append: the held ones first.
+  QFuture<QString> startJournal(QByteArray lines);
+  QFuture<QString> flushHeldJournal();
+  // A whole write of the queue holds what the held lines said.
+  void dropHeldJournal() {
+    m_heldJournal.clear();
+    m_heldOutcomes = 0;
+  }
   // The token of the action a replay is sending now (0: none).
   qint64 m_sendingToken = 0;
   QList<ErpAlertEvent> m_heldAlerts;

@@ -156,17 +156,17 @@ void ErpStore::rememberLines(qint64 writtenReportId, std::optional<qint64> sentR
   }
 }
 
-void ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const OfflineQueueAction &action,
+bool ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const OfflineQueueAction &action,
                                   const Json &answer) {
   if (action.type == QLatin1String(StoreOps::Type::addTests) && action.localItemIds.is_object()) {
     const auto writtenReport = integerOf(jsonAt(original.payload, "report_id"));
     if (writtenReport)
       rememberLines(*writtenReport, integerOf(jsonAt(action.payload, "report_id")), jsonAt(answer, "report"),
                     action.localItemIds);
-    return;
+    return true;
   }
   const auto created = StoreOps::createdBy(action.type, action.payload);
-  if (!created || !action.localId) return;
+  if (!created || !action.localId) return false;
   const qint64 localId = *action.localId;
   const auto serverId = answeredId(answer, created->op->answerKeys);
   if (serverId) {
@@ -191,6 +191,7 @@ void ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const Offl
     }
     rememberLines(localId, std::nullopt, report, nullptr);
   }
+  return true;
 }
 
 bool ErpStore::hasUnmappedLines(const OfflineQueueAction &original) const {

@@ -146,24 +146,41 @@ void ErpStore::replaceQueue(const QList<OfflineQueueAction> &actions) {
   m_queueFileStale = true;
 }
 
-QFuture<QString> ErpStore::recordQueueChange(QByteArray journalLine) {
-  if (!m_queueFileStale) return m_storage->startJournalLines(std::move(journalLine));
-  m_queueFileStale = false;
-  return m_storage->startSavingPendingQueue(m_pendingQueue);
+QFuture<QString> ErpStore::recordQueueChange(QByteArray journalLine, Journal journal) {
+  if (m_queueFileStale) {
+    m_queueFileStale = false;
+    dropHeldJournal();
+    return m_storage->startSavingPendingQueue(m_pendingQueue);
+  }
+  if (journal == Journal::now) return startJournal(std::move(journalLine));
+  m_heldJournal += journalLine;
+  ++m_heldOutcomes;
+  return {};
+}
+
+QFuture<QString> ErpStore::startJournal(QByteArray lines) {
+  if (!m_heldJournal.isEmpty()) lines.prepend(std::exchange(m_heldJournal, QByteArray()));
+  m_heldOutcomes = 0;
+  return m_storage->startJournalLines(std::move(lines));
+}
+
+QFuture<QString> ErpStore::flushHeldJournal() {
+  if (m_heldJournal.isEmpty()) return {};
+  return startJournal(QByteArray());
 }
 
 int ErpStore::queueIndexOf(qint64 token) const { return int(m_queueTokens.indexOf(token)); }
 
-QFuture<QString> ErpStore::removeQueuedAt(qsizetype index) {
+QFuture<QString> ErpStore::removeQueuedAt(qsizetype index, Journal journal) {
   const QString requestId = m_pendingQueue.at(index).requestId;
   m_pendingQueue.removeAt(index);
   m_queueTokens.removeAt(index);
-  return recordQueueChange(LocalStorageService::journalDropLine(requestId));
+  return recordQueueChange(LocalStorageService::journalDropLine(requestId), journal);
 }
 
-QFuture<QString> ErpStore::replaceQueuedAt(qsizetype index, const OfflineQueueAction &action) {
+QFuture<QString> ErpStore::replaceQueuedAt(qsizetype index, const OfflineQueueAction &action, Journal journal) {
   m_pendingQueue[index] = action;
-  return recordQueueChange(LocalStorageService::journalPutLine(action));
+  return recordQueueChange(LocalStorageService::journalPutLine(action), journal);
 }
 
 void ErpStore::dropQueuedActions(const QString &type) {
@@ -173,6 +190,7 @@ void ErpStore::dropQueuedActions(const QString &type) {
 
 QCoro::Task<> ErpStore::saveQueue() {
   m_queueFileStale = false;
+  dropHeldJournal();
   QCoro::Task<> save = m_storage->savePendingQueue(m_pendingQueue);
   co_await std::move(save);
 }
@@ -252,9 +270,10 @@ QCoro::Task<> ErpStore::enqueueAction(OfflineQueueAction a) {
     m_queueFileStale = false;
     QList<OfflineQueueAction> whole = m_pendingQueue;
     whole.append(a);
+    dropHeldJournal();
     write = m_storage->startSavingPendingQueue(std::move(whole));
   } else {
-    write = m_storage->startJournalLines(LocalStorageService::journalPutLine(a));
+    write = startJournal(LocalStorageService::journalPutLine(a));
   }
   QCoro::Task<QString> put = m_storage->settle(write);
   const QString failure = co_await std::move(put);
@@ -457,10 +476,16 @@ struct ErpStore::ReplayRun {
   // Local ids whose create is still queued: actions that refer to them wait
   // with it, so an edit never overtakes (or duplicates) its create.
   std::set<std::pair<QString, qint64>> waiting;
-  // Each outcome goes to the queue's journal; at most
-  // replayUnrecordedOutcomes of those writes may still be on their way when
-  // the next action is sent.
-  std::deque<QFuture<QString>> unrecorded;
+  // Each outcome goes to the queue's journal, held a few at a time and
+  // handed over as one write (m_heldJournal); at most
+  // replayUnrecordedOutcomes outcomes, held or on their way, may be off the
+  // disk when the next action is sent.
+  struct Write {
+    QFuture<QString> done;
+    std::size_t outcomes = 1;
+  };
+  std::deque<Write> unrecorded;
+  std::size_t onTheirWay = 0; // the outcomes of `unrecorded`
   bool queueChanged = false;
   bool idMapChanged = false;
   std::set<std::pair<QString, qint64>> lookedUp; // ids searched for in this replay
@@ -469,9 +494,19 @@ struct ErpStore::ReplayRun {
   QStringList refusals;
   QStringList lostAccounts;
 
-  void record(QFuture<QString> write) {
-    unrecorded.push_back(std::move(write));
+  // A write started for the queue (or its id map); none when the change
+  // was held.
+  void record(QFuture<QString> write, std::size_t outcomes = 1) {
     queueChanged = true;
+    if (!write.isValid()) return;
+    unrecorded.push_back({std::move(write), outcomes});
+    onTheirWay += outcomes;
+  }
+  Write takeOldest() {
+    Write w = std::move(unrecorded.front());
+    unrecorded.pop_front();
+    onTheirWay -= w.outcomes;
+    return w;
   }
   // The action waits; so does whatever refers to what it creates.
   void holdBack(const OfflineQueueAction &a) {
@@ -506,6 +541,8 @@ QCoro::Task<> ErpStore::runReplay() {
     QCoro::Task<> ending = endReplay(run);
     co_await std::move(ending);
   } catch (...) {
+    // What the walk held still goes to the disk.
+    flushHeldJournal();
     m_sendingToken = 0;
     m_isBusy = false;
     notify();
@@ -581,7 +618,7 @@ QCoro::Task<ErpStore::PreparedAction> ErpStore::prepareQueued(ReplayRun &run, qi
   }
   if (!dependsOnWaiting && hasUnmappedLines(out.original)) idUnknown = true;
   if (!(out.action.payload == out.original.payload) || out.action.localId != out.original.localId)
-    run.record(replaceQueuedAt(index, out.action));
+    run.record(replaceQueuedAt(index, out.action, Journal::held));
   if (dependsOnWaiting || idUnknown) {
     run.holdBack(out.action);
     if (idUnknown && !m_reportedKept.contains(out.action.requestId)) {
@@ -591,10 +628,20 @@ QCoro::Task<ErpStore::PreparedAction> ErpStore::prepareQueued(ReplayRun &run, qi
     co_return out;
   }
 
-  // The disk keeps up with the outcomes before the next request goes.
-  while (run.unrecorded.size() > m_limits.replayUnrecordedOutcomes) {
-    QCoro::Task<QString> oldest = m_storage->settle(run.unrecorded.front());
-    run.unrecorded.pop_front();
+  // The disk keeps up with the outcomes before the next request goes. The
+  // held lines go as one write once they are half of what may be off the
+  // disk, so the write runs while the next requests are answered.
+  const std::size_t offDiskAtMost = m_limits.replayUnrecordedOutcomes;
+  if (m_heldOutcomes > 0 && m_heldOutcomes >= std::max<std::size_t>(1, (offDiskAtMost + 1) / 2)) {
+    const std::size_t outcomes = m_heldOutcomes;
+    run.record(flushHeldJournal(), outcomes);
+  }
+  while (m_heldOutcomes + run.onTheirWay > offDiskAtMost) {
+    if (run.unrecorded.empty()) {
+      const std::size_t outcomes = m_heldOutcomes;
+      run.record(flushHeldJournal(), outcomes);
+    }
+    QCoro::Task<QString> oldest = m_storage->settle(run.takeOldest().done);
     co_await std::move(oldest);
   }
   if (!signedInHere()) co_return gone();
@@ -622,10 +669,13 @@ QCoro::Task<bool> ErpStore::sendQueued(ReplayRun &run, qint64 token, PreparedAct
   bool stop = false;
   if (known && outcome.answered()) {
     ++run.sent;
-    const Json before = idMapJson();
-    rememberCreatedIds(prepared.original, action, outcome.answer);
+    // Most actions make no record the map keeps: the map is compared (and
+    // written) only after one that may.
+    const bool mapsIds = (action.localId && StoreOps::createdBy(action.type, action.payload)) ||
+                         (action.type == QLatin1String(StoreOps::Type::addTests) && action.localItemIds.is_object());
+    const Json before = mapsIds ? idMapJson() : Json();
     // The map reaches the disk before the create leaves the queue.
-    if (!(idMapJson() == before)) {
+    if (rememberCreatedIds(prepared.original, action, outcome.answer) && !(idMapJson() == before)) {
       run.idMapChanged = true;
       run.record(startSavingIdMap());
     }
@@ -647,16 +697,17 @@ QCoro::Task<bool> ErpStore::sendQueued(ReplayRun &run, qint64 token, PreparedAct
   if (keep) {
     run.holdBack(action);
   } else if (index >= 0) {
-    run.record(removeQueuedAt(index));
+    run.record(removeQueuedAt(index, Journal::held));
   }
   co_return !stop;
 }
 
 QCoro::Task<> ErpStore::endReplay(ReplayRun &run) {
   // Every outcome on disk, then the queue file whole again.
+  const std::size_t held = m_heldOutcomes;
+  run.record(flushHeldJournal(), held);
   while (!run.unrecorded.empty()) {
-    QCoro::Task<QString> oldest = m_storage->settle(run.unrecorded.front());
-    run.unrecorded.pop_front();
+    QCoro::Task<QString> oldest = m_storage->settle(run.takeOldest().done);
     co_await std::move(oldest);
   }
   if (run.queueChanged) {
