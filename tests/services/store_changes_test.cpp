@@ -658,6 +658,105 @@ TEST(StoreChangesPatients, OfflineApplies) {
   EXPECT_EQ(unknown.reports.at(0).paymentStatus, QStringLiteral("paid")) << "nothing to pay";
 }
 
+// Each field an offline test entry carries reaches its local report and
+// patient as the server's answer would give it, defaults included.
+TEST(StoreChangesPatients, ATestEntrysFieldsReachItsLocalRecords) {
+  using Report = DiagnosticReportModel;
+  struct Case {
+    const char *name;
+    Json fields; // beside a patient name
+    std::function<Json(const Report &)> read;
+    Json expected;
+  };
+  auto text = [](const std::optional<QString> &v) { return v ? Json(v->toStdString()) : Json(nullptr); };
+  const std::vector<Case> cases = {
+      {"the day's number", {{"day_sr_no", 7}}, [](const Report &r) { return Json(r.daySrNo.value_or(-1)); }, 7},
+      {"no day's number", Json::object(), [](const Report &r) { return Json(r.daySrNo.value_or(-1)); }, -1},
+      {"the payment mode",
+       {{"payment_mode", "UPI"}},
+       [](const Report &r) { return Json(r.paymentMode.toStdString()); },
+       "UPI"},
+      {"cash when the entry names no mode", Json::object(),
+       [](const Report &r) { return Json(r.paymentMode.toStdString()); }, "Cash"},
+      {"the source",
+       {{"source", "Camp"}, {"visit_type", "OPD"}},
+       [&](const Report &r) { return text(r.source); },
+       "Camp"},
+      {"an empty source gives way to the visit type",
+       {{"source", ""}, {"visit_type", "OPD"}},
+       [&](const Report &r) { return text(r.source); },
+       "OPD"},
+      {"the pregnancy fields",
+       {{"lmp_date", "2026-11-01"}, {"pregnancy_weeks", "6"}},
+       [&](const Report &r) {
+         return Json::array({text(r.lmpDate), text(r.pregnancyWeeks)});
+       },
+       Json::array({"2026-11-01", "6"})},
+      {"who referred, collected and gave the discount",
+       {{"referred_by", "Dr K"}, {"sample_collected_by", "Anil"}, {"discount_given_by", "Owner"}},
+       [&](const Report &r) {
+         return Json::array({text(r.referredBy), text(r.sampleCollectedBy), text(r.discountGivenBy)});
+       },
+       Json::array({"Dr K", "Anil", "Owner"})},
+      {"the visit's papers",
+       {{"tpa", "Star"},
+        {"hospital_name", "City"},
+        {"id_proof_type", "PAN"},
+        {"id_proof_number", "P1"},
+        {"broker_name", "B"},
+        {"husband_name", "H"},
+        {"area", "North"}},
+       [&](const Report &r) {
+         return Json::array({text(r.tpa), text(r.hospitalName), text(r.idProofType), text(r.idProofNumber),
+                             text(r.brokerName), text(r.husbandName), text(r.area)});
+       },
+       Json::array({"Star", "City", "PAN", "P1", "B", "H", "North"})},
+      {"notes and history",
+       {{"clinical_notes", "Fasting"}, {"case_history", "Diabetic"}},
+       [&](const Report &r) {
+         return Json::array({text(r.clinicalNotes), text(r.caseHistory)});
+       },
+       Json::array({"Fasting", "Diabetic"})},
+      {"an emergency", {{"is_emergency", true}}, [](const Report &r) { return Json(r.isEmergency); }, true},
+      {"a branch is the server's to assign",
+       {{"branch_id", 3}},
+       [](const Report &r) {
+         return Json::array({r.branchId.has_value(), r.patient && r.patient->branchId.has_value()});
+       },
+       Json::array({false, false})},
+      {"the new patient's own fields",
+       {{"title", "Mr"}, {"age", 40}, {"age_unit", "Months"}, {"age_years", 3}, {"gender", "Female"}, {"phone", "98"}},
+       [&](const Report &r) {
+         const PatientModel &p = *r.patient;
+         return Json::array({text(p.title), p.name.toStdString(), p.age, p.ageUnit.toStdString(),
+                             p.ageYears.value_or(-1), p.gender.toStdString(), text(p.phone)});
+       },
+       Json::array({"Mr", "Ravi", 40, "Months", 3, "Female", "98"})},
+      {"a new patient's defaults", Json::object(),
+       [&](const Report &r) {
+         const PatientModel &p = *r.patient;
+         return Json::array({p.age, p.ageUnit.toStdString(), p.gender.toStdString(), p.reportsCount});
+       },
+       Json::array({30, "Years", "Male", 0})},
+      {"money the entry names is the bill's, not taken as given",
+       {{"total_amount", 999}, {"payment_status", "paid"}, {"status", "verified"}},
+       [](const Report &r) {
+         return Json::array({r.totalAmount, r.paymentStatus.toStdString(), r.status.toStdString()});
+       },
+       Json::array({0.0, "paid", "sample_collected"})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    StoreLists lists;
+    Json entry = c.fields;
+    entry["patient_name"] = "Ravi";
+    testEntryOffline(lists, entry, context());
+    ASSERT_EQ(lists.reports.size(), 1);
+    ASSERT_TRUE(lists.reports.at(0).patient);
+    EXPECT_EQ(c.read(lists.reports.at(0)), c.expected);
+  }
+}
+
 // ---- Reports ---------------------------------------------------------------------------
 
 TEST(StoreChangesReports, OfflineAppliesFollowTheReportMoneyRule) {

@@ -12,40 +12,25 @@ namespace StoreChanges {
 
 namespace {
 
-// Value of an optional integer key: read only when present and not null.
-std::optional<qint64> intWhenGiven(const Json &map, std::string_view key) {
-  if (!jsonHas(map, key)) return std::nullopt;
-  return asInt(jsonAt(map, key));
-}
-
 std::optional<QString> textOf(const Json &map, std::string_view key) { return asNullableStr(jsonAt(map, key)); }
 
 // The patient a new offline test entry registers (also used when the entry
-// names a patient this workstation does not know).
+// names a patient this workstation does not know). The entry names the
+// patient's fields as the server's patient record does (but for the name),
+// so the record is read from the entry by the reader of the server's
+// answers, and the two cannot read a field differently.
 PatientModel newEntryPatient(const Json &e, qint64 id, const QString &uhid, const QString &createdAt) {
-  PatientModel p;
-  p.id = id;
-  p.patientId = uhid;
-  p.title = textOf(e, "title");
-  p.name = asStr(jsonAt(e, "patient_name"), QStringLiteral("Patient"));
-  p.age = asInt(jsonAt(e, "age"), 30);
-  p.ageUnit = asStr(jsonAt(e, "age_unit"), QStringLiteral("Years"));
-  p.ageYears = intWhenGiven(e, "age_years");
-  p.ageMonths = intWhenGiven(e, "age_months");
-  p.ageDays = intWhenGiven(e, "age_days");
-  p.gender = asStr(jsonAt(e, "gender"), QStringLiteral("Male"));
-  p.phone = textOf(e, "phone");
-  p.address = textOf(e, "address");
-  p.area = textOf(e, "area");
-  p.tpa = textOf(e, "tpa");
-  p.hospitalName = textOf(e, "hospital_name");
-  p.idProofType = textOf(e, "id_proof_type");
-  p.idProofNumber = textOf(e, "id_proof_number");
-  p.husbandName = textOf(e, "husband_name");
-  p.referredBy = textOf(e, "referred_by");
-  p.reportsCount = 0;
-  p.createdAt = createdAt;
-  return p;
+  Json record = e;
+  // The branch is the server's to assign: a local copy names none until the
+  // server's answer does.
+  record.erase("branch_id");
+  record["id"] = id;
+  record["patient_id"] = jsonText(uhid);
+  record["name"] = jsonText(asStr(jsonAt(e, "patient_name"), QStringLiteral("Patient")));
+  record["age"] = asInt(jsonAt(e, "age"), 30);
+  record["reports_count"] = 0;
+  record["created_at"] = jsonText(createdAt);
+  return PatientModel::fromJson(record);
 }
 
 // A cached patient with the changes a test entry carries; what the entry
@@ -187,42 +172,31 @@ OfflineResult testEntryOffline(StoreLists &lists, const Json &entry, const Offli
     patient = newEntryPatient(entry, context.localId, uhid, context.stamp());
   }
 
-  DiagnosticReportModel report;
-  report.id = context.localId;
-  report.reportNumber = reportNumber;
-  report.daySrNo = intWhenGiven(entry, "day_sr_no");
-  report.patientId = patient.id;
-  report.patient = patient;
-  report.status = QStringLiteral("sample_collected");
-  report.paymentStatus = money.paymentStatus();
-  report.totalAmount = money.gross;
-  report.paidAmount = money.paid;
-  report.discountAmount = money.discount;
-  report.surchargeAmount = money.surcharge;
-  report.roundOffAmount = money.roundOff;
-  report.discountGivenBy = textOf(entry, "discount_given_by");
-  report.paymentMode = asStr(jsonAt(entry, "payment_mode"), QStringLiteral("Cash"));
-  report.referredBy = textOf(entry, "referred_by");
-  report.source = textOf(entry, "source");
-  if (!report.source) report.source = textOf(entry, "visit_type");
-  report.area = textOf(entry, "area");
-  report.tpa = textOf(entry, "tpa");
-  report.hospitalName = textOf(entry, "hospital_name");
-  report.idProofType = textOf(entry, "id_proof_type");
-  report.idProofNumber = textOf(entry, "id_proof_number");
-  report.brokerName = textOf(entry, "broker_name");
-  report.lmpDate = textOf(entry, "lmp_date");
-  report.pregnancyWeeks = textOf(entry, "pregnancy_weeks");
-  report.husbandName = textOf(entry, "husband_name");
-  report.sampleCollectedBy = textOf(entry, "sample_collected_by");
-  report.clinicalNotes = textOf(entry, "clinical_notes");
-  report.caseHistory = textOf(entry, "case_history");
-  report.isEmergency = asBool(jsonAt(entry, "is_emergency"));
-  report.showReportComments = true;
-  report.showReportSignatures = true;
-  report.createdAt = context.stamp();
-  report.isLocalPending = true;
-  for (const TestCatalogItem &t : selected) report.items.append(entryLine(t, context.localId));
+  // The report as the server's answer would give it: the entry's fields
+  // under the record's own keys, read by the answer's reader, with what
+  // this computer works out itself (its number, the bill, the lines).
+  Json record = entry;
+  record.erase("branch_id"); // the server's to assign, as for the patient
+  record["id"] = context.localId;
+  record["report_number"] = jsonText(reportNumber);
+  record["patient_id"] = patient.id;
+  record["patient"] = patient.toJson();
+  record["status"] = "sample_collected";
+  record["payment_status"] = jsonText(money.paymentStatus());
+  record["total_amount"] = money.gross;
+  record["paid_amount"] = money.paid;
+  record["discount_amount"] = money.discount;
+  record["surcharge_amount"] = money.surcharge;
+  record["round_off_amount"] = money.roundOff;
+  if (!textOf(entry, "source")) record["source"] = jsonAt(entry, "visit_type");
+  record["show_report_comments"] = true;
+  record["show_report_signatures"] = true;
+  record["created_at"] = jsonText(context.stamp());
+  record["is_local_pending"] = true;
+  Json lines = Json::array();
+  for (const TestCatalogItem &t : selected) lines.push_back(entryLine(t, context.localId).toJson());
+  record["items"] = std::move(lines);
+  const DiagnosticReportModel report = DiagnosticReportModel::fromJson(record);
 
   lists.reports.prepend(report);
   lists.patients = StoreMerge::putFirst(patient, lists.patients);
