@@ -891,3 +891,20 @@ TEST(StoreChangesReports, OfflineAppliesFollowTheReportMoneyRule) {
   ASSERT_EQ(answered.reports.size(), 1) << "a report not cached is not added";
   EXPECT_EQ(answered.reports.at(0).paidAmount, 350);
 }
+
+// A report made for a registered patient: its answer goes first, over a
+// cached copy of the same id; unreachable, nothing is kept here, as the
+// caller hands the order to the test entry.
+TEST(StoreChangesReports, AReportForAPatientIsTheAnswersOrHandedOver) {
+  StoreLists lists;
+  lists.reports = {DiagnosticReportModel::fromJson({{"id", 40}, {"report_number", "R-40"}}),
+                   DiagnosticReportModel::fromJson({{"id", 41}, {"report_number", "R-41"}})};
+  createdReportAnswered(lists, {{"report", {{"id", 41}, {"report_number", "R-41"}, {"total_amount", 300}}}}, {});
+  createdReportAnswered(lists, {{"report", {{"id", 42}, {"report_number", "R-42"}}}}, {});
+  ASSERT_EQ(lists.reports.size(), 3);
+  EXPECT_EQ(lists.reports.at(0).id, 42);
+  EXPECT_EQ(lists.reports.at(1).id, 41);
+  EXPECT_EQ(lists.reports.at(1).totalAmount, 300) << "the answer's copy, not the cached one";
+  EXPECT_EQ(lists.reports.at(2).id, 40);
+  EXPECT_TRUE(createReport.handsOver && !createReport.offlineApply && createReport.busy);
+}

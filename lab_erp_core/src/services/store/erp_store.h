@@ -579,11 +579,11 @@ private:
 
   // ---- The change runner (erp_store_change.cpp) ----------------------------------
   struct ChangeRun {
-    enum class End { refused, answered, kept };
+    enum class End { refused, answered, kept, handedOver };
     End end = End::refused;
     Json answer = Json::object(); // answered: the server's answer
     qint64 localId = 0;           // kept: the local id of a record it made
-    bool done() const { return end != End::refused; }
+    bool done() const { return end == End::answered || end == End::kept; }
   };
   QCoro::Task<ChangeRun> runChange(const StoreChanges::Change &change, Json payload);
   StoreChanges::OfflineContext offlineContext() const;

@@ -112,6 +112,11 @@ QCoro::Task<ErpStore::ChangeRun> ErpStore::runChange(const Change &c, Json paylo
     } else if (c.busy ? endedBusyByRejection(r, failure) : endedByRejection(r, failure)) {
       co_return out;
     }
+    if (c.handsOver) {
+      if (c.busy) m_isBusy = false;
+      out.end = ChangeRun::End::handedOver;
+      co_return out;
+    }
   }
 
   // Kept here: queued first, then applied to the lists.

@@ -156,10 +156,6 @@ QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qi
 QCoro::Task<std::optional<DiagnosticReportModel>>
 ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std::optional<QString> referredBy,
                                  QList<qint64> testIds, double discountAmount, double paidAmount) {
-  m_isBusy = true;
-  m_errorMessage.reset();
-  notify();
-
   Json ids = Json::array();
   for (const qint64 id : testIds) ids.push_back(id);
   Json body = Json::object();
@@ -170,26 +166,13 @@ ErpStore::createReportForPatient(PatientModel patient, QString paymentMode, std:
   body["paid_amount"] = paidAmount;
   body["payment_mode"] = jsonText(paymentMode);
   if (patient.branchId) body["branch_id"] = *patient.branchId;
-
-  QCoro::Task<Json> call = m_api->post(QStringLiteral("/reports"), body, m_limits.request);
-  ServerOutcome r = co_await attempt(std::move(call));
-  requireRecord(r, "report", QStringLiteral("report"));
-  if (r.answered()) {
-    setOnline();
-    const DiagnosticReportModel report = reportOf(r.answer);
-    m_lists.reports = StoreMerge::putFirst(report, m_lists.reports);
-    recordSuccess(QStringLiteral("Report Created"),
-                  answerMessage(r.answer, QStringLiteral("Diagnostic report created.")));
-    Async::startDetached(refreshDashboard());
-    m_isBusy = false;
-    notify();
-    co_return report;
-  }
-  if (endedBusyByRejection(r, QStringLiteral("Save Failed"))) co_return std::nullopt;
+  QCoro::Task<ChangeRun> run = runChange(StoreChanges::createReport, std::move(body));
+  const ChangeRun done = co_await std::move(run);
+  if (done.end == ChangeRun::End::answered) co_return reportOf(done.answer);
+  if (done.end != ChangeRun::End::handedOver) co_return std::nullopt;
 
   // Unreachable: the same order goes through the test entry, which keeps it
   // locally and queues it when that request fails too.
-  m_isBusy = false;
   Json entry = Json::object();
   entry["existing_patient_id"] = patient.id;
   entry["patient_name"] = jsonText(patient.name);
@@ -222,7 +205,8 @@ std::optional<DiagnosticReportModel> ErpStore::reportAfter(const ChangeRun &run,
   case ChangeRun::End::kept:
     if (const int i = indexOfReport(m_lists.reports, reportId); i >= 0) return m_lists.reports.at(i);
     break;
-  case ChangeRun::End::refused: break;
+  case ChangeRun::End::refused:
+  case ChangeRun::End::handedOver: break;
   }
   return std::nullopt;
 }

@@ -117,6 +117,9 @@ struct Change {
   // payload's "report_id" names a report made here; any failure that is not
   // an unreachable server is told as a refusal.
   bool localWhileOffline = false;
+  // Unreachable, nothing is kept here: the caller hands the change over to
+  // another that can be (ChangeRun::End::handedOver), busy no longer.
+  bool handsOver = false;
   AnswerApply answerApply = nullptr;
   OfflineApply offlineApply = nullptr;
   LabApply labApply = nullptr;

@@ -49,6 +49,8 @@ const QList<Operation> &operations() {
        .alsoNames = {"item_id", Kind::line}},
       {.type = Type::deleteReport, .method = M::del, .path = "/reports/{report_id}", .body = B::none,
        .target = {"report_id", Kind::report}},
+      // Never queued: unreachable, the same order goes through the test entry.
+      {.type = Type::createReport, .method = M::post, .path = "/reports"},
       {.type = Type::updatePrintPreferences, .method = M::put, .path = "/settings/print-preferences",
        .limit = L::shortRequest},
 

@@ -43,6 +43,7 @@ inline constexpr char addTests[] = "add_tests";
 inline constexpr char removeTest[] = "remove_test";
 inline constexpr char deleteReport[] = "delete_report";
 inline constexpr char updatePrintPreferences[] = "update_print_preferences";
+inline constexpr char createReport[] = "create_report";
 inline constexpr char createSample[] = "create_sample";
 inline constexpr char updateSampleStatus[] = "update_sample_status";
 inline constexpr char createInventoryItem[] = "create_inventory_item";

@@ -4,6 +4,7 @@
 #include "services/store/changes/store_changes.h"
 
 #include "models/report_money.h"
+#include "services/store/store_merge.h"
 #include "services/store/store_operations.h"
 
 #include <QSet>
@@ -192,7 +193,14 @@ OfflineResult paymentOffline(StoreLists &lists, const Json &payload, const Offli
   return {};
 }
 
+void createdReportAnswered(StoreLists &lists, const Json &answer, const Json &) {
+  lists.reports = StoreMerge::putFirst(DiagnosticReportModel::fromJson(asMap(jsonAt(answer, "report"))), lists.reports);
+}
+
 // clang-format off
+const Change createReport{.type = StoreOps::Type::createReport, .success = "Report Created",
+    .answered = "Diagnostic report created.", .failure = "Save Failed", .answerRecord = "report",
+    .refreshesDashboard = true, .busy = true, .handsOver = true, .answerApply = createdReportAnswered};
 const Change deleteReport{.type = StoreOps::Type::deleteReport, .success = "Report Deleted",
     .answered = "Report deleted.", .failure = "Delete Failed", .offline = "Report Deleted (Offline)",
     .offlineText = Said::deletedLocally, .answerApply = sameOnAnswer<deleteReportApply>,

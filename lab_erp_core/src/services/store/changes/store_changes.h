@@ -32,7 +32,9 @@ void testEntryAnswered(StoreLists &lists, const Json &answer, const Json &payloa
 OfflineResult testEntryOffline(StoreLists &lists, const Json &entry, const OfflineContext &context);
 
 // ---- Reports (reports.cpp) -------------------------------------------------------
-extern const Change deleteReport, saveFindings, addTests, removeTest, recordPayment;
+extern const Change createReport, deleteReport, saveFindings, addTests, removeTest, recordPayment;
+// The report made for a registered patient, first.
+void createdReportAnswered(StoreLists &lists, const Json &answer, const Json &payload);
 // The answer's report in place of the cached one (not added when not cached).
 void reportAnswered(StoreLists &lists, const Json &answer, const Json &payload);
 OfflineResult deleteReportApply(StoreLists &lists, const Json &payload, const OfflineContext &context);
