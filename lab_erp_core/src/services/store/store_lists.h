@@ -3,8 +3,8 @@
 // keeps one (ErpStore::lists()) and replaces its lists as its operations and
 // fetches go; a change's local steps (services/store/changes/) take the lists
 // in and give them back changed, so each can be tested without a store or a
-// server. Page logic that only reads the lists can include this header
-// instead of the whole store.
+// server. Page logic and widgets that only read take the store's view
+// (StoreView, store_view.h), which holds one, instead of the whole store.
 //
 // Copies are cheap: every list shares its data (QList, RecordList) until one
 // side changes it.
