@@ -6,7 +6,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSysInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,12 +39,26 @@ TEST(SingleInstanceLock, ALockLeftByAKilledProgramIsTakenOver) {
   QTemporaryDir base;
   const QString folder = base.path() + QStringLiteral("/data");
   ASSERT_TRUE(QDir().mkpath(folder));
-  // The form QLockFile writes: pid, application name, host name; no process
-  // runs under that pid.
+  const QString path = folder + QLatin1Char('/') + QLatin1String(SingleInstanceLock::kFileName);
+  // The lines QLockFile itself writes here (pid, application name, the
+  // machine's name as this system gives it to QLockFile, which on Windows is
+  // the upper-case computer name and not QSysInfo's host name), with the
+  // first one made the pid of no process.
+  QByteArray written;
+  {
+    QLockFile live(path);
+    ASSERT_TRUE(live.tryLock(0));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    written = file.readAll();
+  }
+  ASSERT_FALSE(QFile::exists(path));
+  const qsizetype firstLineEnd = written.indexOf('\n');
+  ASSERT_GT(firstLineEnd, 0) << written.constData();
   const qint64 deadPid = 2147483000;
-  QFile stale(folder + QLatin1Char('/') + QLatin1String(SingleInstanceLock::kFileName));
+  QFile stale(path);
   ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-  stale.write(QByteArray::number(deadPid) + "\nqor\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+  stale.write(QByteArray::number(deadPid) + written.mid(firstLineEnd));
   stale.close();
 
   SingleInstanceLock next(folder);
