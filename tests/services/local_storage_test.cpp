@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -378,6 +379,20 @@ TEST_F(LocalStorageTest, ReadsSeeTheSavesStartedBeforeThem) {
     EXPECT_EQ(loaded.size(), round % 3);
     testenv::run(std::move(save));
   }
+}
+
+// A file that something else has open for a moment (a virus scanner, a
+// backup, a reader of this program) is still replaced: Windows refuses to
+// rename over a file that is open without delete sharing, as QFile opens
+// every file, so the save tries again until the file is let go.
+TEST_F(LocalStorageTest, AFileHeldOpenForAMomentIsStillReplaced) {
+  testenv::run(storage.saveBootstrapCache(Json{{"saved", 1}}));
+  QFile reader(storageFile(QStringLiteral("bootstrap_cache.json")));
+  ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+  QTimer::singleShot(150, [&reader] { reader.close(); });
+  EXPECT_NO_THROW(testenv::run(storage.saveBootstrapCache(Json{{"saved", 2}})));
+  EXPECT_EQ(readBytes(storageFile(QStringLiteral("bootstrap_cache.json"))), QByteArray(R"({"saved":2})"));
+  EXPECT_EQ(QDir(storageDir()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
 }
 
 TEST_F(LocalStorageTest, OverlappingSavesNeverLeaveHalfAFileOrTemporaries) {

@@ -498,7 +498,9 @@ TEST_F(StoreCatalog, FetchesKeepRecordsMadeOfflineOnTop) {
   // Each local record goes to the front in cached order (B, then A): A, B.
   EXPECT_EQ(namesOf(store->testMasterCategories()), (QStringList{"Cat A", "Cat B", "Server cat"}));
   EXPECT_FALSE(store->isOffline());
-  testenv::waitUntil([this] { return localJson("bootstrap_cache.json")["test_master_categories"].size() == 3; });
+  EXPECT_TRUE(testenv::waitUntil([this] {
+    return localJson("bootstrap_cache.json")["test_master_categories"].size() == 3;
+  })) << dumpJson(localJson("bootstrap_cache.json")["test_master_categories"]).toStdString();
   EXPECT_EQ(localJson("bootstrap_cache.json")["tests"].size(), 3u);
 
   // An empty list: what is cached with a negative id stays, the server's

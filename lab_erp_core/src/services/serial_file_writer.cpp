@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -224,7 +225,12 @@ QString failure(const QString &path, int error, const QString &detail, const QSt
   return QStringLiteral("Could not %1 %2 on this computer: %3.").arg(deed, describe(path), reason(error, detail));
 }
 
-QString replace(const QString &path, const std::function<bool(QFileDevice &)> &fill) {
+namespace {
+
+// One attempt of replace(); `renameRefused` tells a new file that was written
+// whole but could not take the old one's place.
+QString replaceOnce(const QString &path, const std::function<bool(QFileDevice &)> &fill, bool &renameRefused) {
+  renameRefused = false;
   QSaveFile file(path);
   errno = 0;
   if (!file.open(QIODevice::WriteOnly))
@@ -257,8 +263,30 @@ QString replace(const QString &path, const std::function<bool(QFileDevice &)> &f
     return failure(path, error, detail);
   }
   errno = 0;
-  if (!file.commit()) return failure(path, errno, file.errorString());
+  if (!file.commit()) {
+    const int error = errno;
+    renameRefused = file.error() == QFileDevice::RenameError;
+    return failure(path, error, file.errorString());
+  }
   return {};
+}
+
+} // namespace
+
+QString replace(const QString &path, const std::function<bool(QFileDevice &)> &fill) {
+  bool renameRefused = false;
+  QString failed = replaceOnce(path, fill, renameRefused);
+#if defined(Q_OS_WIN)
+  // Windows refuses to rename over a file that another handle holds open
+  // without delete sharing, as QFile opens every file (and a virus scanner
+  // or a backup may hold one for a moment): the save is made again, for
+  // about a second and a quarter, before it fails.
+  for (int pause = 10; !failed.isEmpty() && renameRefused && pause <= 640; pause *= 2) {
+    QThread::msleep(pause);
+    failed = replaceOnce(path, fill, renameRefused);
+  }
+#endif
+  return failed;
 }
 
 } // namespace AtomicFile
