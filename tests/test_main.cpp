@@ -21,6 +21,7 @@ using TestApplication = QCoreApplication;
 #endif
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -48,9 +49,17 @@ namespace testenv {
 bool waitUntil(const std::function<bool()> &pred, int timeoutMs) {
   QElapsedTimer t;
   t.start();
+  // Waits for events instead of asking for them in a loop: another thread
+  // (a writer, the test server) can make `pred` true without an event here,
+  // so a tick wakes the loop every millisecond. A loop that never waits
+  // takes a whole core from the threads it waits for, and under wine every
+  // turn is a call into the wine server that all test programs share.
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  tick.start(1);
   while (!pred()) {
     if (t.elapsed() > timeoutMs) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
