@@ -28,11 +28,28 @@ export WINEARCH=win64
 # No Mono or Gecko: their installers would try to download and ask questions.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
 
 wineboot_bin="$(command -v wineboot || echo /usr/lib/wine/wineboot)"
 wineserver_bin="$(command -v wineserver || echo /usr/lib/wine/wineserver)"
 [ -x /usr/lib/wine/wineserver ] && wineserver_bin=/usr/lib/wine/wineserver
+wine_bin="$(command -v wine64 || echo /usr/lib/wine/wine64)"
+
+# Making a prefix (wineboot -i) costs about 20 s of CPU; an untouched one is
+# made once for each wine version and these settings, kept in the cache
+# folder, and every run starts from a copy of it.
+pristine_root="${QOR_WINE_PREFIX_CACHE:-$HOME/.cache/qor-lab-erp-wineprefix}"
+pristine="$pristine_root/$("$wine_bin" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' '_')-$WINEARCH"
+if [ ! -f "$pristine/.made" ]; then
+  rm -rf "$pristine.part"
+  mkdir -p "$pristine.part"
+  WINEPREFIX="$pristine.part" "$wineboot_bin" -i >/dev/null 2>&1
+  WINEPREFIX="$pristine.part" "$wineserver_bin" -w
+  rm -rf "$pristine"
+  mv "$pristine.part" "$pristine"
+  : >"$pristine/.made"
+fi
+cp -a "$pristine" "$WINEPREFIX"
+rm -f "$WINEPREFIX/.made"
 
 xvfb_pid=""
 cleanup() {
@@ -70,8 +87,14 @@ else
   unset DISPLAY
 fi
 
-"$wineboot_bin" -i >/dev/null 2>&1
-"$wineserver_bin" -w
+# One wine server for all the tests, with wine's own programs (services,
+# the desktop window's explorer) started here, their output going nowhere: a
+# test that started them would hand them its output pipe, and CTest waits for
+# that pipe until the server ends (each test then took as long as the server
+# stayed up). A window made once starts the desktop.
+"$wineserver_bin" -p
+"$wineboot_bin" </dev/null >/dev/null 2>&1
+"$wine_bin" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
 
 (cd "$build" && ctest --output-on-failure --timeout 300 "$@")
 
