@@ -138,7 +138,7 @@ int main(int argc, char **argv) {
   // one (the last word taken away at once), a backspace, and the box
   // cleared.
   std::vector<double> firstKeys, narrowKeys, widenKeys, backKeys, clearKeys, changes;
-  std::vector<double> wholeFrame, wholeRecount, wholeNextKey, bareRepaint;
+  std::vector<double> wholeFrame, wholeRecount, wholeNextKey, wholeDuringKey, bareRepaint;
   {
     ErpShellScreen shell(store);
     shell.resize(1366, 768);
@@ -203,10 +203,13 @@ int main(int argc, char **argv) {
     // the store's recount of the dashboard's tallies, the notification, then
     // two seconds of the event loop with a repaint after each turn. The
     // figure is the UI thread's longest turn (recount included, as it runs
-    // on the UI thread), then the next keystroke.
+    // on the UI thread), then the next keystroke; the list itself is made
+    // before the clock starts, as its reading is the fetch's or the load's.
+    // A key typed while the new list's index is being made is timed too.
     for (int run = 0; run < runs; ++run) {
-      QList<DiagnosticReportModel> arrived = bigCache(arg.size, arg.dates);
-      for (qsizetype i = run; i < arrived.size(); i += 50) arrived[i].status = QStringLiteral("verified");
+      QList<DiagnosticReportModel> made = bigCache(arg.size, arg.dates);
+      for (qsizetype i = run; i < made.size(); i += 50) made[i].status = QStringLiteral("verified");
+      RecordList<DiagnosticReportModel> arrived(std::move(made));
       QElapsedTimer t;
       t.start();
       ErpStoreBenchAccess::setReports(store, std::move(arrived));
@@ -218,12 +221,23 @@ int main(int argc, char **argv) {
       double longest = ms(t);
       QElapsedTimer window;
       window.start();
+      bool keyed = false;
       while (window.elapsed() < 2000) {
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents();
         shell.repaint();
         longest = std::max(longest, ms(turn));
+        if (!keyed && box && window.elapsed() > 5) {
+          // One key typed early in the window, while the index is being made,
+          // and taken back: its turn counts as the others do.
+          keyed = true;
+          box->setFocus();
+          const double typed = timed([&] { QTest::keyClick(box, 'p'); });
+          const double back = timed([&] { QTest::keyClick(box, Qt::Key_Backspace); });
+          wholeDuringKey.push_back(std::max(typed, back));
+          longest = std::max(longest, wholeDuringKey.back());
+        }
       }
       wholeFrame.push_back(longest);
       if (box) {
@@ -289,6 +303,7 @@ int main(int argc, char **argv) {
   report("one report changed: refresh and repaint", changes, 16, "bare repaint", anchor);
   report("whole list arrived: longest UI-thread turn", wholeFrame, 16, "bare repaint", anchor);
   report("whole list arrived: dashboard recount", wholeRecount, 5, "bare repaint", anchor);
+  report("whole list arrived: a key while indexing", wholeDuringKey, 16, "bare repaint", anchor);
   report("whole list arrived: the next keystroke", wholeNextKey, 16, "bare repaint", anchor);
   report("page alone, first row painted", firstFrame, 100);
   report("filter change: recount+filter+page", filterLogic, 16);

@@ -29,7 +29,7 @@
 struct ErpStoreBenchAccess {
   static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
   static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_lists.patients = std::move(v); }
-  static void setReports(ErpStore &s, QList<DiagnosticReportModel> v) { s.m_lists.reports = std::move(v); }
+  static void setReports(ErpStore &s, RecordList<DiagnosticReportModel> v) { s.m_lists.reports = std::move(v); }
   static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_lists.tests = std::move(v); }
   static void setCategories(ErpStore &s, QList<TestMasterCategoryModel> v) {
     s.m_lists.testMasterCategories = std::move(v);

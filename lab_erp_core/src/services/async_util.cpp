@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -38,4 +40,13 @@ void Async::detail::lowerThisThreadsPriority() {
   constexpr int kBackgroundNice = 10;
   (void)setpriority(PRIO_PROCESS, id_t(gettid()), kBackgroundNice);
 #endif
+}
+
+QThreadPool *Async::asidePool() {
+  static QThreadPool *pool = [] {
+    auto *p = new QThreadPool; // never deleted: its threads may outlive every object
+    p->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    return p;
+  }();
+  return pool;
 }

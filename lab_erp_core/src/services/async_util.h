@@ -88,6 +88,15 @@ namespace detail {
 void lowerThisThreadsPriority();
 } // namespace detail
 
+// The pool for work made ahead for the pages and the store (an index, the
+// lowered texts of a search, the dashboard's sums, a list let go of): one
+// thread fewer than the processors, at normal priority, so the window always
+// has a core of its own (on two cores the window's turns would otherwise
+// share them with the workers and stretch past a frame), and a page that
+// must wait for a build under way never waits on a thread held back below
+// the other programs (see services/aside_run.h).
+QThreadPool *asidePool();
+
 // Runs `work` on the background pool. Unlike QtConcurrent::run, a thread
 // that waits for the result never runs the work itself (a waiting thread
 // would otherwise take a queued task over, and be lowered with it).

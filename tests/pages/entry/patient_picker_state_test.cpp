@@ -1,6 +1,7 @@
 // The existing-patient picker's list: server answers first, the local
 // fallback, late answers and the row texts.
 #include "pages/entry/patient_picker_state.h"
+#include "services/async_util.h"
 
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ TEST(PatientPickerStateTest, KeystrokesNarrowAndWidenLikeAFreshFilter) {
     DerivedLists derived;
     if (prepared) {
       PatientPickerState::prepare(derived, cached);
-      QThreadPool::globalInstance()->waitForDone();
+      Async::asidePool()->waitForDone();
     }
     PatientPickerState s(derived, cached);
     for (const char *text :

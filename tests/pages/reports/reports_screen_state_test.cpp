@@ -3,9 +3,11 @@
 #include "models/clock.h"
 #include "pages/reports/reports_list_index.h"
 #include "pages/reports/reports_screen_state.h"
+#include "services/async_util.h"
 #include "support/report_builders.h"
 #include "support/store_fixture.h"
 
+#include <QElapsedTimer>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QTimeZone>
@@ -43,6 +45,58 @@ QDateTime local(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
 }
 
 QString iso(const QDateTime &t) { return t.toString(Qt::ISODate); }
+
+// Every thread of a pool busy until release(): what is started on it waits
+// in its queue. The tasks share the semaphores, which outlive the hold.
+class PoolHold {
+public:
+  explicit PoolHold(QThreadPool &pool) : m_threads(pool.maxThreadCount()) {
+    for (int t = 0; t < m_threads; ++t)
+      pool.start([gates = m_gates] {
+        gates->busy.release();
+        gates->hold.acquire();
+      });
+    m_gates->busy.acquire(m_threads);
+  }
+  ~PoolHold() { release(); }
+  void release() {
+    if (m_released) return;
+    m_released = true;
+    m_gates->hold.release(m_threads);
+  }
+
+private:
+  struct Gates {
+    QSemaphore busy, hold;
+  };
+  std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
+  int m_threads;
+  bool m_released = false;
+};
+
+// Turns the event loop until `done` holds (a guard of ten seconds, never a
+// measure).
+bool turnUntil(const std::function<bool()> &done) {
+  QElapsedTimer guard;
+  guard.start();
+  while (!done() && guard.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// `count` reports whose patients are named "<name> 1", "<name> 2"...
+QList<DiagnosticReportModel> namedList(const char *name, int count) {
+  QList<DiagnosticReportModel> out;
+  for (int i = 0; i < count; ++i)
+    out.append(
+        report(i + 1, [&](auto &r) { r.patient->name = QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(i + 1); }));
+  return out;
+}
+
+QStringList patientNames(const ReportsDirectory &d) {
+  QStringList out;
+  for (const DiagnosticReportModel &r : d.filteredReports()) out.append(r.patient->name);
+  return out;
+}
 
 } // namespace
 
@@ -262,7 +316,7 @@ TEST(ReportsListIndex, AListChangedAsTheStoreChangesItReadsAsTheSameRecordsReadW
     }));
     if (prepared) {
       ReportsListIndex::prepare(derived, changed);
-      QThreadPool::globalInstance()->waitForDone();
+      Async::asidePool()->waitForDone();
     }
     ReportsListIndex after(derived);
     after.sync(changed);
@@ -913,4 +967,88 @@ TEST_F(ReportsStateTest, LongerSearchTextsNarrowTheLastMatchesOfTheSameList) {
   EXPECT_EQ(passing(), QStringList{"REP-00001"});
   EXPECT_EQ(state->directory().completedCount, 1);
   EXPECT_EQ(state->directory().verifiedCount, 1);
+}
+
+// A list that arrives whole while the page is shown is indexed on a worker:
+// until that index is made the page answers from the one it has (a key
+// typed meanwhile included, never waiting), then says it changed, and its
+// next directory is the new list's, the search typed meanwhile run over it.
+TEST_F(ReportsStateTest, AWholeListArrivingIsShownOnceItsIndexIsMade) {
+  ReportsScreenLimits limits;
+  limits.searchDebounce = std::chrono::milliseconds(30);
+  limits.indexAtOnceUpTo = 0; // every new list is indexed aside
+  ReportsScreenState page(*store, derived, limits);
+  int changes = 0;
+  QObject::connect(&page, &ReportsScreenState::changed, [&] { ++changes; });
+  setReports(namedList("Asha", 40));
+  page.searchText = QStringLiteral("a 3");
+  EXPECT_EQ(patientNames(page.directory()),
+            (QStringList{"Asha 3", "Asha 30", "Asha 31", "Asha 32", "Asha 33", "Asha 34", "Asha 35", "Asha 36",
+                         "Asha 37", "Asha 38", "Asha 39"}));
+
+  auto hold = std::make_unique<PoolHold>(*Async::asidePool());
+  setReports(namedList("Bala", 40));
+  ReportsListIndex::prepare(derived, store->reports()); // as the shell does on the store's change
+  EXPECT_EQ(patientNames(page.directory()).first(), "Asha 3");
+  page.searchText = QStringLiteral("a 3"); // a key while the index is made: the list it has
+  const ReportsDirectory during = page.directory();
+  EXPECT_EQ(patientNames(during).size(), 11);
+  EXPECT_EQ(patientNames(during).first(), "Asha 3");
+  EXPECT_EQ(changes, 0);
+
+  hold->release();
+  ASSERT_TRUE(turnUntil([&] { return changes > 0; }));
+  EXPECT_EQ(changes, 1); // once, when the new index is in
+  const ReportsDirectory after = page.directory();
+  EXPECT_EQ(patientNames(after).size(), 11);
+  EXPECT_EQ(patientNames(after).first(), "Bala 3");
+  EXPECT_TRUE(after.source.isSharedWith(store->reports()));
+  // A change of a few records is indexed at once, as before.
+  hold.reset();
+  limits.indexAtOnceUpTo = 4096;
+  ReportsScreenState small(*store, derived, limits);
+  EXPECT_EQ(patientNames(small.directory()).size(), 40);
+  RecordList<DiagnosticReportModel> edited = store->reports();
+  edited.replace(0, report(1, [](auto &r) { r.patient->name = QStringLiteral("Chitra 1"); }));
+  ErpStoreTestAccess::setReports(*store, edited.toList());
+  EXPECT_EQ(small.directory().rows.first().patient->name, "Chitra 1");
+}
+
+// The index of a list the store has already replaced is never shown: not a
+// build superseded while queued, nor one that ended after its list went.
+TEST_F(ReportsStateTest, AnIndexOfAListAlreadyReplacedIsNeverShown) {
+  ReportsScreenLimits limits;
+  limits.indexAtOnceUpTo = 0;
+  ReportsScreenState page(*store, derived, limits);
+  const auto firstName = [&] { return page.directory().rows.first().patient->name; };
+  setReports(namedList("Asha", 30));
+  EXPECT_EQ(firstName(), "Asha 1");
+
+  {
+    PoolHold hold(*Async::asidePool());
+    setReports(namedList("Bala", 30));
+    ReportsListIndex::prepare(derived, store->reports());
+    EXPECT_EQ(firstName(), "Asha 1");
+    setReports(namedList("Chitra", 30)); // before Bala's index was begun
+    ReportsListIndex::prepare(derived, store->reports());
+    EXPECT_EQ(firstName(), "Asha 1");
+  }
+  QStringList shown;
+  ASSERT_TRUE(turnUntil([&] {
+    shown.append(firstName());
+    return shown.last() == "Chitra 1";
+  }));
+  EXPECT_FALSE(shown.contains("Bala 1"));
+
+  // Devi's index is made and waits, unread, while the store moves on to Esha.
+  setReports(namedList("Devi", 30));
+  ReportsListIndex::prepare(derived, store->reports());
+  Async::asidePool()->waitForDone();
+  setReports(namedList("Esha", 30));
+  shown.clear();
+  ASSERT_TRUE(turnUntil([&] {
+    shown.append(firstName());
+    return shown.last() == "Esha 1";
+  }));
+  EXPECT_FALSE(shown.contains("Devi 1"));
 }

@@ -1,12 +1,12 @@
 #include "pages/reports/reports_list_index.h"
 
+#include "services/aside_run.h"
+
 #include <QDateTime>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QSet>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -319,9 +319,7 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   if (freshRecords <= kIndexShare) {
     for (qsizetype g = 0; g < qsizetype(groups.size()); ++g) readGroup(g);
   } else {
-    QList<qsizetype> order(qsizetype(groups.size()));
-    std::iota(order.begin(), order.end(), 0);
-    QtConcurrent::blockingMap(order, readGroup);
+    Async::parallelForAside(qsizetype(groups.size()), readGroup);
   }
   // The last index's codes stay what they were: its texts come first, and
   // texts met since follow. A run read now has codes of its own table until
@@ -380,7 +378,7 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   }
   const RecordList<DiagnosticReportModel> list = reports;
   if (!previous || freshRecords == n) {
-    d->searchBuild = QtConcurrent::run([list] { return searchTexts(list); });
+    d->searchBuild = Async::runAside([list] { return searchTexts(list); });
     return d;
   }
   // The runs the last index read keep their texts: they are copied from its
@@ -388,7 +386,7 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   // now are lower-cased.
   std::vector<std::pair<qsizetype, qsizetype>> plan; // (from, size): from -1 for a run read now
   for (const Run &run : runs) plan.emplace_back(run.from, run.size);
-  d->searchBuild = QtConcurrent::run([list, plan = std::move(plan), last = previous->searchBuild] {
+  d->searchBuild = Async::runAside([list, plan = std::move(plan), last = previous->searchBuild] {
     const SearchTexts old = last.result();
     SearchTexts out;
     out.starts.reserve(size_t(list.size()) + 1);
@@ -431,7 +429,48 @@ void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
   if (m_data && m_data->reports.isSharedWith(reports)) return;
   // Runs of records the last index read are taken from it: a change to one
   // report reads the few hundred records it shares a run with again.
-  m_data = made(m_derived).get(reports);
+  take(made(m_derived).get(reports));
+}
+
+bool ReportsListIndex::syncOrKeep(const RecordList<DiagnosticReportModel> &reports, qsizetype readAtOnce) {
+  m_building = {};
+  if (m_data && m_data->reports.isSharedWith(reports)) return true;
+  MadeAhead<RecordList<DiagnosticReportModel>, Data> &ahead = made(m_derived);
+  if (!m_data) take(ahead.last());
+  if (!m_data || unread(reports) <= readAtOnce) {
+    sync(reports);
+    return true;
+  }
+  ahead.prepare(reports);
+  if (const std::shared_ptr<Data> ready = ahead.madeFor(reports)) {
+    if (ready->searchBuild.isFinished()) {
+      take(ready);
+      return true;
+    }
+    m_building = QFuture<void>(ready->searchBuild);
+    return false;
+  }
+  m_building = ahead.building(reports);
+  return false;
+}
+
+const RecordList<DiagnosticReportModel> &ReportsListIndex::list() const {
+  static const RecordList<DiagnosticReportModel> none;
+  return m_data ? m_data->reports : none;
+}
+
+void ReportsListIndex::take(std::shared_ptr<Data> made) {
+  Async::letGoOnWorker(std::exchange(m_data, std::move(made)));
+}
+
+qsizetype ReportsListIndex::unread(const RecordList<DiagnosticReportModel> &reports) const {
+  QSet<const void *> held;
+  for (const std::shared_ptr<const void> &key : m_data->runKeys) held.insert(key.get());
+  qsizetype count = 0;
+  reports.forEachRun([&](const std::shared_ptr<const void> &key, const auto &records) {
+    if (!held.contains(key.get())) count += qsizetype(records.size());
+  });
+  return count;
 }
 
 namespace {

@@ -42,6 +42,18 @@ public:
   // The index of the list last indexed over `derived` is kept there, so a
   // page opened again over the same list finds it made.
   void sync(const RecordList<DiagnosticReportModel> &reports);
+  // As sync, but without waiting when the index of `reports` takes long to
+  // make (more than `readAtOnce` records the index held does not hold) and
+  // an index is held: this one, or the last one made over `derived` for an
+  // older list. The index then stays that of its own list, the build goes on
+  // on a worker, and false comes back; building() gives what to watch. Once
+  // the build and its search texts are made, the next call takes them.
+  bool syncOrKeep(const RecordList<DiagnosticReportModel> &reports, qsizetype readAtOnce);
+  // What to wait for before syncOrKeep can take the index it is building: an
+  // empty future when there is nothing to wait for.
+  QFuture<void> building() const { return m_building; }
+  // The list the index is that of.
+  const RecordList<DiagnosticReportModel> &list() const;
   // Starts making the index of `reports` on a worker thread, so the page's
   // first visit finds it made: the shell calls it whenever the store's list
   // changes. A sync of the same list over the same `derived` takes the
@@ -97,6 +109,12 @@ private:
   struct MadeSlot;
   static MadeAhead<RecordList<DiagnosticReportModel>, Data> &made(DerivedLists &derived);
 
+  // Takes `made` as the index, the one let go of dropped on a worker.
+  void take(std::shared_ptr<Data> made);
+  // How many records of `reports` are in no run the index holds.
+  qsizetype unread(const RecordList<DiagnosticReportModel> &reports) const;
+
   DerivedLists &m_derived;
   std::shared_ptr<Data> m_data;
+  QFuture<void> m_building;
 };

@@ -3,10 +3,12 @@
 
 #include "models/clock.h"
 #include "services/async_util.h"
+#include "services/aside_run.h"
 
 #include <QLocale>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 #include <exception>
 #include <limits>
 
@@ -60,6 +62,15 @@ ReportsScreenState::ReportsScreenState(ErpStore &store, DerivedLists &derived, R
   m_searchDebounce.setSingleShot(true);
   m_searchDebounce.setInterval(m_limits.searchDebounce);
   connect(&m_searchDebounce, &QTimer::timeout, this, [this] { startReload(1); });
+  // A build ended: once the store's list is indexed (its search texts too),
+  // the page is drawn again from it; until then the next step is watched.
+  connect(&m_indexBuild, &QFutureWatcherBase::finished, this, [this] {
+    if (m_disposed) return;
+    if (m_index.syncOrKeep(m_store.reports(), m_limits.indexAtOnceUpTo))
+      emit changed();
+    else
+      m_indexBuild.setFuture(m_index.building());
+  });
 }
 
 ReportsScreenState::~ReportsScreenState() = default;
@@ -72,6 +83,7 @@ bool ReportsScreenState::isShown() const {
 void ReportsScreenState::dispose() {
   m_disposed = true;
   m_searchDebounce.stop();
+  m_indexBuild.disconnect(this);
 }
 
 // ---- Reload ------------------------------------------------------------------
@@ -300,9 +312,13 @@ QString ReportsScreenState::currencySymbol() const {
 ReportsDirectory ReportsScreenState::directory() const {
   ReportsDirectory v;
   v.currency = currencySymbol();
-  v.source = m_store.reports();
+  if (!m_index.syncOrKeep(m_store.reports(), m_limits.indexAtOnceUpTo) && !m_indexBuild.isRunning())
+    m_indexBuild.setFuture(m_index.building());
+  v.source = m_index.list();
   const RecordList<DiagnosticReportModel> &reports = v.source;
-  m_index.sync(reports);
+  // The matches of another list are let go of where freeing them costs the
+  // page nothing (they may hold the last copy of a list replaced whole).
+  if (!m_searched.reports.isSharedWith(reports)) Async::letGoOnWorker(std::exchange(m_searched, {}));
   const DateBounds b = dateBounds();
   const QString needle = searchText.trimmed().toLower();
 

@@ -15,6 +15,7 @@
 #include "services/store/store_queries.h"
 
 #include <QCoro/QCoroTask>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -28,6 +29,10 @@ class ErpStore;
 // The page's own timing; tests shorten it.
 struct ReportsScreenLimits {
   std::chrono::milliseconds searchDebounce{280};
+  // A list that brings more records than this the index does not hold yet
+  // (a whole list arriving) is indexed on a worker while the page goes on
+  // with the index it has; a smaller change is indexed at once.
+  qsizetype indexAtOnceUpTo = 4096;
 };
 
 class ReportsScreenState : public QObject {
@@ -91,7 +96,10 @@ public:
 
   // ---- The directory ----------------------------------------------------------
   // Counts, pills, selector values, the filtered list and the current page,
-  // worked out from the store's lists as they are now.
+  // worked out from the store's lists as they are now. While the index of a
+  // reports list that arrived whole is made on a worker, the directory is
+  // that of the list the page has an index of; once the new index is made,
+  // changed() fires and the next directory is the new list's.
   ReportsDirectory directory() const;
   // One report against the date and doctor filters.
   bool matchesDateFilter(const DiagnosticReportModel &report) const;
@@ -150,4 +158,6 @@ private:
     std::vector<int> matches;
   };
   mutable Searched m_searched;
+  // The index being made for the store's list, while the page shows an older one.
+  mutable QFutureWatcher<void> m_indexBuild;
 };

@@ -13,6 +13,7 @@
 #include "models/json_view.h"
 #include "models/text_util.h"
 #include "services/async_util.h"
+#include "services/aside_run.h"
 
 #include <QSet>
 #include <QUnhandledException>
@@ -752,7 +753,7 @@ void ErpStore::releaseOffThread(BootstrapParts &&parts) {
   // Dropping a large list of records is not work for the UI thread; the pool
   // thread drops the last reference when the task ends.
   auto held = std::make_shared<BootstrapParts>(std::move(parts));
-  (void)QtConcurrent::run([held = std::move(held)]() mutable { held.reset(); });
+  Async::letGoOnWorker(std::move(held));
 }
 
 QCoro::Task<> ErpStore::loadCachedBootstrap(std::optional<qint64> onlyForLab) {
@@ -873,7 +874,7 @@ void ErpStore::syncDashboardFromLocalState() {
     // (a change to a shared run copies it), so it reads them safely.
     if (!counting) {
       QPointer<ErpStore> self(this);
-      QFuture<ReportTallies> counted = QtConcurrent::run([uncounted = std::move(uncounted), today] {
+      QFuture<ReportTallies> counted = Async::runAside([uncounted = std::move(uncounted), today] {
         ReportTallies out;
         out.day = today;
         out.runs.reserve(uncounted.size());
@@ -914,7 +915,8 @@ void ErpStore::syncDashboardFromLocalState() {
     totalRevenue += t.totalRevenue;
     totalDue += t.totalDue;
   }
-  m_reportTallies = std::move(now);
+  // The sums of runs gone may hold the last copy of a list replaced whole.
+  Async::letGoOnWorker(std::exchange(m_reportTallies, std::move(now)));
   c.todayPatientCount = std::max(d.todayPatientCount, todayReports);
   c.testsPerformedCount = std::max(d.testsPerformedCount, testsPerformed);
   c.reportsReadyCount = ready >= 1 ? ready : d.reportsReadyCount;
