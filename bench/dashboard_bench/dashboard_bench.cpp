@@ -67,8 +67,9 @@ DashboardData dashboard(int round, bool newRows) {
   return d;
 }
 
-// A lab's cache: `count` reports over as many patients, a fifth of them today.
-void fillLab(ErpStore &store, int count) {
+// A lab's cache: `count` reports over as many patients, a fifth of them today;
+// `round` changes the amounts paid of one report in fifty.
+void fillLab(ErpStore &store, int count, int round = 0) {
   static const char *statuses[] = {"sample_collected", "in_progress", "completed", "verified", "delivered"};
   const QDateTime now = Clock::now();
   QList<PatientModel> patients;
@@ -90,6 +91,7 @@ void fillLab(ErpStore &store, int count) {
     r.status = QString::fromLatin1(statuses[i % 5]);
     r.totalAmount = 1200;
     r.paidAmount = i % 3 ? 1200 : 600;
+    if (round && i % 50 == round % 50) r.paidAmount = 0;
     r.createdAt = now.addSecs(-qint64(i % 5 ? 86400 * (1 + i % 300) : 60 * (i % 600))).toString(Qt::ISODateWithMs);
     for (int k = 0; k < 4; ++k) {
       DiagnosticReportItemModel line;
@@ -102,6 +104,18 @@ void fillLab(ErpStore &store, int count) {
   ErpStoreBenchAccess::setPatients(store, std::move(patients));
   ErpStoreBenchAccess::setReports(store, std::move(reports));
   ErpStoreBenchAccess::recountDashboard(store);
+}
+
+// The same lists made but not yet in the store.
+std::function<void()> newLab(ErpStore &store, int count, int round) {
+  ErpStore made;
+  fillLab(made, count, round);
+  auto patients = std::make_shared<RecordList<PatientModel>>(made.patients());
+  auto reports = std::make_shared<RecordList<DiagnosticReportModel>>(made.reports());
+  return [&store, patients, reports] {
+    ErpStoreBenchAccess::setPatients(store, std::move(*patients));
+    ErpStoreBenchAccess::setReports(store, std::move(*reports));
+  };
 }
 
 struct Figures {
@@ -194,5 +208,15 @@ int main(int argc, char **argv) {
   }
   bench::report("recount on the UI thread, one report changed", recount, 5);
   bench::report("  with notification, refresh and repaint", whole, 16);
+
+  // The reports and patients lists arriving whole while the dashboard is
+  // shown (a fetch's answer, a bootstrap, the local database).
+  std::vector<double> arrived, arrivedRecount;
+  for (int i = 0; i < std::min(runs, 5); ++i) {
+    const std::function<void()> put = newLab(store, arg.size, i + 1);
+    arrived.push_back(bench::wholeListArrives(store, screen, put, arrivedRecount));
+  }
+  bench::report("whole lists arrived: longest UI-thread turn", arrived, 16);
+  bench::report("whole lists arrived: dashboard recount", arrivedRecount, 5);
   return 0;
 }

@@ -9,6 +9,10 @@
 //                 and the redraw it causes
 //   scroll        one jump of the page's scroll bar: the rows newly in view
 //                 bound and painted
+//   whole list    the page's list replaced whole while the page is shown (a
+//                 fetch's answer, a bootstrap): the UI thread's longest turn
+//                 over two seconds, and the dashboard's recount in it (the
+//                 list before is put back after, outside the figures)
 //
 // The store's client points at a closed local port, so the fetches the pages
 // start end at once without reaching any server.
@@ -100,10 +104,10 @@ double keystroke(QWidget *window, QLineEdit *box, char c) {
 
 template <typename Page, typename Make>
 void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const char *searchBox, const char *typed,
-         Make make) {
+         Make make, const std::function<std::pair<std::function<void()>, std::function<void()>>(int)> &makeWhole) {
   const double firstVisit = bench::firstShellVisit(store, shellPage, firstTableRow);
   const std::vector<double> switches = bench::shellVisits(store, shellPage, runs, firstTableRow);
-  std::vector<double> firstFrame, firstKeys, keys, widenKeys, backKeys, clearKeys, scrolls, bare;
+  std::vector<double> firstFrame, firstKeys, keys, widenKeys, backKeys, clearKeys, scrolls, bare, whole, recount;
   for (int r = 0; r < runs; ++r) {
     QWidget window;
     window.resize(1366, 768);
@@ -153,6 +157,13 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
       window.repaint();
       scrolls.push_back(ms(t));
     }
+    // The new list made before the clock starts; the list before put back
+    // after, so the next run's keys meet the list they met before.
+    const auto [putWhole, putBack] = makeWhole(r);
+    whole.push_back(bench::wholeListArrives(store, window, putWhole, recount));
+    putBack();
+    ErpStoreBenchAccess::notify(store);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     delete page;
   }
   std::printf("%s\n", name);
@@ -166,6 +177,8 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
   report("  backspace (filter + redraw)", backKeys, 16, "bare repaint", anchor);
   report("  clearing the box (filter + redraw)", clearKeys, 16, "bare repaint", anchor);
   report("  scroll jump (bind + paint)", scrolls, 16, "bare repaint", anchor);
+  report("  whole list arrived: longest UI-thread turn", whole, 16, "bare repaint", anchor);
+  report("  whole list arrived: dashboard recount", recount, 5, "bare repaint", anchor);
 }
 
 } // namespace
@@ -190,9 +203,30 @@ int main(int argc, char **argv) {
   // Typed one after the other: "patient 19" narrows as a person types it.
   // The pages share what they derive from the lists, as under the shell.
   DerivedLists derived;
-  run<PatientsScreen>(store, ShellPage::patients, "Patients page", runs, "patientSearch", "patient 19",
-                      [&](QWidget *w) { return new PatientsScreen(store, derived, QString(), {}, w); });
-  run<SamplesScreen>(store, ShellPage::sampleTracking, "Sample Tracking page", runs, "sampleSearch", "smp-01",
-                     [&](QWidget *w) { return new SamplesScreen(store, derived, w); });
+  // A whole list: every record a new value, a few of them changed.
+  const auto newPatients = [&](int round) {
+    QList<PatientModel> made = bigPatients(arg.size);
+    for (qsizetype i = round; i < made.size(); i += 50) made[i].name += QStringLiteral(" Rao");
+    auto arrived = std::make_shared<RecordList<PatientModel>>(std::move(made));
+    const RecordList<PatientModel> before = store.patients();
+    return std::pair<std::function<void()>, std::function<void()>>{
+        [&store, arrived] { ErpStoreBenchAccess::setPatients(store, std::move(*arrived)); },
+        [&store, before] { ErpStoreBenchAccess::setPatients(store, before); }};
+  };
+  const auto newSamples = [&](int round) {
+    QList<SampleTrackingModel> made = bigSamples(arg.size, patients);
+    for (qsizetype i = round; i < made.size(); i += 50) made[i].status = QStringLiteral("completed");
+    auto arrived = std::make_shared<QList<SampleTrackingModel>>(std::move(made));
+    const QList<SampleTrackingModel> before = store.samples();
+    return std::pair<std::function<void()>, std::function<void()>>{
+        [&store, arrived] { ErpStoreBenchAccess::setSamples(store, std::move(*arrived)); },
+        [&store, before] { ErpStoreBenchAccess::setSamples(store, before); }};
+  };
+  run<PatientsScreen>(
+      store, ShellPage::patients, "Patients page", runs, "patientSearch", "patient 19",
+      [&](QWidget *w) { return new PatientsScreen(store, derived, QString(), {}, w); }, newPatients);
+  run<SamplesScreen>(
+      store, ShellPage::sampleTracking, "Sample Tracking page", runs, "sampleSearch", "smp-01",
+      [&](QWidget *w) { return new SamplesScreen(store, derived, w); }, newSamples);
   return 0;
 }

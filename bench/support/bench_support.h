@@ -28,7 +28,7 @@
 // The store's caches filled directly, as a sync would leave them.
 struct ErpStoreBenchAccess {
   static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
-  static void setPatients(ErpStore &s, QList<PatientModel> v) { s.m_lists.patients = std::move(v); }
+  static void setPatients(ErpStore &s, RecordList<PatientModel> v) { s.m_lists.patients = std::move(v); }
   static void setReports(ErpStore &s, RecordList<DiagnosticReportModel> v) { s.m_lists.reports = std::move(v); }
   static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_lists.tests = std::move(v); }
   static void setCategories(ErpStore &s, QList<TestMasterCategoryModel> v) {
@@ -54,6 +54,36 @@ inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6
 inline double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A whole list arriving while a page is shown, as a fetch's answer, a
+// bootstrap or the local database gives it: `replace` puts the new list in
+// the store (made before the clock starts, as its reading is the fetch's or
+// the load's), then the store's recount of the dashboard (timed apart into
+// `recount`), the notification, and two seconds of the event loop with a
+// repaint of `window` after each turn. Gives the UI thread's longest turn,
+// the recount included.
+inline double wholeListArrives(ErpStore &store, QWidget &window, const std::function<void()> &replace,
+                               std::vector<double> &recount) {
+  QElapsedTimer t;
+  t.start();
+  replace();
+  QElapsedTimer counted;
+  counted.start();
+  ErpStoreBenchAccess::recountDashboard(store);
+  recount.push_back(ms(counted));
+  ErpStoreBenchAccess::notify(store);
+  double longest = ms(t);
+  QElapsedTimer span;
+  span.start();
+  while (span.elapsed() < 2000) {
+    QElapsedTimer turn;
+    turn.start();
+    QCoreApplication::processEvents();
+    window.repaint();
+    longest = std::max(longest, ms(turn));
+  }
+  return longest;
 }
 
 // One line: the median and the range of the runs, the ratio of the median to

@@ -13,6 +13,9 @@
 //   test filter   one keystroke in the test search: state, list and panel
 //   billing       one recompute of the bill (microseconds)
 //   select test   ticking a test: state, list, chips and amounts, painted
+//   whole lists   the patients and reports lists replaced whole while the
+//                 page is shown: the UI thread's longest turn over two
+//                 seconds, and the dashboard's recount in it
 #include "bench_support.h"
 #include "models/clock.h"
 #include "pages/entry/patient_picker_state.h"
@@ -185,6 +188,22 @@ int main(int argc, char **argv) {
     panel->repaint();
     select.push_back(ms(t));
   }
+  // The patients and reports lists arriving whole while the page is shown
+  // (every record a new value), each made before the clock starts.
+  std::vector<double> whole, recount;
+  for (int i = 0; i < std::min(runs, 5); ++i) {
+    auto arrivedPatients = std::make_shared<RecordList<PatientModel>>(patients(arg.size));
+    QList<DiagnosticReportModel> made = reports(arg.size, today);
+    for (qsizetype k = i; k < made.size(); k += 50) made[k].totalAmount += 1;
+    auto arrivedReports = std::make_shared<RecordList<DiagnosticReportModel>>(std::move(made));
+    whole.push_back(bench::wholeListArrives(
+        store, page,
+        [&] {
+          ErpStoreBenchAccess::setPatients(store, std::move(*arrivedPatients));
+          ErpStoreBenchAccess::setReports(store, std::move(*arrivedReports));
+        },
+        recount));
+  }
   TestEntryScreenState state;
   for (int i = 0; i < 40; ++i) state.selectedTestIds << (i * 37 % 2000) + 1;
   state.isPercentDiscount = true;
@@ -209,5 +228,7 @@ int main(int argc, char **argv) {
   std::printf("test list filter / key       : %7.2f ms (target < 16)\n", median(filter));
   std::printf("billing recompute            : %7.1f us (target < 100)\n", median(billing));
   std::printf("select a test, panel painted : %7.2f ms (target < 16)\n", median(select));
+  bench::report("whole lists arrived: longest UI-thread turn", whole, 16);
+  bench::report("whole lists arrived: dashboard recount", recount, 5);
   return 0;
 }
