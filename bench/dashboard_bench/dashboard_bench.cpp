@@ -211,12 +211,21 @@ int main(int argc, char **argv) {
 
   // The reports and patients lists arriving whole while the dashboard is
   // shown (a fetch's answer, a bootstrap, the local database).
-  std::vector<double> arrived, arrivedRecount;
+  // The anchor: a turn and a repaint of the same screen with nothing changed.
+  std::vector<double> arrived, arrivedRecount, bare;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    QCoreApplication::processEvents();
+    screen.repaint();
+    bare.push_back(bench::ms(t));
+  }
   for (int i = 0; i < std::min(runs, 5); ++i) {
     const std::function<void()> put = newLab(store, arg.size, i + 1);
     arrived.push_back(bench::wholeListArrives(store, screen, put, arrivedRecount));
   }
-  bench::report("whole lists arrived: longest UI-thread turn", arrived, 16);
-  bench::report("whole lists arrived: dashboard recount", arrivedRecount, 5);
+  const double anchor = bench::median(bare);
+  bench::report("whole lists arrived: longest UI-thread turn", arrived, 16, "bare repaint", anchor);
+  bench::report("whole lists arrived: dashboard recount", arrivedRecount, 5, "bare repaint", anchor);
   return 0;
 }

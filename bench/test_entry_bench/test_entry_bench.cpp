@@ -190,7 +190,15 @@ int main(int argc, char **argv) {
   }
   // The patients and reports lists arriving whole while the page is shown
   // (every record a new value), each made before the clock starts.
-  std::vector<double> whole, recount;
+  // The anchor: a turn and a repaint of the same page with nothing changed.
+  std::vector<double> whole, recount, bare;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    QApplication::processEvents();
+    page.repaint();
+    bare.push_back(ms(t));
+  }
   for (int i = 0; i < std::min(runs, 5); ++i) {
     auto arrivedPatients = std::make_shared<RecordList<PatientModel>>(patients(arg.size));
     QList<DiagnosticReportModel> made = reports(arg.size, today);
@@ -228,7 +236,7 @@ int main(int argc, char **argv) {
   std::printf("test list filter / key       : %7.2f ms (target < 16)\n", median(filter));
   std::printf("billing recompute            : %7.1f us (target < 100)\n", median(billing));
   std::printf("select a test, panel painted : %7.2f ms (target < 16)\n", median(select));
-  bench::report("whole lists arrived: longest UI-thread turn", whole, 16);
-  bench::report("whole lists arrived: dashboard recount", recount, 5);
+  bench::report("whole lists arrived: longest UI-thread turn", whole, 16, "bare repaint", median(bare));
+  bench::report("whole lists arrived: dashboard recount", recount, 5, "bare repaint", median(bare));
   return 0;
 }
