@@ -17,6 +17,7 @@ test_packages=(
   libgtest-dev libgmock-dev
   qpdf poppler-utils zbar-tools imagemagick xvfb xauth
   g++-mingw-w64-x86-64 wine64 wine python3
+  lld # links the Windows build (windows/CMakeLists.txt)
   clang-format-14 clang-tidy-14 # scripts/check-changes.sh, pinned to Debian's 14
   rapidjson-dev # only the anchor of bench/store_bench
 )
