@@ -239,3 +239,40 @@ TEST_F(DashboardTest, WelcomeSubtitleTakesAtMostTwoLinesInANarrowWindow) {
   auto *title = s.findChild<QWidget *>(QStringLiteral("welcomeTitle"));
   EXPECT_LE(title->geometry().bottom(), subtitle->geometry().top());
 }
+
+TEST_F(DashboardTest, AHiddenDashboardRedrawsOnceWhenShownAgain) {
+  DashboardScreen &s = open(dashboardJson());
+  const int builds = s.recentBuildCount();
+  ASSERT_FALSE(s.isOutOfDate());
+
+  // Another page shown: several store changes, none of them drawn.
+  s.hide();
+  DashboardData d = store->dashboard();
+  for (int i = 0; i < 3; ++i) {
+    d.patientCount = 121 + i;
+    d.recentPatients.first().name = QStringLiteral("Renamed %1").arg(i);
+    ErpStoreTestAccess::setDashboard(*store, d);
+    ErpStoreTestAccess::notify(*store);
+    for (int k = 0; k < 3; ++k) QApplication::processEvents();
+  }
+  EXPECT_TRUE(s.isOutOfDate());
+  EXPECT_EQ(tileValues().value(0), QStringLiteral("120"));
+  EXPECT_EQ(s.recentBuildCount(), builds);
+  EXPECT_FALSE(texts(QString()).contains(QStringLiteral("Renamed 2")));
+
+  // Shown again: the current figures and rows at once, drawn once.
+  s.show();
+  EXPECT_FALSE(s.isOutOfDate());
+  EXPECT_EQ(tileValues().value(0), QStringLiteral("123"));
+  EXPECT_EQ(s.recentBuildCount(), builds + 1);
+  EXPECT_TRUE(texts(QString()).contains(QStringLiteral("Renamed 2")));
+  for (int k = 0; k < 3; ++k) QApplication::processEvents();
+  EXPECT_EQ(s.recentBuildCount(), builds + 1);
+
+  // Shown, it follows the store as before.
+  d.patientCount = 200;
+  ErpStoreTestAccess::setDashboard(*store, d);
+  ErpStoreTestAccess::notify(*store);
+  ASSERT_TRUE(testenv::waitUntil([&] { return tileValues().value(0) == QStringLiteral("200"); }));
+  EXPECT_EQ(s.recentBuildCount(), builds + 1);
+}

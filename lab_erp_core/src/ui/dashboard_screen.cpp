@@ -130,8 +130,23 @@ DashboardScreen::DashboardScreen(ErpStore &store, NavigateCallback onNavigate, O
   m_scroll->viewport()->setAutoFillBackground(false);
   column->addWidget(m_scroll);
   buildContent();
-  m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
+  // A store notification redraws the dashboard only while it is on screen:
+  // a hidden one (another page shown) notes that it is out of date and
+  // redraws once when shown again, so a list arriving whole while another
+  // page is open costs it nothing until then.
+  m_gate = new RefreshGate(m_store, this, [this] {
+    if (isVisible()) {
+      refresh();
+    } else {
+      m_outOfDate = true;
+    }
+  });
   refresh();
+}
+
+void DashboardScreen::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (m_outOfDate) refresh();
 }
 
 ErpDataTableScroll *DashboardScreen::recentScroller() const {
@@ -144,6 +159,7 @@ void DashboardScreen::navigate(ShellPage page) {
 
 void DashboardScreen::refresh() {
   if (!m_store.session()) return;
+  m_outOfDate = false;
   DashboardFigures now = DashboardFigures::from(*m_store.session(), m_store.dashboard());
   std::optional<DashboardFigures> before;
   if (m_drawn.hasValue()) before = m_drawn.value();

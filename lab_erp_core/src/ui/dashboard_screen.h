@@ -5,7 +5,8 @@
 // pages. Its cards are built once; a store notification (coalesced to one per
 // event-loop turn) sets the tile values, the announcement and the chart data
 // in place and rebuilds the recent rows only when those rows changed, so the
-// scroll positions and a press in progress survive a refresh.
+// scroll positions and a press in progress survive a refresh. While hidden it
+// only notes that it is out of date, and redraws once when shown.
 #include "pages/dashboard/dashboard_figures.h"
 #include "pages/page_kit/drawn_value.h"
 #include "pages/shell/shell_page.h"
@@ -45,6 +46,11 @@ public:
   // How many times the recent rows were built.
   int recentBuildCount() const { return m_recentBuilds; }
   const DashboardFigures &drawnFigures() const { return m_drawn.value(); }
+  // Whether a store change came while the page was hidden (it redraws when shown).
+  bool isOutOfDate() const { return m_outOfDate; }
+
+protected:
+  void showEvent(QShowEvent *event) override;
 
 private:
   void buildContent();
@@ -66,6 +72,7 @@ private:
   RefreshGate *m_gate = nullptr;
   DrawnValue<DashboardFigures> m_drawn;
   int m_recentBuilds = 0;
+  bool m_outOfDate = false;
 
   QScrollArea *m_scroll = nullptr;
   QWidget *m_announcementBlock = nullptr;
