@@ -214,12 +214,53 @@ TEST_F(DashboardTest, NotificationsUpdateTheCardsInPlaceAndRebuildOnlyChangedRow
   EXPECT_EQ(s.findChildren<WebSquareActionButton *>().value(0), firstAction);
   EXPECT_EQ(scroller->horizontalBar()->value(), sideways);
 
-  // A new recent patient: the rows are built again.
+  // A new recent patient: the rows are drawn again, only the changed one
+  // filled in place, on the widgets it had.
+  const int fills = s.recentRowFillCount();
   d.recentPatients.first().name = QStringLiteral("Renamed");
   ErpStoreTestAccess::setDashboard(*store, d);
   ErpStoreTestAccess::notify(*store);
   ASSERT_TRUE(testenv::waitUntil([&] { return s.recentBuildCount() == builds + 1; }));
   EXPECT_TRUE(texts(QString()).contains(QStringLiteral("Renamed")));
+  EXPECT_EQ(s.recentRowFillCount(), fills + 1);
+  EXPECT_EQ(s.findChildren<WebSquareActionButton *>().value(0), firstAction);
+  EXPECT_EQ(scroller->horizontalBar()->value(), sideways);
+
+  // The first patient's report gone, the last one's arrived: each row's
+  // pill, action and tests follow its values, and its action acts on them.
+  QList<DiagnosticReportModel> reports = d.recentReports;
+  const qint64 lastPatient = d.recentPatients.at(6).id;
+  reports.removeIf([&](const DiagnosticReportModel &r) { return r.patientId == d.recentPatients.first().id; });
+  DiagnosticReportModel arrived;
+  arrived.id = 777;
+  arrived.reportNumber = QStringLiteral("R-777");
+  arrived.patientId = lastPatient;
+  arrived.status = QStringLiteral("pending");
+  reports.append(arrived);
+  d.recentReports = reports;
+  ErpStoreTestAccess::setDashboard(*store, d);
+  ErpStoreTestAccess::notify(*store);
+  ASSERT_TRUE(testenv::waitUntil([&] { return s.recentBuildCount() == builds + 2; }));
+  const QList<WebSquareActionButton *> actions = s.findChildren<WebSquareActionButton *>();
+  ASSERT_EQ(actions.size(), 7);
+  EXPECT_EQ(actions[0], firstAction);
+  EXPECT_EQ(actions[0]->toolTip(), QStringLiteral("New Test Entry"));
+  EXPECT_EQ(actions[6]->toolTip(), QStringLiteral("Open Report"));
+  EXPECT_EQ(texts(QStringLiteral("recentTests")).value(6), QStringLiteral("R-777"));
+  navigated.clear();
+  opened.clear();
+  actions[0]->click();
+  actions[6]->click();
+  EXPECT_EQ(navigated, QList<ShellPage>{ShellPage::testEntry});
+  EXPECT_EQ(opened, QList<qint64>{777});
+
+  // Fewer recent patients: the rows past them are taken off.
+  d.recentPatients.resize(2);
+  ErpStoreTestAccess::setDashboard(*store, d);
+  ErpStoreTestAccess::notify(*store);
+  ASSERT_TRUE(testenv::waitUntil([&] { return s.recentBuildCount() == builds + 3; }));
+  EXPECT_EQ(s.findChildren<WebSquareActionButton *>().size(), 2);
+  EXPECT_EQ(texts(QStringLiteral("recentPhone")).size(), 2);
 }
 
 TEST_F(DashboardTest, WelcomeSubtitleTakesAtMostTwoLinesInANarrowWindow) {

@@ -356,83 +356,141 @@ void DashboardScreen::setRecentRows(const DashboardFigures &f) {
   const bool empty = f.recent.isEmpty();
   m_recentEmpty->setVisible(empty);
   m_recentScroll->setVisible(!empty);
-  // Rows are values; the widgets showing them are rebuilt whole.
-  while (QLayoutItem *item = m_recentGrid->takeAt(0)) {
-    delete item->widget();
-    delete item;
+  // Rows of the same kind keep their widgets: only the rows whose values
+  // changed are filled again, rows are added or taken off at the end. The
+  // headings change with the kind, and then the rows are built whole.
+  if (empty || m_recentRows.isEmpty() || m_recentHeadingsArePatients != f.recentArePatients) {
+    while (QLayoutItem *item = m_recentGrid->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    m_recentRows.clear();
+    m_recentValues.clear();
+    for (int c = 0; c < 6; ++c) m_recentGrid->setColumnStretch(c, 0);
+    if (empty) return;
+    m_recentHeadingsArePatients = f.recentArePatients;
+    const QStringList headings =
+        f.recentArePatients ? QStringList{QStringLiteral("#"),      QStringLiteral("Patient Name"),
+                                          QStringLiteral("Mobile"), QStringLiteral("Test / Visits"),
+                                          QStringLiteral("Status"), QStringLiteral("Action")}
+                            : QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"),
+                                          QStringLiteral("Report #"), QStringLiteral("Status"),
+                                          QStringLiteral("Action")};
+    for (int c = 0; c < headings.size(); ++c) {
+      m_recentGrid->addWidget(new ErpTextLabel(headings[c], ErpText::columnHeading), 0, c);
+    }
+    m_recentGrid->setColumnStretch(f.recentArePatients ? 3 : 1, 1);
   }
-  for (int c = 0; c < 6; ++c) m_recentGrid->setColumnStretch(c, 0);
-  if (empty) return;
-  const QStringList headings =
-      f.recentArePatients ? QStringList{QStringLiteral("#"),      QStringLiteral("Patient Name"),
-                                        QStringLiteral("Mobile"), QStringLiteral("Test / Visits"),
-                                        QStringLiteral("Status"), QStringLiteral("Action")}
-                          : QStringList{QStringLiteral("#"), QStringLiteral("Patient Name"), QStringLiteral("Report #"),
-                                        QStringLiteral("Status"), QStringLiteral("Action")};
-  for (int c = 0; c < headings.size(); ++c) {
-    m_recentGrid->addWidget(new ErpTextLabel(headings[c], ErpText::columnHeading), 0, c);
+  while (m_recentRows.size() > f.recent.size()) {
+    qDeleteAll(m_recentRows.last().cells);
+    m_recentRows.removeLast();
   }
   for (int i = 0; i < f.recent.size(); ++i) {
-    if (f.recentArePatients) {
-      addRecentPatientRow(i + 1, f.recent[i]);
+    if (i >= m_recentRows.size()) {
+      m_recentRows.append(f.recentArePatients ? addRecentPatientRow(i) : addRecentReportRow(i));
+    } else if (i < m_recentValues.size() && m_recentValues[i] == f.recent[i]) {
+      continue;
     } else {
-      addRecentReportRow(i + 1, f.recent[i]);
+      ++m_recentRowFills;
     }
+    fillRecentRow(m_recentRows[i], f.recent[i]);
   }
-  m_recentGrid->setColumnStretch(f.recentArePatients ? 3 : 1, 1);
+  m_recentValues = f.recent;
 }
 
-void DashboardScreen::addRecentPatientRow(int row, const DashboardRecentRow &values) {
+void DashboardScreen::recentAction(int index) {
+  if (index < 0 || index >= m_recentValues.size()) return;
+  const DashboardRecentRow values = m_recentValues[index];
+  if (values.report) {
+    m_onOpenReport(*values.report);
+  } else if (m_recentHeadingsArePatients) {
+    navigate(ShellPage::testEntry);
+  } else {
+    m_onOpenReport(DiagnosticReportModel{});
+  }
+}
+
+DashboardScreen::RecentRowCells DashboardScreen::addRecentPatientRow(int index) {
+  const int row = index + 1;
   const Qt::Alignment cellAlign = Qt::AlignLeft | Qt::AlignVCenter;
-  m_recentGrid->addWidget(new ErpTextLabel(QString::number(values.number), ErpText::cell), row, 0, cellAlign);
+  RecentRowCells r;
+  r.number = new ErpTextLabel(QString(), ErpText::cell);
+  m_recentGrid->addWidget(r.number, row, 0, cellAlign);
   auto *name = new QWidget;
   name->setObjectName(QStringLiteral("recentName"));
   auto *nameColumn = new QVBoxLayout(name);
   nameColumn->setContentsMargins(0, 0, 0, 0);
   nameColumn->setSpacing(1);
-  nameColumn->addWidget(new ErpTextLabel(values.name, ErpText::cellStrong));
-  nameColumn->addWidget(new ErpTextLabel(values.caption, ErpText::cellCaption));
+  r.name = new ErpTextLabel(QString(), ErpText::cellStrong);
+  r.caption = new ErpTextLabel(QString(), ErpText::cellCaption);
+  nameColumn->addWidget(r.name);
+  nameColumn->addWidget(r.caption);
   m_recentGrid->addWidget(name, row, 1, cellAlign);
-  auto *phone = new ErpTextLabel(values.phone, ErpText::cell);
-  phone->setObjectName(QStringLiteral("recentPhone"));
-  phone->setMinimumWidth(phone->sizeHint().width());
-  m_recentGrid->addWidget(phone, row, 2, cellAlign);
+  r.phone = new ErpTextLabel(QString(), ErpText::cell);
+  r.phone->setObjectName(QStringLiteral("recentPhone"));
+  m_recentGrid->addWidget(r.phone, row, 2, cellAlign);
   // The tests column gives way first: it takes the width the others leave,
   // down to a readable minimum, wrapping over the lines its names need.
-  auto *tests = new ErpWrappedLabel(values.tests, ErpText::cellSecondary);
-  tests->setObjectName(QStringLiteral("recentTests"));
+  r.tests = new ErpWrappedLabel(QString(), ErpText::cellSecondary);
+  r.tests->setObjectName(QStringLiteral("recentTests"));
   QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
-  tests->setSizePolicy(policy);
-  tests->setMinimumWidth(kRecentTestsMinWidth);
-  tests->setToolTip(values.tests);
-  m_recentGrid->addWidget(tests, row, 3, Qt::AlignVCenter);
-  if (values.report) {
-    const DiagnosticReportModel opened = *values.report;
-    m_recentGrid->addWidget(StatusPill::forReportStatus(opened.status), row, 4, cellAlign);
-    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::eye), erpColor(ErpColor::primary),
-                                                      QStringLiteral("Open Report"),
-                                                      [this, opened] { m_onOpenReport(opened); }),
-                            row, 5, cellAlign);
-  } else {
-    m_recentGrid->addWidget(new StatusPill(QStringLiteral("REGISTERED"), erpColor(ErpColor::primary)), row, 4,
-                            cellAlign);
-    m_recentGrid->addWidget(new WebSquareActionButton(ErpIcons::glyph(ErpGlyph::addBox), erpColor(ErpColor::primary),
-                                                      QStringLiteral("New Test Entry"),
-                                                      [this] { navigate(ShellPage::testEntry); }),
-                            row, 5, cellAlign);
-  }
+  r.tests->setSizePolicy(policy);
+  r.tests->setMinimumWidth(kRecentTestsMinWidth);
+  m_recentGrid->addWidget(r.tests, row, 3, Qt::AlignVCenter);
+  r.pill = new StatusPill(QString(), erpColor(ErpColor::primary));
+  m_recentGrid->addWidget(r.pill, row, 4, cellAlign);
+  r.action = new WebSquareActionButton(QIcon(), erpColor(ErpColor::primary), QString(),
+                                       [this, index] { recentAction(index); });
+  m_recentGrid->addWidget(r.action, row, 5, cellAlign);
+  r.cells = {r.number, name, r.phone, r.tests, r.pill, r.action};
+  return r;
 }
 
-void DashboardScreen::addRecentReportRow(int row, const DashboardRecentRow &values) {
-  const DiagnosticReportModel report = values.report.value_or(DiagnosticReportModel{});
-  m_recentGrid->addWidget(new ErpTextLabel(QString::number(values.number), ErpText::cell), row, 0);
-  m_recentGrid->addWidget(new ErpTextLabel(values.name, ErpText::cellStrong), row, 1);
-  m_recentGrid->addWidget(new ErpTextLabel(values.reportNumber, ErpText::cell), row, 2);
-  m_recentGrid->addWidget(StatusPill::forReportStatus(report.status), row, 3, Qt::AlignLeft);
-  QPushButton *view = textButton(QStringLiteral("View"), [this, report] { m_onOpenReport(report); });
+DashboardScreen::RecentRowCells DashboardScreen::addRecentReportRow(int index) {
+  const int row = index + 1;
+  RecentRowCells r;
+  r.number = new ErpTextLabel(QString(), ErpText::cell);
+  m_recentGrid->addWidget(r.number, row, 0);
+  r.name = new ErpTextLabel(QString(), ErpText::cellStrong);
+  m_recentGrid->addWidget(r.name, row, 1);
+  r.reportNumber = new ErpTextLabel(QString(), ErpText::cell);
+  m_recentGrid->addWidget(r.reportNumber, row, 2);
+  r.pill = new StatusPill(QString(), erpColor(ErpColor::primary));
+  m_recentGrid->addWidget(r.pill, row, 3, Qt::AlignLeft);
+  QPushButton *view = textButton(QStringLiteral("View"), [this, index] { recentAction(index); });
   view->setObjectName(QStringLiteral("recentView"));
   m_recentGrid->addWidget(view, row, 4, Qt::AlignLeft);
+  r.cells = {r.number, r.name, r.reportNumber, r.pill, view};
+  return r;
+}
+
+void DashboardScreen::fillRecentRow(const RecentRowCells &r, const DashboardRecentRow &values) {
+  r.number->setText(QString::number(values.number));
+  r.name->setText(values.name);
+  if (r.caption) r.caption->setText(values.caption);
+  if (r.phone) {
+    r.phone->setText(values.phone);
+    r.phone->setMinimumWidth(0);
+    r.phone->setMinimumWidth(r.phone->sizeHint().width());
+  }
+  if (r.tests) {
+    r.tests->setText(values.tests);
+    r.tests->setToolTip(values.tests);
+  }
+  if (r.reportNumber) r.reportNumber->setText(values.reportNumber);
+  if (values.report || !r.action) {
+    const StatusPill::Look look = StatusPill::reportStatusLook(values.report ? values.report->status : QString());
+    r.pill->setStatus(look.label, look.color);
+  } else {
+    r.pill->setStatus(QStringLiteral("REGISTERED"), erpColor(ErpColor::primary));
+  }
+  if (r.action) {
+    const QString tip = values.report ? QStringLiteral("Open Report") : QStringLiteral("New Test Entry");
+    r.action->setIcon(ErpIcons::glyph(values.report ? ErpGlyph::eye : ErpGlyph::addBox));
+    r.action->setToolTip(tip);
+    r.action->setAccessibleName(tip);
+  }
 }
 
 // ---- Test statistics -------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // reports, the test distribution as a ring and quick ways into the daily
 // pages. Its cards are built once; a store notification (coalesced to one per
 // event-loop turn) sets the tile values, the announcement and the chart data
-// in place and rebuilds the recent rows only when those rows changed, so the
+// in place and fills again only the recent rows whose values changed, so the
 // scroll positions and a press in progress survive a refresh. While hidden it
 // only notes that it is out of date, and redraws once when shown.
 #include "pages/dashboard/dashboard_figures.h"
@@ -21,6 +21,8 @@ class ErpStore;
 class ErpTextLabel;
 class ErpWrappedLabel;
 class ErpCardFrame;
+class StatusPill;
+class WebSquareActionButton;
 class QGridLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -43,8 +45,10 @@ public:
   QScrollArea *scrollArea() const { return m_scroll; }
   // The recent table's sideways scroller (none while the table is empty).
   ErpDataTableScroll *recentScroller() const;
-  // How many times the recent rows were built.
+  // How many times the recent rows were drawn again (built whole, or the
+  // changed ones filled in place), and how many rows were filled in place.
   int recentBuildCount() const { return m_recentBuilds; }
+  int recentRowFillCount() const { return m_recentRowFills; }
   const DashboardFigures &drawnFigures() const { return m_drawn.value(); }
   // Whether a store change came while the page was hidden (it redraws when shown).
   bool isOutOfDate() const { return m_outOfDate; }
@@ -60,9 +64,26 @@ private:
   QWidget *buildQuickActionsCard();
   QWidget *buildLabOverviewCard();
   QWidget *buildPromoCard();
+  // The widgets of one recent row, made once and filled from its values
+  // (the name's caption, the phone and the tests only in patient rows, the
+  // report number only in report rows).
+  struct RecentRowCells {
+    QList<QWidget *> cells; // the row's cells in the grid, taken off together
+    ErpTextLabel *number = nullptr;
+    ErpTextLabel *name = nullptr;
+    ErpTextLabel *caption = nullptr;
+    ErpTextLabel *phone = nullptr;
+    ErpWrappedLabel *tests = nullptr;
+    ErpTextLabel *reportNumber = nullptr;
+    StatusPill *pill = nullptr;
+    WebSquareActionButton *action = nullptr;
+  };
   void setRecentRows(const DashboardFigures &figures);
-  void addRecentPatientRow(int row, const DashboardRecentRow &values);
-  void addRecentReportRow(int row, const DashboardRecentRow &values);
+  RecentRowCells addRecentPatientRow(int index);
+  RecentRowCells addRecentReportRow(int index);
+  void fillRecentRow(const RecentRowCells &row, const DashboardRecentRow &values);
+  // The action of recent row `index`, on the values it shows now.
+  void recentAction(int index);
   void setOverview(const DashboardFigures &figures);
   void navigate(ShellPage page);
 
@@ -72,6 +93,7 @@ private:
   RefreshGate *m_gate = nullptr;
   DrawnValue<DashboardFigures> m_drawn;
   int m_recentBuilds = 0;
+  int m_recentRowFills = 0;
   bool m_outOfDate = false;
 
   QScrollArea *m_scroll = nullptr;
@@ -86,6 +108,8 @@ private:
   ErpDataTableScroll *m_recentScroll = nullptr;
   QGridLayout *m_recentGrid = nullptr;
   bool m_recentHeadingsArePatients = false;
+  QList<RecentRowCells> m_recentRows;
+  QList<DashboardRecentRow> m_recentValues; // what the rows show
   // Chart and ring: their empty texts or the drawings.
   ErpTextLabel *m_chartEmpty = nullptr;
   DashboardBarChart *m_chart = nullptr;
