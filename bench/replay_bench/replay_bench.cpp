@@ -9,7 +9,10 @@
 //     rebuilt, dumped and synced the whole remaining queue before the next
 //     request (the cost the journal replaces).
 // Then 1,000 actions three times, each beside the very requests its replay
-// sends, sent alone (the ratio and its target), and 1,000 actions while
+// sends, sent alone (the ratio and its target); the same for 1,000 actions of
+// which half make patients offline and the other half edit them or take a
+// sample of them by their local ids (each create adds to the id map, each
+// later action is sent with the server's id); and 1,000 actions while
 // local-database saves of a large database run.
 // Usage: replay_bench [N ...]    (default 100 250 500 1000 5000)
 //        replay_bench ratio       the three side-by-side runs only (for a profile)
@@ -28,6 +31,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -48,12 +52,18 @@ struct Loopback {
   httplib::Server server;
   std::thread thread;
   int port = 0;
+  std::atomic<qint64> nextPatientId{900000};
   Loopback() {
     auto answer = [](const httplib::Request &, httplib::Response &res) {
       res.status = 200;
       res.set_content("{}", "application/json");
     };
     server.set_tcp_nodelay(true);
+    // A new patient is answered with its id, as the server does.
+    server.Post(".*/patients", [this](const httplib::Request &, httplib::Response &res) {
+      res.status = 201;
+      res.set_content(Json{{"patient", {{"id", nextPatientId++}}}}.dump(), "application/json");
+    });
     server.Get(".*", answer);
     server.Post(".*", answer);
     server.Put(".*", answer);
@@ -120,18 +130,59 @@ QList<OfflineQueueAction> makeQueue(int n) {
   return q;
 }
 
+qint64 localPatientId(int i) { return -(1765000000000LL + i); }
+
+// Half the actions make a patient offline (under a local id); each of the
+// others edits the patient made just before it or takes a sample of that
+// patient, naming it by its local id. With `serverIds`, the ids are the
+// server's instead, as the replay sends them (the anchor's requests).
+QList<OfflineQueueAction> makeCreatesQueue(int n, bool serverIds = false) {
+  QList<OfflineQueueAction> q;
+  q.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    OfflineQueueAction a;
+    a.id = QStringLiteral("Q-%1").arg(1765000000000LL + i);
+    a.labId = 7;
+    a.userId = 70;
+    a.createdAt = QStringLiteral("2026-12-15T09:30:00.000");
+    const qint64 patient = serverIds ? 900000 + i / 2 : localPatientId(i - i % 2);
+    if (i % 2 == 0) {
+      a.type = QStringLiteral("save_patient");
+      a.payload = {{"name", "Patient Name"}, {"phone", "9876543210"}, {"age", 42}, {"gender", "Female"}};
+      if (!serverIds) a.localId = patient;
+    } else if (i % 4 == 1) {
+      a.type = QStringLiteral("save_patient");
+      a.payload = {
+          {"id", patient}, {"name", "Patient Name K"}, {"phone", "9876543210"}, {"age", 42}, {"gender", "Female"}};
+    } else {
+      a.type = QStringLiteral("create_sample");
+      a.payload = {
+          {"patient_id", patient}, {"sample_type", "Blood"}, {"notes", "Fasting sample, collected at the counter"}};
+    }
+    q.append(a);
+  }
+  return q;
+}
+
+enum class Mix { common, creates };
+
+QList<OfflineQueueAction> queueOf(Mix mix, int n, bool serverIds = false) {
+  return mix == Mix::creates ? makeCreatesQueue(n, serverIds) : makeQueue(n);
+}
+
 // A fresh data folder for each measurement.
 struct Folder {
   QTemporaryDir dir;
   Folder() { qputenv("APPDATA", dir.path().toUtf8()); }
 };
 
-double replayThroughStore(const QString &url, int n, bool withDatabaseSaves, int *leftOver = nullptr) {
+double replayThroughStore(const QString &url, int n, bool withDatabaseSaves, int *leftOver = nullptr,
+                          Mix mix = Mix::common) {
   Folder folder;
   ErpStore store;
   store.api().configure(url, 7, QStringLiteral("bench-token"));
   ErpStoreBenchAccess::setSession(store, session(url));
-  const QList<OfflineQueueAction> queue = makeQueue(n);
+  const QList<OfflineQueueAction> queue = queueOf(mix, n);
   ErpStoreBenchAccess::setQueue(store, queue);
   QCoro::waitFor(store.storage().savePendingQueue(store.pendingQueue()));
 
@@ -187,10 +238,10 @@ double requestsAlone(const QString &url, int n) {
 
 // The very requests the replay of makeQueue(n) sends (method, path, body and
 // request key of each action), one after the other from one client.
-double sameRequestsAlone(const QString &url, int n) {
+double sameRequestsAlone(const QString &url, int n, Mix mix = Mix::common) {
   ErpApiClient client(QStringLiteral("bench"), url);
   client.configure(url, 7, QStringLiteral("bench-token"));
-  const QList<OfflineQueueAction> queue = makeQueue(n);
+  const QList<OfflineQueueAction> queue = queueOf(mix, n, true);
   QList<StoreOps::Request> requests;
   for (const OfflineQueueAction &a : queue)
     requests.append(StoreOps::requestOf(a.type, a.payload, StoreOps::Side::replay));
@@ -232,6 +283,37 @@ double formerWay(const QString &url, int n) {
   return ms(t);
 }
 
+// The figure: 1,000 actions replayed against the same 1,000 requests
+// (method, path, body and key of each) sent alone, three times side by side
+// (each replay next to its own anchor, so a change of the machine's load
+// falls on both).
+void sideBySide(Loopback &server, Mix mix, const char *what) {
+  const QString url = server.url();
+  std::vector<double> replays, alones, ratios;
+  for (int run = 0; run < 3; ++run) {
+    int left = -1;
+    server.nextPatientId = 900000;
+    replays.push_back(replayThroughStore(url, 1000, false, &left, mix));
+    alones.push_back(sameRequestsAlone(url, 1000, mix));
+    ratios.push_back(replays.back() / alones.back());
+    const double plain = requestsAlone(url, 1000);
+    std::printf("%s, run %d: replay %7.0f ms, the same requests alone %7.0f ms, ratio %.2fx (1000 POSTs of one "
+                "small body: %.0f ms, %.2fx)%s\n",
+                what, run + 1, replays.back(), alones.back(), ratios.back(), plain, replays.back() / plain,
+                left == 0 ? "" : "  (actions left!)");
+  }
+  const auto mid = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+  const double ratio = mid(ratios);
+  std::printf("replay of %s: median %.0f ms, anchor (the same requests alone) median %.0f ms, ratio median %.2fx "
+              "(range %.2f-%.2f)  target <= 1.3x: %s\n",
+              what, mid(replays), mid(alones), ratio, *lo, *hi, ratio <= 1.3 ? "met" : "MISSED");
+  std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -262,33 +344,8 @@ int main(int argc, char **argv) {
                 former < 0 ? -1.0 : former / n, left == 0 ? "" : "  (actions left!)");
     std::fflush(stdout);
   }
-  // The figure: 1,000 actions replayed against the same 1,000 requests
-  // (method, path, body and key of each) sent alone, three times side by
-  // side (each replay next to its own anchor, so a change of the machine's
-  // load falls on both).
-  {
-    std::vector<double> replays, alones, ratios;
-    for (int run = 0; run < 3; ++run) {
-      int left = -1;
-      replays.push_back(replayThroughStore(url, 1000, false, &left));
-      alones.push_back(sameRequestsAlone(url, 1000));
-      ratios.push_back(replays.back() / alones.back());
-      const double plain = requestsAlone(url, 1000);
-      std::printf("run %d: replay of 1000 %7.0f ms, the same requests alone %7.0f ms, ratio %.2fx (1000 POSTs of "
-                  "one small body: %.0f ms, %.2fx)%s\n",
-                  run + 1, replays.back(), alones.back(), ratios.back(), plain, replays.back() / plain,
-                  left == 0 ? "" : "  (actions left!)");
-    }
-    const auto mid = [](std::vector<double> v) {
-      std::sort(v.begin(), v.end());
-      return v[v.size() / 2];
-    };
-    const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-    const double ratio = mid(ratios);
-    std::printf("replay of 1000 actions: median %.0f ms, anchor (the same requests alone) median %.0f ms, ratio median "
-                "%.2fx (range %.2f-%.2f)  target <= 1.3x: %s\n",
-                mid(replays), mid(alones), ratio, *lo, *hi, ratio <= 1.3 ? "met" : "MISSED");
-  }
+  sideBySide(server, Mix::common, "1000 actions");
+  sideBySide(server, Mix::creates, "1000 actions, half of them creates");
   std::fflush(stdout);
   if (ratioOnly) return 0;
   std::printf("\n1000 actions while local-database saves run:\n");

@@ -8,7 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -575,3 +581,120 @@ TEST_F(StoreQueue, AJournalLineCutShortLeavesNothingBehind) {
   EXPECT_EQ(queueOnDisk(), QList<OfflineQueueAction>{second});
 }
 #endif
+
+// The id map is written whole beside the queue, through the queue's thread.
+// Two writes of it in a row make the first moot, but one is never put off
+// past a journal line started after it: that line drops the create whose id
+// the map holds, and a kill between the two would leave the create done on
+// disk with its id forgotten.
+TEST_F(StoreQueue, AnIdMapWriteIsNotPutOffPastTheJournalLineAfterIt) {
+  QTemporaryDir dir;
+  const QString queuePath = dir.filePath(QStringLiteral("offline_queue.json"));
+  const QString idsPath = dir.filePath(QStringLiteral("offline_queue_ids.json"));
+  auto fileText = [](const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+  };
+  struct Case {
+    const char *detail;
+    bool lineBetween;
+    QByteArray idsBeforeSecond; // the map file when the second write is made
+    int firstMade;              // times the first write's text was made
+  };
+  for (const Case &c : {Case{"back to back: one write", false, "(missing)", 0},
+                        Case{"a journal line between: both, in order", true, "first", 1}}) {
+    SCOPED_TRACE(c.detail);
+    QFile::remove(idsPath);
+    QFile::remove(OfflineQueueFile::journalPath(queuePath));
+    OfflineQueueFile file;
+    // The thread is held so that the writes are taken as one batch.
+    std::atomic<bool> open{false};
+    QFuture<bool> held = file.run<bool>([&open] {
+      while (!open) QThread::yieldCurrentThread();
+      return true;
+    });
+    int firstMade = 0;
+    QByteArray idsBeforeSecond, journalBeforeSecond;
+    QFuture<QString> first = file.writeWhole(idsPath, std::function<QByteArray()>([&] {
+                                               ++firstMade;
+                                               return QByteArray("first");
+                                             }));
+    if (c.lineBetween) file.append(queuePath, QByteArray("{\"drop\":\"r-1\"}\n"));
+    QFuture<QString> second = file.writeWhole(idsPath, std::function<QByteArray()>([&] {
+                                                idsBeforeSecond = fileText(idsPath);
+                                                journalBeforeSecond =
+                                                    fileText(OfflineQueueFile::journalPath(queuePath));
+                                                return QByteArray("second");
+                                              }));
+    open = true;
+    ASSERT_TRUE(testenv::waitUntil([&] { return first.isFinished() && second.isFinished(); }));
+    EXPECT_EQ(first.result(), QString());
+    EXPECT_EQ(second.result(), QString());
+    EXPECT_EQ(firstMade, c.firstMade);
+    EXPECT_EQ(idsBeforeSecond, c.idsBeforeSecond);
+    if (c.lineBetween) {
+      EXPECT_EQ(journalBeforeSecond, QByteArray("{\"drop\":\"r-1\"}\n"));
+    }
+    EXPECT_EQ(fileText(idsPath), QByteArray("second"));
+  }
+}
+
+// Whenever the server sees a request, the files say what a restart would
+// read: every create that is off the queue on disk has its server id in the
+// map on disk (otherwise the restart would send its edits with a local id).
+TEST_F(StoreQueue, EveryCreateDoneOnDiskHasItsIdOnDisk) {
+  struct Case {
+    const char *detail;
+    std::size_t offDiskAtMost;
+    int creates;
+  };
+  for (const Case &c : {Case{"outcomes written a few at a time", 8, 20}, Case{"each outcome written", 0, 8}}) {
+    SCOPED_TRACE(c.detail);
+    ErpStoreLimits limits = fastLimits();
+    limits.replayUnrecordedOutcomes = c.offDiskAtMost;
+    store = std::make_unique<ErpStore>(limits, std::make_shared<FakeSecretProtector>());
+    store->api().configure(server.baseUrl());
+    signIn();
+    QFile::remove(localFile("offline_queue_ids.json"));
+    QList<OfflineQueueAction> queue;
+    std::map<QString, qint64> createOf; // request id -> local id
+    for (int i = 0; i < c.creates; ++i) {
+      const qint64 local = -1765900000000 - i;
+      queue << queued("save_patient", {{"name", "Asha"}}, 7, local)
+            << queued("save_patient", {{"id", local}, {"name", "Asha K"}})
+            << queued("create_sample", {{"patient_id", local}, {"sample_type", "Blood"}});
+      createOf[queue[queue.size() - 3].requestId] = local;
+    }
+    std::atomic<qint64> nextId{501};
+    std::atomic<int> checked{0};
+    QStringList forgotten;
+    std::mutex seen;
+    const QString queuePath = localFile("offline_queue.json");
+    server.setFallback([&](const TestServer::Request &r) {
+      // The queue first: a map read after it is at least as new.
+      std::set<QString> stillQueued;
+      for (const Json &a : OfflineQueueFile::readNow(queuePath).actions)
+        stillQueued.insert(asStr(jsonAt(a, "request_id")));
+      std::set<qint64> mapped;
+      const Json ids = localJson("offline_queue_ids.json");
+      for (const Json &e : jsonAt(ids, "ids").is_array() ? jsonAt(ids, "ids") : Json::array())
+        mapped.insert(jsonAt(e, "local_id").get<qint64>());
+      {
+        const std::lock_guard lock(seen);
+        for (const auto &[requestId, local] : createOf)
+          if (!stillQueued.count(requestId) && !mapped.count(local)) forgotten << QString::number(local);
+        ++checked;
+      }
+      if (r.method == "POST" && r.path == "/api/v1/patients")
+        return TestServer::json(201, {{"patient", {{"id", nextId++}}}});
+      return TestServer::json(200, Json::object());
+    });
+    seedQueue(queue);
+    testenv::run(store->syncPendingQueue());
+    EXPECT_EQ(store->pendingQueueCount(), 0);
+    EXPECT_GE(checked.load(), 3 * c.creates);
+    EXPECT_EQ(forgotten, QStringList());
+    const QStringList lines = requestLines();
+    EXPECT_FALSE(lines.join(' ').contains(QLatin1String("/patients/-")));
+  }
+}

@@ -378,6 +378,10 @@ QFuture<QString> LocalStorageService::startSavingQueueIdMap(const Json &map) {
   return m_queueFile->writeWhole(filePath(kQueueIdsFile), dumpJson(map));
 }
 
+QFuture<QString> LocalStorageService::startSavingQueueIdMap(std::function<QByteArray()> produce) {
+  return m_queueFile->writeWhole(filePath(kQueueIdsFile), std::move(produce));
+}
+
 QCoro::Task<> LocalStorageService::saveQueueIdMap(Json map) {
   const Async::ActivityCount::Scope running = m_activity.scope();
   QFuture<QString> done = startSavingQueueIdMap(map);

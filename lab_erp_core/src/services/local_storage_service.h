@@ -114,6 +114,8 @@ public:
   // missing or unreadable.
   QCoro::Task<> saveQueueIdMap(Json map);
   QFuture<QString> startSavingQueueIdMap(const Json &map);
+  // As above with the text made on the queue's thread when it gets to the write.
+  QFuture<QString> startSavingQueueIdMap(std::function<QByteArray()> produce);
   QCoro::Task<std::optional<Json>> loadQueueIdMap();
   // Awaits a write started above; the wait counts as an operation in flight
   // (see operationsInFlight), so an owner going away lets it end first.

@@ -113,19 +113,25 @@ void OfflineQueueFile::drain() {
     items.swap(m_pending);
   }
   if (items.isEmpty()) return; // an earlier drain took this work
-  // The last whole write or removal of each path makes the earlier work on
-  // that path moot.
-  QHash<QString, qsizetype> lastWhole;
-  for (qsizetype i = 0; i < items.size(); ++i)
-    if (items[i].kind != Item::lines) lastWhole[items[i].path] = i;
-
+  // A whole write or removal makes the work on its path just before it
+  // moot, back to the last work on another path: the files still reach the
+  // disk in the order their writes were started. (Skipping an id map write
+  // for the next one past a journal line between them would let the line,
+  // which drops a create from the queue, reach the disk before the create's
+  // id does.)
   QList<QString> outcome(items.size());
   QList<qsizetype> coveredBy(items.size(), -1);
+  qsizetype coverer = -1;
+  for (qsizetype i = items.size() - 1; i >= 0; --i) {
+    if (coverer >= 0 && items[coverer].path != items[i].path) coverer = -1;
+    if (coverer >= 0)
+      coveredBy[i] = coverer;
+    else if (items[i].kind != Item::lines)
+      coverer = i;
+  }
   for (qsizetype i = 0; i < items.size();) {
     const Item &item = items[i];
-    const qsizetype last = lastWhole.value(item.path, -1);
-    if (last > i) {
-      coveredBy[i] = last;
+    if (coveredBy[i] >= 0) {
       ++i;
       continue;
     }

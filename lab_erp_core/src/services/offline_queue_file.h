@@ -15,9 +15,10 @@
 //
 // Appends and whole writes run in the order they were made. Appends that
 // pile up while the disk is busy go out as one write with one sync; a whole
-// write makes the earlier work on its path moot, which is then skipped and
-// completes with the whole write's outcome. Other files (the id map beside
-// the queue) are written whole through the same thread.
+// write makes the earlier work on its path moot (back to the last work on
+// another path), which is then skipped and completes with the whole write's
+// outcome. Other files (the id map beside the queue) are written whole
+// through the same thread.
 #include "models/json.h"
 
 #include <QFuture>

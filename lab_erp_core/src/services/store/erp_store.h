@@ -84,6 +84,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <optional>
 #include <string_view>
@@ -677,7 +678,6 @@ private:
   // Line ids of a findings or line-removal action that are still unknown.
   bool hasUnmappedLines(const OfflineQueueAction &original) const;
   // The id map on disk (offline_queue_ids.json).
-  Json idMapJson() const;
   void applyIdMap(const Json &map);
   QFuture<QString> startSavingIdMap();
   // Drops map entries no queued action and no cached record uses any more.
@@ -713,18 +713,55 @@ private:
   qint64 m_nextQueueToken = 1;
   // The running replay, joined by any further request.
   std::shared_ptr<ReplayGate> m_replay;
-  // Local ids already answered by the server in this run, by record kind
-  // ("patient", "report", ...), and the server ids of report lines by local
-  // report line: applied to every action sent later.
-  std::map<std::pair<QString, qint64>, qint64> m_serverIds;
+  // The ids the server gave records made offline, kept on disk
+  // (offline_queue_ids.json). Shared with the queue's thread, which turns
+  // the map into the file's text when it writes it, from the map as it is
+  // then: this thread changes it only under `lock` (and reads it without).
+  struct IdMap {
+    std::mutex lock;
+    // Local ids already answered by the server, by record kind ("patient",
+    // "report", ...), and the server ids of report lines by local report
+    // line: applied to every action sent later.
+    std::map<std::pair<QString, qint64>, qint64> serverIds;
+    std::map<std::pair<qint64, qint64>, qint64> serverLineIds; // (server report id, local line id) -> server line id
+    // Creates answered without an id, with the payload that was sent, until
+    // the id is found: the changes queued for these records wait for it.
+    std::map<std::pair<QString, qint64>, Json> idlessCreates;
+    quint64 changes = 0; // counts the changes, to tell whether one made any
+    // A write of the file is queued that has not yet taken the map (this
+    // thread reads `queuedWrite` only).
+    bool writeQueued = false;
+    QFuture<QString> queuedWrite;
+    // Changed since its last write was started, with a change of the queue
+    // that depends on it still in memory (this thread only): the map's
+    // write is started just before the queue's next write, so the creates
+    // answered in between share one.
+    bool unsaved = false;
+
+    template <typename Map, typename Value> void put(Map &map, const typename Map::key_type &key, Value value) {
+      const std::lock_guard changing(lock);
+      const auto [it, added] = map.try_emplace(key, value);
+      if (!added) {
+        if (it->second == value) return;
+        it->second = std::move(value);
+      }
+      ++changes;
+    }
+    template <typename Map> void erase(Map &map, const typename Map::key_type &key) {
+      const std::lock_guard changing(lock);
+      if (map.erase(key)) ++changes;
+    }
+    Json toJson() const;
+  };
+  const std::shared_ptr<IdMap> m_idMap = std::make_shared<IdMap>();
+  // Read-only views of the map; changes go through m_idMap's put and erase.
+  const std::map<std::pair<QString, qint64>, qint64> &m_serverIds = m_idMap->serverIds;
+  const std::map<std::pair<qint64, qint64>, qint64> &m_serverLineIds = m_idMap->serverLineIds;
+  const std::map<std::pair<QString, qint64>, Json> &m_idlessCreates = m_idMap->idlessCreates;
   // Reports made offline and replayed in this run, local id to server id.
   // Kept after the id map forgets them, for pages that still show the local
   // copy; a few entries a day.
   std::map<qint64, qint64> m_replayedReports;
-  std::map<std::pair<qint64, qint64>, qint64> m_serverLineIds; // (server report id, local line id) -> server line id
-  // Creates answered without an id, with the payload that was sent, until
-  // the id is found: the changes queued for these records wait for it.
-  std::map<std::pair<QString, qint64>, Json> m_idlessCreates;
   // The queue was replaced as a whole (at start, by a test): the next write
   // of the file is a whole one rather than a journal line.
   bool m_queueFileStale = false;

@@ -142,8 +142,8 @@ void ErpStore::rememberLines(qint64 writtenReportId, std::optional<qint64> sentR
       for (const Json &item : items)
         if (integerOf(jsonAt(item, "test_catalog_id")) == testId) serverLine = integerOf(jsonAt(item, "id"));
       if (!serverLine) continue;
-      m_serverLineIds[{writtenReportId, *lineId}] = *serverLine;
-      if (sentReportId) m_serverLineIds[{*sentReportId, *lineId}] = *serverLine;
+      m_idMap->put(m_idMap->serverLineIds, {writtenReportId, *lineId}, *serverLine);
+      if (sentReportId) m_idMap->put(m_idMap->serverLineIds, {*sentReportId, *lineId}, *serverLine);
     }
     return;
   }
@@ -152,7 +152,7 @@ void ErpStore::rememberLines(qint64 writtenReportId, std::optional<qint64> sentR
     const auto catalogId = integerOf(jsonAt(item, "test_catalog_id"));
     const auto lineId = integerOf(jsonAt(item, "id"));
     if (catalogId && lineId && !m_serverLineIds.count({writtenReportId, *catalogId}))
-      m_serverLineIds[{writtenReportId, *catalogId}] = *lineId;
+      m_idMap->put(m_idMap->serverLineIds, {writtenReportId, *catalogId}, *lineId);
   }
 }
 
@@ -170,12 +170,12 @@ bool ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const Offl
   const qint64 localId = *action.localId;
   const auto serverId = answeredId(answer, created->op->answerKeys);
   if (serverId) {
-    m_serverIds[{created->kind, localId}] = *serverId;
+    m_idMap->put(m_idMap->serverIds, {created->kind, localId}, *serverId);
     if (created->kind == Kind::report) m_replayedReports[localId] = *serverId;
   } else {
     // The answer does not say which record was made: the changes queued for
     // it wait until the id is found.
-    m_idlessCreates[{created->kind, localId}] = action.payload;
+    m_idMap->put(m_idMap->idlessCreates, {created->kind, localId}, action.payload);
   }
 
   if (created->kind == Kind::report) {
@@ -187,7 +187,7 @@ bool ErpStore::rememberCreatedIds(const OfflineQueueAction &original, const Offl
         const auto fromReport = integerOf(jsonAt(report, "patient_id"));
         if (fromReport && *fromReport > 0) patientId = fromReport;
       }
-      if (patientId) m_serverIds[{Kind::patient, localId}] = *patientId;
+      if (patientId) m_idMap->put(m_idMap->serverIds, {Kind::patient, localId}, *patientId);
     }
     rememberLines(localId, std::nullopt, report, nullptr);
   }
@@ -256,8 +256,8 @@ QCoro::Task<std::optional<qint64>> ErpStore::findCreatedId(QString kind, qint64 
     }
   }
   if (matches != 1) co_return std::nullopt; // none, or more than one: not for us to guess
-  m_serverIds[{kind, localId}] = *found;
-  m_idlessCreates.erase({kind, localId});
+  m_idMap->put(m_idMap->serverIds, {kind, localId}, *found);
+  m_idMap->erase(m_idMap->idlessCreates, {kind, localId});
   co_return found;
 }
 
@@ -287,15 +287,15 @@ std::optional<qint64> ErpStore::syncedReportId(qint64 localId) const {
   return std::nullopt;
 }
 
-Json ErpStore::idMapJson() const {
+Json ErpStore::IdMap::toJson() const {
   Json ids = Json::array();
-  for (const auto &[key, serverId] : m_serverIds)
+  for (const auto &[key, serverId] : serverIds)
     ids.push_back(Json{{"kind", key.first.toStdString()}, {"local_id", key.second}, {"server_id", serverId}});
   Json lines = Json::array();
-  for (const auto &[key, serverLine] : m_serverLineIds)
+  for (const auto &[key, serverLine] : serverLineIds)
     lines.push_back(Json{{"report_id", key.first}, {"local_line_id", key.second}, {"server_line_id", serverLine}});
   Json waiting = Json::array();
-  for (const auto &[key, payload] : m_idlessCreates)
+  for (const auto &[key, payload] : idlessCreates)
     waiting.push_back(Json{{"kind", key.first.toStdString()}, {"local_id", key.second}, {"payload", payload}});
   return Json{{"ids", ids}, {"lines", lines}, {"unanswered_ids", waiting}};
 }
@@ -304,24 +304,40 @@ void ErpStore::applyIdMap(const Json &map) {
   for (const Json &e : jsonAt(map, "ids").is_array() ? jsonAt(map, "ids") : Json::array()) {
     const auto local = integerOf(jsonAt(e, "local_id"));
     const auto server = integerOf(jsonAt(e, "server_id"));
-    if (local && server && *server > 0) m_serverIds[{asStr(jsonAt(e, "kind")), *local}] = *server;
+    if (local && server && *server > 0) m_idMap->put(m_idMap->serverIds, {asStr(jsonAt(e, "kind")), *local}, *server);
   }
   for (const Json &e : jsonAt(map, "lines").is_array() ? jsonAt(map, "lines") : Json::array()) {
     const auto report = integerOf(jsonAt(e, "report_id"));
     const auto local = integerOf(jsonAt(e, "local_line_id"));
     const auto server = integerOf(jsonAt(e, "server_line_id"));
-    if (report && local && server) m_serverLineIds[{*report, *local}] = *server;
+    if (report && local && server) m_idMap->put(m_idMap->serverLineIds, {*report, *local}, *server);
   }
   for (const Json &e : jsonAt(map, "unanswered_ids").is_array() ? jsonAt(map, "unanswered_ids") : Json::array()) {
     const auto local = integerOf(jsonAt(e, "local_id"));
-    if (local) m_idlessCreates[{asStr(jsonAt(e, "kind")), *local}] = asMap(jsonAt(e, "payload"));
+    if (local) m_idMap->put(m_idMap->idlessCreates, {asStr(jsonAt(e, "kind")), *local}, asMap(jsonAt(e, "payload")));
   }
 }
 
 QFuture<QString> ErpStore::startSavingIdMap() {
   // The queue's thread writes it before any journal line started after it,
-  // which is all the order the replay needs.
-  return m_storage->startSavingQueueIdMap(idMapJson());
+  // which is all the order the replay needs. It takes the map when it gets
+  // to the write, so the changes made until then go out with a write
+  // already queued: a replay of many creates writes the map as often as
+  // the disk can take it, not once per create, and turns it into text off
+  // this thread.
+  IdMap &map = *m_idMap;
+  map.unsaved = false;
+  {
+    const std::lock_guard checking(map.lock);
+    if (map.writeQueued && !map.queuedWrite.isFinished()) return map.queuedWrite;
+    map.writeQueued = true;
+  }
+  map.queuedWrite = m_storage->startSavingQueueIdMap([state = m_idMap] {
+    const std::lock_guard reading(state->lock);
+    state->writeQueued = false;
+    return dumpJson(state->toJson());
+  });
+  return map.queuedWrite;
 }
 
 void ErpStore::pruneIdMap() {
@@ -336,12 +352,16 @@ void ErpStore::pruneIdMap() {
   auto needed = [&](const QString &kind, qint64 local) {
     return used.count({kind, local}) || cachedListHolds(kind, local);
   };
-  for (auto it = m_serverIds.begin(); it != m_serverIds.end();)
-    it = needed(it->first.first, it->first.second) ? std::next(it) : m_serverIds.erase(it);
-  for (auto it = m_serverLineIds.begin(); it != m_serverLineIds.end();)
+  IdMap &map = *m_idMap;
+  const std::lock_guard changing(map.lock);
+  const std::size_t held = map.serverIds.size() + map.serverLineIds.size() + map.idlessCreates.size();
+  for (auto it = map.serverIds.begin(); it != map.serverIds.end();)
+    it = needed(it->first.first, it->first.second) ? std::next(it) : map.serverIds.erase(it);
+  for (auto it = map.serverLineIds.begin(); it != map.serverLineIds.end();)
     it = usedReports.count(it->first.first) || cachedListHolds(Kind::report, it->first.first)
              ? std::next(it)
-             : m_serverLineIds.erase(it);
-  for (auto it = m_idlessCreates.begin(); it != m_idlessCreates.end();)
-    it = needed(it->first.first, it->first.second) ? std::next(it) : m_idlessCreates.erase(it);
+             : map.serverLineIds.erase(it);
+  for (auto it = map.idlessCreates.begin(); it != map.idlessCreates.end();)
+    it = needed(it->first.first, it->first.second) ? std::next(it) : map.idlessCreates.erase(it);
+  if (map.serverIds.size() + map.serverLineIds.size() + map.idlessCreates.size() != held) ++map.changes;
 }

@@ -150,6 +150,7 @@ QFuture<QString> ErpStore::recordQueueChange(QByteArray journalLine, Journal jou
   if (m_queueFileStale) {
     m_queueFileStale = false;
     dropHeldJournal();
+    if (m_idMap->unsaved) startSavingIdMap();
     return m_storage->startSavingPendingQueue(m_pendingQueue);
   }
   if (journal == Journal::now) return startJournal(std::move(journalLine));
@@ -161,6 +162,8 @@ QFuture<QString> ErpStore::recordQueueChange(QByteArray journalLine, Journal jou
 QFuture<QString> ErpStore::startJournal(QByteArray lines) {
   if (!m_heldJournal.isEmpty()) lines.prepend(std::exchange(m_heldJournal, QByteArray()));
   m_heldOutcomes = 0;
+  // The ids of the creates these lines take off the queue go first.
+  if (m_idMap->unsaved) startSavingIdMap();
   return m_storage->startJournalLines(std::move(lines));
 }
 
@@ -191,6 +194,7 @@ void ErpStore::dropQueuedActions(const QString &type) {
 QCoro::Task<> ErpStore::saveQueue() {
   m_queueFileStale = false;
   dropHeldJournal();
+  if (m_idMap->unsaved) startSavingIdMap();
   QCoro::Task<> save = m_storage->savePendingQueue(m_pendingQueue);
   co_await std::move(save);
 }
@@ -271,6 +275,7 @@ QCoro::Task<> ErpStore::enqueueAction(OfflineQueueAction a) {
     QList<OfflineQueueAction> whole = m_pendingQueue;
     whole.append(a);
     dropHeldJournal();
+    if (m_idMap->unsaved) startSavingIdMap();
     write = m_storage->startSavingPendingQueue(std::move(whole));
   } else {
     write = startJournal(LocalStorageService::journalPutLine(a));
@@ -669,16 +674,11 @@ QCoro::Task<bool> ErpStore::sendQueued(ReplayRun &run, qint64 token, PreparedAct
   bool stop = false;
   if (known && outcome.answered()) {
     ++run.sent;
-    // Most actions make no record the map keeps: the map is compared (and
-    // written) only after one that may.
-    const bool mapsIds = (action.localId && StoreOps::createdBy(action.type, action.payload)) ||
-                         (action.type == QLatin1String(StoreOps::Type::addTests) && action.localItemIds.is_object());
-    const Json before = mapsIds ? idMapJson() : Json();
-    // The map reaches the disk before the create leaves the queue.
-    if (rememberCreatedIds(prepared.original, action, outcome.answer) && !(idMapJson() == before)) {
-      run.idMapChanged = true;
-      run.record(startSavingIdMap());
-    }
+    // The map reaches the disk before the create leaves the queue: it is
+    // written just before the journal line that takes the create off.
+    const quint64 before = m_idMap->changes;
+    if (rememberCreatedIds(prepared.original, action, outcome.answer) && m_idMap->changes != before)
+      run.idMapChanged = m_idMap->unsaved = true;
   } else if (known && outcome.unreachable()) {
     keep = true;
   } else if (known && outcome.rejected() && keepsAfterRejection(outcome.statusCode)) {
@@ -762,13 +762,12 @@ QCoro::Task<> ErpStore::endReplay(ReplayRun &run) {
     QCoro::Task<> persist = persistLocalDatabase();
     co_await std::move(persist);
   }
-  const Json before = idMapJson();
+  const quint64 before = m_idMap->changes;
   pruneIdMap();
-  if (run.idMapChanged || !(idMapJson() == before)) {
-    try {
-      QCoro::Task<> saveMap = m_storage->saveQueueIdMap(idMapJson());
-      co_await std::move(saveMap);
-    } catch (...) {}
+  if (run.idMapChanged || m_idMap->changes != before) {
+    // A map that cannot be written now is written with the next change.
+    QCoro::Task<QString> saveMap = m_storage->settle(startSavingIdMap());
+    co_await std::move(saveMap);
   }
 }
 
