@@ -14,7 +14,6 @@
 #include "bench_support.h"
 #include "models/clock.h"
 #include "services/store/erp_store.h"
-#include "theme/erp_theme.h"
 #include "ui/catalog/catalog_master_panel.h"
 #include "ui/catalog/catalog_screen.h"
 #include "ui/catalog/catalog_tests_panel.h"
@@ -70,13 +69,7 @@ QList<TestCatalogItem> tests(int n, const QList<TestMasterCategoryModel> &cats) 
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir home;
-  qputenv("APPDATA", home.path().toUtf8());
-  qputenv("USERPROFILE", home.path().toUtf8());
-  ErpTheme::build().apply(app);
+  bench::GuiBench gui(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
 
   Clock::setForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(11, 0)); });

@@ -17,7 +17,6 @@
 #include "bench_support.h"
 #include "models/clock.h"
 #include "services/store/erp_store.h"
-#include "theme/erp_theme.h"
 #include "ui/dashboard_screen.h"
 
 #include <QApplication>
@@ -143,11 +142,7 @@ Figures measure(ErpStore &store, DashboardScreen &screen, int runs, const std::f
 } // namespace
 
 int main(int argc, char **argv) {
-  QTemporaryDir home;
-  qputenv("APPDATA", home.path().toUtf8());
-  qputenv("USERPROFILE", home.path().toUtf8());
-  QApplication app(argc, argv);
-  ErpTheme::build().apply(app);
+  bench::GuiBench gui(argc, argv);
   const bench::Args arg = bench::args(argc, argv, 40);
   const int runs = std::max(3, arg.runs);
 

@@ -23,7 +23,6 @@
 #include "pages/entry/patient_picker_state.h"
 #include "services/api_client.h"
 #include "services/store/erp_store.h"
-#include "theme/erp_theme.h"
 #include "ui/entry/patient_picker_dialog.h"
 
 #include <QAbstractItemModel>
@@ -206,13 +205,7 @@ const char *nameOf(Key k) {
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir home;
-  qputenv("APPDATA", home.path().toUtf8());
-  qputenv("USERPROFILE", home.path().toUtf8());
-  ErpTheme::build().apply(app);
+  bench::GuiBench gui(argc, argv);
   const bench::Args arg = bench::args(argc, argv, 5);
   bench::printLoad();
   std::printf("picker through its dialog, %d cached patients, %d runs\n", arg.size, arg.runs);

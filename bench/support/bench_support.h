@@ -6,8 +6,10 @@
 #include "models/clock.h"
 #include "models/session.h"
 #include "pages/shell/shell_page.h"
+#include "services/aside_run.h"
 #include "services/print/print_service.h"
 #include "services/store/erp_store.h"
+#include "theme/erp_theme.h"
 #include "theme/erp_virtual_rows.h"
 #include "ui/shell_screen.h"
 
@@ -28,8 +30,13 @@
 // The store's caches filled directly, as a sync would leave them.
 struct ErpStoreBenchAccess {
   static void setSession(ErpStore &s, LabSession session) { s.m_session = std::move(session); }
-  static void setPatients(ErpStore &s, RecordList<PatientModel> v) { s.m_lists.patients = std::move(v); }
-  static void setReports(ErpStore &s, RecordList<DiagnosticReportModel> v) { s.m_lists.reports = std::move(v); }
+  // As the store's fetches do, the replaced list is let go on a worker.
+  static void setPatients(ErpStore &s, RecordList<PatientModel> v) {
+    Async::letGoOnWorker(std::exchange(s.m_lists.patients, std::move(v)));
+  }
+  static void setReports(ErpStore &s, RecordList<DiagnosticReportModel> v) {
+    Async::letGoOnWorker(std::exchange(s.m_lists.reports, std::move(v)));
+  }
   static void setTests(ErpStore &s, QList<TestCatalogItem> v) { s.m_lists.tests = std::move(v); }
   static void setCategories(ErpStore &s, QList<TestMasterCategoryModel> v) {
     s.m_lists.testMasterCategories = std::move(v);
@@ -48,6 +55,29 @@ struct ErpStoreBenchAccess {
 };
 
 namespace bench {
+
+// A widgets program for a bench: Qt's offscreen platform unless another is
+// asked for, the program's theme, and a scratch home folder so that no
+// profile of the user's is read or written.
+class GuiBench {
+public:
+  GuiBench(int &argc, char **argv) : m_platform(offscreenUnlessAsked()), app(argc, argv) {
+    qputenv("APPDATA", home.path().toUtf8());
+    qputenv("USERPROFILE", home.path().toUtf8());
+    ErpTheme::build().apply(app);
+  }
+
+private:
+  static bool offscreenUnlessAsked() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+  }
+  bool m_platform;
+
+public:
+  QApplication app;
+  QTemporaryDir home;
+};
 
 inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 

@@ -22,7 +22,6 @@
 #include "pages/entry/entry_billing.h"
 #include "pages/entry/entry_screen_state.h"
 #include "services/store/erp_store.h"
-#include "theme/erp_theme.h"
 #include "ui/shell_screen.h"
 #include "ui/entry/entry_billing_panel.h"
 #include "ui/entry/entry_screen.h"
@@ -94,13 +93,7 @@ QList<TestCatalogItem> tests(int n) {
 } // namespace
 
 int main(int argc, char **argv) {
-  qputenv("QT_QPA_PLATFORM",
-          qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QApplication app(argc, argv);
-  QTemporaryDir home;
-  qputenv("APPDATA", home.path().toUtf8());
-  qputenv("USERPROFILE", home.path().toUtf8());
-  ErpTheme::build().apply(app);
+  bench::GuiBench gui(argc, argv);
   const bench::Args arg = bench::args(argc, argv, 15);
   const int runs = arg.runs;
 

@@ -389,7 +389,7 @@ TEST_F(LocalStorageTest, AFileHeldOpenForAMomentIsStillReplaced) {
   testenv::run(storage.saveBootstrapCache(Json{{"saved", 1}}));
   QFile reader(storageFile(QStringLiteral("bootstrap_cache.json")));
   ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-  QTimer::singleShot(150, [&reader] { reader.close(); });
+  QTimer::singleShot(150, &reader, [&reader] { reader.close(); });
   EXPECT_NO_THROW(testenv::run(storage.saveBootstrapCache(Json{{"saved", 2}})));
   EXPECT_EQ(readBytes(storageFile(QStringLiteral("bootstrap_cache.json"))), QByteArray(R"({"saved":2})"));
   EXPECT_EQ(QDir(storageDir()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";

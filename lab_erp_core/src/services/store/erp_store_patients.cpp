@@ -7,6 +7,7 @@
 #include "services/api_client.h"
 #include "services/store/store_merge.h"
 
+#include "services/aside_run.h"
 #include "services/async_util.h"
 
 // ---------------------------------------------------------------------------
@@ -26,7 +27,7 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
     // the queue until the server has them.
     QList<PatientModel> fresh;
     for (const Json &p : jsonAt(r.answer, "patients")) fresh.append(PatientModel::fromJson(asMap(p)));
-    m_lists.patients = std::move(fresh);
+    Async::letGoOnWorker(std::exchange(m_lists.patients, RecordList<PatientModel>(std::move(fresh))));
     syncDashboardFromLocalState();
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {

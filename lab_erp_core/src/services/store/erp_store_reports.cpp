@@ -9,6 +9,7 @@
 #include "services/store/store_merge.h"
 
 #include "models/clock.h"
+#include "services/aside_run.h"
 #include "services/async_util.h"
 
 #include <QSet>
@@ -116,7 +117,9 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
       }
     merged.append(std::move(report));
   }
-  m_lists.reports = std::move(merged);
+  // The list replaced may be a year's reports: its last reference is let go
+  // on a worker, as a load's are, so freeing it costs the window nothing.
+  Async::letGoOnWorker(std::exchange(m_lists.reports, std::move(merged)));
 
   if (jsonAt(r.answer, "status_counts").is_object() || jsonAt(r.answer, "kpi").is_object() ||
       jsonAt(r.answer, "pagination").is_object())
