@@ -219,8 +219,17 @@ TEST_F(StaffScreenTest, TheOwnRowShowsSelfAndTheOthersSuspendActivateOrDeleteAtO
   EXPECT_EQ(rowOf(71)->findChild<QLabel *>("staffRole")->text(), "TECHNICIAN");
 
   server.clearRequests();
+  // The toggle's answer reads the list again. This server's list never loses
+  // anyone, so the delete waits until that list has landed: answered after
+  // the delete, it would bring the deleted row back.
+  bool refetched = false;
+  const QMetaObject::Connection watch = QObject::connect(store.get(), &StoreView::changed, [&] {
+    if (!staffFetches().isEmpty()) refetched = true;
+  });
   rowOf(71)->findChild<WebSquareActionButton *>("staffToggle")->click();
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("PUT", "/api/v1/staff/71/toggle-status").empty(); }));
+  ASSERT_TRUE(testenv::waitUntil([&] { return refetched; }));
+  QObject::disconnect(watch);
   rowOf(72)->findChild<WebSquareActionButton *>("staffDelete")->click();
   // No confirmation: the request goes at once.
   ASSERT_TRUE(testenv::waitUntil([&] { return !server.requests("DELETE", "/api/v1/staff/72").empty(); }));
