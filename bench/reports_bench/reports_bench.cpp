@@ -210,35 +210,20 @@ int main(int argc, char **argv) {
       QList<DiagnosticReportModel> made = bigCache(arg.size, arg.dates);
       for (qsizetype i = run; i < made.size(); i += 50) made[i].status = QStringLiteral("verified");
       RecordList<DiagnosticReportModel> arrived(std::move(made));
-      QElapsedTimer t;
-      t.start();
-      ErpStoreBenchAccess::setReports(store, std::move(arrived));
-      QElapsedTimer recount;
-      recount.start();
-      ErpStoreBenchAccess::recountDashboard(store);
-      wholeRecount.push_back(ms(recount));
-      ErpStoreBenchAccess::notify(store);
-      double longest = ms(t);
-      QElapsedTimer window;
-      window.start();
       bool keyed = false;
-      while (window.elapsed() < 2000) {
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents();
-        shell.repaint();
-        longest = std::max(longest, ms(turn));
-        if (!keyed && box && window.elapsed() > 5) {
-          // One key typed early in the window, while the index is being made,
-          // and taken back: its turn counts as the others do.
-          keyed = true;
-          box->setFocus();
-          const double typed = timed([&] { QTest::keyClick(box, 'p'); });
-          const double back = timed([&] { QTest::keyClick(box, Qt::Key_Backspace); });
-          wholeDuringKey.push_back(std::max(typed, back));
-          longest = std::max(longest, wholeDuringKey.back());
-        }
-      }
+      const double longest = bench::wholeListArrives(
+          store, shell, [&] { ErpStoreBenchAccess::setReports(store, std::move(arrived)); }, wholeRecount,
+          [&](qint64 sinceArrived) {
+            if (keyed || !box || sinceArrived <= 5) return 0.0;
+            // One key typed early in the window, while the index is being
+            // made, and taken back: its turn counts as the others do.
+            keyed = true;
+            box->setFocus();
+            const double typed = timed([&] { QTest::keyClick(box, 'p'); });
+            const double back = timed([&] { QTest::keyClick(box, Qt::Key_Backspace); });
+            wholeDuringKey.push_back(std::max(typed, back));
+            return wholeDuringKey.back();
+          });
       wholeFrame.push_back(longest);
       if (box) {
         box->setFocus();

@@ -94,7 +94,11 @@ inline double median(std::vector<double> v) {
 // repaint of `window` after each turn. Gives the UI thread's longest turn,
 // the recount included.
 inline double wholeListArrives(ErpStore &store, QWidget &window, const std::function<void()> &replace,
-                               std::vector<double> &recount) {
+                               std::vector<double> &recount,
+                               const std::function<double(qint64 sinceArrivedMs)> &eachTurn = {}) {
+  // eachTurn, when given, runs after each turn's repaint (a key typed while
+  // the page still works on the new list, say); the time it returns counts
+  // as a turn of its own.
   QElapsedTimer t;
   t.start();
   replace();
@@ -112,6 +116,7 @@ inline double wholeListArrives(ErpStore &store, QWidget &window, const std::func
     QCoreApplication::processEvents();
     window.repaint();
     longest = std::max(longest, ms(turn));
+    if (eachTurn) longest = std::max(longest, eachTurn(span.elapsed()));
   }
   return longest;
 }
