@@ -31,24 +31,9 @@
 // storage writer thread, while the UI goes on with its own (detached) copies.
 struct ErpStore::LocalDatabaseSnapshot {
   std::optional<LabInfo> lab;
-  QList<BranchModel> branches;
-  QList<TestCatalogItem> tests;
-  QList<ReferralDoctorModel> doctors;
-  QList<DoctorCommissionModel> commissions;
-  QList<DoctorTransactionModel> doctorTransactions;
-  RecordList<PatientModel> patients;
-  RecordList<DiagnosticReportModel> reports;
-  std::optional<ReportsDirectoryStats> reportsStats;
-  QList<SampleTrackingModel> samples;
-  QList<InventoryItemModel> inventoryItems;
-  QList<InventoryStockLogModel> stockLogs;
-  QList<ExpenseModel> expenses;
-  QList<IncomeModel> incomes;
-  FinanceSummary financeSummary;
-  QList<TestMasterCategoryModel> testMasterCategories;
-  QList<StaffMemberModel> staff;
-  StaffStatsModel staffStats;
-  DashboardData dashboard;
+  // Only the lists the file keeps are written (not the ledger's period
+  // summaries, nor the full staff list beside the one shown).
+  StoreLists lists;
 
   Json toJson() const;
   // The compact JSON text of toJson(), produced without building the whole
@@ -174,24 +159,24 @@ template <typename T, typename L> QList<T> firstUniqueById(const L &first, const
 Json ErpStore::LocalDatabaseSnapshot::toJson() const {
   Json j = Json::object();
   j["lab"] = lab ? lab->toJson() : Json(nullptr);
-  j["branches"] = arrayOf(branches);
-  j["tests"] = arrayOf(tests);
-  j["doctors"] = arrayOf(doctors);
-  j["commissions"] = arrayOf(commissions);
-  j["doctor_transactions"] = arrayOf(doctorTransactions);
-  j["patients"] = arrayOf(patients);
-  j["reports"] = arrayOf(reports);
-  j["reports_stats"] = reportsStats ? reportsStats->toJson() : Json(nullptr);
-  j["samples"] = arrayOf(samples);
-  j["inventory_items"] = arrayOf(inventoryItems);
-  j["stock_logs"] = arrayOf(stockLogs);
-  j["expenses"] = arrayOf(expenses);
-  j["incomes"] = arrayOf(incomes);
-  j["finance_summary"] = financeSummary.toJson();
-  j["test_master_categories"] = arrayOf(testMasterCategories);
-  j["staff_members"] = arrayOf(staff);
-  j["staff_stats"] = staffStats.toJson();
-  j["dashboard"] = dashboard.toJson();
+  j["branches"] = arrayOf(lists.branches);
+  j["tests"] = arrayOf(lists.tests);
+  j["doctors"] = arrayOf(lists.doctors);
+  j["commissions"] = arrayOf(lists.commissions);
+  j["doctor_transactions"] = arrayOf(lists.doctorTransactions);
+  j["patients"] = arrayOf(lists.patients);
+  j["reports"] = arrayOf(lists.reports);
+  j["reports_stats"] = lists.reportsStats ? lists.reportsStats->toJson() : Json(nullptr);
+  j["samples"] = arrayOf(lists.samples);
+  j["inventory_items"] = arrayOf(lists.inventoryItems);
+  j["stock_logs"] = arrayOf(lists.stockLogs);
+  j["expenses"] = arrayOf(lists.expenses);
+  j["incomes"] = arrayOf(lists.incomes);
+  j["finance_summary"] = lists.financeSummary.toJson();
+  j["test_master_categories"] = arrayOf(lists.testMasterCategories);
+  j["staff_members"] = arrayOf(lists.staff);
+  j["staff_stats"] = lists.staffStats.toJson();
+  j["dashboard"] = lists.dashboard.toJson();
   return j;
 }
 
@@ -201,41 +186,41 @@ void ErpStore::LocalDatabaseSnapshot::stream(const std::function<void(const QByt
   appendKey(out, "lab", true);
   out += lab ? dumpJson(lab->toJson()) : QByteArray("null");
   appendKey(out, "branches");
-  appendArray(out, branches);
+  appendArray(out, lists.branches);
   appendKey(out, "tests");
-  appendArray(out, tests);
+  appendArray(out, lists.tests);
   appendKey(out, "doctors");
-  appendArray(out, doctors);
+  appendArray(out, lists.doctors);
   appendKey(out, "commissions");
-  appendArray(out, commissions);
+  appendArray(out, lists.commissions);
   appendKey(out, "doctor_transactions");
-  appendArray(out, doctorTransactions);
+  appendArray(out, lists.doctorTransactions);
   appendKey(out, "patients");
-  appendArray(out, patients);
+  appendArray(out, lists.patients);
   appendKey(out, "reports");
-  appendArray(out, reports);
+  appendArray(out, lists.reports);
   appendKey(out, "reports_stats");
-  out += reportsStats ? dumpJson(reportsStats->toJson()) : QByteArray("null");
+  out += lists.reportsStats ? dumpJson(lists.reportsStats->toJson()) : QByteArray("null");
   appendKey(out, "samples");
-  appendArray(out, samples);
+  appendArray(out, lists.samples);
   appendKey(out, "inventory_items");
-  appendArray(out, inventoryItems);
+  appendArray(out, lists.inventoryItems);
   appendKey(out, "stock_logs");
-  appendArray(out, stockLogs);
+  appendArray(out, lists.stockLogs);
   appendKey(out, "expenses");
-  appendArray(out, expenses);
+  appendArray(out, lists.expenses);
   appendKey(out, "incomes");
-  appendArray(out, incomes);
+  appendArray(out, lists.incomes);
   appendKey(out, "finance_summary");
-  out += dumpJson(financeSummary.toJson());
+  out += dumpJson(lists.financeSummary.toJson());
   appendKey(out, "test_master_categories");
-  appendArray(out, testMasterCategories);
+  appendArray(out, lists.testMasterCategories);
   appendKey(out, "staff_members");
-  appendArray(out, staff);
+  appendArray(out, lists.staff);
   appendKey(out, "staff_stats");
-  out += dumpJson(staffStats.toJson());
+  out += dumpJson(lists.staffStats.toJson());
   appendKey(out, "dashboard");
-  out += dumpJson(dashboard.toJson());
+  out += dumpJson(lists.dashboard.toJson());
   out += '}';
   out.flush();
 }
@@ -249,24 +234,7 @@ QByteArray ErpStore::LocalDatabaseSnapshot::serialise() const {
 ErpStore::LocalDatabaseSnapshot ErpStore::captureLocalDatabase() const {
   LocalDatabaseSnapshot s;
   if (m_session) s.lab = m_session->lab;
-  s.branches = m_lists.branches;
-  s.tests = m_lists.tests;
-  s.doctors = m_lists.doctors;
-  s.commissions = m_lists.commissions;
-  s.doctorTransactions = m_lists.doctorTransactions;
-  s.patients = m_lists.patients;
-  s.reports = m_lists.reports;
-  s.reportsStats = m_lists.reportsStats;
-  s.samples = m_lists.samples;
-  s.inventoryItems = m_lists.inventoryItems;
-  s.stockLogs = m_lists.stockLogs;
-  s.expenses = m_lists.expenses;
-  s.incomes = m_lists.incomes;
-  s.financeSummary = m_lists.financeSummary;
-  s.testMasterCategories = m_lists.testMasterCategories;
-  s.staff = m_lists.staff;
-  s.staffStats = m_lists.staffStats;
-  s.dashboard = m_lists.dashboard;
+  s.lists = m_lists;
   return s;
 }
 
@@ -1075,19 +1043,19 @@ bool ErpStore::keepLocalChangesIn(BootstrapParts &p, const LocalDatabaseSnapshot
   const QList<OfflineQueueAction> &q = m_pendingQueue;
   namespace K = StoreOps::Kind;
   bool kept = false;
-  kept |= keepLocalIn(p.reports, asked.reports, m_lists.reports, reportChanged, queuedRecordsOf(q, K::report));
-  kept |= keepLocalIn(p.patients, asked.patients, m_lists.patients, differs, queuedRecordsOf(q, K::patient));
-  kept |= keepLocalIn(p.tests, asked.tests, m_lists.tests, differs, queuedRecordsOf(q, K::test));
-  kept |= keepLocalIn(p.testMasterCategories, asked.testMasterCategories, m_lists.testMasterCategories, differs,
+  kept |= keepLocalIn(p.reports, asked.lists.reports, m_lists.reports, reportChanged, queuedRecordsOf(q, K::report));
+  kept |= keepLocalIn(p.patients, asked.lists.patients, m_lists.patients, differs, queuedRecordsOf(q, K::patient));
+  kept |= keepLocalIn(p.tests, asked.lists.tests, m_lists.tests, differs, queuedRecordsOf(q, K::test));
+  kept |= keepLocalIn(p.testMasterCategories, asked.lists.testMasterCategories, m_lists.testMasterCategories, differs,
                       queuedRecordsOf(q, K::testMaster));
-  kept |= keepLocalIn(p.doctors, asked.doctors, m_lists.doctors, differs, queuedRecordsOf(q, K::doctor));
-  kept |= keepLocalIn(p.samples, asked.samples, m_lists.samples, differs, queuedRecordsOf(q, K::sample));
-  kept |= keepLocalIn(p.inventoryItems, asked.inventoryItems, m_lists.inventoryItems, differs,
+  kept |= keepLocalIn(p.doctors, asked.lists.doctors, m_lists.doctors, differs, queuedRecordsOf(q, K::doctor));
+  kept |= keepLocalIn(p.samples, asked.lists.samples, m_lists.samples, differs, queuedRecordsOf(q, K::sample));
+  kept |= keepLocalIn(p.inventoryItems, asked.lists.inventoryItems, m_lists.inventoryItems, differs,
                       queuedRecordsOf(q, K::inventoryItem));
-  kept |= keepLocalIn(p.expenses, asked.expenses, m_lists.expenses, differs, queuedRecordsOf(q, K::expense));
-  kept |= keepLocalIn(p.incomes, asked.incomes, m_lists.incomes, differs, queuedRecordsOf(q, K::income));
-  kept |= keepLocalIn(p.branches, asked.branches, m_lists.branches, differs, queuedRecordsOf(q, K::branch));
-  kept |= keepLocalIn(p.commissions, asked.commissions, m_lists.commissions, differs, QSet<qint64>{});
+  kept |= keepLocalIn(p.expenses, asked.lists.expenses, m_lists.expenses, differs, queuedRecordsOf(q, K::expense));
+  kept |= keepLocalIn(p.incomes, asked.lists.incomes, m_lists.incomes, differs, queuedRecordsOf(q, K::income));
+  kept |= keepLocalIn(p.branches, asked.lists.branches, m_lists.branches, differs, queuedRecordsOf(q, K::branch));
+  kept |= keepLocalIn(p.commissions, asked.lists.commissions, m_lists.commissions, differs, QSet<qint64>{});
   return kept;
 }
 
