@@ -382,6 +382,8 @@ TEST(FastJsonReaders, ASplitTextPutBackTogetherIsTheWholeText) {
       {"{\"patients\":[1,2],\"patients\":null,\"reports\":{\"id\":[1]}}", {SIZE_MAX, SIZE_MAX}},
       {"{}", {SIZE_MAX, SIZE_MAX}},
       {"{\"a\":\"patients\",\"b\":[\"reports\"]}", {SIZE_MAX, SIZE_MAX}},
+      // Quotes and brackets inside texts, after runs of backslashes.
+      {R"({"patients":["a\\", "b\"]\\", {"c":"\\\"}"}, "]"],"reports":[{"d":["\\"]}]})", {4, 1}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text.toStdString());
@@ -411,16 +413,30 @@ TEST(FastJsonReaders, ASplitTextPutBackTogetherIsTheWholeText) {
     EXPECT_EQ(dumpJson(rebuilt), dumpJson(parseJson(c.text)));
   }
 
-  for (const QByteArray &bad :
-       {QByteArray("[1,2]"), QByteArray("\"x\""), QByteArray("{\"patients\":[1]} x"), QByteArray("{\"patients\":[1,]}"),
-        QByteArray("{\"patients\":[,1]}"), QByteArray("{\"patients\":[1 2]}"), QByteArray("{\"patients\" [1]}"),
-        QByteArray("{\"patients\":[1],}"), QByteArray("{\"a\":1 \"b\":2}"), QByteArray("{\"patients\":[{\"id\":]}]}"),
-        QByteArray("{\"patients\":[{]}"), QByteArray("{\"patients\":[1]]}"), QByteArray("{\"patients\":[\"a\":1]}"),
-        QByteArray("{\"rep\\u006frts\":[1]}"), QByteArray("\xef\xbb\xbf{\"reports\":[1]}"),
-        QByteArray("{\"reports\":[\"cut]}"), QByteArray("{\"reports\":[\"\xff\"]}"), QByteArray(""), QByteArray("   ")})
+  for (const QByteArray &bad : {QByteArray("[1,2]"),
+                                QByteArray("\"x\""),
+                                QByteArray("{\"patients\":[1]} x"),
+                                QByteArray("{\"patients\":[1,]}"),
+                                QByteArray("{\"patients\":[,1]}"),
+                                QByteArray("{\"patients\":[1 2]}"),
+                                QByteArray("{\"patients\" [1]}"),
+                                QByteArray("{\"patients\":[1],}"),
+                                QByteArray("{\"a\":1 \"b\":2}"),
+                                QByteArray("{\"patients\":[{\"id\":]}]}"),
+                                QByteArray("{\"patients\":[{]}"),
+                                QByteArray("{\"patients\":[1]]}"),
+                                QByteArray("{\"patients\":[\"a\":1]}"),
+                                QByteArray("{\"rep\\u006frts\":[1]}"),
+                                QByteArray("\xef\xbb\xbf{\"reports\":[1]}"),
+                                QByteArray("{\"reports\":[\"cut]}"),
+                                QByteArray(R"({"reports":["a\"]})"),
+                                QByteArray(R"({"a":[1}})"),
+                                QByteArray("{\"reports\":[\"\xff\"]}"),
+                                QByteArray(""),
+                                QByteArray("   ")})
     EXPECT_FALSE(splitJsonObject(padded(bad), keys)) << bad.toStdString();
-  // Large enough to be swept in shares on several threads: share boundaries
-  // fall at every depth, inside texts that hold brackets, between elements.
+  // A large text: element boundaries fall inside texts that hold brackets,
+  // between elements, at every depth.
   QByteArray large = "{\"lab\":{\"id\":1},\"reports\":[";
   std::vector<QByteArray> expected;
   for (int i = 0; large.size() < (6 << 20); ++i) {

@@ -48,8 +48,8 @@ inline std::uint64_t hashBytes(std::string_view s) {
 
 void preferLargePages(const void *data, std::size_t bytes) {
 #ifdef MADV_HUGEPAGE
-  // Only buffers of several large pages gain anything.
-  if (!data || bytes < (std::size_t(8) << 20)) return;
+  // A buffer that cannot hold one whole large page gains nothing.
+  if (!data || bytes < (std::size_t(2) << 20)) return;
   constexpr std::uintptr_t kPage = 4096;
   const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
@@ -390,18 +390,14 @@ TapeNeed tapeNeed(const std::uint8_t *text, std::size_t size, const std::uint32_
 // pass fills touched ahead on several threads.
 constexpr std::size_t kLargeText = std::size_t(16) << 20;
 
-// simdjson's first pass: where every structural character of the text is.
-// A large text's index is given large pages and touched ahead on several
-// threads. A record file has about one structural character per six bytes,
+// simdjson's first pass over a large text (kLargeText and up): where every
+// structural character of the text is. The index is given large pages and
+// touched ahead on several threads. A record file has about one structural character per six bytes,
 // four bytes each in the index: three quarters of the text's size covers it.
 simdjson::error_code firstPass(simdjson::internal::dom_parser_implementation &impl, const std::uint8_t *bytes,
                                std::size_t size) {
-  if (size >= kLargeText) {
-    preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
-    touchPages(impl.structural_indexes.get(), size / 4 * 3);
-  } else {
-    populatePages(impl.structural_indexes.get(), size / 4 * 3);
-  }
+  preferLargePages(impl.structural_indexes.get(), (size + 64) * sizeof(std::uint32_t));
+  touchPages(impl.structural_indexes.get(), size / 4 * 3);
   return impl.stage1(bytes, size, simdjson::stage1_mode::regular);
 }
 
@@ -462,156 +458,161 @@ FastJsonDocument::FastJsonDocument(const QByteArray &text) : m_doc(std::make_uni
 
 namespace {
 
-// A structural character of the top two levels: the root object, its keys and
-// values, and the elements of lists (or keys of objects) that are its values.
-// `level` counts the containers around it (a bracket counts those around the
-// value it opens or closes).
-struct TopToken {
-  std::uint32_t at;
-  std::uint8_t level;
-  char c;
-};
-
-bool isOpening(char c) { return c == '{' || c == '['; }
-bool isClosing(char c) { return c == '}' || c == ']'; }
-bool startsValue(char c) { return c != ',' && c != ':' && !isClosing(c); }
-
-// The tokens of levels 0 to 2, in order, or nothing when brackets close more
-// than they open. Two parallel sweeps over the structural index: each share's
-// change of depth, then each share's tokens from its starting depth.
-std::optional<std::vector<TopToken>> topTokens(const std::uint8_t *text, const std::uint32_t *at, std::size_t n) {
-  const std::size_t parts = n < kSharedSweep ? 1 : touchThreads();
-  std::vector<std::int64_t> change(parts, 0);
-  onShares(n, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
-    std::int64_t d = 0;
-    for (std::size_t i = begin; i < end; ++i) {
-      const char c = char(text[at[i]]);
-      d += isOpening(c) ? 1 : isClosing(c) ? -1 : 0;
-    }
-    change[k] = d;
-  });
-  std::vector<std::int64_t> start(parts, 0);
-  for (std::size_t k = 1; k < parts; ++k) start[k] = start[k - 1] + change[k - 1];
-  std::vector<std::vector<TopToken>> found(parts);
-  std::vector<char> broken(parts, 0);
-  onShares(n, parts, [&](std::size_t k, std::size_t begin, std::size_t end) {
-    std::int64_t d = start[k];
-    std::vector<TopToken> &out = found[k];
-    for (std::size_t i = begin; i < end; ++i) {
-      const char c = char(text[at[i]]);
-      if (isClosing(c) && --d < 0) {
-        broken[k] = 1;
-        return;
-      }
-      if (d <= 2) out.push_back(TopToken{at[i], std::uint8_t(d), c});
-      if (isOpening(c)) ++d;
-    }
-  });
-  if (std::find(broken.begin(), broken.end(), 1) != broken.end()) return std::nullopt;
-  std::vector<TopToken> all;
-  std::size_t total = 0;
-  for (const auto &f : found) total += f.size();
-  all.reserve(total);
-  for (const auto &f : found) all.insert(all.end(), f.begin(), f.end());
-  return all;
-}
-
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// One pass over the bytes that finds the root object's keys and values and
+// the elements of the lists asked for, without the structural index of a
+// full parse (four bytes for every structural character: for a database of
+// 80 MB some 50 MB of fresh memory, more than its records' first half).
+// Deeper levels are only skipped, with their brackets matched; every element
+// and the rest are parsed afterwards, which checks everything else.
+class TopScanner {
+public:
+  TopScanner(const char *text, std::size_t size) : m_text(text), m_size(size) {}
+
+  void skipSpace() {
+    while (m_at < m_size && isJsonSpace(m_text[m_at])) ++m_at;
+  }
+  bool atEnd() const { return m_at >= m_size; }
+  char peek() const { return m_at < m_size ? m_text[m_at] : '\0'; }
+  std::size_t at() const { return m_at; }
+  bool take(char c) {
+    if (peek() != c) return false;
+    ++m_at;
+    return true;
+  }
+  // A text from its opening quote, the quote included; false when it never
+  // ends. `escaped` tells whether it holds a backslash.
+  bool skipText(bool *escaped = nullptr) {
+    if (!take('"')) return false;
+    bool sawEscape = false;
+    for (;;) {
+      const void *quote = std::memchr(m_text + m_at, '"', m_size - m_at);
+      if (!quote) return false;
+      const std::size_t end = std::size_t(static_cast<const char *>(quote) - m_text);
+      // A quote after an odd run of backslashes is part of the text.
+      std::size_t slashes = 0;
+      while (end - slashes > m_at && m_text[end - slashes - 1] == '\\') ++slashes;
+      if (!sawEscape && std::memchr(m_text + m_at, '\\', end - m_at)) sawEscape = true;
+      m_at = end + 1;
+      if (slashes % 2 == 0) break;
+    }
+    if (escaped) *escaped = sawEscape;
+    return true;
+  }
+  // One value of any kind: a container with every bracket inside matched, a
+  // text, or a scalar's run of bytes up to the next separator.
+  bool skipValue() {
+    const char c = peek();
+    if (c == '"') return skipText();
+    if (c == '{' || c == '[') return skipContainer();
+    const std::size_t from = m_at;
+    while (m_at < m_size) {
+      const char d = m_text[m_at];
+      if (d == ',' || d == ':' || d == ']' || d == '}' || d == '[' || d == '{' || d == '"' || isJsonSpace(d)) break;
+      ++m_at;
+    }
+    return m_at > from;
+  }
+
+private:
+  bool skipContainer() {
+    m_open.clear();
+    while (m_at < m_size) {
+      const char c = m_text[m_at];
+      if (c == '"') {
+        if (!skipText()) return false;
+        continue;
+      }
+      ++m_at;
+      if (c == '{' || c == '[') {
+        m_open.push_back(c == '{' ? '}' : ']');
+      } else if (c == '}' || c == ']') {
+        if (m_open.empty() || m_open.back() != c) return false;
+        m_open.pop_back();
+        if (m_open.empty()) return true;
+      }
+    }
+    return false;
+  }
+
+  const char *m_text;
+  std::size_t m_size;
+  std::size_t m_at = 0;
+  std::vector<char> m_open; // the closing brackets awaited, innermost last
+};
 
 } // namespace
 
 std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys) {
   if (text.capacity() - text.size() < qsizetype(simdjson::SIMDJSON_PADDING)) return std::nullopt;
   const std::size_t size = std::size_t(text.size());
-  const auto *bytes = reinterpret_cast<const std::uint8_t *>(text.constData());
-  std::optional<std::vector<TopToken>> tokens;
-  {
-    // The first pass alone: where every structural character is. Its index
-    // is dropped before any element is read.
-    simdjson::dom::parser parser;
-    if (size == 0 || parser.allocate(size) || !parser.implementation) return std::nullopt;
-    auto &impl = *parser.implementation;
-    if (firstPass(impl, bytes, size)) return std::nullopt;
-    const std::size_t n = impl.n_structural_indexes;
-    if (n < 2) return std::nullopt; // the root's second token is always taken
-    tokens = topTokens(bytes, impl.structural_indexes.get(), n);
-  }
-  if (!tokens) return std::nullopt;
-  const std::vector<TopToken> &t = *tokens;
-  const std::size_t last = t.size() - 1;
-  // The root object must be the whole text: whatever stands after it is of
-  // level 0 too, so it would be the last token.
-  if (t.front().c != '{' || t.back().c != '}' || t.back().level != 0) return std::nullopt;
+  if (size == 0 || !simdjson::validate_utf8(text.constData(), size)) return std::nullopt;
+  TopScanner s(text.constData(), size);
 
   SplitJsonObject out;
   out.split.assign(listKeys.size(), false);
   out.elements.resize(listKeys.size());
   // The list bracket pairs of each key's last list value, to empty in `rest`.
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> cuts(listKeys.size(), {0, 0});
-  std::size_t j = 1;
-  if (t[j].c == '}' && t[j].level == 0) {
-    if (j != last) return std::nullopt;
-  } else {
+  std::vector<std::pair<std::size_t, std::size_t>> cuts(listKeys.size(), {0, 0});
+  s.skipSpace();
+  if (!s.take('{')) return std::nullopt;
+  s.skipSpace();
+  if (!s.take('}')) {
     for (;;) {
       // key ':' value
-      if (j + 2 > last || t[j].c != '"' || t[j].level != 1 || t[j + 1].c != ':' || t[j + 1].level != 1)
-        return std::nullopt;
-      std::size_t quote = t[j + 1].at;
-      while (quote > t[j].at && isJsonSpace(text[qsizetype(quote) - 1])) --quote;
-      if (quote <= t[j].at + 1 || text[qsizetype(quote) - 1] != '"') return std::nullopt;
-      const std::string_view key(text.constData() + t[j].at + 1, quote - 1 - (t[j].at + 1));
-      if (key.find('\\') != std::string_view::npos) return std::nullopt;
+      const std::size_t keyAt = s.at();
+      bool escaped = false;
+      if (!s.skipText(&escaped) || escaped) return std::nullopt;
+      const std::string_view key(text.constData() + keyAt + 1, s.at() - keyAt - 2);
       const auto wanted = std::find(listKeys.begin(), listKeys.end(), key);
       const std::size_t slot = wanted == listKeys.end() ? listKeys.size() : std::size_t(wanted - listKeys.begin());
-      j += 2;
-      const TopToken value = t[j];
-      if (value.level != 1 || !startsValue(value.c)) return std::nullopt;
+      s.skipSpace();
+      if (!s.take(':')) return std::nullopt;
+      s.skipSpace();
       if (slot < listKeys.size()) { // until this value proves a list
         out.split[slot] = false;
         out.elements[slot].clear();
       }
-      if (isOpening(value.c)) {
-        // Everything up to the closing bracket is one level deeper.
-        std::size_t close = j + 1;
-        while (close <= last && t[close].level != 1) ++close;
-        if (close > last || t[close].c != (value.c == '{' ? '}' : ']')) return std::nullopt;
-        if (value.c == '[' && slot < listKeys.size()) {
-          std::vector<std::string_view> &elements = out.elements[slot];
-          std::size_t i = j + 1;
-          while (i < close) {
-            const TopToken first = t[i];
-            if (first.level != 2 || !startsValue(first.c)) return std::nullopt;
-            if (isOpening(first.c)) {
-              if (i + 1 >= close || t[i + 1].level != 2 || t[i + 1].c != (first.c == '{' ? '}' : ']'))
-                return std::nullopt;
-              i += 2;
-            } else {
-              i += 1;
+      if (slot < listKeys.size() && s.peek() == '[') {
+        const std::size_t open = s.at();
+        s.take('[');
+        s.skipSpace();
+        std::vector<std::string_view> &elements = out.elements[slot];
+        if (!s.take(']')) {
+          for (;;) {
+            // The element runs to its separator, white space after it included.
+            const std::size_t first = s.at();
+            if (!s.skipValue()) return std::nullopt;
+            s.skipSpace();
+            elements.emplace_back(text.constData() + first, s.at() - first);
+            if (s.take(',')) {
+              s.skipSpace();
+              continue;
             }
-            // The element runs to its separator: a ',' of its level, or the
-            // list's closing bracket (then no ',' may come before it).
-            if (i < close && (t[i].c != ',' || i + 1 == close)) return std::nullopt;
-            elements.emplace_back(text.constData() + first.at, t[i].at - first.at);
-            if (i < close) ++i;
+            if (s.take(']')) break;
+            return std::nullopt;
           }
-          out.split[slot] = true;
-          cuts[slot] = {value.at, t[close].at};
         }
-        j = close + 1;
-      } else {
-        j += 1;
+        out.split[slot] = true;
+        cuts[slot] = {open, s.at() - 1};
+      } else if (!s.skipValue()) {
+        return std::nullopt;
       }
-      if (j > last) return std::nullopt;
-      if (t[j].c == ',' && t[j].level == 1) {
-        ++j;
+      s.skipSpace();
+      if (s.take(',')) {
+        s.skipSpace();
         continue;
       }
-      if (t[j].c == '}' && j == last) break;
+      if (s.take('}')) break;
       return std::nullopt;
     }
   }
+  // The root object must be the whole text.
+  s.skipSpace();
+  if (!s.atEnd()) return std::nullopt;
 
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> emptied;
+  std::vector<std::pair<std::size_t, std::size_t>> emptied;
   for (std::size_t k = 0; k < listKeys.size(); ++k)
     if (out.split[k]) emptied.push_back(cuts[k]);
   std::sort(emptied.begin(), emptied.end());

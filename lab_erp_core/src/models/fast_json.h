@@ -232,10 +232,12 @@ struct SplitJsonObject {
 };
 
 // Splits `text` (which must have simdjson's padding as spare capacity; the
-// spans point into it). Nothing when simdjson's first pass refuses the text,
-// when its top level is not an object of well-placed keys and values, or when
-// a top-level key is written with escapes (it could be any of the keys asked
-// for). The elements themselves are not checked here: each must be parsed.
+// spans point into it) in one pass over its bytes, with no parse index: the
+// memory it takes is the spans and `rest`. Nothing when the text is not valid
+// UTF-8, when its top level is not an object of well-placed keys and values
+// (brackets matched at every depth), or when a top-level key is written with
+// escapes (it could be any of the keys asked for). The elements themselves
+// are not checked further here: each must be parsed.
 std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys);
 
 // Parses one value's text after another into a document it reuses, so reading

@@ -273,10 +273,13 @@ std::optional<QByteArray> readBootstrapFile(const QString &path) {
   // place instead of copying the whole database first.
   constexpr qsizetype kParserPadding = 64;
   const qint64 size = file.size();
+  // A file of a megabyte or more gets room for one large page more than it
+  // needs, so that its large pages lie whole inside the buffer.
+  constexpr qint64 kLargePage = qint64(2) << 20;
   QByteArray bytes;
-  bytes.reserve(qsizetype(size) + kParserPadding);
+  bytes.reserve(qsizetype(size) + kParserPadding + (size >= kLargePage / 2 ? kLargePage : 0));
   bytes.resize(qsizetype(size));
-  preferLargePages(bytes.constData(), std::size_t(size));
+  preferLargePages(bytes.constData(), std::size_t(bytes.capacity()));
   populatePages(bytes.data(), std::size_t(size));
   const qint64 got = readInShares(file, path, bytes.data(), size);
   if (file.error() != QFileDevice::NoError) return std::nullopt;
