@@ -47,3 +47,53 @@ TEST(StoreMerge, LocalFirstKeepsCachedOrderThenTheServersOthers) {
   EXPECT_EQ(idsOf(merged), (QList<qint64>{5, 4, 6}));
   EXPECT_TRUE(merged[0].isLocalPending) << "the cached local copy stands";
 }
+
+// A fetch answered after changes made here while it was on its way: the
+// list when it was asked, the list now and the server's answer.
+TEST(StoreMerge, ChangesMadeWhileAFetchWasOnItsWayAreKeptOverItsAnswer) {
+  using T = TestCatalogItem;
+  auto named = [](qint64 id, const char *name) { return T::fromJson({{"id", id}, {"name", name}}); };
+  auto shown = [](const QList<T> &list) {
+    QStringList out;
+    for (const T &t : list) out << QString::number(t.id) + " " + t.name;
+    return out.join(QStringLiteral("; "));
+  };
+  const QList<T> asked{named(1, "Hb"), named(2, "TSH"), named(3, "Urea")};
+  struct Case {
+    const char *what;
+    QList<T> now, answer;
+    QSet<qint64> queued;
+    const char *kept;
+  };
+  const Case cases[] = {
+      {"nothing changed here: the answer as it is", asked, {named(1, "Hb!"), named(4, "Na")}, {}, "1 Hb!; 4 Na"},
+      {"an edit keeps its copy",
+       {named(1, "Hb"), named(2, "TSH 3rd gen"), named(3, "Urea")},
+       {named(1, "Hb!"), named(2, "TSH"), named(3, "Urea")},
+       {},
+       "1 Hb!; 2 TSH 3rd gen; 3 Urea"},
+      {"a deletion stays", {named(1, "Hb"), named(3, "Urea")}, asked, {}, "1 Hb; 3 Urea"},
+      {"a record added here stays, first",
+       {named(5, "Ca"), named(1, "Hb"), named(2, "TSH"), named(3, "Urea")},
+       {named(1, "Hb"), named(4, "Na")},
+       {},
+       "5 Ca; 1 Hb; 4 Na"},
+      {"an edit of a record the answer left out is not brought in",
+       {named(1, "Hb"), named(2, "TSH 3rd gen"), named(3, "Urea")},
+       {named(1, "Hb")},
+       {},
+       "1 Hb"},
+      {"an untouched list keeps what still waits in the queue",
+       asked,
+       {named(1, "Hb!"), named(2, "TSH!")},
+       {2, 3},
+       "3 Urea; 1 Hb!; 2 TSH"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QList<T> fresh = c.answer;
+    const bool kept = StoreMerge::keepChangesSince(fresh, asked, c.now, c.queued);
+    EXPECT_EQ(shown(fresh), QString::fromLatin1(c.kept));
+    EXPECT_EQ(kept, shown(fresh) != shown(c.answer));
+  }
+}

@@ -66,6 +66,7 @@
 #include "services/offline_queue_action.h"
 #include "services/store/erp_alert_event.h"
 #include "services/store/store_lists.h"
+#include "services/store/store_merge.h"
 #include "services/store/store_operations.h"
 #include "services/store/store_queries.h"
 #include "services/store/store_view.h"
@@ -88,6 +89,7 @@
 #include <vector>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 class ErpApiClient;
 class LocalStorageService;
@@ -412,15 +414,40 @@ private:
   // before it waits; its answer is applied only while the turn is the
   // newest of that list (and of this session): the answer to an older search
   // ("Asha", held) never replaces a newer one's ("Bala", answered at once).
-  enum class ListFetch { patients, reports, samples, doctors, inventory, expenses, staff, tests, testMaster, count };
+  enum class ListFetch {
+    patients,
+    reports,
+    samples,
+    doctors,
+    inventory,
+    expenses,
+    staff,
+    tests,
+    testMaster,
+    branches,
+    count
+  };
+  // The turn also holds the lists as they were when the fetch was asked
+  // (shared copies: nothing is copied unless a list changes meanwhile). The
+  // server reads its answer before a change made here while the fetch is on
+  // its way, so the answer's copies of what that change touched are older
+  // than the lists': takeFetched keeps the change (see
+  // StoreMerge::keepChangesSince). A change that fetches its list again
+  // takes a newer turn, which the older answer then gives way to.
   struct FetchTurn {
     ListFetch list;
     quint64 number;
     SessionTicket session;
+    StoreLists lists;
   };
-  FetchTurn fetchTurn(ListFetch list) { return {list, ++m_fetchTurns[size_t(list)], sessionTicket()}; }
+  FetchTurn fetchTurn(ListFetch list) { return {list, ++m_fetchTurns[size_t(list)], sessionTicket(), m_lists}; }
   bool isCurrent(const FetchTurn &turn) const {
     return isCurrent(turn.session) && m_fetchTurns[size_t(turn.list)] == turn.number;
+  }
+  // Keeps over a fetched list (`fresh`, to go in place of `list`) what was
+  // done here to that list since the fetch was asked; true when anything was.
+  template <typename L> bool keepChangesIn(L &fresh, L StoreLists::*list, const FetchTurn &asked) const {
+    return StoreMerge::keepChangesSince(fresh, asked.lists.*list, m_lists.*list);
   }
   std::array<quint64, size_t(ListFetch::count)> m_fetchTurns{};
   void replaceSession(std::optional<LabSession> session);
@@ -443,23 +470,18 @@ private:
   void applyBootstrapMap(const Json &map);
   // Swaps the parts' lists in; `parts` is left holding the lists replaced.
   void applyBootstrapParts(BootstrapParts &parts);
-  // A snapshot asked for when the lists were `asked` (the report changes
-  // counted `reportChangesBefore`) keeps, in each list it replaces, what was
-  // done here since it was asked (records changed, added or removed) and the
-  // records a queued change still waits to send (they stay as they are here
-  // until the replay has sent it). True when anything was kept.
-  bool keepLocalChangesIn(BootstrapParts &snapshot, const LocalDatabaseSnapshot &asked,
-                          quint64 reportChangesBefore) const;
+  // A snapshot asked for when the lists were `asked` keeps, in each list it
+  // replaces, what was done here since it was asked (records changed, added
+  // or removed, as a fetch does) and the records a queued change still waits
+  // to send (they stay as they are here until the replay has sent it). True
+  // when anything was kept.
+  bool keepLocalChangesIn(BootstrapParts &snapshot, const LocalDatabaseSnapshot &asked) const;
   // With `onlyForLab`, a database that names no lab or another lab is not applied.
   QCoro::Task<> loadCachedBootstrap(std::optional<qint64> onlyForLab = std::nullopt);
   void recalculateStaffStats();
   void syncDashboardFromLocalState();
   // Ends once the dashboard's sums a worker is counting are in.
   QCoro::Task<> dashboardCounted();
-  // Puts a report a change here produced (the server's answer, or the copy
-  // made offline) in place of the cached one, and notes when, so a directory
-  // list asked for before it cannot bring the older copy back.
-  void putChangedReport(const DiagnosticReportModel &changed);
   // The dashboard's sums over one run of the report list, kept by the run's
   // key while the run is unchanged, so a recount after one edit counts one
   // run of a few hundred reports, not the whole list.
@@ -593,8 +615,6 @@ private:
   // The report a report change gives back: the answer's, or the cached copy
   // as kept offline; none when it was refused.
   std::optional<DiagnosticReportModel> reportAfter(const ChangeRun &run, qint64 reportId) const;
-  // Notes that the report changed here now (see putChangedReport).
-  void markReportChanged(qint64 reportId) { m_reportChangedAt.insert(reportId, ++m_reportChanges); }
 
   // ---- Reports (erp_store_reports.cpp) -------------------------------------------
   // Queues the print switches as the one waiting print-preference action of
@@ -695,9 +715,6 @@ private:
   // Running while a worker counts the runs of a list that arrived whole; the
   // dashboard's sums stay as they were until it hands them back.
   QFuture<void> m_talliesCounted;
-  // Counts the report changes; per report, the count at its latest change.
-  quint64 m_reportChanges = 0;
-  QHash<qint64, quint64> m_reportChangedAt;
   // Changed only through appendQueued, replaceQueue and dropQueuedActions,
   // which keep m_queueTokens in step (a replay finds its actions by token).
   QList<OfflineQueueAction> m_pendingQueue;

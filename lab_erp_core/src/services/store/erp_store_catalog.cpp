@@ -27,7 +27,10 @@ QCoro::Task<> ErpStore::fetchTests() {
   requireLists(r, {"tests"});
   if (r.answered()) {
     setOnline();
-    m_lists.tests = StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_lists.tests);
+    QList<TestCatalogItem> tests =
+        StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_lists.tests);
+    keepChangesIn(tests, &StoreLists::tests, asked);
+    m_lists.tests = std::move(tests);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -44,8 +47,10 @@ QCoro::Task<> ErpStore::fetchTestMaster() {
   requireLists(r, {"categories"});
   if (r.answered()) {
     setOnline();
-    m_lists.testMasterCategories = StoreMerge::localOnTop(
+    QList<TestMasterCategoryModel> categories = StoreMerge::localOnTop(
         listOf<TestMasterCategoryModel>(jsonAt(r.answer, "categories")), m_lists.testMasterCategories);
+    keepChangesIn(categories, &StoreLists::testMasterCategories, asked);
+    m_lists.testMasterCategories = std::move(categories);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();

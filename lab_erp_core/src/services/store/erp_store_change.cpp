@@ -79,7 +79,6 @@ QCoro::Task<ErpStore::ChangeRun> ErpStore::runChange(const Change &c, Json paylo
     if (r.answered()) {
       setOnline();
       if (c.answerApply) c.answerApply(m_lists, r.answer, payload);
-      if (c.changesReport) markReportChanged(asInt(jsonAt(jsonAt(r.answer, "report"), "id")));
       recordSuccess(textOf(c.success), answerMessage(r.answer, textOf(c.answered)));
       out.end = ChangeRun::End::answered;
       out.answer = r.answer;
@@ -163,7 +162,6 @@ QCoro::Task<ErpStore::ChangeRun> ErpStore::runChange(const Change &c, Json paylo
         // while the queue file was written.
         const OfflineResult applied = c.offlineApply ? c.offlineApply(m_lists, payload, context) : OfflineResult{};
         if (c.labApply && m_session) m_session = m_session->copyWith(c.labApply(m_session->lab, payload));
-        if (c.changesReport) markReportChanged(StoreChanges::idIn(payload, "report_id"));
         if (c.recountsDashboard) syncDashboardFromLocalState();
         QCoro::Task<> persist = persistLocalDatabase();
         co_await std::move(persist);

@@ -123,6 +123,7 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   }
   QList<ReferralDoctorModel> doctors = listOf<ReferralDoctorModel>(jsonAt(a.answer, "doctors"));
   keepLocalFirst(doctors, m_lists.doctors);
+  keepChangesIn(doctors, &StoreLists::doctors, asked);
   m_lists.doctors = std::move(doctors);
 
   QueryParams commissionQuery = period;
@@ -155,6 +156,7 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   }
   QList<DoctorCommissionModel> commissions = std::move(*read);
   keepLocalFirst(commissions, m_lists.commissions);
+  keepChangesIn(commissions, &StoreLists::commissions, asked);
   m_lists.commissions = std::move(commissions);
   auto maps = [](const Json &list) {
     QList<Json> out;

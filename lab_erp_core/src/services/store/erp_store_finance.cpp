@@ -26,8 +26,14 @@ QCoro::Task<> ErpStore::fetchExpenses() {
   requireLists(r, {"expenses", "incomes"});
   if (r.answered()) {
     setOnline();
-    m_lists.expenses = StoreMerge::localFirst(m_lists.expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
-    m_lists.incomes = StoreMerge::localFirst(m_lists.incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
+    QList<ExpenseModel> expenses =
+        StoreMerge::localFirst(m_lists.expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
+    QList<IncomeModel> incomes =
+        StoreMerge::localFirst(m_lists.incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
+    keepChangesIn(expenses, &StoreLists::expenses, asked);
+    keepChangesIn(incomes, &StoreLists::incomes, asked);
+    m_lists.expenses = std::move(expenses);
+    m_lists.incomes = std::move(incomes);
     m_lists.financeSummary = FinanceSummary::fromJson(asMap(jsonAt(r.answer, "summary")));
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {

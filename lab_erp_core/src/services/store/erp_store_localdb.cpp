@@ -2,6 +2,7 @@
 // snapshot or the server's bootstrap answer, staff counters, the dashboard
 // corrected from local data, and the bootstrap and dashboard fetches.
 #include "services/store/erp_store.h"
+#include "services/store/store_merge.h"
 #include "services/store/changes/store_changes.h"
 #include "services/store/store_operations.h"
 #include "services/local_storage_service.h"
@@ -991,71 +992,28 @@ QSet<qint64> queuedRecordsOf(const QList<OfflineQueueAction> &queue, const char 
   return ids;
 }
 
-// One list of a snapshot against the list as it was when the snapshot was
-// asked (`base`) and as it is now: records changed (`changed`), added or
-// removed here since then keep what was done here, and so do the `queued`
-// ones. Kept records the snapshot lacks go first, in their order here.
-template <typename L, typename Changed>
-bool keepLocalIn(std::optional<L> &fresh, const L &base, const L &now, Changed changed, const QSet<qint64> &queued) {
-  if (!fresh) return false;
-  const bool touched = !now.isSharedWith(base);
-  if (!touched && queued.isEmpty()) return false;
-  QHash<qint64, qsizetype> inNow;
-  inNow.reserve(now.size());
-  for (qsizetype i = 0; i < now.size(); ++i) inNow.insert(now.at(i).id, i);
-  QSet<qint64> keep, gone;
-  if (touched) {
-    QHash<qint64, qsizetype> inBase;
-    inBase.reserve(base.size());
-    for (qsizetype i = 0; i < base.size(); ++i) inBase.insert(base.at(i).id, i);
-    for (const auto &r : now) {
-      const auto b = inBase.constFind(r.id);
-      if (b == inBase.cend() || changed(r, base.at(*b))) keep.insert(r.id);
-    }
-    for (const auto &r : base)
-      if (!inNow.contains(r.id)) gone.insert(r.id);
-  }
-  for (const qint64 id : queued) (inNow.contains(id) ? keep : gone).insert(id);
-  if (keep.isEmpty() && gone.isEmpty()) return false;
-  QSet<qint64> inFresh;
-  for (const auto &r : *fresh) inFresh.insert(r.id);
-  L out;
-  for (const auto &r : now)
-    if (keep.contains(r.id) && !inFresh.contains(r.id)) out.append(r);
-  for (const auto &r : *fresh) {
-    if (gone.contains(r.id)) continue;
-    out.append(keep.contains(r.id) ? now.at(inNow.value(r.id)) : r);
-  }
-  fresh = std::move(out);
-  return true;
-}
-
 } // namespace
 
-bool ErpStore::keepLocalChangesIn(BootstrapParts &p, const LocalDatabaseSnapshot &asked,
-                                  quint64 reportChangesBefore) const {
-  const auto differs = [](const auto &a, const auto &b) { return !(a == b); };
-  // A report changed here carries a stamp: 100,000 reports are not compared.
-  const auto reportChanged = [this, reportChangesBefore](const DiagnosticReportModel &r,
-                                                         const DiagnosticReportModel &) {
-    return m_reportChangedAt.value(r.id, 0) > reportChangesBefore;
-  };
+bool ErpStore::keepLocalChangesIn(BootstrapParts &p, const LocalDatabaseSnapshot &asked) const {
   const QList<OfflineQueueAction> &q = m_pendingQueue;
   namespace K = StoreOps::Kind;
+  const auto keep = [](auto &fresh, const auto &base, const auto &now, const QSet<qint64> &queued) {
+    return fresh && StoreMerge::keepChangesSince(*fresh, base, now, queued);
+  };
   bool kept = false;
-  kept |= keepLocalIn(p.reports, asked.lists.reports, m_lists.reports, reportChanged, queuedRecordsOf(q, K::report));
-  kept |= keepLocalIn(p.patients, asked.lists.patients, m_lists.patients, differs, queuedRecordsOf(q, K::patient));
-  kept |= keepLocalIn(p.tests, asked.lists.tests, m_lists.tests, differs, queuedRecordsOf(q, K::test));
-  kept |= keepLocalIn(p.testMasterCategories, asked.lists.testMasterCategories, m_lists.testMasterCategories, differs,
-                      queuedRecordsOf(q, K::testMaster));
-  kept |= keepLocalIn(p.doctors, asked.lists.doctors, m_lists.doctors, differs, queuedRecordsOf(q, K::doctor));
-  kept |= keepLocalIn(p.samples, asked.lists.samples, m_lists.samples, differs, queuedRecordsOf(q, K::sample));
-  kept |= keepLocalIn(p.inventoryItems, asked.lists.inventoryItems, m_lists.inventoryItems, differs,
-                      queuedRecordsOf(q, K::inventoryItem));
-  kept |= keepLocalIn(p.expenses, asked.lists.expenses, m_lists.expenses, differs, queuedRecordsOf(q, K::expense));
-  kept |= keepLocalIn(p.incomes, asked.lists.incomes, m_lists.incomes, differs, queuedRecordsOf(q, K::income));
-  kept |= keepLocalIn(p.branches, asked.lists.branches, m_lists.branches, differs, queuedRecordsOf(q, K::branch));
-  kept |= keepLocalIn(p.commissions, asked.lists.commissions, m_lists.commissions, differs, QSet<qint64>{});
+  kept |= keep(p.reports, asked.lists.reports, m_lists.reports, queuedRecordsOf(q, K::report));
+  kept |= keep(p.patients, asked.lists.patients, m_lists.patients, queuedRecordsOf(q, K::patient));
+  kept |= keep(p.tests, asked.lists.tests, m_lists.tests, queuedRecordsOf(q, K::test));
+  kept |= keep(p.testMasterCategories, asked.lists.testMasterCategories, m_lists.testMasterCategories,
+               queuedRecordsOf(q, K::testMaster));
+  kept |= keep(p.doctors, asked.lists.doctors, m_lists.doctors, queuedRecordsOf(q, K::doctor));
+  kept |= keep(p.samples, asked.lists.samples, m_lists.samples, queuedRecordsOf(q, K::sample));
+  kept |=
+      keep(p.inventoryItems, asked.lists.inventoryItems, m_lists.inventoryItems, queuedRecordsOf(q, K::inventoryItem));
+  kept |= keep(p.expenses, asked.lists.expenses, m_lists.expenses, queuedRecordsOf(q, K::expense));
+  kept |= keep(p.incomes, asked.lists.incomes, m_lists.incomes, queuedRecordsOf(q, K::income));
+  kept |= keep(p.branches, asked.lists.branches, m_lists.branches, queuedRecordsOf(q, K::branch));
+  kept |= keep(p.commissions, asked.lists.commissions, m_lists.commissions, QSet<qint64>{});
   return kept;
 }
 
@@ -1074,7 +1032,6 @@ QCoro::Task<> ErpStore::syncBootstrapSaving(bool throwSaveFailures) {
   // The lists as they are now: what is done here while the snapshot is on
   // its way is kept over it (implicitly shared copies, nothing is copied).
   const LocalDatabaseSnapshot lists = captureLocalDatabase();
-  const quint64 reportChangesBefore = m_reportChanges;
   auto body = std::make_shared<QByteArray>();
   QCoro::Task<Json> request = fetchBootstrapBody(m_api.get(), m_limits.request, body);
   const ServerOutcome r = co_await attempt(std::move(request));
@@ -1104,7 +1061,7 @@ QCoro::Task<> ErpStore::syncBootstrapSaving(bool throwSaveFailures) {
       co_return;
     }
     QByteArray fileText = std::exchange(outcome.parts->fileText, QByteArray());
-    const bool keptLocal = keepLocalChangesIn(*outcome.parts, lists, reportChangesBefore);
+    const bool keptLocal = keepLocalChangesIn(*outcome.parts, lists);
     applyBootstrapParts(*outcome.parts);
     releaseOffThread(std::move(*outcome.parts));
     // The server's answer is kept as received until the next persist; with

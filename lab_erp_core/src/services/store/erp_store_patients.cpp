@@ -27,7 +27,9 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
     // the queue until the server has them.
     QList<PatientModel> fresh;
     for (const Json &p : jsonAt(r.answer, "patients")) fresh.append(PatientModel::fromJson(asMap(p)));
-    Async::letGoOnWorker(std::exchange(m_lists.patients, RecordList<PatientModel>(std::move(fresh))));
+    RecordList<PatientModel> patients(std::move(fresh));
+    keepChangesIn(patients, &StoreLists::patients, asked);
+    Async::letGoOnWorker(std::exchange(m_lists.patients, std::move(patients)));
     syncDashboardFromLocalState();
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {

@@ -49,7 +49,6 @@ const char *const kSwitchKeys[] = {"print_with_header", "print_with_footer", "pr
 
 QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   const FetchTurn asked = fetchTurn(ListFetch::reports);
-  const quint64 changesBefore = m_reportChanges; // changes made after this are newer than the list
   QueryParams query{{QStringLiteral("page"), QString::number(q.page)},
                     {QStringLiteral("per_page"), QStringLiteral("15")}};
   const QString all = QStringLiteral("all");
@@ -108,15 +107,12 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   for (const Json &j : jsonAt(r.answer, "reports")) {
     DiagnosticReportModel report = DiagnosticReportModel::fromJson(asMap(j));
     if (localIds.contains(report.id)) continue;
-    // The server may have read the list before a change this workstation saw
-    // answered meanwhile (a payment, findings): the answered copy is the newer.
-    if (m_reportChangedAt.value(report.id, 0) > changesBefore)
-      if (const int cached = indexOfReport(m_lists.reports, report.id); cached >= 0) {
-        merged.append(m_lists.reports.at(cached));
-        continue;
-      }
     merged.append(std::move(report));
   }
+  // The server may have read the list before a change this workstation saw
+  // answered meanwhile (a payment, findings, a deletion): the copy here is
+  // the newer.
+  keepChangesIn(merged, &StoreLists::reports, asked);
   // The list replaced may be a year's reports: its last reference is let go
   // on a worker, as a load's are, so freeing it costs the window nothing.
   Async::letGoOnWorker(std::exchange(m_lists.reports, std::move(merged)));
@@ -130,11 +126,6 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   syncDashboardFromLocalState();
   Async::startDetached(persistLocalDatabase());
   notify();
-}
-
-void ErpStore::putChangedReport(const DiagnosticReportModel &changed) {
-  replaceInPlace(m_lists.reports, changed);
-  m_reportChangedAt.insert(changed.id, ++m_reportChanges);
 }
 
 QCoro::Task<std::optional<DiagnosticReportModel>> ErpStore::fetchReportDetail(qint64 reportId) {

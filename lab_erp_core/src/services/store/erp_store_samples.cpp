@@ -27,7 +27,10 @@ QCoro::Task<> ErpStore::fetchSamples() {
   requireLists(r, {"samples"});
   if (r.answered()) {
     setOnline();
-    m_lists.samples = StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_lists.samples);
+    QList<SampleTrackingModel> samples =
+        StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_lists.samples);
+    keepChangesIn(samples, &StoreLists::samples, asked);
+    m_lists.samples = std::move(samples);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();
@@ -62,10 +65,14 @@ QCoro::Task<> ErpStore::fetchInventory() {
   requireLists(r, {"items", "stock_logs"});
   if (r.answered()) {
     setOnline();
-    m_lists.inventoryItems =
+    QList<InventoryItemModel> items =
         StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_lists.inventoryItems);
-    m_lists.stockLogs =
+    QList<InventoryStockLogModel> logs =
         StoreMerge::localOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_lists.stockLogs);
+    keepChangesIn(items, &StoreLists::inventoryItems, asked);
+    keepChangesIn(logs, &StoreLists::stockLogs, asked);
+    m_lists.inventoryItems = std::move(items);
+    m_lists.stockLogs = std::move(logs);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
     setOffline();

@@ -38,9 +38,15 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
   requireLists(out, {"staff"});
   if (out.answered()) {
     setOnline();
-    m_lists.staff = staffListOf(jsonAt(out.answer, "staff"));
-    m_lists.allStaff = m_lists.staff;
+    QList<StaffMemberModel> staff = staffListOf(jsonAt(out.answer, "staff"));
+    QList<StaffMemberModel> all = staff;
     m_lists.staffStats = StaffStatsModel::fromJson(asMap(jsonAt(out.answer, "stats")));
+    const bool keptShown = keepChangesIn(staff, &StoreLists::staff, asked);
+    const bool keptAll = keepChangesIn(all, &StoreLists::allStaff, asked);
+    m_lists.staff = std::move(staff);
+    m_lists.allStaff = std::move(all);
+    // The server's counts were made before the change kept here.
+    if (keptShown || keptAll) recalculateStaffStats();
     Async::startDetached(persistLocalDatabase());
     notify();
     co_return;
@@ -98,7 +104,7 @@ QCoro::Task<bool> ErpStore::createBranch(Json form) {
 // Settings
 
 QCoro::Task<> ErpStore::fetchSettings(bool silent) {
-  const SessionTicket asked = sessionTicket();
+  const FetchTurn asked = fetchTurn(ListFetch::branches);
   QCoro::Task<Json> request = m_api->get(StoreOps::pathOf(StoreOps::Reads::branches), {}, m_limits.shortRequest);
   ServerOutcome out = co_await attempt(std::move(request), OfflineWhen::anyNonRejection);
   if (!isCurrent(asked)) co_return; // signed out or in again meanwhile
@@ -120,6 +126,7 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
     if (branches.is_array()) {
       QList<BranchModel> fresh;
       for (const Json &b : branches) fresh.append(BranchModel::fromJson(asMap(b)));
+      keepChangesIn(fresh, &StoreLists::branches, asked);
       m_lists.branches = std::move(fresh);
     }
     Async::startDetached(persistLocalDatabase());

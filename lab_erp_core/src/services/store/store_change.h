@@ -109,10 +109,6 @@ struct Change {
   // Kept offline, a busy change tells the offline alert while still busy,
   // then once more when it is not; false: once, no longer busy.
   bool busyUntilKept = true;
-  // The change replaces the report under the payload's "report_id" (the
-  // answer's "report"): a directory page asked for before it cannot bring
-  // the older copy back.
-  bool changesReport = false;
   // Kept here without an attempt while the store is offline, or when the
   // payload's "report_id" names a report made here; any failure that is not
   // an unreachable server is told as a refusal.

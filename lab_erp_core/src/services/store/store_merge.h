@@ -5,9 +5,14 @@
 //   localFirst  - reports, expenses, incomes;
 //   localOnTop  - tests, categories, doctors, commissions, samples, inventory, stock logs.
 // An answered save puts its record first (putFirst).
+//
+// A list the server read before a change landed here and that arrives after
+// it would undo the change: every fetch (and the bootstrap) then keeps what
+// was done here since it was asked (keepChangesSince).
 #include "models/json.h"
 #include "models/record_list.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -70,6 +75,77 @@ template <typename T> QList<T> localOnTop(const QList<T> &server, const QList<T>
     ids.insert(r.id);
   }
   return out;
+}
+
+// What was done here to a list while a fetch of it was on its way, kept over
+// the fetched list (`fresh`). `asked` is the list as it was when the fetch
+// was asked, `now` the list as it is: a record changed here since keeps the
+// copy here, one removed here stays removed, and one added here stays (first,
+// in its order here, when the answer lacks it). A record changed here that
+// the answer lacks was filtered out or paged away by the server: it is not
+// brought in. The `queued` records (changes still waiting to be sent) keep
+// their copy here in the same way, whenever they were changed. Records
+// untouched here are the server's. True when anything was kept.
+//
+// Nothing is compared unless the list changed since it was asked: an
+// unchanged list is still shared with `asked`. A record of a RecordList that
+// no change touched is the very same object in both, so a year's reports
+// cost a pointer comparison each, not a comparison of their fields.
+template <typename L> bool keepChangesSince(L &fresh, const L &asked, const L &now, const QSet<qint64> &queued = {}) {
+  const bool touched = !now.isSharedWith(asked);
+  if (!touched && queued.isEmpty()) return false;
+  QHash<qint64, qsizetype> inNow;
+  inNow.reserve(now.size());
+  for (qsizetype i = 0; i < now.size(); ++i) inNow.insert(now.at(i).id, i);
+  // keep: the copy here wins; added: kept even when the answer lacks it.
+  QSet<qint64> keep, added, gone;
+  if (touched) {
+    QHash<qint64, qsizetype> inAsked;
+    inAsked.reserve(asked.size());
+    for (qsizetype i = 0; i < asked.size(); ++i) inAsked.insert(asked.at(i).id, i);
+    for (const auto &r : now) {
+      const auto a = inAsked.constFind(r.id);
+      if (a == inAsked.cend()) {
+        keep.insert(r.id);
+        added.insert(r.id);
+      } else if (const auto &before = asked.at(*a); &before != &r && !(before == r)) {
+        keep.insert(r.id);
+      }
+    }
+    for (const auto &r : asked)
+      if (!inNow.contains(r.id)) gone.insert(r.id);
+  }
+  for (const qint64 id : queued) {
+    if (inNow.contains(id)) {
+      keep.insert(id);
+      added.insert(id);
+    } else {
+      gone.insert(id);
+    }
+  }
+  if (keep.isEmpty() && gone.isEmpty()) return false;
+  QSet<qint64> inFresh;
+  inFresh.reserve(fresh.size());
+  for (const auto &r : fresh) inFresh.insert(r.id);
+  L out;
+  bool kept = false;
+  for (const auto &r : now)
+    if (added.contains(r.id) && !inFresh.contains(r.id)) {
+      out.append(r);
+      kept = true;
+    }
+  for (const auto &r : fresh) {
+    if (gone.contains(r.id)) {
+      kept = true;
+    } else if (keep.contains(r.id)) {
+      out.append(now.at(inNow.value(r.id)));
+      kept = true;
+    } else {
+      out.append(r);
+    }
+  }
+  if (kept) fresh = std::move(out);
+  return kept;
 }
 
 } // namespace StoreMerge

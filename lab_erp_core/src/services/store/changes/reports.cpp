@@ -208,22 +208,22 @@ const Change deleteReport{.type = StoreOps::Type::deleteReport, .success = "Repo
 const Change saveFindings{.type = StoreOps::Type::updateFindings, .success = "Findings Saved",
     .answered = "Report results saved.", .failure = "Save Failed", .offline = "Findings Saved (Offline)",
     .offlineText = Said::savedForCloud, .unreachable = Unreachable::networkLike, .answerRecord = "report",
-    .refreshesDashboard = true, .busy = true, .busyUntilKept = false, .changesReport = true,
+    .refreshesDashboard = true, .busy = true, .busyUntilKept = false,
     .localWhileOffline = true,
     .answerApply = reportAnswered, .offlineApply = findingsOffline};
 const Change addTests{.type = StoreOps::Type::addTests, .success = "Tests Added", .answered = "Tests added to report.",
     .failure = "Add Tests Failed", .offline = "Tests Added (Offline)", .offlineText = "", .answerRecord = "report",
-    .refreshesDashboard = true, .recountsDashboard = false, .changesReport = true, .answerApply = reportAnswered,
+    .refreshesDashboard = true, .recountsDashboard = false, .answerApply = reportAnswered,
     .offlineApply = addTestsOffline};
 const Change removeTest{.type = StoreOps::Type::removeTest, .success = "Item Removed",
     .answered = "Investigation removed from report.", .failure = "Remove Item Failed",
     .offline = "Item Removed (Offline)", .offlineText = "Removed locally on computer. Queued for sync.",
-    .answerRecord = "report", .refreshesDashboard = true, .recountsDashboard = false, .changesReport = true,
+    .answerRecord = "report", .refreshesDashboard = true, .recountsDashboard = false,
     .answerApply = reportAnswered, .offlineApply = removeTestOffline};
 const Change recordPayment{.type = StoreOps::Type::recordPayment, .success = "Payment Recorded",
     .answered = "Payment recorded.", .failure = "Payment Failed", .offline = "Payment Recorded (Offline)",
     .offlineText = Said::savedForCloud, .answerRecord = "report", .refreshesDashboard = true,
-    .recountsDashboard = false, .changesReport = true, .answerApply = reportAnswered, .offlineApply = paymentOffline};
+    .recountsDashboard = false, .answerApply = reportAnswered, .offlineApply = paymentOffline};
 // clang-format on
 
 } // namespace StoreChanges
