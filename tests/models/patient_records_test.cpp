@@ -301,3 +301,39 @@ TEST(ReportRecord, CopyWithChangesOnlyGivenFields) {
   EXPECT_EQ(c.clinicalNotes, QString("n"));
   EXPECT_EQ(c.barcode, QString("B"));
 }
+
+// A report's patient may be the very record another holder keeps (the
+// patients list): changing it through the report copies it first, and
+// copies of the report share it until one of them changes it.
+TEST(ReportRecord, ASharedPatientIsCopiedBeforeItChanges) {
+  PatientModel listed;
+  listed.id = 7;
+  listed.name = QStringLiteral("Asha");
+  const auto held = std::make_shared<const PatientModel>(listed);
+
+  DiagnosticReportModel r;
+  r.patient = SharedRecord<PatientModel>::share(held);
+  EXPECT_EQ(std::as_const(r).patient.shared(), held) << "held, not copied";
+  EXPECT_EQ(r.patient, listed);
+
+  DiagnosticReportModel copy = r;
+  copy.patient->name = QStringLiteral("Bala");
+  EXPECT_EQ(held->name, QStringLiteral("Asha")) << "the list's record never changes";
+  EXPECT_EQ(r.patient->name, QStringLiteral("Asha"));
+  EXPECT_EQ(copy.patient->name, QStringLiteral("Bala"));
+  EXPECT_FALSE(copy == r);
+
+  // A patient of the report's own, held by one report alone, changes in place.
+  DiagnosticReportModel own;
+  own.patient = listed;
+  const PatientModel *before = &*std::as_const(own).patient;
+  own.patient->age = 40;
+  EXPECT_EQ(&*std::as_const(own).patient, before);
+  const DiagnosticReportModel ownCopy = own;
+  own.patient->age = 41;
+  EXPECT_EQ(ownCopy.patient->age, 40) << "a copy keeps what it had";
+
+  own.patient.reset();
+  EXPECT_EQ(own.patient, std::nullopt);
+  EXPECT_EQ(own.patient.toOptional(), std::nullopt);
+}

@@ -602,10 +602,12 @@ TEST_F(StoreLocalDb, AReportsPatientEqualToTheListedOneSharesItsTexts) {
 
   const auto sameText = [](const QString &a, const QString &b) { return a.constData() == b.constData(); };
   const RecordList<DiagnosticReportModel> &r = loaded.reports();
+  EXPECT_EQ(r[0].patient.shared(), loaded.patients().sharedAt(0)) << "the list's record itself";
   EXPECT_TRUE(sameText(r[0].patient->name, loaded.patients()[0].name));
   EXPECT_TRUE(sameText(*r[0].patient->phone, *loaded.patients()[0].phone));
   EXPECT_EQ(r[1].patient->name, QStringLiteral("Asha R.")) << "a different patient keeps its own";
   EXPECT_TRUE(sameText(r[2].patient->name, loaded.patients()[2].name)) << "the listed one it equals";
+  EXPECT_EQ(r[2].patient.shared(), loaded.patients().sharedAt(2));
   EXPECT_EQ(r[3].patient->name, QStringLiteral("Not Listed"));
 }
 

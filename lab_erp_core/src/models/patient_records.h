@@ -2,6 +2,7 @@
 // Patients, their reports and the test lines of a report.
 #include "models/json.h"
 #include "models/optional_text.h"
+#include "models/shared_record.h"
 #include "models/record_print.h"
 #include "models/report_money.h"
 
@@ -115,7 +116,8 @@ struct DiagnosticReportModel {
   QString reportNumber = QStringLiteral("REP-PENDING");
   std::optional<qint64> daySrNo;
   qint64 patientId = 0;
-  std::optional<PatientModel> patient;
+  // Shared: a report read with the patients list holds the list's own record.
+  SharedRecord<PatientModel> patient;
   std::optional<qint64> branchId;
   std::optional<QString> branchName; // read from branch.name, never written
   QString status = QStringLiteral("sample_collected");

@@ -117,6 +117,11 @@ public:
     return *(*m_body->chunks[c])[p];
   }
   const T &operator[](qsizetype i) const { return at(i); }
+  // Record i's shared pointer, to hold the record itself elsewhere.
+  const Ptr &sharedAt(qsizetype i) const {
+    const auto [c, p] = locate(i);
+    return (*m_body->chunks[c])[p];
+  }
   T value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : T{}; }
   T value(qsizetype i, const T &fallback) const { return i >= 0 && i < size() ? at(i) : fallback; }
   const T &first() const { return at(0); }

@@ -527,9 +527,9 @@ std::optional<RecordList<T>> sharedListOf(const V &value, Settle settle = {},
 }
 
 // A report's own copy of its patient is nearly always the patient the
-// patients list holds: when the two are equal, the report takes the list's
-// texts and its own go at once, which keeps one copy of each patient's name,
-// phone, address and numbers in memory instead of two.
+// patients list holds: when the two are equal, the report holds the list's
+// record and its own copy goes at once, which keeps one patient in memory
+// instead of two.
 class SamePatients {
 public:
   explicit SamePatients(const std::optional<RecordList<PatientModel>> &patients) {
@@ -543,12 +543,13 @@ public:
   // Only reads the list, so the reading threads share it.
   void operator()(DiagnosticReportModel &report) const {
     if (!report.patient) return;
-    const qint64 id = report.patient->id;
+    const PatientModel &own = *std::as_const(report.patient);
+    const qint64 id = own.id;
     auto at = std::lower_bound(m_byId.begin(), m_byId.end(), id, [](const auto &e, qint64 v) { return e.first < v; });
     for (; at != m_byId.end() && at->first == id; ++at) {
       const PatientModel &listed = m_patients.at(at->second);
-      if (listed == *report.patient) {
-        report.patient = listed;
+      if (listed == own) {
+        report.patient = SharedRecord<PatientModel>::share(m_patients.sharedAt(at->second));
         return;
       }
     }
