@@ -12,7 +12,8 @@
 //   whole list    the page's list replaced whole while the page is shown (a
 //                 fetch's answer, a bootstrap): the UI thread's longest turn
 //                 over two seconds, and the dashboard's recount in it (the
-//                 list before is put back after, outside the figures)
+//                 list before is put back after, outside the figures); a key
+//                 typed early in those two seconds, and the next key after
 //
 // The store's client points at a closed local port, so the fetches the pages
 // start end at once without reaching any server.
@@ -108,6 +109,7 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
   const double firstVisit = bench::firstShellVisit(store, shellPage, firstTableRow);
   const std::vector<double> switches = bench::shellVisits(store, shellPage, runs, firstTableRow);
   std::vector<double> firstFrame, firstKeys, keys, widenKeys, backKeys, clearKeys, scrolls, bare, whole, recount;
+  std::vector<double> wholeDuringKey, wholeNextKey;
   for (int r = 0; r < runs; ++r) {
     QWidget window;
     window.resize(1366, 768);
@@ -160,7 +162,21 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
     // The new list made before the clock starts; the list before put back
     // after, so the next run's keys meet the list they met before.
     const auto [putWhole, putBack] = makeWhole(r);
-    whole.push_back(bench::wholeListArrives(store, window, putWhole, recount));
+    bool keyed = false;
+    whole.push_back(bench::wholeListArrives(store, window, putWhole, recount, [&](qint64 sinceArrived) {
+      if (keyed || sinceArrived <= 5) return 0.0;
+      // One key typed early in the window, while the page may still work on
+      // the new list, and taken back: its turn counts as the others do.
+      keyed = true;
+      const double typed = keystroke(&window, box, 'p');
+      const double back = keystroke(&window, box, [&] { QTest::keyClick(box, Qt::Key_Backspace); });
+      wholeDuringKey.push_back(std::max(typed, back));
+      return wholeDuringKey.back();
+    }));
+    wholeNextKey.push_back(keystroke(&window, box, 'p'));
+    settle();
+    keystroke(&window, box, [&] { QTest::keyClick(box, Qt::Key_Backspace); });
+    settle();
     putBack();
     ErpStoreBenchAccess::notify(store);
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -178,6 +194,8 @@ void run(ErpStore &store, ShellPage shellPage, const char *name, int runs, const
   report("  clearing the box (filter + redraw)", clearKeys, 16, "bare repaint", anchor);
   report("  scroll jump (bind + paint)", scrolls, 16, "bare repaint", anchor);
   report("  whole list arrived: longest UI-thread turn", whole, 16, "bare repaint", anchor);
+  report("  whole list arrived: key during its build", wholeDuringKey, 16, "bare repaint", anchor);
+  report("  whole list arrived: next key", wholeNextKey, 16, "bare repaint", anchor);
   report("  whole list arrived: dashboard recount", recount, 5, "bare repaint", anchor);
 }
 

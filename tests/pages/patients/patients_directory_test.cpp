@@ -2,6 +2,8 @@
 // patient dialog's start values, referral list and request body.
 #include "pages/patients/patient_form_state.h"
 #include "pages/patients/patients_directory.h"
+#include "services/aside_run.h"
+#include "support/pool_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,22 @@ std::vector<int> patientIds(const QList<PatientModel> &list, const std::vector<i
 }
 
 ReferralDoctorModel doctor(const Json &j) { return ReferralDoctorModel::fromJson(j); }
+
+// `count` patients named "<name> 1", "<name> 2"...
+RecordList<PatientModel> namedList(const char *name, int count) {
+  QList<PatientModel> out;
+  for (int i = 1; i <= count; ++i)
+    out.append(patient({{"id", i}, {"name", QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(i).toStdString()}}));
+  return RecordList<PatientModel>(std::move(out));
+}
+
+// The names of the patients the search finds in the list the texts are of.
+QStringList found(PatientsDirectory &directory, const char *search) {
+  const RecordList<PatientModel> list = directory.list();
+  QStringList names;
+  for (const int i : directory.filter(list, QString::fromLatin1(search))) names << list.at(i).name;
+  return names;
+}
 } // namespace
 
 TEST(PatientsDirectory, FiltersOnNameUhidPhoneAndReferralIgnoringCase) {
@@ -178,4 +196,85 @@ TEST(PatientFormState, ReferralListKeepsAStoredReferralThatNoActiveDoctorHas) {
   s.setReferral(QStringLiteral("Self"));
   EXPECT_EQ(s.shownReferral(s.referralChoices(doctors)), "Self");
   EXPECT_EQ(s.body()["referred_by"], "Self");
+}
+
+// A list that arrives whole has its texts made on a worker: until they are
+// made the directory searches the list it has (a key typed meanwhile is
+// answered from it, never waiting), then the new list's texts are taken. A
+// change of a few patients has its texts made at once, from the last list's
+// where the two share their records.
+TEST(PatientsDirectory, AWholeListArrivingIsSearchedOnceItsTextsAreMade) {
+  DerivedLists derived;
+  PatientsDirectory directory(derived);
+  const RecordList<PatientModel> asha = namedList("Asha", 40);
+  EXPECT_TRUE(directory.syncOrKeep(asha, 0)); // nothing held yet: made at once
+  const QStringList ashas{"Asha 3",  "Asha 30", "Asha 31", "Asha 32", "Asha 33", "Asha 34",
+                          "Asha 35", "Asha 36", "Asha 37", "Asha 38", "Asha 39"};
+  EXPECT_EQ(found(directory, "a 3"), ashas);
+
+  auto hold = std::make_unique<PoolHold>(*Async::asidePool());
+  const RecordList<PatientModel> bala = namedList("Bala", 40);
+  EXPECT_FALSE(directory.syncOrKeep(bala, 0));
+  EXPECT_TRUE(directory.list().isSharedWith(asha));
+  EXPECT_EQ(found(directory, "a 3"), ashas); // a key while the texts are made
+  EXPECT_FALSE(directory.syncOrKeep(bala, 0));
+  EXPECT_FALSE(directory.building().isFinished());
+
+  hold->release();
+  ASSERT_TRUE(turnUntil([&] { return directory.building().isFinished(); }));
+  EXPECT_TRUE(directory.syncOrKeep(bala, 0));
+  EXPECT_TRUE(directory.list().isSharedWith(bala));
+  EXPECT_EQ(found(directory, "a 3").value(0), "Bala 3");
+  EXPECT_EQ(found(directory, "a 3").size(), 11);
+
+  // One patient of a thousand renamed: made at once; the other runs' texts
+  // are the last list's, and still find what they held.
+  hold.reset();
+  const RecordList<PatientModel> many = namedList("Chitra", 1000);
+  EXPECT_TRUE(directory.syncOrKeep(many, 4096));
+  RecordList<PatientModel> renamed = many;
+  renamed.replace(700, patient({{"id", 701}, {"name", "Devi 701"}}));
+  EXPECT_TRUE(directory.syncOrKeep(renamed, 600)) << "only the renamed patient's run is new";
+  EXPECT_EQ(found(directory, "devi"), QStringList{"Devi 701"});
+  EXPECT_EQ(found(directory, "chitra 70"),
+            (QStringList{"Chitra 70", "Chitra 700", "Chitra 702", "Chitra 703", "Chitra 704", "Chitra 705",
+                         "Chitra 706", "Chitra 707", "Chitra 708", "Chitra 709"}));
+  EXPECT_EQ(found(directory, "chitra 999"), QStringList{"Chitra 999"});
+}
+
+// The texts of a list already replaced are never taken: not a build
+// superseded while queued, nor one that ended after its list went.
+TEST(PatientsDirectory, TextsOfAListAlreadyReplacedAreNeverTaken) {
+  DerivedLists derived;
+  PatientsDirectory directory(derived);
+  const auto firstName = [&] { return directory.list().isEmpty() ? QString() : directory.list().first().name; };
+  ASSERT_TRUE(directory.syncOrKeep(namedList("Asha", 30), 0));
+
+  RecordList<PatientModel> now;
+  {
+    PoolHold hold(*Async::asidePool());
+    EXPECT_FALSE(directory.syncOrKeep(namedList("Bala", 30), 0));
+    now = namedList("Chitra", 30); // before Bala's texts were begun
+    EXPECT_FALSE(directory.syncOrKeep(now, 0));
+    EXPECT_EQ(firstName(), "Asha 1");
+  }
+  QStringList shown;
+  ASSERT_TRUE(turnUntil([&] {
+    directory.syncOrKeep(now, 0);
+    shown.append(firstName());
+    return shown.last() == "Chitra 1";
+  }));
+  EXPECT_FALSE(shown.contains("Bala 1"));
+
+  // Devi's texts are made and wait, untaken, while the list moves on to Esha.
+  directory.prepare(namedList("Devi", 30));
+  Async::asidePool()->waitForDone();
+  now = namedList("Esha", 30);
+  shown.clear();
+  ASSERT_TRUE(turnUntil([&] {
+    directory.syncOrKeep(now, 0);
+    shown.append(firstName());
+    return shown.last() == "Esha 1";
+  }));
+  EXPECT_FALSE(shown.contains("Devi 1"));
 }

@@ -4,6 +4,7 @@
 #include "pages/reports/reports_list_index.h"
 #include "pages/reports/reports_screen_state.h"
 #include "services/async_util.h"
+#include "support/pool_hold.h"
 #include "support/report_builders.h"
 #include "support/store_fixture.h"
 
@@ -45,43 +46,6 @@ QDateTime local(int y, int m, int d, int h = 0, int min = 0, int s = 0) {
 }
 
 QString iso(const QDateTime &t) { return t.toString(Qt::ISODate); }
-
-// Every thread of a pool busy until release(): what is started on it waits
-// in its queue. The tasks share the semaphores, which outlive the hold.
-class PoolHold {
-public:
-  explicit PoolHold(QThreadPool &pool) : m_threads(pool.maxThreadCount()) {
-    for (int t = 0; t < m_threads; ++t)
-      pool.start([gates = m_gates] {
-        gates->busy.release();
-        gates->hold.acquire();
-      });
-    m_gates->busy.acquire(m_threads);
-  }
-  ~PoolHold() { release(); }
-  void release() {
-    if (m_released) return;
-    m_released = true;
-    m_gates->hold.release(m_threads);
-  }
-
-private:
-  struct Gates {
-    QSemaphore busy, hold;
-  };
-  std::shared_ptr<Gates> m_gates = std::make_shared<Gates>();
-  int m_threads;
-  bool m_released = false;
-};
-
-// Turns the event loop until `done` holds (a guard of ten seconds, never a
-// measure).
-bool turnUntil(const std::function<bool()> &done) {
-  QElapsedTimer guard;
-  guard.start();
-  while (!done() && guard.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 // `count` reports whose patients are named "<name> 1", "<name> 2"...
 QList<DiagnosticReportModel> namedList(const char *name, int count) {

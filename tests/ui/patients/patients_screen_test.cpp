@@ -10,6 +10,8 @@
 #include "ui/patients/patients_screen.h"
 #include "ui/shell_fixture.h"
 #include "ui/entry/entry_screen.h"
+#include "services/aside_run.h"
+#include "support/pool_hold.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -150,6 +152,32 @@ TEST_F(PatientsScreenTest, TypingFiltersLocallyAndEnterSearchAndRefreshFetch) {
   click("patientsRefresh");
   ASSERT_TRUE(testenv::waitUntil([this] { return patientFetches().size() == 4; }));
   EXPECT_EQ(patientFetches().mid(2), (QStringList{"per_page=60&search=zzz", "per_page=60&search=zzz"}));
+}
+
+// A list that arrives whole while a search is typed has its search texts
+// made on a worker: the page goes on showing and searching the list it has
+// (a key typed meanwhile included), then shows the new list's matches for
+// what the box holds by then.
+TEST_F(PatientsScreenTest, AWholeListArrivingWhileASearchIsTypedIsShownOnceItsTextsAreMade) {
+  PatientsScreen &page = open();
+  page.setTextsAtOnceUpTo(0); // every new list's texts are made aside
+  type("patientSearch", "rao");
+  ASSERT_EQ(rowNames(), QStringList{"Asha Rao"});
+  {
+    PoolHold hold(*Async::asidePool());
+    ErpStoreTestAccess::setPatients(*store, {PatientModel::fromJson({{"id", 7}, {"name", "Kiran Rao"}}),
+                                             PatientModel::fromJson({{"id", 8}, {"name", "Ravi Menon"}})});
+    ErpStoreTestAccess::notify(*store);
+    settle();
+    EXPECT_EQ(rowNames(), QStringList{"Asha Rao"});
+    type("patientSearch", "ra");
+    EXPECT_EQ(rowNames(), (QStringList{"Asha Rao", "<b>Vikram</b>", "Meera Iyer"}));
+    EXPECT_EQ(find<WebPageHeader>("patientsHeader")->subtitle(),
+              "Patient Directory & Registration (3 registered patients)");
+  }
+  ASSERT_TRUE(testenv::waitUntil([this] { return rowNames() == QStringList{"Kiran Rao", "Ravi Menon"}; }));
+  EXPECT_EQ(find<WebPageHeader>("patientsHeader")->subtitle(),
+            "Patient Directory & Registration (2 registered patients)");
 }
 
 TEST_F(PatientsScreenTest, InitialSearchFillsTheBoxAndANewOneFetchesAgain) {

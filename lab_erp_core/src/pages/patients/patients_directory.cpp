@@ -1,32 +1,73 @@
 #include "pages/patients/patients_directory.h"
 
+#include "services/aside_run.h"
+
+#include <QHash>
 #include <ostream>
+#include <utility>
 
 namespace {
 // Keeps one field's match from running into the next.
 constexpr QChar kFieldBreak(0x1F);
 } // namespace
 
-void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
-  if (m_texts && m_texts->list.isSharedWith(patients)) return;
-  // The page opened again over the same list finds them made.
-  m_texts = m_derived.slot<LastMade<Texts>>().get(patients, [&] { return makeTexts(patients); });
+// The texts made last over a store's list are its pages' to share (a page
+// opened again over the same list finds them made), and so is a build under
+// way for the list the store holds.
+struct PatientsDirectory::MadeSlot {
+  MadeAhead<RecordList<PatientModel>, Texts> made{&PatientsDirectory::makeTexts};
+};
+
+MadeAhead<RecordList<PatientModel>, PatientsDirectory::Texts> &PatientsDirectory::made() {
+  return m_derived.slot<MadeSlot>().made;
 }
 
-std::shared_ptr<const PatientsDirectory::Texts> PatientsDirectory::makeTexts(const RecordList<PatientModel> &patients) {
+void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
+  if (m_texts && m_texts->list.isSharedWith(patients)) return;
+  Async::letGoOnWorker(std::exchange(m_texts, made().get(patients)));
+}
+
+bool PatientsDirectory::syncOrKeep(const RecordList<PatientModel> &patients, qsizetype readAtOnce) {
+  return ::syncOrKeep(made(), m_texts, m_building, patients, readAtOnce);
+}
+
+void PatientsDirectory::prepare(const RecordList<PatientModel> &patients) {
+  if (m_texts && m_texts->list.isSharedWith(patients)) return;
+  made().prepare(patients);
+}
+
+const RecordList<PatientModel> &PatientsDirectory::list() const {
+  static const RecordList<PatientModel> none;
+  return m_texts ? m_texts->list : none;
+}
+
+std::shared_ptr<PatientsDirectory::Texts> PatientsDirectory::makeTexts(const RecordList<PatientModel> &patients,
+                                                                       const Texts *previous) {
   auto made = std::make_shared<Texts>();
   made->list = patients;
   made->texts.reserve(patients.size());
-  for (const PatientModel &p : patients) {
-    QString t = p.name;
-    t += kFieldBreak;
-    t += p.patientId;
-    t += kFieldBreak;
-    t += p.phone.value_or(QString());
-    t += kFieldBreak;
-    t += p.referredBy.value_or(QString());
-    made->texts.append(t.toLower());
-  }
+  const QHash<const void *, qsizetype> known =
+      previous ? previous->runs.startsByKey() : QHash<const void *, qsizetype>();
+  patients.forEachRun([&](std::shared_ptr<const void> key, const auto &records) {
+    const qsizetype start = made->texts.size();
+    // A run the last list held has its texts already.
+    if (const auto from = known.constFind(key.get()); from != known.cend()) {
+      made->texts.append(previous->texts.mid(*from, qsizetype(records.size())));
+    } else {
+      for (const auto &record : records) {
+        const PatientModel &p = *record;
+        QString t = p.name;
+        t += kFieldBreak;
+        t += p.patientId;
+        t += kFieldBreak;
+        t += p.phone.value_or(QString());
+        t += kFieldBreak;
+        t += p.referredBy.value_or(QString());
+        made->texts.append(t.toLower());
+      }
+    }
+    made->runs.add(std::move(key), start);
+  });
   return made;
 }
 

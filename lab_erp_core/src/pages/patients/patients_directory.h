@@ -6,12 +6,17 @@
 // shared through the store's DerivedLists by every page over that list.
 // The store replaces its list on every change, so texts kept for the list it
 // holds now are never stale, and a keystroke over 20,000 patients lower-cases
-// nothing.
+// nothing. The texts of a list are made from the last list's where the two
+// share runs of records, so an edit lower-cases a few hundred patients; a
+// list that arrives whole is lower-cased on a worker while the page goes on
+// searching the list it has (syncOrKeep).
 #include "models/patient_records.h"
 #include "models/record_list.h"
 #include "pages/page_kit/derived_lists.h"
-#include "pages/page_kit/last_made.h"
+#include "pages/page_kit/kept_while_made.h"
+#include "pages/page_kit/made_ahead.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,19 +52,37 @@ public:
   static QString headerSubtitle(qsizetype held);
   static QString cardTitle(qsizetype shown);
 
-  // Works out the searched texts of `list` ahead of the first search (the
-  // page does it once it has drawn, so the first keystroke finds them ready).
+  // Makes the searched texts those of `list`, at once (waiting for them when
+  // a worker is making them).
   void sync(const RecordList<PatientModel> &list);
+  // As sync, but without waiting when more than `readAtOnce` patients of
+  // `list` are new to the texts held and texts are held: the texts then stay
+  // those of their own list (list()), which a search is to be run over, they
+  // are made on a worker, and false comes back; building() gives what to
+  // watch. The next call once they are made takes them.
+  bool syncOrKeep(const RecordList<PatientModel> &list, qsizetype readAtOnce);
+  QFuture<void> building() const { return m_building; }
+  // The list the texts held are those of (none before the first).
+  const RecordList<PatientModel> &list() const;
+  // Starts making the texts of `list` on a worker, so the first keystroke
+  // over it finds them made; the page calls it when its list changes.
+  void prepare(const RecordList<PatientModel> &list);
 
 private:
   // One text per patient of `list`: its searched fields, lower-cased.
   struct Texts {
     RecordList<PatientModel> list;
     QStringList texts;
+    HeldRuns runs;
+    QFuture<void> unfinished() const { return {}; }
   };
-  static std::shared_ptr<const Texts> makeTexts(const RecordList<PatientModel> &list);
+  // `previous`, when given, holds texts of runs `list` shares with its list.
+  static std::shared_ptr<Texts> makeTexts(const RecordList<PatientModel> &list, const Texts *previous);
+  struct MadeSlot;
+  MadeAhead<RecordList<PatientModel>, Texts> &made();
   DerivedLists &m_derived;
-  std::shared_ptr<const Texts> m_texts;
+  std::shared_ptr<Texts> m_texts;
+  QFuture<void> m_building;
   // The last search: its list, its text and the patients it found.
   RecordList<PatientModel> m_lastList;
   QString m_lastNeedle;

@@ -264,7 +264,7 @@ constexpr qsizetype kIndexGroup = 2048;
 std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList<DiagnosticReportModel> &reports,
                                                                 const Data *previous) {
   auto d = std::make_shared<Data>();
-  d->reports = reports;
+  d->list = reports;
   const qsizetype n = reports.size();
   d->times.resize(size_t(n));
   d->statusCodes.resize(size_t(n));
@@ -272,10 +272,8 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   d->dues.resize(size_t(n));
   // The list's runs of records; a run the last index read (the same run
   // object, unchanged while it is held) is copied from it, the others read.
-  QHash<const void *, qsizetype> previousStarts;
-  if (previous)
-    for (size_t r = 0; r < previous->runKeys.size(); ++r)
-      previousStarts.insert(previous->runKeys[r].get(), previous->runStarts[r]);
+  const QHash<const void *, qsizetype> previousStarts =
+      previous ? previous->runs.startsByKey() : QHash<const void *, qsizetype>();
   struct Run {
     qsizetype begin = 0, size = 0;
     qsizetype from = -1;  // where the last index has it, or -1
@@ -299,8 +297,7 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
       run.group = qsizetype(groups.size()) - 1;
       freshRecords += run.size;
     }
-    d->runKeys.push_back(std::move(key));
-    d->runStarts.push_back(run.begin);
+    d->runs.add(std::move(key), run.begin);
     runs.push_back(run);
   });
   std::vector<TextCodes> statusGroups(groups.size()), paymentGroups(groups.size());
@@ -426,51 +423,23 @@ void ReportsListIndex::prepare(DerivedLists &derived, const RecordList<Diagnosti
 }
 
 void ReportsListIndex::sync(const RecordList<DiagnosticReportModel> &reports) {
-  if (m_data && m_data->reports.isSharedWith(reports)) return;
+  if (m_data && m_data->list.isSharedWith(reports)) return;
   // Runs of records the last index read are taken from it: a change to one
   // report reads the few hundred records it shares a run with again.
   take(made(m_derived).get(reports));
 }
 
 bool ReportsListIndex::syncOrKeep(const RecordList<DiagnosticReportModel> &reports, qsizetype readAtOnce) {
-  m_building = {};
-  if (m_data && m_data->reports.isSharedWith(reports)) return true;
-  MadeAhead<RecordList<DiagnosticReportModel>, Data> &ahead = made(m_derived);
-  if (!m_data) take(ahead.last());
-  if (!m_data || unread(reports) <= readAtOnce) {
-    sync(reports);
-    return true;
-  }
-  ahead.prepare(reports);
-  if (const std::shared_ptr<Data> ready = ahead.madeFor(reports)) {
-    if (ready->searchBuild.isFinished()) {
-      take(ready);
-      return true;
-    }
-    m_building = QFuture<void>(ready->searchBuild);
-    return false;
-  }
-  m_building = ahead.building(reports);
-  return false;
+  return ::syncOrKeep(made(m_derived), m_data, m_building, reports, readAtOnce);
 }
 
 const RecordList<DiagnosticReportModel> &ReportsListIndex::list() const {
   static const RecordList<DiagnosticReportModel> none;
-  return m_data ? m_data->reports : none;
+  return m_data ? m_data->list : none;
 }
 
 void ReportsListIndex::take(std::shared_ptr<Data> made) {
   Async::letGoOnWorker(std::exchange(m_data, std::move(made)));
-}
-
-qsizetype ReportsListIndex::unread(const RecordList<DiagnosticReportModel> &reports) const {
-  QSet<const void *> held;
-  for (const std::shared_ptr<const void> &key : m_data->runKeys) held.insert(key.get());
-  qsizetype count = 0;
-  reports.forEachRun([&](const std::shared_ptr<const void> &key, const auto &records) {
-    if (!held.contains(key.get())) count += qsizetype(records.size());
-  });
-  return count;
 }
 
 namespace {
@@ -493,7 +462,7 @@ bool holds(QStringView hay, QStringView needle) {
 
 bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
   SearchTexts &search = m_data->search;
-  if (search.starts.empty() && !m_data->reports.isEmpty()) search = m_data->searchBuild.result();
+  if (search.starts.empty() && !m_data->list.isEmpty()) search = m_data->searchBuild.result();
   const qsizetype from = search.starts[size_t(index)];
   return holds(QStringView(search.text).sliced(from, search.starts[size_t(index) + 1] - from), lowerNeedle);
 }

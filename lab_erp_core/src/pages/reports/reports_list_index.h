@@ -11,6 +11,7 @@
 #include "models/patient_records.h"
 #include "models/record_list.h"
 #include "pages/page_kit/derived_lists.h"
+#include "pages/page_kit/kept_while_made.h"
 #include "pages/page_kit/made_ahead.h"
 
 #include <QFuture>
@@ -89,7 +90,7 @@ public:
 
 private:
   struct Data {
-    RecordList<DiagnosticReportModel> reports;
+    RecordList<DiagnosticReportModel> list;
     std::vector<qint64> times;
     std::vector<quint16> statusCodes;
     std::vector<quint16> paymentCodes;
@@ -97,12 +98,13 @@ private:
     QList<QString> paymentTexts;
     Counts counts;
     std::vector<double> dues;
-    // The list's runs of records as it held them (see RecordList::forEachRun)
-    // and where each starts, so the next list's index reads only new runs.
-    std::vector<std::shared_ptr<const void>> runKeys;
-    std::vector<qsizetype> runStarts;
+    // The list's runs of records as it held them, so the next list's index
+    // reads only new runs.
+    HeldRuns runs;
     QFuture<SearchTexts> searchBuild; // started by sync
     SearchTexts search;               // taken from the build on first use
+    // An index is taken once its search texts are made too.
+    QFuture<void> unfinished() const { return QFuture<void>(searchBuild); }
   };
   // `previous`, when given, is an index whose unchanged runs are copied.
   static std::shared_ptr<Data> build(const RecordList<DiagnosticReportModel> &reports, const Data *previous);
@@ -111,8 +113,6 @@ private:
 
   // Takes `made` as the index, the one let go of dropped on a worker.
   void take(std::shared_ptr<Data> made);
-  // How many records of `reports` are in no run the index holds.
-  qsizetype unread(const RecordList<DiagnosticReportModel> &reports) const;
 
   DerivedLists &m_derived;
   std::shared_ptr<Data> m_data;

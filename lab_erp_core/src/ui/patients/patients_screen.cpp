@@ -17,7 +17,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {} // namespace
@@ -33,10 +32,11 @@ PatientsScreen::PatientsScreen(ErpStore &store, DerivedLists &derived, const QSt
   column->addStretch(1);
 
   if (!initialSearch.isEmpty()) m_search->setText(initialSearch);
+  // The search texts of a list that arrived whole are made: the page shows
+  // them once, searched for what the box holds by then.
+  connect(&m_textsBuild, &QFutureWatcherBase::finished, this, [this] { refresh(); });
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
-  // The search texts are worked out after the first frame, not in it.
-  QTimer::singleShot(100, this, [this] { m_directory.sync(m_store.patients()); });
   // A visit opens on fresh lists; the shell builds the page anew each time.
   search();
   Async::startDetached(m_store.fetchDoctors());
@@ -159,7 +159,16 @@ void PatientsScreen::requestNewReport(const PatientModel &patient) {
 void PatientsScreen::search() { Async::startDetached(m_store.fetchPatients(m_search->text())); }
 
 void PatientsScreen::refresh() {
-  const RecordList<PatientModel> &patients = m_store.patients();
+  RecordList<PatientModel> patients = m_store.patients();
+  if (m_search->text().trimmed().isEmpty()) {
+    // Nothing to search: the texts for the next keystroke are made aside.
+    m_directory.prepare(patients);
+  } else if (!m_directory.syncOrKeep(patients, m_textsAtOnceUpTo)) {
+    // A list that arrived whole is searched once its texts are made; until
+    // then the page searches and shows the list it has.
+    patients = m_directory.list();
+    if (!m_textsBuild.isRunning()) m_textsBuild.setFuture(m_directory.building());
+  }
   m_header->setSubtitle(PatientsDirectory::headerSubtitle(patients.size()));
   std::vector<int> shown = m_directory.filter(patients, m_search->text());
   const bool changed = !m_drawn || !m_drawnPatients.isSharedWith(patients) || shown != m_shown;

@@ -9,6 +9,7 @@
 #include "models/patient_records.h"
 #include "pages/patients/patients_directory.h"
 
+#include <QFutureWatcher>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -50,6 +51,9 @@ public:
   ErpVirtualRows *table() const { return m_table; }
   // Draws what changed since the last refresh.
   void refresh();
+  // Above this many patients new to the search texts, a list's texts are
+  // made on a worker while the page searches the list it has.
+  void setTextsAtOnceUpTo(qsizetype records) { m_textsAtOnceUpTo = records; }
 
 private:
   QWidget *buildHeader();
@@ -60,6 +64,8 @@ private:
   QString m_initialSearch;
   NewReportCallback m_onNewReport;
   PatientsDirectory m_directory;
+  qsizetype m_textsAtOnceUpTo = 4096;
+  QFutureWatcher<void> m_textsBuild;
   RefreshGate *m_gate = nullptr;
 
   WebPageHeader *m_header = nullptr;
