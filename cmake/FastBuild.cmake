@@ -16,7 +16,9 @@
 #     own five) and 100 s more wall time. -DERP_PCH=ON precompiles the
 #     third-party headers of each layer again (the lists below; only headers
 #     that change with the system's packages, so our own code never
-#     invalidates them), which pays off with -DERP_UNITY_BUILD=OFF.
+#     invalidates them), which pays off with -DERP_UNITY_BUILD=OFF. The
+#     Windows build turns them on (windows/CMakeLists.txt): MinGW's headers
+#     are a larger part of each unit there.
 #   - moc runs without the compiler's own include folders (moc-launcher.sh.in
 #     says why): a third of the CPU time of the widgets' moc steps.
 #   - The test binaries' own sources compile at -O1 (tests/CMakeLists.txt):
