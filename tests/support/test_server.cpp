@@ -371,6 +371,12 @@ TestServer::TestServer(Tls tls) : m_impl(std::make_unique<Impl>()) {
   }
   httplib::Server &svr = *m_impl->server;
   if (!svr.is_valid()) throw std::runtime_error("test server could not be set up");
+  // An answer goes out as two writes, its head and its body. Without
+  // TCP_NODELAY the body waits for the client's delayed acknowledgement of
+  // the head, 40 ms on Linux's loopback (and under wine), so every request
+  // took at least that long, a loaded machine's more: enough to carry a
+  // request of a case past the limit it was given.
+  svr.set_tcp_nodelay(true);
   Impl *impl = m_impl.get();
   const auto handler = [impl](const httplib::Request &req, httplib::Response &res) { impl->handle(req, res); };
   svr.Get(".*", handler);

@@ -29,6 +29,11 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 using reportbuild::report;
 
 namespace {
@@ -383,9 +388,14 @@ TEST_F(ReportsPageTest, AListReadBeforeAPaymentDoesNotUndoItWhenItLandsLate) {
   ASSERT_EQ(rows().size(), 1);
   EXPECT_EQ(rows().at(0)->row().paymentText, QStringLiteral("Partial (Due ₹250)"));
 
-  // The next list is the one read before the payment, slow to arrive.
-  server.on("GET", "/api/v1/reports",
-            TestServer::json(200, reportsAnswer({partial})).delayed(std::chrono::milliseconds(600)));
+  // The next list is the one read before the payment, held back until the
+  // payment has landed (a fixed delay let a slow machine land the payment
+  // after the list, which is not this case).
+  auto paymentLanded = std::make_shared<std::atomic<bool>>(false);
+  server.on("GET", "/api/v1/reports", [paymentLanded, answer = reportsAnswer({partial})](const TestServer::Request &) {
+    for (int i = 0; i < 2000 && !*paymentLanded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TestServer::json(200, answer);
+  });
   server.clearRequests();
   page->state().applyFilters();
   ASSERT_TRUE(server.waitForRequests(1));
@@ -396,6 +406,7 @@ TEST_F(ReportsPageTest, AListReadBeforeAPaymentDoesNotUndoItWhenItLandsLate) {
   ASSERT_TRUE(testenv::waitUntil([&] { return store->reports().first().paymentStatus == "paid"; }));
   ASSERT_TRUE(page->state().loading) << "the list must still be on its way for this case";
 
+  paymentLanded->store(true);
   settle(); // the late list lands
   ASSERT_EQ(rows().size(), 1);
   EXPECT_EQ(store->reports().first().paymentStatus, QStringLiteral("paid"));
