@@ -85,6 +85,52 @@ def xdotool(display, *args):
     return result.stdout.strip() if result.returncode == 0 else ""
 
 
+def window_picture(display, window):
+    """The window's pixels as rows of bytes (xwd's header cut off), or None."""
+    result = subprocess.run(["xwd", "-display", display.name, "-id", window, "-silent"], capture_output=True)
+    data = result.stdout
+    if result.returncode != 0 or len(data) < 100:
+        return None
+    # The header's big-endian words: its size, ..., the width (4), the
+    # height (5), ..., the bytes per line (12), then the colour map.
+    words = [int.from_bytes(data[i:i + 4], "big") for i in range(0, 100, 4)]
+    header, height, line, colours = words[0], words[5], words[12], words[19]
+    start = header + 12 * colours
+    return [data[start + row * line:start + (row + 1) * line] for row in range(height)]
+
+
+def changed_pixels(before, after):
+    if before is None or after is None or len(before) != len(after):
+        return None
+    count = 0
+    for a, b in zip(before, after):
+        if a != b:
+            count += sum(1 for i in range(0, len(a), 4) if a[i:i + 4] != b[i:i + 4])
+    return count
+
+
+def wait_until_settled(program, timeout=20, calm=0.6, step=0.15):
+    """Waits until the window has painted nothing new for `calm` seconds: the
+    program has built its page and waits for input. A text cursor's blink
+    (a few dozen pixels) does not count as painting. Returns the seconds
+    waited, or None when it did not settle within `timeout`."""
+    started = time.monotonic()
+    end = started + timeout
+    last = window_picture(program.display, program.window)
+    calm_since = time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(step)
+        picture = window_picture(program.display, program.window)
+        changed = changed_pixels(last, picture)
+        last = picture
+        if changed is None or changed > 64:
+            calm_since = time.monotonic()
+        elif time.monotonic() - calm_since >= calm:
+            return time.monotonic() - started
+    print("  note: the window was still painting after %d s" % timeout, flush=True)
+    return None
+
+
 def screenshot(display, path):
     subprocess.run(["import", "-display", display.name, "-window", "root", path], check=False)
     print("  screenshot %s" % path, flush=True)
@@ -183,12 +229,12 @@ class Program:
         # to no window under wine without a window manager: a settled program
         # gets the keys, and a press that found no focus is made again.
         self.park_pointer()
-        time.sleep(1.5)
+        wait_until_settled(self)
         code = None
         for attempt in range(1, 4):
             self.keys("alt+F4")
             try:
-                code = self.proc.wait(timeout=15)
+                code = self.proc.wait(timeout=10 if attempt < 3 else 15)
                 if attempt > 1:
                     print("  note: Alt+F4 pressed %d times" % attempt, flush=True)
                 break
@@ -230,7 +276,7 @@ def check_protected_session(data, tokens, where):
 def sign_in(program, server):
     """Types the demo sign-in; True when the server accepted it and answered the dashboard."""
     mark = len(server.lines())
-    time.sleep(1.0)
+    wait_until_settled(program)
     program.type("admin@demo.lab")
     program.keys("Tab")
     program.type("demo1234")
@@ -252,7 +298,7 @@ def check_shown(program, display, what):
     return True
 
 
-def check_refused_report_print(program, prefix, out):
+def check_refused_report_print(program, server, prefix, out):
     """Reports (Alt+4), the first row's print: the page is written under
     Documents\\Qor_Lab_ERP\\Reports and, as wine opens no .html, the program
     says "Could Not Open the Report Page" (seen in the screenshot)."""
@@ -260,8 +306,11 @@ def check_refused_report_print(program, prefix, out):
         reports = profile_folder(prefix, "Documents", "Qor_Lab_ERP", "Reports")
         return reports and [os.path.join(reports, n) for n in os.listdir(reports)
                             if n.startswith("Report_") and n.endswith(".html")]
+    mark = len(server.lines())
     program.keys("alt+4")
-    time.sleep(3.0)
+    check(wait_for_requests(server, mark, r"^GET /api/v1/reports\b.* -> 200", 30) is not None,
+          "Alt+4 opens Reports, which asks the server for the list")
+    wait_until_settled(program)
     # The print button of the first report row of the demo lab, in the
     # window at 1366 x 768 and 96 DPI.
     x, y, _, _ = program.geometry()
@@ -269,11 +318,11 @@ def check_refused_report_print(program, prefix, out):
     page = wait_for(pages, 15)
     check(bool(page), "a report print writes its page under Documents\\Qor_Lab_ERP\\Reports (%s)"
           % (os.path.basename(page[0]) if page else None))
-    time.sleep(1.0)
+    wait_until_settled(program)
     screenshot(program.display, os.path.join(out, "wine-report-print-refused-1366x768.png"))
     program.park_pointer()
     program.keys("Return")  # the alert's OK
-    time.sleep(0.5)
+    wait_until_settled(program)
     # Wine's Documents is the Unix home folder: the page is not left there.
     if page:
         shutil.rmtree(os.path.dirname(os.path.dirname(page[0])), ignore_errors=True)
@@ -303,7 +352,7 @@ def main():
         program = Program(args.installed, small, server, os.path.join(work, "orvanta-1.log"))
         if check_shown(program, small, "first start"):
             sign_in(program, server)
-            time.sleep(2.0)
+            wait_until_settled(program)
             screenshot(small, os.path.join(args.out, "wine-signed-in-1366x768.png"))
 
             data = appdata_folder(prefix)
@@ -311,7 +360,7 @@ def main():
             tokens = server.tokens()
             check(len(tokens) == 1, "the server issued one token")
             check_protected_session(data, tokens, "%APPDATA%")
-            check_refused_report_print(program, prefix, args.out)
+            check_refused_report_print(program, server, prefix, args.out)
             code = program.close()
             check(code == 0, "Alt+F4 ends the program with 0 (found %s)" % code)
         else:
@@ -351,9 +400,10 @@ def main():
     finally:
         small.stop()
 
-    # 3. At 144 DPI on a 1920 x 1080 screen (LogPixels is read when wine starts).
+    # 3. At 144 DPI on a 1920 x 1080 screen. LogPixels is read when the wine
+    # server starts: it is set through the server still up from the last
+    # start, which is then ended (saving the registry) and waited for.
     print("wine smoke: third start at 1920x1080, 144 DPI", flush=True)
-    subprocess.run([wineserver, "-w"], check=False)
     subprocess.run([wine_tool("wine64"), "reg", "add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t",
                     "REG_DWORD", "/d", "144", "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                    check=False)
@@ -366,7 +416,7 @@ def main():
         if check_shown(program, large, "144 DPI start"):
             check(wait_for_requests(server, mark, r"^GET /api/v1/dashboard -> 200", 30) is not None,
                   "at 144 DPI the restored session is answered")
-            time.sleep(2.0)
+            wait_until_settled(program)
             screenshot(large, os.path.join(args.out, "wine-signed-in-144dpi.png"))
             code = program.close()
             check(code == 0, "Alt+F4 ends the program with 0 at 144 DPI (found %s)" % code)
@@ -386,7 +436,7 @@ def main():
             os.remove(session_file)
         program = Program(args.installed, large, server, os.path.join(work, "orvanta-offline.log"))
         if check_shown(program, large, "offline start"):
-            time.sleep(1.0)
+            wait_until_settled(program)
             # The sign-in offers the last account's address: typed over.
             program.keys("ctrl+a")
             program.type("admin@demo.lab")
@@ -395,7 +445,7 @@ def main():
             program.keys("Return")
             kept = wait_for(lambda: session_file and os.path.exists(session_file), 30)
             check(bool(kept), "the offline sign-in is accepted and keeps its session in %APPDATA%")
-            time.sleep(2.0)
+            wait_until_settled(program)
             screenshot(large, os.path.join(args.out, "wine-offline-144dpi.png"))
             if kept:
                 check_protected_session(data, tokens, "offline")
