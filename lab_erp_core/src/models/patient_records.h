@@ -111,6 +111,8 @@ struct ReportChanges {
   std::optional<QList<DiagnosticReportItemModel>> items{};
 };
 
+// One bill and report. Its two dozen optional texts are OptionalText, as a
+// line's are: most are absent, or one of a few texts every report repeats.
 struct DiagnosticReportModel {
   qint64 id = 0;
   QString reportNumber = QStringLiteral("REP-PENDING");
@@ -119,41 +121,41 @@ struct DiagnosticReportModel {
   // Shared: a report read with the patients list holds the list's own record.
   SharedRecord<PatientModel> patient;
   std::optional<qint64> branchId;
-  std::optional<QString> branchName; // read from branch.name, never written
+  OptionalText branchName; // read from branch.name, never written
   QString status = QStringLiteral("sample_collected");
   QString paymentStatus = QStringLiteral("paid");
   double totalAmount = 0.0;
   double paidAmount = 0.0;
   double discountAmount = 0.0;
-  std::optional<QString> discountGivenBy;
+  OptionalText discountGivenBy;
   double surchargeAmount = 0.0;
   double roundOffAmount = 0.0;
   QString paymentMode = QStringLiteral("Cash");
-  std::optional<QString> referredBy;
-  std::optional<QString> formattedReferredBy;
-  std::optional<QString> source;
-  std::optional<QString> area;
-  std::optional<QString> tpa;
-  std::optional<QString> hospitalName;
-  std::optional<QString> idProofType;
-  std::optional<QString> idProofNumber;
-  std::optional<QString> brokerName;
-  std::optional<QString> lmpDate;
-  std::optional<QString> pregnancyWeeks;
-  std::optional<QString> husbandName;
-  std::optional<QString> sampleCollectedBy;
-  std::optional<QString> clinicalNotes;
-  std::optional<QString> caseHistory;
+  OptionalText referredBy;
+  OptionalText formattedReferredBy;
+  OptionalText source;
+  OptionalText area;
+  OptionalText tpa;
+  OptionalText hospitalName;
+  OptionalText idProofType;
+  OptionalText idProofNumber;
+  OptionalText brokerName;
+  OptionalText lmpDate;
+  OptionalText pregnancyWeeks;
+  OptionalText husbandName;
+  OptionalText sampleCollectedBy;
+  OptionalText clinicalNotes;
+  OptionalText caseHistory;
   bool isEmergency = false;
   bool showReportComments = true;
   bool showReportSignatures = true;
-  std::optional<QString> qrCodeToken;
-  std::optional<QString> barcode;
-  std::optional<QString> verifiedByName;
-  std::optional<QString> sampleCollectedAt;
-  std::optional<QString> expectedReportAt;
-  std::optional<QString> reportedAt;
-  std::optional<QString> createdAt;
+  OptionalText qrCodeToken;
+  OptionalText barcode;
+  OptionalText verifiedByName;
+  OptionalText sampleCollectedAt;
+  OptionalText expectedReportAt;
+  OptionalText reportedAt;
+  OptionalText createdAt;
   QList<DiagnosticReportItemModel> items;
   bool isLocalPending = false; // made on this workstation, not yet on the server
 

@@ -403,7 +403,7 @@ QByteArray ReportPdf::buildReportPdfBytes(const QList<TestCatalogItem> &tests,
   canvas.textLine(44, canvas.y,
                   QStringLiteral("Age/Sex: ") + (age.isEmpty() ? QStringLiteral("-") : age) + QStringLiteral(" / ") +
                       (gender.isEmpty() ? QStringLiteral("-") : gender));
-  const std::optional<QString> referredBy = report.referredBy ? report.referredBy
+  const std::optional<QString> referredBy = report.referredBy ? report.referredBy.toOptional()
                                             : patient         ? patient->referredBy
                                                               : std::nullopt;
   const QString referrer = DesktopPrintService::formatReferredBy(referredBy, doctors, report.formattedReferredBy);

@@ -209,7 +209,7 @@ void BillPageBlocks::patientGrid(QString &out, const std::optional<QString> &bar
   using P = DesktopPrintService;
   const std::optional<PatientModel> &patient = report.patient;
   const std::optional<QString> referrer =
-      report.referredBy ? report.referredBy : (patient ? patient->referredBy : std::nullopt);
+      report.referredBy ? report.referredBy.toOptional() : (patient ? patient->referredBy : std::nullopt);
   const QString referredBy = P::formatReferredBy(referrer, doctors, report.formattedReferredBy);
   QString barcode = trimmed(barcodeOverride);
   if (barcode.isEmpty()) barcode = trimmed(report.barcode);

@@ -335,7 +335,7 @@ QString DesktopPrintService::buildSignatoriesHtml(const DiagnosticReportModel &r
   };
   if (!LabInfo::sig3UsesSettingsName(settings)) {
     const bool hasVerifier = !blank(report.verifiedByName);
-    cols[2].script = hasVerifier ? report.verifiedByName : text("sig3_signature");
+    cols[2].script = hasVerifier ? report.verifiedByName.toOptional() : text("sig3_signature");
     if (hasVerifier) {
       cols[2].title = report.verifiedByName;
     } else if (blank(cols[2].title)) {
@@ -508,7 +508,7 @@ void ReportPageBlocks::patientBox(QString &out, const QString &apiBaseUrl, const
     place = QStringLiteral("Main Clinic");
   }
   const std::optional<QString> referrer =
-      report.referredBy ? report.referredBy : (patient ? patient->referredBy : std::nullopt);
+      report.referredBy ? report.referredBy.toOptional() : (patient ? patient->referredBy : std::nullopt);
   const QString referredBy = P::formatReferredBy(referrer, doctors, report.formattedReferredBy);
   const QString registered = P::formatDisplayDateTime(report.createdAt);
   const QString collected =
