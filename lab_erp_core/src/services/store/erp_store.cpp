@@ -4,12 +4,15 @@
 #include "services/api_client.h"
 
 #include "config/build_settings.h"
+#include "services/aside_run.h"
 #include "services/async_util.h"
 
 #include <QTimer>
 #include <stdexcept>
 
 ErpStore::ErpStore(QObject *parent) : ErpStore(ErpStoreLimits{}, nullptr, parent) {}
+
+ErpStore::FetchTurn::~FetchTurn() { Async::letGoOnWorker(std::move(lists)); }
 
 ErpStore::ErpStore(ErpStoreLimits limits, std::shared_ptr<SecretProtector> protector, QObject *parent)
     : StoreView(parent), m_limits(limits),

@@ -439,6 +439,9 @@ private:
     quint64 number;
     SessionTicket session;
     StoreLists lists;
+    // A list replaced while the fetch was on its way (a year's reports) may
+    // be held here last: it is let go of on a worker, not on the UI thread.
+    ~FetchTurn();
   };
   FetchTurn fetchTurn(ListFetch list) { return {list, ++m_fetchTurns[size_t(list)], sessionTicket(), m_lists}; }
   bool isCurrent(const FetchTurn &turn) const {
