@@ -65,7 +65,8 @@ public:
   // The list the texts held are those of (none before the first).
   const RecordList<PatientModel> &list() const;
   // Starts making the texts of `list` on a worker, so the first keystroke
-  // over it finds them made; the page calls it when its list changes.
+  // over it finds them made, and takes them once they are (building() gives
+  // what to watch until then); the page calls it when its list changes.
   void prepare(const RecordList<PatientModel> &list);
 
 private:

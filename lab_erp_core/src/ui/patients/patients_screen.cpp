@@ -32,8 +32,8 @@ PatientsScreen::PatientsScreen(ErpStore &store, DerivedLists &derived, const QSt
   column->addStretch(1);
 
   if (!initialSearch.isEmpty()) m_search->setText(initialSearch);
-  // The search texts of a list that arrived whole are made: the page shows
-  // them once, searched for what the box holds by then.
+  // The search texts of a list are made aside: the page takes them, and
+  // when a search waited for them shows its matches once.
   connect(&m_textsBuild, &QFutureWatcherBase::finished, this, [this] { refresh(); });
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
@@ -167,8 +167,8 @@ void PatientsScreen::refresh() {
     // A list that arrived whole is searched once its texts are made; until
     // then the page searches and shows the list it has.
     patients = m_directory.list();
-    if (!m_textsBuild.isRunning()) m_textsBuild.setFuture(m_directory.building());
   }
+  if (!m_textsBuild.isRunning() && !m_directory.building().isFinished()) m_textsBuild.setFuture(m_directory.building());
   m_header->setSubtitle(PatientsDirectory::headerSubtitle(patients.size()));
   std::vector<int> shown = m_directory.filter(patients, m_search->text());
   const bool changed = !m_drawn || !m_drawnPatients.isSharedWith(patients) || shown != m_shown;
