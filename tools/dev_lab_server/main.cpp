@@ -62,6 +62,9 @@ int main(int argc, char **argv) {
     }
   }
   httplib::Server server;
+  // Without it each answer's body waits for the client's delayed
+  // acknowledgement of its head: 40 ms a request on loopback.
+  server.set_tcp_nodelay(true);
   const auto handler = [&lab, quiet](const httplib::Request &req, httplib::Response &res) {
     devlab::Request r;
     r.method = req.method;
