@@ -267,7 +267,12 @@ TEST(PatientsDirectory, TextsOfAListAlreadyReplacedAreNeverTaken) {
   EXPECT_FALSE(shown.contains("Bala 1"));
 
   // Devi's texts are made and wait, untaken, while the list moves on to Esha.
-  directory.prepare(namedList("Devi", 30));
+  // The pool is held while they are asked for: made at once, before prepare
+  // returns, they would be taken, as texts of the list shown are.
+  {
+    PoolHold hold(*Async::asidePool());
+    directory.prepare(namedList("Devi", 30));
+  }
   Async::asidePool()->waitForDone();
   now = namedList("Esha", 30);
   shown.clear();
