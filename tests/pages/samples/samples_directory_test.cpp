@@ -2,6 +2,8 @@
 // colours, tile columns and the collection dialog's body.
 #include "pages/samples/sample_form_state.h"
 #include "pages/samples/samples_directory.h"
+#include "services/aside_run.h"
+#include "support/pool_hold.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,25 @@ QList<SampleTrackingModel> mixedList() {
                   {"patient", {{"id", 13}, {"name", "Raon"}}}}),
           sample({{"id", 5}, {"barcode", "SMP-005"}, {"status", "rejected"}, {"sample_type", "Biopsy jar"}}),
           sample({{"id", 6}, {"barcode", "RAO-9"}})};
+}
+
+// `count` samples with barcodes "<prefix>-1", "<prefix>-2"..., all collected.
+QList<SampleTrackingModel> barcoded(const char *prefix, int count) {
+  QList<SampleTrackingModel> out;
+  for (int i = 1; i <= count; ++i)
+    out.append(sample({{"id", i},
+                       {"barcode", QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(i).toStdString()},
+                       {"status", "collected"}}));
+  return out;
+}
+
+// The barcodes the search finds in the list the texts are of.
+QStringList found(SamplesDirectory &directory, const char *search) {
+  const QList<SampleTrackingModel> list = directory.list();
+  QStringList barcodes;
+  for (const int i : directory.filter(list, SamplesDirectory::kAll, QString::fromLatin1(search)))
+    barcodes << list.at(i).barcode;
+  return barcodes;
 }
 
 std::vector<int> ids(const QList<SampleTrackingModel> &list, const std::vector<int> &shown) {
@@ -175,4 +196,55 @@ TEST(SamplesDirectory, SearchFindsTextsInAnyCase) {
   EXPECT_EQ(ids(list, directory.filter(list, "all", "SMP-")), (std::vector<int>{1, 2}));
   EXPECT_EQ(ids(list, directory.filter(list, "all", "urine")), (std::vector<int>{2}));
   EXPECT_EQ(ids(list, directory.filter(list, "all", "ZOË")), (std::vector<int>{2}));
+}
+
+// A list that arrives whole has its texts made on a worker: until they are
+// made the directory searches the list it has (a key typed meanwhile is
+// answered from it, never waiting), then the new list's texts are taken.
+// Texts of a list replaced before they were taken never are.
+TEST(SamplesDirectory, AWholeListArrivingIsSearchedOnceItsTextsAreMade) {
+  DerivedLists derived;
+  SamplesDirectory directory(derived);
+  const QList<SampleTrackingModel> asha = barcoded("ASH", 40);
+  EXPECT_TRUE(directory.syncOrKeep(asha, 0)); // nothing held yet: made at once
+  const QStringList ashas{"ASH-3",  "ASH-30", "ASH-31", "ASH-32", "ASH-33", "ASH-34",
+                          "ASH-35", "ASH-36", "ASH-37", "ASH-38", "ASH-39"};
+  EXPECT_EQ(found(directory, "-3"), ashas);
+
+  QList<SampleTrackingModel> now;
+  {
+    PoolHold hold(*Async::asidePool());
+    EXPECT_FALSE(directory.syncOrKeep(barcoded("BAL", 40), 0));
+    EXPECT_TRUE(directory.list().isSharedWith(asha));
+    EXPECT_EQ(found(directory, "-3"), ashas); // a key while the texts are made
+    EXPECT_FALSE(directory.building().isFinished());
+    now = barcoded("CHI", 40); // before Bala's texts were begun
+    EXPECT_FALSE(directory.syncOrKeep(now, 0));
+    EXPECT_EQ(found(directory, "-3"), ashas);
+    EXPECT_TRUE(directory.syncOrKeep(now, 40)) << "a list this small is made at once";
+    EXPECT_TRUE(directory.list().isSharedWith(now));
+    now = barcoded("DEV", 40);
+    EXPECT_FALSE(directory.syncOrKeep(now, 0));
+  }
+  QStringList seen;
+  ASSERT_TRUE(turnUntil([&] {
+    directory.syncOrKeep(now, 0);
+    seen.append(found(directory, "-3").value(0));
+    return directory.list().isSharedWith(now);
+  }));
+  EXPECT_FALSE(seen.contains("BAL-3"));
+  EXPECT_EQ(found(directory, "-3").value(0), "DEV-3");
+  EXPECT_EQ(found(directory, "-3").size(), 11);
+
+  // Esha's texts are made and wait, untaken, while the list moves on.
+  directory.prepare(barcoded("ESH", 40));
+  Async::asidePool()->waitForDone();
+  now = barcoded("FAT", 40);
+  seen.clear();
+  ASSERT_TRUE(turnUntil([&] {
+    directory.syncOrKeep(now, 0);
+    seen.append(found(directory, "-3").value(0));
+    return directory.list().isSharedWith(now);
+  }));
+  EXPECT_FALSE(seen.contains("ESH-3"));
 }

@@ -15,6 +15,7 @@
 
 #include <QFuture>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <memory>
 #include <utility>
@@ -48,6 +49,8 @@ struct HeldRuns {
     });
     return count;
   }
+  // A QList shares no runs with another list: each of its records is new.
+  template <typename T> qsizetype outside(const QList<T> &list) const { return list.size(); }
 };
 
 // Makes `held` the value of `list`, unless that takes long: more than
@@ -58,9 +61,9 @@ struct HeldRuns {
 // done takes the value. A build for a list `list` has since replaced is never
 // taken. With nothing held at all the value is made at once. The value let go
 // of is dropped on a worker.
-template <typename T, typename Value>
-bool syncOrKeep(MadeAhead<RecordList<T>, Value> &ahead, std::shared_ptr<Value> &held, QFuture<void> &building,
-                const RecordList<T> &list, qsizetype readAtOnce) {
+template <typename List, typename Value>
+bool syncOrKeep(MadeAhead<List, Value> &ahead, std::shared_ptr<Value> &held, QFuture<void> &building,
+                const List &list, qsizetype readAtOnce) {
   building = {};
   if (held && held->list.isSharedWith(list)) return true;
   const auto take = [&held](std::shared_ptr<Value> made) {
@@ -83,4 +86,19 @@ bool syncOrKeep(MadeAhead<RecordList<T>, Value> &ahead, std::shared_ptr<Value> &
   }
   building = ahead.building(list);
   return false;
+}
+
+// Starts making the value of `list` on a worker and makes it `held` as soon
+// as it is made (a later call takes it), so the value let go of is not freed
+// during the next keystroke; until then `building` is what to watch.
+template <typename List, typename Value>
+void prepareAndTake(MadeAhead<List, Value> &ahead, std::shared_ptr<Value> &held, QFuture<void> &building,
+                    const List &list) {
+  building = {};
+  if (held && held->list.isSharedWith(list)) return;
+  ahead.prepare(list);
+  if (std::shared_ptr<Value> ready = ahead.madeFor(list))
+    Async::letGoOnWorker(std::exchange(held, std::move(ready)));
+  else
+    building = ahead.building(list);
 }

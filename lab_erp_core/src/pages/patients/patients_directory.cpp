@@ -32,16 +32,7 @@ bool PatientsDirectory::syncOrKeep(const RecordList<PatientModel> &patients, qsi
 }
 
 void PatientsDirectory::prepare(const RecordList<PatientModel> &patients) {
-  m_building = {};
-  if (m_texts && m_texts->list.isSharedWith(patients)) return;
-  MadeAhead<RecordList<PatientModel>, Texts> &ahead = made();
-  ahead.prepare(patients);
-  // Taken as soon as they are made, so the texts let go of are not freed
-  // during the next keystroke.
-  if (std::shared_ptr<Texts> ready = ahead.madeFor(patients))
-    Async::letGoOnWorker(std::exchange(m_texts, std::move(ready)));
-  else
-    m_building = ahead.building(patients);
+  ::prepareAndTake(made(), m_texts, m_building, patients);
 }
 
 const RecordList<PatientModel> &PatientsDirectory::list() const {

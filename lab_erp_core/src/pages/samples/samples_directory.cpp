@@ -1,6 +1,9 @@
 #include "pages/samples/samples_directory.h"
 
+#include "services/aside_run.h"
+
 #include <ostream>
+#include <utility>
 
 namespace {
 constexpr QChar kSampleFieldBreak(0x1F);
@@ -95,25 +98,52 @@ const SamplesDirectory::Stages &SamplesDirectory::stagesOf(const QList<SampleTra
   return *m_stages;
 }
 
+// The texts made last over a store's list are its pages' to share (a page
+// opened again over the same list finds them made), and so is a build under
+// way for the list the store holds.
+struct SamplesDirectory::MadeSlot {
+  MadeAhead<QList<SampleTrackingModel>, Texts> made{&SamplesDirectory::makeTexts};
+};
+
+MadeAhead<QList<SampleTrackingModel>, SamplesDirectory::Texts> &SamplesDirectory::made() {
+  return m_derived.slot<MadeSlot>().made;
+}
+
+std::shared_ptr<SamplesDirectory::Texts> SamplesDirectory::makeTexts(const QList<SampleTrackingModel> &samples,
+                                                                     const Texts *) {
+  auto made = std::make_shared<Texts>();
+  made->list = samples;
+  made->texts.reserve(samples.size());
+  for (const SampleTrackingModel &s : samples) {
+    // A sample without a patient record has no name to match.
+    const QString &name = s.patient ? s.patient->name : QString();
+    made->texts.append(searchedText(s.barcode, name, s.sampleType));
+  }
+  return made;
+}
+
 const SamplesDirectory::Texts &SamplesDirectory::textsOf(const QList<SampleTrackingModel> &samples) {
-  if (m_texts && sameList(m_texts->list, samples)) return *m_texts;
-  m_texts = m_derived.slot<LastMade<Texts>>().get(samples, [&] {
-    auto made = std::make_shared<Texts>();
-    made->list = samples;
-    made->texts.reserve(samples.size());
-    for (const SampleTrackingModel &s : samples) {
-      // A sample without a patient record has no name to match.
-      const QString &name = s.patient ? s.patient->name : QString();
-      made->texts.append(searchedText(s.barcode, name, s.sampleType));
-    }
-    return std::shared_ptr<const Texts>(std::move(made));
-  });
+  if (!m_texts || !m_texts->list.isSharedWith(samples))
+    Async::letGoOnWorker(std::exchange(m_texts, made().get(samples)));
   return *m_texts;
 }
 
 void SamplesDirectory::sync(const QList<SampleTrackingModel> &samples) {
   stagesOf(samples);
   textsOf(samples);
+}
+
+bool SamplesDirectory::syncOrKeep(const QList<SampleTrackingModel> &samples, qsizetype readAtOnce) {
+  return ::syncOrKeep(made(), m_texts, m_building, samples, readAtOnce);
+}
+
+void SamplesDirectory::prepare(const QList<SampleTrackingModel> &samples) {
+  ::prepareAndTake(made(), m_texts, m_building, samples);
+}
+
+const QList<SampleTrackingModel> &SamplesDirectory::list() const {
+  static const QList<SampleTrackingModel> none;
+  return m_texts ? m_texts->list : none;
 }
 
 std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samples, const QString &tab,

@@ -6,8 +6,11 @@
 // server and "collected" from another count alike.
 #include "models/catalog_records.h"
 #include "pages/page_kit/derived_lists.h"
+#include "pages/page_kit/kept_while_made.h"
 #include "pages/page_kit/last_made.h"
+#include "pages/page_kit/made_ahead.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -69,10 +72,22 @@ public:
   // 5 columns from 980 px, 2 from 600 px, else 1.
   static int tileColumns(int width);
 
-  // Works out the searched texts of `list` ahead of the first search (the
-  // page does it once it has drawn, so the first keystroke finds them ready).
-  // The counts and the tabs never wait for them.
+  // Makes the searched texts those of `list`, at once (waiting for them when
+  // a worker is making them). The counts and the tabs never wait for them.
   void sync(const QList<SampleTrackingModel> &list);
+  // As sync, but without waiting when `list` holds more than `readAtOnce`
+  // samples and texts are held: the texts then stay those of their own list
+  // (list()), which the page is to count, search and show meanwhile, they
+  // are made on a worker, and false comes back; building() gives what to
+  // watch. The next call once they are made takes them.
+  bool syncOrKeep(const QList<SampleTrackingModel> &list, qsizetype readAtOnce);
+  QFuture<void> building() const { return m_building; }
+  // The list the texts held are those of (none before the first).
+  const QList<SampleTrackingModel> &list() const;
+  // Starts making the texts of `list` on a worker, so the first keystroke
+  // over it finds them made, and takes them once they are (building() gives
+  // what to watch until then); the page calls it when its list changes.
+  void prepare(const QList<SampleTrackingModel> &list);
 
   // counts() of the list, worked out once per list (and shared by every
   // page over it).
@@ -95,12 +110,18 @@ private:
   struct Texts {
     QList<SampleTrackingModel> list;
     QStringList texts;
+    HeldRuns runs; // a QList has none to share
+    QFuture<void> unfinished() const { return {}; }
   };
+  static std::shared_ptr<Texts> makeTexts(const QList<SampleTrackingModel> &list, const Texts *previous);
+  struct MadeSlot;
+  MadeAhead<QList<SampleTrackingModel>, Texts> &made();
   const Stages &stagesOf(const QList<SampleTrackingModel> &list);
   const Texts &textsOf(const QList<SampleTrackingModel> &list);
   DerivedLists &m_derived;
   std::shared_ptr<const Stages> m_stages;
-  std::shared_ptr<const Texts> m_texts;
+  std::shared_ptr<Texts> m_texts;
+  QFuture<void> m_building;
   // The last filter: its list, tab and text and the samples it found.
   struct Last {
     QList<SampleTrackingModel> list;

@@ -18,7 +18,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {} // namespace
@@ -32,10 +31,11 @@ SamplesScreen::SamplesScreen(ErpStore &store, DerivedLists &derived, QWidget *pa
   column->addWidget(buildLog());
   column->addStretch(1);
 
+  // The search texts of a list are made aside: the page takes them, and
+  // when a search waited for them shows its matches once.
+  connect(&m_textsBuild, &QFutureWatcherBase::finished, this, [this] { refresh(); });
   m_gate = new RefreshGate(m_store, this, [this] { refresh(); });
   refresh();
-  // The search texts are worked out after the first frame, not in it.
-  QTimer::singleShot(100, this, [this] { m_directory.sync(m_store.samples()); });
   // A visit opens on a fresh list; the shell builds the page anew each time.
   Async::startDetached(m_store.fetchSamples());
 }
@@ -160,7 +160,16 @@ void SamplesScreen::setSearchText(const QString &text) {
 }
 
 void SamplesScreen::refresh() {
-  const QList<SampleTrackingModel> &samples = m_store.samples();
+  QList<SampleTrackingModel> samples = m_store.samples();
+  if (m_searchText.trimmed().isEmpty()) {
+    // Nothing to search: the texts for the next keystroke are made aside.
+    m_directory.prepare(samples);
+  } else if (!m_directory.syncOrKeep(samples, m_textsAtOnceUpTo)) {
+    // A list that arrived whole is counted, searched and shown once its
+    // texts are made; until then the page keeps the list it has.
+    samples = m_directory.list();
+  }
+  if (!m_textsBuild.isRunning() && !m_directory.building().isFinished()) m_textsBuild.setFuture(m_directory.building());
   const SampleStageCounts counts = m_directory.stageCounts(samples);
   if (m_drawnCounts != counts) {
     m_drawnCounts = counts;

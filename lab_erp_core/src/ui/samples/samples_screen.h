@@ -9,6 +9,7 @@
 // cost the widgets of the rows on screen).
 #include "pages/samples/samples_directory.h"
 
+#include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
 #include <qcorotask.h>
@@ -42,6 +43,9 @@ public:
   ErpVirtualRows *table() const { return m_table; }
   int tileColumns() const;
   void refresh();
+  // Above this many samples, a list's search texts are made on a worker
+  // while the page keeps the list it has.
+  void setTextsAtOnceUpTo(qsizetype records) { m_textsAtOnceUpTo = records; }
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -55,6 +59,8 @@ private:
   QString m_statusTab = SamplesDirectory::kAll;
   QString m_searchText;
   SamplesDirectory m_directory;
+  qsizetype m_textsAtOnceUpTo = 4096;
+  QFutureWatcher<void> m_textsBuild;
   RefreshGate *m_gate = nullptr;
 
   WebResponsiveGrid *m_tilesGrid = nullptr;
