@@ -7,6 +7,8 @@
 #include "ui/samples/log_sample_dialog.h"
 #include "ui/samples/sample_row_widget.h"
 #include "ui/samples/samples_screen.h"
+#include "services/aside_run.h"
+#include "support/pool_hold.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +109,38 @@ TEST_F(SamplesScreenTest, CountsTabsAndSearchReadStatusesInLowerCase) {
   settle();
   EXPECT_TRUE(find<QWidget>("samplesEmpty")->isVisible());
   EXPECT_EQ(server.requests("GET", "/api/v1/samples").size(), 1u); // the search asks the server nothing
+}
+
+// A list that arrives whole while a search is typed has its search texts
+// made on a worker: the page goes on counting, showing and searching the
+// list it has (a key typed meanwhile included), then shows the new list's
+// counts and matches for what the box holds by then.
+TEST_F(SamplesScreenTest, AWholeListArrivingWhileASearchIsTypedIsShownOnceItsTextsAreMade) {
+  SamplesScreen &page = open();
+  page.setTextsAtOnceUpTo(0); // every new list's texts are made aside
+  QTest::keyClicks(find<QLineEdit>("sampleSearch"), "rao");
+  settle();
+  ASSERT_EQ(rowIds(), QList<qint64>{1});
+  {
+    PoolHold hold(*Async::asidePool());
+    ErpStoreTestAccess::setSamples(
+        *store, {SampleTrackingModel::fromJson({{"id", 6},
+                                                {"barcode", "SMP-006"},
+                                                {"status", "collected"},
+                                                {"patient", {{"id", 15}, {"name", "Kiran Rao"}}}}),
+                 SampleTrackingModel::fromJson({{"id", 7}, {"barcode", "LAB-7"}, {"status", "completed"}})});
+    ErpStoreTestAccess::notify(*store);
+    settle();
+    EXPECT_EQ(rowIds(), QList<qint64>{1});
+    find<QLineEdit>("sampleSearch")->setText(QStringLiteral("smp-00"));
+    settle();
+    EXPECT_EQ(rowIds(), (QList<qint64>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(tile("samplesTileTotal"), "5");
+  }
+  ASSERT_TRUE(testenv::waitUntil([this] { return rowIds() == QList<qint64>{6}; }));
+  EXPECT_EQ(tile("samplesTileTotal"), "2");
+  EXPECT_EQ(tile("samplesTileCompleted"), "1");
+  EXPECT_EQ(find<WebTabStrip>("samplesTabs")->tab("all")->countText(), "2");
 }
 
 TEST_F(SamplesScreenTest, EachPipelineStepSendsItsPutAndTheCellsShowTheStage) {
