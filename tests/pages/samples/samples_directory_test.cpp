@@ -236,8 +236,13 @@ TEST(SamplesDirectory, AWholeListArrivingIsSearchedOnceItsTextsAreMade) {
   EXPECT_EQ(found(directory, "-3").value(0), "DEV-3");
   EXPECT_EQ(found(directory, "-3").size(), 11);
 
-  // Esha's texts are made and wait, untaken, while the list moves on.
-  directory.prepare(barcoded("ESH", 40));
+  // Esha's texts are made and wait, untaken, while the list moves on. The
+  // pool is held while they are asked for: made before prepare returns, they
+  // would be taken, as texts of the list shown are.
+  {
+    PoolHold hold(*Async::asidePool());
+    directory.prepare(barcoded("ESH", 40));
+  }
   Async::asidePool()->waitForDone();
   now = barcoded("FAT", 40);
   seen.clear();

@@ -117,10 +117,10 @@ TEST_F(SamplesScreenTest, CountsTabsAndSearchReadStatusesInLowerCase) {
 // counts and matches for what the box holds by then.
 TEST_F(SamplesScreenTest, AWholeListArrivingWhileASearchIsTypedIsShownOnceItsTextsAreMade) {
   SamplesScreen &page = open();
-  page.setTextsAtOnceUpTo(0); // every new list's texts are made aside
   QTest::keyClicks(find<QLineEdit>("sampleSearch"), "rao");
   settle();
   ASSERT_EQ(rowIds(), QList<qint64>{1});
+  page.setTextsAtOnceUpTo(0); // every new list's texts are made aside
   {
     PoolHold hold(*Async::asidePool());
     ErpStoreTestAccess::setSamples(
