@@ -82,7 +82,19 @@ SampleStageCounts SamplesDirectory::stageCounts(const QList<SampleTrackingModel>
 // DerivedLists, so the page opened again over the same list finds it made.
 // The copy each holds makes any change of the store's list a list of its own.
 const SamplesDirectory::Stages &SamplesDirectory::stagesOf(const QList<SampleTrackingModel> &samples) {
+  // The stages of the list the texts are of are kept beside those of the
+  // store's list while the texts of a list that arrived whole are made: the
+  // page flips between the two as keys are typed, and counts neither again.
+  const auto heldForTexts = [this](const std::shared_ptr<const Stages> &stages) {
+    return stages && m_texts && sameList(stages->list, m_texts->list);
+  };
+  if (m_stagesBefore && !heldForTexts(m_stagesBefore)) Async::letGoOnWorker(std::move(m_stagesBefore));
   if (m_stages && sameList(m_stages->list, samples)) return *m_stages;
+  if (m_stagesBefore && sameList(m_stagesBefore->list, samples)) {
+    std::swap(m_stages, m_stagesBefore);
+    return *m_stages;
+  }
+  if (heldForTexts(m_stages)) m_stagesBefore = m_stages;
   m_stages = m_derived.slot<LastMade<Stages>>().get(samples, [&] {
     auto made = std::make_shared<Stages>();
     made->list = samples;

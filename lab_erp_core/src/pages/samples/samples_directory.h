@@ -120,6 +120,7 @@ private:
   const Texts &textsOf(const QList<SampleTrackingModel> &list);
   DerivedLists &m_derived;
   std::shared_ptr<const Stages> m_stages;
+  std::shared_ptr<const Stages> m_stagesBefore;
   std::shared_ptr<Texts> m_texts;
   QFuture<void> m_building;
   // The last filter: its list, tab and text and the samples it found.
