@@ -16,6 +16,7 @@
 #include "services/async_util.h"
 #include "services/aside_run.h"
 
+#include <QPromise>
 #include <QSet>
 #include <QUnhandledException>
 #include <QCoro/QCoroFuture>
@@ -846,13 +847,13 @@ void ErpStore::syncDashboardFromLocalState() {
     // (a change to a shared run copies it), so it reads them safely.
     if (!counting) {
       QPointer<ErpStore> self(this);
-      QFuture<ReportTallies> counted = Async::runAside([uncounted = std::move(uncounted), today] {
-        ReportTallies out;
-        out.day = today;
-        out.runs.reserve(uncounted.size());
-        for (const auto &[key, run] : uncounted) out.runs.emplace_back(key, tallyRun<ReportTally>(*run, today));
-        return out;
-      });
+      // The sums are handed back through a promise whose continuation is
+      // attached before the worker starts: one attached to a future that has
+      // already ended runs at once, inside this call, and the sums would then
+      // land (and notify) in the middle of the change that asked for them.
+      auto promise = std::make_shared<QPromise<ReportTallies>>();
+      promise->start();
+      QFuture<ReportTallies> counted = promise->future();
       m_talliesCounted = counted.then(this, [self](ReportTallies sums) {
         if (!self) return;
         if (self->m_reportTallies.day != sums.day) self->m_reportTallies = ReportTallies{sums.day, {}};
@@ -861,6 +862,14 @@ void ErpStore::syncDashboardFromLocalState() {
         self->m_talliesCounted = {};
         self->syncDashboardFromLocalState();
         self->notify();
+      });
+      (void)Async::runAside([promise, uncounted = std::move(uncounted), today] {
+        ReportTallies out;
+        out.day = today;
+        out.runs.reserve(uncounted.size());
+        for (const auto &[key, run] : uncounted) out.runs.emplace_back(key, tallyRun<ReportTally>(*run, today));
+        promise->addResult(std::move(out));
+        promise->finish();
       });
     }
     m_lists.dashboard = d.copyWith(c);
