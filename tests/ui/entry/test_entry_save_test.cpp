@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 #include <QFile>
 #include <QUrl>
@@ -108,6 +109,74 @@ TEST_F(TestEntrySaveTest, CategoryChipSearchAndSelectAll) {
   EXPECT_EQ(panel()->testList()->model()->index(1, 0).data().toString(), QStringLiteral("Liver Function Test (LFT)"));
   type(QStringLiteral("entryTestSearch"), QStringLiteral("zzz"));
   EXPECT_TRUE(find(QStringLiteral("entryTestListEmpty"))->isVisible());
+}
+
+// The list and the chips are refreshed in place: a tick redraws its own line
+// and its group's "Select All" link, and a chip that stays shows its test's
+// new name and price.
+TEST_F(TestEntrySaveTest, ATickRedrawsItsLineAndItsGroupsLinkAndAChipFollowsItsTest) {
+  open();
+  QAbstractItemModel *model = panel()->testList()->model();
+  QSet<int> told;
+  QObject::connect(model, &QAbstractItemModel::dataChanged, page.get(),
+                   [&](const QModelIndex &from, const QModelIndex &to) {
+                     for (int row = from.row(); row <= to.row(); ++row) told.insert(row);
+                   });
+  tick(1); // CBC: the whole Haematology group is now ticked
+  EXPECT_EQ(told, (QSet<int>{0, 1}));
+  EXPECT_EQ(model->index(0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Haematology, Unselect All"));
+  told.clear();
+  QTest::mouseClick(panel()->testList()->viewport(), Qt::LeftButton, {}, panel()->headerLinkRect(2).center());
+  EXPECT_EQ(told, (QSet<int>{2, 3}));
+  QPushButton *cbc = find<QPushButton>(QStringLiteral("entrySelectedChip3"));
+  ASSERT_NE(cbc, nullptr);
+
+  // The catalogue arrives again with CBC renamed and repriced.
+  ErpStoreTestAccess::setTests(*store, {catalogbuild::test(3, "CBC", "Full Blood Count", "Haematology", 320),
+                                        catalogbuild::test(7, "LFT", "Liver Function Test", "Biochemistry", 450.5)});
+  ErpStoreTestAccess::notify(*store);
+  ASSERT_TRUE(testenv::waitUntil([&] { return cbc->text() == QStringLiteral("Full Blood Count · ₹320"); }))
+      << cbc->text().toStdString();
+  EXPECT_EQ(find<QPushButton>(QStringLiteral("entrySelectedChip3")), cbc);
+  EXPECT_EQ(cbc->accessibleName(), QStringLiteral("Remove Full Blood Count"));
+  EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Full Blood Count (CBC)"));
+  EXPECT_EQ(shown(QStringLiteral("entryGrossTotal")), QStringLiteral("₹770.50"));
+
+  click(QStringLiteral("entrySelectedChip7")); // LFT off: its line and its group's link again
+  EXPECT_EQ(page->state().selectedTestIds, QList<qint64>{3});
+  EXPECT_TRUE(testenv::waitUntil([&] { return !find<QPushButton>(QStringLiteral("entrySelectedChip7")); }));
+  EXPECT_EQ(model->index(3, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+  EXPECT_EQ(model->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Biochemistry, Select All"));
+}
+
+// A long name takes a second line where the list is narrow (the side
+// column) and one line where it is wide (under the form), however often the
+// page changes between the two, and a renamed test is measured again.
+TEST_F(TestEntrySaveTest, ALongTestNameWrapsByTheWidthItIsShownAt) {
+  const auto catalogue = [](const char *name) {
+    return QList<TestCatalogItem>{catalogbuild::test(3, "CBC", "Complete Blood Count", "Haematology", 300),
+                                  catalogbuild::test(7, "LFT", name, "Biochemistry", 450.5)};
+  };
+  const char *longName = "Liver Function Test with Enzymes, Proteins and Bilirubin Fractions";
+  ErpStoreTestAccess::setTests(*store, catalogue(longName));
+  open();
+  const auto taller = [&] {
+    QApplication::processEvents();
+    return panel()->lineRect(3).height() > panel()->lineRect(1).height();
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    page->resize(1366, 768);
+    EXPECT_TRUE(taller()) << "side column, pass " << pass;
+    page->resize(880, 768);
+    EXPECT_FALSE(taller()) << "under the form, pass " << pass;
+  }
+  page->resize(1366, 768);
+  ErpStoreTestAccess::setTests(*store, catalogue("Liver Function Test"));
+  ErpStoreTestAccess::notify(*store);
+  EXPECT_TRUE(testenv::waitUntil([&] { return !taller(); })) << "renamed short";
+  ErpStoreTestAccess::setTests(*store, catalogue(longName));
+  ErpStoreTestAccess::notify(*store);
+  EXPECT_TRUE(testenv::waitUntil([&] { return taller(); })) << "renamed long again";
 }
 
 TEST_F(TestEntrySaveTest, ChecksThatSendNothing) {

@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 constexpr int kHeaderHeight = 30;
@@ -68,12 +69,50 @@ public:
     beginResetModel();
     m_groups = groups;
     m_lines = lines;
+    m_rowOfTest.clear();
+    m_headerRows.clear();
+    m_rowOfTest.reserve(m_lines.size());
+    for (int row = 0; row < m_lines.size(); ++row) {
+      if (m_lines[row].isHeader)
+        m_headerRows.append(row);
+      else
+        m_rowOfTest.insert(m_lines[row].test.id, row);
+    }
     endResetModel();
   }
+  // Only the lines whose tick (or whose group's link) changed are told, so
+  // that a tick costs its line and not a pass over the whole list.
   void setSelection(const QList<qint64> &ids, const QString &symbol) {
-    m_selected = QSet<qint64>(ids.cbegin(), ids.cend());
-    m_symbol = symbol;
-    if (!m_lines.isEmpty()) emit dataChanged(index(0), index(int(m_lines.size()) - 1));
+    QSet<qint64> now(ids.cbegin(), ids.cend());
+    if (symbol != m_symbol) {
+      m_selected = std::move(now);
+      m_symbol = symbol;
+      if (!m_lines.isEmpty()) emit dataChanged(index(0), index(int(m_lines.size()) - 1));
+      return;
+    }
+    if (now == m_selected) return;
+    QList<int> rows;
+    QSet<int> groups;
+    const auto changedId = [&](qint64 id) {
+      for (auto at = m_rowOfTest.constFind(id); at != m_rowOfTest.cend() && at.key() == id; ++at) {
+        rows.append(*at);
+        groups.insert(m_lines[*at].group);
+      }
+    };
+    for (qint64 id : std::as_const(now))
+      if (!m_selected.contains(id)) changedId(id);
+    for (qint64 id : std::as_const(m_selected))
+      if (!now.contains(id)) changedId(id);
+    m_selected = std::move(now);
+    for (int g : std::as_const(groups)) rows.append(m_headerRows.value(g, -1));
+    std::sort(rows.begin(), rows.end());
+    // Neighbouring lines go as one range.
+    for (qsizetype i = 0; i < rows.size();) {
+      qsizetype j = i;
+      while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1) ++j;
+      if (rows[i] >= 0) emit dataChanged(index(rows[i]), index(rows[j]));
+      i = j + 1;
+    }
   }
   const TestCatalogLine &line(int row) const { return m_lines[row]; }
   const TestCatalogGroup &group(int g) const { return m_groups[g]; }
@@ -106,6 +145,8 @@ public:
 private:
   QList<TestCatalogGroup> m_groups;
   QList<TestCatalogLine> m_lines;
+  QMultiHash<qint64, int> m_rowOfTest; // a catalogue may repeat an id
+  QList<int> m_headerRows; // by group
   QSet<qint64> m_selected;
   QString m_symbol;
 };
@@ -129,17 +170,38 @@ public:
     const int left = line.left() + 12 + 16 + 10;
     return QRect(left, line.top(), line.right() - 12 - priceWidth - 12 - left, line.height());
   }
-  // A long name takes a second line rather than losing its end.
+  // A long name takes a second line rather than losing its end. The view
+  // asks for every line's size whenever it lays the list out again (a new
+  // list, a tick, a new width), and measuring a wrapped text is what costs:
+  // each line is measured once for each width the list has had lately.
   QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
     const TestCatalogLine &l = m_model->line(index.row());
     if (l.isHeader) return {300, kHeaderHeight};
     const int width = m_view->viewport()->width();
+    if (m_measuredSymbol != m_model->symbol()) {
+      m_measuredSymbol = m_model->symbol();
+      m_measured.clear();
+    }
+    auto at = std::find_if(m_measured.begin(), m_measured.end(), [width](const Heights &h) { return h.width == width; });
+    if (at == m_measured.end()) {
+      if (m_measured.size() >= kWidthsKept) m_measured.removeFirst();
+      m_measured.append(Heights{width, {}});
+      at = m_measured.end() - 1;
+    }
+    const MeasureKey key{l.test.name, l.test.code, l.test.price};
+    const auto known = at->heights.constFind(key);
+    if (known != at->heights.cend()) return {300, *known};
     const QString price = m_model->symbol() + NumberText::fixed(l.test.price, 0);
     const QRect box = nameRect(QRect(0, 0, width, kTestHeight), price);
     const QFontMetrics fm(ErpTheme::font(13));
     const QRect needed = fm.boundingRect(QRect(0, 0, std::max(1, box.width()), 1000), Qt::TextWordWrap,
                                          TestCatalogView::rowText(l.test));
-    return {300, std::max(kTestHeight, needed.height() + 14)};
+    const int height = std::max(kTestHeight, needed.height() + 14);
+    // A catalogue is some thousands of tests; a list of far more names
+    // than that (searches over a changing catalogue) starts again.
+    if (at->heights.size() > 50000) at->heights.clear();
+    at->heights.insert(key, height);
+    return {300, height};
   }
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     const TestCatalogLine &l = m_model->line(index.row());
@@ -188,8 +250,25 @@ public:
   }
 
 private:
+  // What a test line's height depends on, besides the width and the symbol.
+  struct MeasureKey {
+    QString name, code;
+    double price;
+    bool operator==(const MeasureKey &) const = default;
+    friend size_t qHash(const MeasureKey &k, size_t seed = 0) { return qHashMulti(seed, k.name, k.code, k.price); }
+  };
+  struct Heights {
+    int width;
+    QHash<MeasureKey, int> heights;
+  };
+  // The list's width changes as the bill's scroll bar comes and goes, so a
+  // few widths are kept, not one.
+  static constexpr qsizetype kWidthsKept = 3;
+
   const TestListModel *m_model;
   const QListView *m_view;
+  mutable QString m_measuredSymbol;
+  mutable QList<Heights> m_measured;
 };
 } // namespace
 
@@ -480,63 +559,100 @@ void TestEntryBillingPanel::rebuildCategoryChips(const QStringList &categories) 
   m_chainChanged = true;
 }
 
-void TestEntryBillingPanel::rebuildSelectedChips(const QString &symbol) {
-  while (QLayoutItem *item = m_selectedFlow->takeAt(0)) {
-    if (QWidget *w = item->widget()) {
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+void TestEntryBillingPanel::refreshSelectedChips(const QString &symbol) {
+  // A chip stays while its test stays selected: only its texts are set, and
+  // only a chip of a newly ticked test is made, so a tick costs one chip and
+  // not the whole row of them.
+  QHash<qint64, QPushButton *> kept;
+  for (const auto &[id, b] : std::as_const(m_selectedChips)) kept.insert(id, b);
+  QList<std::pair<qint64, QPushButton *>> shown;
+  shown.reserve(m_drawnSelected.size());
   for (const TestCatalogItem &t : std::as_const(m_drawnSelected)) {
-    auto *b = new QPushButton(ErpIcons::glyph(ErpGlyph::close),
-                              t.name + QStringLiteral(" · ") + symbol + NumberText::fixed(t.price, 0));
-    b->setObjectName(QStringLiteral("entrySelectedChip%1").arg(t.id));
-    b->setToolTip(QStringLiteral("Remove ") + t.name);
-    b->setAccessibleName(QStringLiteral("Remove ") + t.name);
-    b->setCursor(Qt::PointingHandCursor);
-    ErpTheme::setButtonKind(b, ErpButtonKind::outlined);
-    b->setLayoutDirection(Qt::RightToLeft); // the delete mark after the text
-    const qint64 id = t.id;
-    connect(b, &QPushButton::clicked, this, [this, id] {
-      m_state.setTestSelected(id, false, m_store.tests());
-      changed();
-    });
-    m_selectedFlow->addWidget(b);
+    QPushButton *b = kept.take(t.id);
+    if (!b) {
+      b = new QPushButton(ErpIcons::glyph(ErpGlyph::close), QString());
+      b->setObjectName(QStringLiteral("entrySelectedChip%1").arg(t.id));
+      b->setCursor(Qt::PointingHandCursor);
+      ErpTheme::setButtonKind(b, ErpButtonKind::outlined);
+      b->setLayoutDirection(Qt::RightToLeft); // the delete mark after the text
+      const qint64 id = t.id;
+      connect(b, &QPushButton::clicked, this, [this, id] {
+        m_state.setTestSelected(id, false, m_store.tests());
+        changed();
+      });
+    }
+    const QString text = t.name + QStringLiteral(" · ") + symbol + NumberText::fixed(t.price, 0);
+    if (b->text() != text) b->setText(text);
+    const QString remove = QStringLiteral("Remove ") + t.name;
+    if (b->toolTip() != remove) {
+      b->setToolTip(remove);
+      b->setAccessibleName(remove);
+    }
+    shown.append({t.id, b});
   }
-  m_chainChanged = true;
+  // A chip may be going away inside its own click: take it out now, free it later.
+  for (QPushButton *gone : std::as_const(kept)) {
+    m_selectedFlow->removeWidget(gone);
+    gone->setParent(nullptr);
+    gone->deleteLater();
+  }
+  if (shown != m_selectedChips) {
+    // The flow in the order of the catalogue: its items taken out (the
+    // chips themselves stay) and put back in that order.
+    while (QLayoutItem *item = m_selectedFlow->takeAt(0)) delete item;
+    for (const auto &[id, b] : std::as_const(shown)) m_selectedFlow->addWidget(b);
+    m_selectedChips = std::move(shown);
+    m_chainChanged = true;
+  }
 }
 
 void TestEntryBillingPanel::refresh(const QString &symbol) {
   const QList<TestCatalogItem> &catalog = m_store.tests();
   m_card->setTitle(QStringLiteral("Select Tests (%1 selected)").arg(m_state.selectedTestIds.size()));
 
-  const QStringList categories = TestCatalogView::categories(catalog);
-  if (categories != m_drawnCategories) {
-    m_drawnCategories = categories;
-    rebuildCategoryChips(categories);
+  // What the catalogue gives (its categories, the list's groups, the
+  // selected tests) is worked out again only when the catalogue or what it
+  // is looked at by changed: a store notification or a typed amount leaves
+  // them as drawn. The comparison is immediate while the store's list is the
+  // one drawn, so the list compared whole once is kept even when equal.
+  const bool catalogChanged = !m_drawnOnce || catalog != m_drawnCatalog;
+  m_drawnCatalog = catalog;
+  if (catalogChanged) {
+    const QStringList categories = TestCatalogView::categories(catalog);
+    if (categories != m_drawnCategories) {
+      m_drawnCategories = categories;
+      rebuildCategoryChips(categories);
+    }
   }
   for (int i = 0; i < m_categoryChips.size(); ++i)
     m_categoryChips[i]->setSelected(m_drawnCategories.value(i) == m_state.selectedCategory);
   if (m_search->text() != m_state.testSearch) m_search->setText(m_state.testSearch);
 
-  const QList<TestCatalogGroup> groups = TestCatalogView::groups(catalog, m_state.selectedCategory, m_state.testSearch);
-  if (groups != m_drawnGroups) {
-    m_drawnGroups = groups;
-    m_model->setLines(groups, TestCatalogView::lines(groups));
+  if (catalogChanged || m_state.selectedCategory != m_drawnCategory || m_state.testSearch != m_drawnSearch) {
+    m_drawnCategory = m_state.selectedCategory;
+    m_drawnSearch = m_state.testSearch;
+    QList<TestCatalogGroup> groups = TestCatalogView::groups(catalog, m_state.selectedCategory, m_state.testSearch);
+    if (!m_drawnOnce || groups != m_drawnGroups) {
+      m_drawnGroups = std::move(groups);
+      m_model->setLines(m_drawnGroups, TestCatalogView::lines(m_drawnGroups));
+    }
   }
   m_model->setSelection(m_state.selectedTestIds, symbol);
-  m_list->setVisible(!groups.isEmpty());
-  m_emptyList->setVisible(groups.isEmpty());
+  m_list->setVisible(!m_drawnGroups.isEmpty());
+  m_emptyList->setVisible(m_drawnGroups.isEmpty());
 
-  const QList<TestCatalogItem> selected = TestCatalogView::selectedActive(catalog, m_state.selectedTestIds);
-  if (selected != m_drawnSelected || symbol != m_drawnSymbol) {
-    m_drawnSelected = selected;
-    m_drawnSymbol = symbol;
-    rebuildSelectedChips(symbol);
+  if (catalogChanged || m_state.selectedTestIds != m_drawnSelectedIds || symbol != m_drawnSymbol) {
+    m_drawnSelectedIds = m_state.selectedTestIds;
+    QList<TestCatalogItem> selected = TestCatalogView::selectedActive(catalog, m_state.selectedTestIds);
+    if (!m_drawnOnce || selected != m_drawnSelected || symbol != m_drawnSymbol) {
+      m_drawnSelected = std::move(selected);
+      m_drawnSymbol = symbol;
+      refreshSelectedChips(symbol);
+    }
   }
-  m_selectedBox->setVisible(!selected.isEmpty());
-  m_selectedTitle->setText(QStringLiteral("Selected Tests (%1)").arg(selected.size()));
+  m_drawnOnce = true;
+  m_selectedBox->setVisible(!m_drawnSelected.isEmpty());
+  m_selectedTitle->setText(QStringLiteral("Selected Tests (%1)").arg(m_drawnSelected.size()));
 
   const TestEntryBilling b = m_state.billing(catalog);
   m_gross->setText(amountText(symbol, b.subtotal));

@@ -71,7 +71,7 @@ private:
   QLineEdit *moneyBox(const QString &objectName, const QString &hint);
   void changed() { m_changed(); }
   void rebuildCategoryChips(const QStringList &categories);
-  void rebuildSelectedChips(const QString &symbol);
+  void refreshSelectedChips(const QString &symbol);
 
   const StoreView &m_store;
   TestEntryScreenState &m_state;
@@ -93,11 +93,18 @@ private:
   QListView *m_list = nullptr;
   ErpTextLabel *m_emptyList = nullptr;
   TestListModel *m_model = nullptr;
+  // What the list, the chips and the groups were last drawn from.
+  bool m_drawnOnce = false;
+  QList<TestCatalogItem> m_drawnCatalog;
+  QString m_drawnCategory;
+  QString m_drawnSearch;
+  QList<qint64> m_drawnSelectedIds;
   QList<TestCatalogGroup> m_drawnGroups;
   ErpCardFrame *m_selectedBox = nullptr;
   ErpTextLabel *m_selectedTitle = nullptr;
   ErpFlowLayout *m_selectedFlow = nullptr;
   QList<TestCatalogItem> m_drawnSelected;
+  QList<std::pair<qint64, QPushButton *>> m_selectedChips; // in the flow's order
   QString m_drawnSymbol;
 
   ErpTextLabel *m_gross = nullptr;
