@@ -389,3 +389,44 @@ TEST_F(StoreLateLists, AListReadBeforeAChangeAndAnsweredAfterItKeepsTheChange) {
     EXPECT_EQ(c.shown(*store), c.serversVersion);
   }
 }
+
+// A change made offline waits in the queue; a fetch answered before the
+// queue is sent comes from a server that has not seen it. The change stays
+// shown (an edit made on the server's older copy would otherwise overwrite
+// it when the queue is sent), and once the queue is sent a fetch shows the
+// server's version.
+TEST_F(StoreLateLists, AFetchAnsweredWhileAChangeWaitsInTheQueueKeepsTheChange) {
+  const QStringList waiting{"staff: a member deleted",     "doctors: a doctor deleted",
+                            "tests: a test switched off",  "tests: a test deleted",
+                            "samples: a sample moved on",  "expenses: an expense deleted",
+                            "patients: a patient renamed", "patients: a patient deleted",
+                            "reports: a report deleted",   "reports: a payment recorded"};
+  for (const Case &c : cases()) {
+    if (!waiting.contains(QLatin1String(c.name))) continue;
+    SCOPED_TRACE(c.name);
+    signIn();
+    server.clearAnswers();
+    server.on("GET", "/api/v1/dashboard", ok());
+    server.once("GET", c.path, ok(c.readBefore));
+    testenv::run(c.fetch(*store));
+    ASSERT_EQ(c.shown(*store), c.beforeChange);
+
+    goOffline();
+    testenv::run(c.change(*store));
+    ASSERT_EQ(store->pendingQueueCount(), 1);
+    ASSERT_EQ(c.shown(*store), c.afterChange);
+
+    // The server answers again, still without the change.
+    server.setFallback(nullptr);
+    server.on("GET", c.path, ok(c.readBefore));
+    testenv::run(c.fetch(*store));
+    EXPECT_EQ(c.shown(*store), c.afterChange) << "a fetch undid a change still waiting in the queue";
+
+    c.answerChange(server);
+    server.on("GET", c.path, ok(c.readAfter));
+    testenv::run(store->syncPendingQueue());
+    ASSERT_EQ(store->pendingQueueCount(), 0);
+    testenv::run(c.fetch(*store));
+    EXPECT_EQ(c.shown(*store), c.serversVersion);
+  }
+}

@@ -97,3 +97,36 @@ TEST(StoreMerge, ChangesMadeWhileAFetchWasOnItsWayAreKeptOverItsAnswer) {
     EXPECT_EQ(kept, shown(fresh) != shown(c.answer));
   }
 }
+
+// A fetch of a page or a search, answered while changes wait in the queue:
+// a waiting record shown here keeps its copy, a waiting deletion stays, and
+// nothing the answer lacks is brought in.
+TEST(StoreMerge, APageFetchKeepsWhatWaitsInTheQueueWhereItShowsIt) {
+  using T = TestCatalogItem;
+  auto named = [](qint64 id, const char *name) { return T::fromJson({{"id", id}, {"name", name}}); };
+  auto shown = [](const QList<T> &list) {
+    QStringList out;
+    for (const T &t : list) out << QString::number(t.id) + " " + t.name;
+    return out.join(QStringLiteral("; "));
+  };
+  const QList<T> here{named(1, "Hb"), named(3, "Urea")};
+  struct Case {
+    const char *what;
+    QList<T> answer;
+    StoreMerge::Waiting waiting;
+    const char *kept;
+  };
+  const Case cases[] = {
+      {"a waiting edit keeps its copy", {named(1, "Hb!"), named(3, "Urea!")}, {{3}, {}}, "1 Hb!; 3 Urea"},
+      {"a waiting record the answer lacks is not brought in", {named(1, "Hb!")}, {{3}, {}}, "1 Hb!"},
+      {"a waiting deletion stays", {named(1, "Hb"), named(2, "TSH"), named(3, "Urea")}, {{2}, {2}}, "1 Hb; 3 Urea"},
+      {"a waiting edit of a record not shown here is the server's", {named(2, "TSH!")}, {{2}, {}}, "2 TSH!"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    QList<T> fresh = c.answer;
+    const bool kept = StoreMerge::keepChangesSince(fresh, here, here, c.waiting);
+    EXPECT_EQ(shown(fresh), QString::fromLatin1(c.kept));
+    EXPECT_EQ(kept, shown(fresh) != shown(c.answer));
+  }
+}

@@ -448,10 +448,16 @@ private:
     return isCurrent(turn.session) && m_fetchTurns[size_t(turn.list)] == turn.number;
   }
   // Keeps over a fetched list (`fresh`, to go in place of `list`) what was
-  // done here to that list since the fetch was asked; true when anything was.
-  template <typename L> bool keepChangesIn(L &fresh, L StoreLists::*list, const FetchTurn &asked) const {
-    return StoreMerge::keepChangesSince(fresh, asked.lists.*list, m_lists.*list);
+  // done here to that list since the fetch was asked, and what changes of
+  // its records (of `kind`) still waiting in the queue did; true when
+  // anything was.
+  template <typename L>
+  bool keepChangesIn(L &fresh, L StoreLists::*list, const FetchTurn &asked, const char *kind = nullptr) const {
+    return StoreMerge::keepChangesSince(fresh, asked.lists.*list, m_lists.*list,
+                                        kind ? waitingFor(kind) : StoreMerge::Waiting{});
   }
+  // The records of `kind` that queued changes still wait to send.
+  StoreMerge::Waiting waitingFor(const char *kind) const;
   std::array<quint64, size_t(ListFetch::count)> m_fetchTurns{};
   void replaceSession(std::optional<LabSession> session);
   SessionTicket m_sessionGeneration = 0;

@@ -29,7 +29,7 @@ QCoro::Task<> ErpStore::fetchTests() {
     setOnline();
     QList<TestCatalogItem> tests =
         StoreMerge::localOnTop(listOf<TestCatalogItem>(jsonAt(r.answer, "tests")), m_lists.tests);
-    keepChangesIn(tests, &StoreLists::tests, asked);
+    keepChangesIn(tests, &StoreLists::tests, asked, StoreOps::Kind::test);
     m_lists.tests = std::move(tests);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
@@ -49,7 +49,7 @@ QCoro::Task<> ErpStore::fetchTestMaster() {
     setOnline();
     QList<TestMasterCategoryModel> categories = StoreMerge::localOnTop(
         listOf<TestMasterCategoryModel>(jsonAt(r.answer, "categories")), m_lists.testMasterCategories);
-    keepChangesIn(categories, &StoreLists::testMasterCategories, asked);
+    keepChangesIn(categories, &StoreLists::testMasterCategories, asked, StoreOps::Kind::testMaster);
     m_lists.testMasterCategories = std::move(categories);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {

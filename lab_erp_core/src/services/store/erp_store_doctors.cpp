@@ -123,7 +123,7 @@ QCoro::Task<> ErpStore::fetchDoctors(DoctorsQuery q) {
   }
   QList<ReferralDoctorModel> doctors = listOf<ReferralDoctorModel>(jsonAt(a.answer, "doctors"));
   keepLocalFirst(doctors, m_lists.doctors);
-  keepChangesIn(doctors, &StoreLists::doctors, asked);
+  keepChangesIn(doctors, &StoreLists::doctors, asked, StoreOps::Kind::doctor);
   m_lists.doctors = std::move(doctors);
 
   QueryParams commissionQuery = period;

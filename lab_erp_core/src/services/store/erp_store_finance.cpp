@@ -30,8 +30,8 @@ QCoro::Task<> ErpStore::fetchExpenses() {
         StoreMerge::localFirst(m_lists.expenses, listOf<ExpenseModel>(jsonAt(r.answer, "expenses")));
     QList<IncomeModel> incomes =
         StoreMerge::localFirst(m_lists.incomes, listOf<IncomeModel>(jsonAt(r.answer, "incomes")));
-    keepChangesIn(expenses, &StoreLists::expenses, asked);
-    keepChangesIn(incomes, &StoreLists::incomes, asked);
+    keepChangesIn(expenses, &StoreLists::expenses, asked, StoreOps::Kind::expense);
+    keepChangesIn(incomes, &StoreLists::incomes, asked, StoreOps::Kind::income);
     m_lists.expenses = std::move(expenses);
     m_lists.incomes = std::move(incomes);
     m_lists.financeSummary = FinanceSummary::fromJson(asMap(jsonAt(r.answer, "summary")));

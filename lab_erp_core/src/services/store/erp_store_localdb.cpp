@@ -975,21 +975,22 @@ ErpStore::ReadOutcome ErpStore::readBootstrapAnswer(QByteArray body) {
   });
 }
 
-namespace {
-
-// The records of one kind that queued changes still wait to send: the ones
-// they edit, pay or delete, and the ones they create here (by local id).
-QSet<qint64> queuedRecordsOf(const QList<OfflineQueueAction> &queue, const char *kind) {
-  QSet<qint64> ids;
+StoreMerge::Waiting ErpStore::waitingFor(const char *kind) const {
+  StoreMerge::Waiting out;
+  QSet<qint64> &ids = out.records;
   const QLatin1String wanted(kind);
   auto add = [&ids](const Json &v) {
     if (const auto id = StoreOps::integerOf(v)) ids.insert(*id);
   };
-  for (const OfflineQueueAction &a : queue) {
+  for (const OfflineQueueAction &a : m_pendingQueue) {
     const StoreOps::Operation *op = StoreOps::operationOf(a.type);
     if (!op) continue;
     if (op->creates && wanted == QLatin1String(op->creates) && a.localId) ids.insert(*a.localId);
-    if (op->target && wanted == QLatin1String(op->target.kind)) add(jsonAt(a.payload, op->target.key));
+    if (op->target && wanted == QLatin1String(op->target.kind)) {
+      add(jsonAt(a.payload, op->target.key));
+      if (op->deletes())
+        if (const auto id = StoreOps::integerOf(jsonAt(a.payload, op->target.key))) out.deleted.insert(*id);
+    }
     // The report changes name their report in the path only.
     if (wanted == QLatin1String(StoreOps::Kind::report) && jsonHas(a.payload, "report_id"))
       add(jsonAt(a.payload, "report_id"));
@@ -1001,30 +1002,27 @@ QSet<qint64> queuedRecordsOf(const QList<OfflineQueueAction> &queue, const char 
         ids.insert(*a.localId);
     }
   }
-  return ids;
+  return out;
 }
 
-} // namespace
-
 bool ErpStore::keepLocalChangesIn(BootstrapParts &p, const LocalDatabaseSnapshot &asked) const {
-  const QList<OfflineQueueAction> &q = m_pendingQueue;
   namespace K = StoreOps::Kind;
   const auto keep = [](auto &fresh, const auto &base, const auto &now, const QSet<qint64> &queued) {
     return fresh && StoreMerge::keepChangesSince(*fresh, base, now, queued);
   };
   bool kept = false;
-  kept |= keep(p.reports, asked.lists.reports, m_lists.reports, queuedRecordsOf(q, K::report));
-  kept |= keep(p.patients, asked.lists.patients, m_lists.patients, queuedRecordsOf(q, K::patient));
-  kept |= keep(p.tests, asked.lists.tests, m_lists.tests, queuedRecordsOf(q, K::test));
+  kept |= keep(p.reports, asked.lists.reports, m_lists.reports, waitingFor(K::report).records);
+  kept |= keep(p.patients, asked.lists.patients, m_lists.patients, waitingFor(K::patient).records);
+  kept |= keep(p.tests, asked.lists.tests, m_lists.tests, waitingFor(K::test).records);
   kept |= keep(p.testMasterCategories, asked.lists.testMasterCategories, m_lists.testMasterCategories,
-               queuedRecordsOf(q, K::testMaster));
-  kept |= keep(p.doctors, asked.lists.doctors, m_lists.doctors, queuedRecordsOf(q, K::doctor));
-  kept |= keep(p.samples, asked.lists.samples, m_lists.samples, queuedRecordsOf(q, K::sample));
+               waitingFor(K::testMaster).records);
+  kept |= keep(p.doctors, asked.lists.doctors, m_lists.doctors, waitingFor(K::doctor).records);
+  kept |= keep(p.samples, asked.lists.samples, m_lists.samples, waitingFor(K::sample).records);
   kept |=
-      keep(p.inventoryItems, asked.lists.inventoryItems, m_lists.inventoryItems, queuedRecordsOf(q, K::inventoryItem));
-  kept |= keep(p.expenses, asked.lists.expenses, m_lists.expenses, queuedRecordsOf(q, K::expense));
-  kept |= keep(p.incomes, asked.lists.incomes, m_lists.incomes, queuedRecordsOf(q, K::income));
-  kept |= keep(p.branches, asked.lists.branches, m_lists.branches, queuedRecordsOf(q, K::branch));
+      keep(p.inventoryItems, asked.lists.inventoryItems, m_lists.inventoryItems, waitingFor(K::inventoryItem).records);
+  kept |= keep(p.expenses, asked.lists.expenses, m_lists.expenses, waitingFor(K::expense).records);
+  kept |= keep(p.incomes, asked.lists.incomes, m_lists.incomes, waitingFor(K::income).records);
+  kept |= keep(p.branches, asked.lists.branches, m_lists.branches, waitingFor(K::branch).records);
   kept |= keep(p.commissions, asked.lists.commissions, m_lists.commissions, QSet<qint64>{});
   return kept;
 }

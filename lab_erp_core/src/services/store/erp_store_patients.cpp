@@ -28,7 +28,7 @@ QCoro::Task<> ErpStore::fetchPatients(QString search) {
     QList<PatientModel> fresh;
     for (const Json &p : jsonAt(r.answer, "patients")) fresh.append(PatientModel::fromJson(asMap(p)));
     RecordList<PatientModel> patients(std::move(fresh));
-    keepChangesIn(patients, &StoreLists::patients, asked);
+    keepChangesIn(patients, &StoreLists::patients, asked, StoreOps::Kind::patient);
     Async::letGoOnWorker(std::exchange(m_lists.patients, std::move(patients)));
     syncDashboardFromLocalState();
     Async::startDetached(persistLocalDatabase());

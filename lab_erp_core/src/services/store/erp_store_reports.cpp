@@ -112,7 +112,7 @@ QCoro::Task<> ErpStore::fetchReports(ReportsQuery q) {
   // The server may have read the list before a change this workstation saw
   // answered meanwhile (a payment, findings, a deletion): the copy here is
   // the newer.
-  keepChangesIn(merged, &StoreLists::reports, asked);
+  keepChangesIn(merged, &StoreLists::reports, asked, StoreOps::Kind::report);
   // The list replaced may be a year's reports: its last reference is let go
   // on a worker, as a load's are, so freeing it costs the window nothing.
   Async::letGoOnWorker(std::exchange(m_lists.reports, std::move(merged)));

@@ -29,7 +29,7 @@ QCoro::Task<> ErpStore::fetchSamples() {
     setOnline();
     QList<SampleTrackingModel> samples =
         StoreMerge::localOnTop(listOf<SampleTrackingModel>(jsonAt(r.answer, "samples")), m_lists.samples);
-    keepChangesIn(samples, &StoreLists::samples, asked);
+    keepChangesIn(samples, &StoreLists::samples, asked, StoreOps::Kind::sample);
     m_lists.samples = std::move(samples);
     Async::startDetached(persistLocalDatabase());
   } else if (r.unreachable()) {
@@ -69,7 +69,7 @@ QCoro::Task<> ErpStore::fetchInventory() {
         StoreMerge::localOnTop(listOf<InventoryItemModel>(jsonAt(r.answer, "items")), m_lists.inventoryItems);
     QList<InventoryStockLogModel> logs =
         StoreMerge::localOnTop(listOf<InventoryStockLogModel>(jsonAt(r.answer, "stock_logs")), m_lists.stockLogs);
-    keepChangesIn(items, &StoreLists::inventoryItems, asked);
+    keepChangesIn(items, &StoreLists::inventoryItems, asked, StoreOps::Kind::inventoryItem);
     keepChangesIn(logs, &StoreLists::stockLogs, asked);
     m_lists.inventoryItems = std::move(items);
     m_lists.stockLogs = std::move(logs);

@@ -41,8 +41,8 @@ QCoro::Task<> ErpStore::fetchStaff(QString search, QString role) {
     QList<StaffMemberModel> staff = staffListOf(jsonAt(out.answer, "staff"));
     QList<StaffMemberModel> all = staff;
     m_lists.staffStats = StaffStatsModel::fromJson(asMap(jsonAt(out.answer, "stats")));
-    const bool keptShown = keepChangesIn(staff, &StoreLists::staff, asked);
-    const bool keptAll = keepChangesIn(all, &StoreLists::allStaff, asked);
+    const bool keptShown = keepChangesIn(staff, &StoreLists::staff, asked, StoreOps::Kind::staff);
+    const bool keptAll = keepChangesIn(all, &StoreLists::allStaff, asked, StoreOps::Kind::staff);
     m_lists.staff = std::move(staff);
     m_lists.allStaff = std::move(all);
     // The server's counts were made before the change kept here.
@@ -126,7 +126,7 @@ QCoro::Task<> ErpStore::fetchSettings(bool silent) {
     if (branches.is_array()) {
       QList<BranchModel> fresh;
       for (const Json &b : branches) fresh.append(BranchModel::fromJson(asMap(b)));
-      keepChangesIn(fresh, &StoreLists::branches, asked);
+      keepChangesIn(fresh, &StoreLists::branches, asked, StoreOps::Kind::branch);
       m_lists.branches = std::move(fresh);
     }
     Async::startDetached(persistLocalDatabase());

@@ -77,23 +77,22 @@ template <typename T> QList<T> localOnTop(const QList<T> &server, const QList<T>
   return out;
 }
 
-// What was done here to a list while a fetch of it was on its way, kept over
-// the fetched list (`fresh`). `asked` is the list as it was when the fetch
-// was asked, `now` the list as it is: a record changed here since keeps the
-// copy here, one removed here stays removed, and one added here stays (first,
-// in its order here, when the answer lacks it). A record changed here that
-// the answer lacks was filtered out or paged away by the server: it is not
-// brought in. The `queued` records (changes still waiting to be sent) keep
-// their copy here in the same way, whenever they were changed. Records
-// untouched here are the server's. True when anything was kept.
-//
-// Nothing is compared unless the list changed since it was asked: an
-// unchanged list is still shared with `asked`. A record of a RecordList that
-// no change touched is the very same object in both, so a year's reports
-// cost a pointer comparison each, not a comparison of their fields.
-template <typename L> bool keepChangesSince(L &fresh, const L &asked, const L &now, const QSet<qint64> &queued = {}) {
+// The records of one list that changes still waiting in the offline queue
+// name: the ones they edit, pay, delete or create here, and of those the
+// ones a waiting change deletes.
+struct Waiting {
+  QSet<qint64> records;
+  QSet<qint64> deleted;
+};
+
+namespace detail {
+
+// keepChangesSince's work; `keepWaiting` adds the waiting records to the
+// sets, given where each record of `now` is.
+template <typename L, typename KeepWaiting>
+bool keepChanges(L &fresh, const L &asked, const L &now, bool anyWaiting, KeepWaiting keepWaiting) {
   const bool touched = !now.isSharedWith(asked);
-  if (!touched && queued.isEmpty()) return false;
+  if (!touched && !anyWaiting) return false;
   QHash<qint64, qsizetype> inNow;
   inNow.reserve(now.size());
   for (qsizetype i = 0; i < now.size(); ++i) inNow.insert(now.at(i).id, i);
@@ -115,14 +114,7 @@ template <typename L> bool keepChangesSince(L &fresh, const L &asked, const L &n
     for (const auto &r : asked)
       if (!inNow.contains(r.id)) gone.insert(r.id);
   }
-  for (const qint64 id : queued) {
-    if (inNow.contains(id)) {
-      keep.insert(id);
-      added.insert(id);
-    } else {
-      gone.insert(id);
-    }
-  }
+  keepWaiting(inNow, keep, added, gone);
   if (keep.isEmpty() && gone.isEmpty()) return false;
   QSet<qint64> inFresh;
   inFresh.reserve(fresh.size());
@@ -146,6 +138,58 @@ template <typename L> bool keepChangesSince(L &fresh, const L &asked, const L &n
   }
   if (kept) fresh = std::move(out);
   return kept;
+}
+
+} // namespace detail
+
+// What was done here to a list while a fetch of it was on its way, kept over
+// the fetched list (`fresh`). `asked` is the list as it was when the fetch
+// was asked, `now` the list as it is: a record changed here since keeps the
+// copy here, one removed here stays removed, and one added here stays (first,
+// in its order here, when the answer lacks it). A record changed here that
+// the answer lacks was filtered out or paged away by the server: it is not
+// brought in. Records untouched here are the server's. True when anything
+// was kept.
+//
+// The `queued` records (changes still waiting to be sent) of a whole list
+// (the bootstrap) keep their copy here in the same way, whenever they were
+// changed: the answer is the whole list, so one the answer lacks is brought
+// in and one not here stays removed.
+//
+// Nothing is compared unless the list changed since it was asked: an
+// unchanged list is still shared with `asked`. A record of a RecordList that
+// no change touched is the very same object in both, so a year's reports
+// cost a pointer comparison each, not a comparison of their fields.
+template <typename L> bool keepChangesSince(L &fresh, const L &asked, const L &now, const QSet<qint64> &queued = {}) {
+  return detail::keepChanges(fresh, asked, now, !queued.isEmpty(),
+                             [&queued](const auto &inNow, auto &keep, auto &added, auto &gone) {
+                               for (const qint64 id : queued) {
+                                 if (inNow.contains(id)) {
+                                   keep.insert(id);
+                                   added.insert(id);
+                                 } else {
+                                   gone.insert(id);
+                                 }
+                               }
+                             });
+}
+
+// The same for a fetch that may be one page or one search of the list: a
+// waiting record shown here keeps its copy wherever the answer has it (and is
+// not brought in where the answer lacks it), and one a waiting change deleted
+// here stays removed. Until the queue is sent, a fetch thus never shows a
+// change made offline as undone, which an edit made on the older copy would
+// then overwrite. Records made here (negative ids) are left to the list's
+// own merge rule, which already keeps them over an answer that lacks them.
+template <typename L> bool keepChangesSince(L &fresh, const L &asked, const L &now, const Waiting &waiting) {
+  const bool anyWaiting = !waiting.records.isEmpty() || !waiting.deleted.isEmpty();
+  return detail::keepChanges(fresh, asked, now, anyWaiting,
+                             [&waiting](const auto &inNow, auto &keep, auto &, auto &gone) {
+                               for (const qint64 id : waiting.records)
+                                 if (id >= 0 && inNow.contains(id)) keep.insert(id);
+                               for (const qint64 id : waiting.deleted)
+                                 if (!inNow.contains(id)) gone.insert(id);
+                             });
 }
 
 } // namespace StoreMerge
