@@ -1,6 +1,7 @@
 // The workstation's local files: where they live, their exact form, the
 // protected token, unreadable files and overlapping saves.
 #include "services/local_storage_service.h"
+#include "services/atomic_file.h"
 
 #include "storage_test_util.h"
 #include "support/fake_secret_protector.h"
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <thread>
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
@@ -303,6 +305,26 @@ TEST_F(LocalStorageTest, QueueJournalLinesAreAppliedInOrderAndFoldedIntoTheFile)
                        R"({"id":"Q-3","type":"save_income","payload":{"n":3},"request_id":"kc","created_at":"t3"}])"));
 }
 
+// A journal that is there but cannot be read (a folder in its way here; on
+// Windows, a handle that does not share reading) makes the queue unreadable.
+// It used to be passed over: the queue read without its changes, and the
+// next whole write removed the journal, and with it the changes, for good.
+TEST_F(LocalStorageTest, AJournalThatCannotBeReadMakesTheQueueUnreadable) {
+  const OfflineQueueAction kept = queued("Q-1", "create_sample", {{"n", 1}}, "t1");
+  testenv::run(storage.savePendingQueue({kept}));
+  const QByteArray file = readBytes(storageFile(QStringLiteral("offline_queue.json")));
+  ASSERT_TRUE(QDir().mkpath(storageFile(QStringLiteral("offline_queue.journal/held"))));
+
+  EXPECT_TRUE(testenv::run(storage.loadPendingQueue()).isEmpty());
+  EXPECT_TRUE(storage.pendingQueueUnreadable());
+  testenv::run(storage.savePendingQueue({}));
+  const QStringList aside = storage.setAsidePaths();
+  ASSERT_EQ(aside.size(), 2) << "the queue and its journal, together";
+  EXPECT_EQ(readBytes(aside[0]), file);
+  EXPECT_TRUE(QFileInfo(aside[1]).isDir());
+  EXPECT_TRUE(QFileInfo::exists(aside[1] + QStringLiteral("/held")));
+}
+
 TEST_F(LocalStorageTest, QueueFileThatReadsWellAgainIsOverwrittenNormally) {
   writeBytes(storageFile(QStringLiteral("offline_queue.json")), "[");
   testenv::run(storage.loadPendingQueue());
@@ -393,6 +415,37 @@ TEST_F(LocalStorageTest, AFileHeldOpenForAMomentIsStillReplaced) {
   EXPECT_NO_THROW(testenv::run(storage.saveBootstrapCache(Json{{"saved", 2}})));
   EXPECT_EQ(readBytes(storageFile(QStringLiteral("bootstrap_cache.json"))), QByteArray(R"({"saved":2})"));
   EXPECT_EQ(QDir(storageDir()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+}
+
+// A reader beside the writer (the cases' servers read the program's files
+// while it writes them) always finds the file, old or new, whole. On Windows
+// the rename over the file holds the new one without read-and-delete
+// sharing for a moment; a reader that does not share deleting was refused
+// then and took the file for missing.
+TEST_F(LocalStorageTest, AFileBeingReplacedIsAlwaysThereForAReader) {
+  const QString path = storageFile(QStringLiteral("offline_queue_ids.json"));
+  QDir().mkpath(storageDir());
+  ASSERT_EQ(AtomicFile::replace(path, [](QFileDevice &f) { return f.write("0") == 1; }), QString());
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0};
+  QStringList seen;
+  std::thread reader([&] {
+    while (!done) {
+      const AtomicFile::Contents got = AtomicFile::readWhole(path);
+      ++reads;
+      if (got.kind != AtomicFile::Contents::read || got.bytes.isEmpty() || got.bytes.size() > 3)
+        seen << QStringLiteral("kind %1, %2 bytes").arg(int(got.kind)).arg(got.bytes.size());
+      // Room for the writer: a file held open is not renamed over.
+      QThread::msleep(1);
+    }
+  });
+  for (int i = 1; i <= 100 || reads < 100; ++i) {
+    const QByteArray text = QByteArray::number(i % 1000);
+    AtomicFile::replace(path, [&text](QFileDevice &f) { return f.write(text) == text.size(); });
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(seen, QStringList());
 }
 
 TEST_F(LocalStorageTest, OverlappingSavesNeverLeaveHalfAFileOrTemporaries) {

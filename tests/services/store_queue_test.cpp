@@ -642,20 +642,35 @@ TEST_F(StoreQueue, AnIdMapWriteIsNotPutOffPastTheJournalLineAfterIt) {
 // Whenever the server sees a request, the files say what a restart would
 // read: every create that is off the queue on disk has its server id in the
 // map on disk (otherwise the restart would send its edits with a local id).
+// That holds also while the map cannot be written (a folder in its place
+// here; on Windows, a virus scanner holding it open for longer than the
+// writer waits): the queue's writes after it wait for it, and once it can be
+// written, the map and then the queue catch up.
 TEST_F(StoreQueue, EveryCreateDoneOnDiskHasItsIdOnDisk) {
   struct Case {
     const char *detail;
     std::size_t offDiskAtMost;
     int creates;
+    int mapRefusedUntil; // the request at which the map can be written again (0: never refused)
   };
-  for (const Case &c : {Case{"outcomes written a few at a time", 8, 20}, Case{"each outcome written", 0, 8}}) {
+  for (const Case &c : {Case{"outcomes written a few at a time", 8, 20, 0}, Case{"each outcome written", 0, 8, 0},
+                        Case{"the map refused for the first ten requests", 8, 20, 10},
+                        Case{"the map refused, each outcome written", 0, 8, 7}}) {
     SCOPED_TRACE(c.detail);
     ErpStoreLimits limits = fastLimits();
     limits.replayUnrecordedOutcomes = c.offDiskAtMost;
+    // Every request reads both files before it is answered, which on two
+    // busy cores under wine can outlast the quick limit of the other cases:
+    // a request given up would leave its action queued.
+    limits.request = std::chrono::seconds(10);
     store = std::make_unique<ErpStore>(limits, std::make_shared<FakeSecretProtector>());
     store->api().configure(server.baseUrl());
     signIn();
-    QFile::remove(localFile("offline_queue_ids.json"));
+    const QString idsPath = localFile("offline_queue_ids.json");
+    QFile::remove(idsPath);
+    if (c.mapRefusedUntil > 0) {
+      ASSERT_TRUE(QDir().mkpath(idsPath + QStringLiteral("/held")));
+    }
     QList<OfflineQueueAction> queue;
     std::map<QString, qint64> createOf; // request id -> local id
     for (int i = 0; i < c.creates; ++i) {
@@ -670,7 +685,9 @@ TEST_F(StoreQueue, EveryCreateDoneOnDiskHasItsIdOnDisk) {
     QStringList forgotten;
     std::mutex seen;
     const QString queuePath = localFile("offline_queue.json");
+    std::atomic<int> requests{0};
     server.setFallback([&](const TestServer::Request &r) {
+      if (++requests == c.mapRefusedUntil) QDir(idsPath).removeRecursively();
       // The queue first: a map read after it is at least as new.
       std::set<QString> stillQueued;
       for (const Json &a : OfflineQueueFile::readNow(queuePath).actions)
@@ -692,6 +709,7 @@ TEST_F(StoreQueue, EveryCreateDoneOnDiskHasItsIdOnDisk) {
     seedQueue(queue);
     testenv::run(store->syncPendingQueue());
     EXPECT_EQ(store->pendingQueueCount(), 0);
+    EXPECT_EQ(queueOnDisk(), QList<OfflineQueueAction>()) << "the queue on disk catches up";
     EXPECT_GE(checked.load(), 3 * c.creates);
     EXPECT_EQ(forgotten, QStringList());
     const QStringList lines = requestLines();

@@ -3,6 +3,7 @@
 #include "models/clock.h"
 #include "support/fake_secret_protector.h"
 #include "services/api_client.h"
+#include "services/atomic_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,9 +77,12 @@ QString StoreFixture::localFile(const QString &name) {
 }
 
 Json StoreFixture::localJson(const QString &name) {
-  QFile f(localFile(name));
-  if (!f.open(QIODevice::ReadOnly)) return nullptr;
-  return parseJson(f.readAll());
+  // Read as a reader beside the program's writers must read on Windows, where
+  // a file being renamed over is refused for a moment to one that does not
+  // share deleting: a case's server reads the files while the program writes.
+  const AtomicFile::Contents got = AtomicFile::readWhole(localFile(name));
+  if (got.kind != AtomicFile::Contents::read) return nullptr;
+  return parseJson(got.bytes);
 }
 
 QStringList StoreFixture::requestLines() const {

@@ -23,6 +23,18 @@ QString replace(const QString &path, const std::function<bool(QFileDevice &)> &f
 // when either fails (a full disk shows here, not in write()).
 bool syncToDisk(QFileDevice &file);
 
+// A whole file's bytes as a reader beside a writer of it should take them.
+// On Windows the file is opened sharing reading, writing and deleting, so a
+// replace of it is not refused because of this reader, and the open is tried
+// again for about a second and a quarter while another handle's sharing
+// refuses it: a rename over the file holds the new one that way for a moment,
+// and a reader that gave up then would take a file that is there for missing.
+struct Contents {
+  enum Kind { read, missing, refused } kind = missing;
+  QByteArray bytes; // when read
+};
+Contents readWhole(const QString &path);
+
 // What the file is to a lab: "the offline queue", "the saved sign-in"...
 // (by its name; never the folder it lies in).
 QString describe(const QString &path);

@@ -378,11 +378,11 @@ QCoro::Task<QList<OfflineQueueAction>> LocalStorageService::loadPendingQueue() {
 }
 
 QFuture<QString> LocalStorageService::startSavingQueueIdMap(const Json &map) {
-  return m_queueFile->writeWhole(filePath(kQueueIdsFile), dumpJson(map));
+  return m_queueFile->writeWholeFirst(filePath(kQueueIdsFile), dumpJson(map));
 }
 
 QFuture<QString> LocalStorageService::startSavingQueueIdMap(std::function<QByteArray()> produce) {
-  return m_queueFile->writeWhole(filePath(kQueueIdsFile), std::move(produce));
+  return m_queueFile->writeWholeFirst(filePath(kQueueIdsFile), std::move(produce));
 }
 
 QCoro::Task<> LocalStorageService::saveQueueIdMap(Json map) {

@@ -88,6 +88,18 @@ QFuture<QString> OfflineQueueFile::writeWhole(const QString &path, std::function
   return submit({Item::whole, path, {}, nullptr, std::move(produce)});
 }
 
+QFuture<QString> OfflineQueueFile::writeWholeFirst(const QString &path, QByteArray bytes) {
+  Item item{Item::whole, path, {}, nullptr, [bytes = std::move(bytes)] { return bytes; }};
+  item.first = true;
+  return submit(std::move(item));
+}
+
+QFuture<QString> OfflineQueueFile::writeWholeFirst(const QString &path, std::function<QByteArray()> produce) {
+  Item item{Item::whole, path, {}, nullptr, std::move(produce)};
+  item.first = true;
+  return submit(std::move(item));
+}
+
 QFuture<QString> OfflineQueueFile::append(const QString &queuePath, QByteArray lines) {
   return submit({Item::lines, queuePath, std::move(lines), nullptr});
 }
@@ -129,49 +141,75 @@ void OfflineQueueFile::drain() {
     else if (items[i].kind != Item::lines)
       coverer = i;
   }
+  bool refusalKnown = false;
+  QString refusal;
   for (qsizetype i = 0; i < items.size();) {
     const Item &item = items[i];
     if (coveredBy[i] >= 0) {
       ++i;
       continue;
     }
-    if (item.kind == Item::whole) {
-      if (item.produce) {
-        try {
-          outcome[i] = performWhole(item.path, item.produce());
-        } catch (const std::exception &e) {
-          outcome[i] = QString::fromUtf8(e.what());
-        } catch (...) {
-          outcome[i] = QStringLiteral("Could not prepare %1.").arg(AtomicFile::describe(item.path));
+    // Consecutive appends of one journal go as one write, with one sync.
+    qsizetype next = i + 1;
+    if (item.kind == Item::lines)
+      while (next < items.size() && items[next].kind == Item::lines && items[next].path == item.path) ++next;
+    QString result;
+    if (m_refused && m_refused->path != item.path) {
+      // Made again once per drain at most: on Windows each try can take more
+      // than a second.
+      if (!refusalKnown) refusal = retryRefused();
+      refusalKnown = true;
+      if (m_refused) result = refusal;
+    }
+    if (!result.isEmpty()) {
+      // Not made: it may depend on the file that is not on disk.
+    } else if (item.kind == Item::whole) {
+      result = performWhole(item);
+      if (item.first) {
+        if (result.isEmpty()) {
+          m_refused.reset();
+        } else {
+          m_refused = Refused{item.path, item.produce};
+          refusal = result;
+          refusalKnown = true;
         }
-      } else {
-        outcome[i] = performWhole(item.path, item.bytes);
       }
-      ++i;
     } else if (item.kind == Item::removal) {
       QFile file(item.path);
       errno = 0;
       if (file.exists() && !file.remove())
-        outcome[i] = AtomicFile::failure(item.path, errno, file.errorString(), QStringLiteral("remove"));
-      ++i;
+        result = AtomicFile::failure(item.path, errno, file.errorString(), QStringLiteral("remove"));
     } else {
-      // Consecutive appends of one journal: one write, one sync.
       QByteArray joined;
-      qsizetype j = i;
-      while (j < items.size() && items[j].kind == Item::lines && items[j].path == item.path) {
-        joined += items[j].bytes;
-        ++j;
-      }
-      const QString result = performAppend(item.path, joined);
-      for (qsizetype k = i; k < j; ++k) outcome[k] = result;
-      i = j;
+      for (qsizetype k = i; k < next; ++k) joined += items[k].bytes;
+      result = performAppend(item.path, joined);
     }
+    for (qsizetype k = i; k < next; ++k) outcome[k] = result;
+    i = next;
   }
   for (qsizetype i = 0; i < items.size(); ++i) {
     const QString &result = coveredBy[i] >= 0 ? outcome[coveredBy[i]] : outcome[i];
     items[i].promise->addResult(result);
     items[i].promise->finish();
   }
+}
+
+QString OfflineQueueFile::performWhole(const Item &item) {
+  if (!item.produce) return performWhole(item.path, item.bytes);
+  try {
+    return performWhole(item.path, item.produce());
+  } catch (const std::exception &e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Could not prepare %1.").arg(AtomicFile::describe(item.path));
+  }
+}
+
+QString OfflineQueueFile::retryRefused() {
+  Item again{Item::whole, m_refused->path, {}, nullptr, m_refused->produce};
+  QString failure = performWhole(again);
+  if (failure.isEmpty()) m_refused.reset();
+  return failure;
 }
 
 QString OfflineQueueFile::performWhole(const QString &path, const QByteArray &bytes) {
@@ -254,22 +292,19 @@ QString OfflineQueueFile::setAside(const QString &path) {
 OfflineQueueFile::Read OfflineQueueFile::readNow(const QString &queuePath) {
   Read r;
   QDir().mkpath(QFileInfo(queuePath).absolutePath());
-  QFile file(queuePath);
-  QFile journal(journalPath(queuePath));
-  QByteArray journalBytes;
-  if (journal.exists() && journal.open(QIODevice::ReadOnly)) {
-    journalBytes = journal.readAll();
-    r.hadJournal = true;
-  }
-  QByteArray bytes;
-  if (file.exists()) {
-    if (!file.open(QIODevice::ReadOnly)) return {Read::broken, Json::array(), r.hadJournal};
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {Read::broken, Json::array(), r.hadJournal};
-  }
+  // A journal that is there but cannot be read makes the queue unreadable:
+  // read without it, the queue would lose the changes it holds, and the next
+  // whole write, which removes it, would lose them for good.
+  const AtomicFile::Contents journal = AtomicFile::readWhole(journalPath(queuePath));
+  r.hadJournal = journal.kind != AtomicFile::Contents::missing;
+  if (journal.kind == AtomicFile::Contents::refused) return {Read::broken, Json::array(), r.hadJournal};
+  const AtomicFile::Contents file = AtomicFile::readWhole(queuePath);
+  if (file.kind == AtomicFile::Contents::refused) return {Read::broken, Json::array(), r.hadJournal};
+  const QByteArray &bytes = file.bytes;
+  const QByteArray &journalBytes = journal.bytes;
   const bool blank = unicodeTrim(QString::fromUtf8(bytes)).isEmpty();
   if (blank && !r.hadJournal) {
-    r.kind = file.exists() ? Read::empty : Read::missing;
+    r.kind = file.kind == AtomicFile::Contents::read ? Read::empty : Read::missing;
     return r;
   }
   Json actions = Json::array();

@@ -18,7 +18,8 @@
 // write makes the earlier work on its path moot (back to the last work on
 // another path), which is then skipped and completes with the whole write's
 // outcome. Other files (the id map beside the queue) are written whole
-// through the same thread.
+// through the same thread; while the id map cannot be written, nothing after
+// it is (see writeWholeFirst).
 #include "models/json.h"
 
 #include <QFuture>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class OfflineQueueFile {
 public:
@@ -50,6 +52,14 @@ public:
   // As above with the bytes made on the queue's thread; `produce` is not run
   // when a later whole write of the path makes this one moot.
   QFuture<QString> writeWhole(const QString &path, std::function<QByteArray()> produce);
+  // As above, for a file that the later writes depend on: the id map, whose
+  // ids must be on disk before a journal line takes their creates off the
+  // queue. When this write fails, every later write of another file first
+  // makes it again (its text made anew) and, while it still fails, is not
+  // made and fails with its reason; a later write of this file that
+  // succeeds ends that.
+  QFuture<QString> writeWholeFirst(const QString &path, QByteArray bytes);
+  QFuture<QString> writeWholeFirst(const QString &path, std::function<QByteArray()> produce);
   // Appends journal lines (each ending in '\n') to the queue's journal and
   // syncs them to disk.
   QFuture<QString> append(const QString &queuePath, QByteArray lines);
@@ -80,10 +90,20 @@ private:
     QByteArray bytes;
     std::shared_ptr<QPromise<QString>> promise;
     std::function<QByteArray()> produce{};
+    bool first = false; // see writeWholeFirst
+  };
+  // A write of a file the later ones depend on that failed, to be made
+  // again before them (the queue's thread only).
+  struct Refused {
+    QString path;
+    std::function<QByteArray()> produce;
   };
   QFuture<QString> submit(Item item);
   void drain();
   QString performWhole(const QString &path, const QByteArray &bytes);
+  QString performWhole(const Item &item);
+  // Makes the refused write again; empty when it went through.
+  QString retryRefused();
   QString performAppend(const QString &queuePath, const QByteArray &lines);
   QString setAside(const QString &path);
 
@@ -91,5 +111,6 @@ private:
   QList<Item> m_pending;
   QHash<QString, bool> m_unreadable;
   QStringList m_setAside;
+  std::optional<Refused> m_refused;
   QThreadPool m_pool;
 };

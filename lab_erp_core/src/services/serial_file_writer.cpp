@@ -11,9 +11,11 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -188,6 +190,55 @@ bool syncToDisk(QFileDevice &file) {
   return ::fsync(file.handle()) == 0;
 #else
   return ::fdatasync(file.handle()) == 0;
+#endif
+}
+
+Contents readWhole(const QString &path) {
+#if defined(Q_OS_WIN)
+  const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int pause = 10;; pause *= 2) {
+    handle = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) break;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {};
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) || pause > 640)
+      return {Contents::refused, {}};
+    QThread::msleep(pause);
+  }
+  Contents got{Contents::read, {}};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle, &size) || size.QuadPart > LONGLONG(std::numeric_limits<qsizetype>::max() / 2)) {
+    CloseHandle(handle);
+    return {Contents::refused, {}};
+  }
+  got.bytes.reserve(qsizetype(size.QuadPart));
+  char chunk[64 * 1024];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(handle, chunk, DWORD(sizeof chunk), &n, nullptr)) {
+      got = {Contents::refused, {}};
+      break;
+    }
+    if (n == 0) break;
+    got.bytes.append(chunk, qsizetype(n));
+  }
+  CloseHandle(handle);
+  return got;
+#else
+  // Opened before anything is asked of the name: a stat made while the file
+  // is renamed over can find the old one already unlinked, which Qt then
+  // takes for missing.
+  QFile file(path);
+  errno = 0;
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {Contents::refused, {}};
+  }
+  Contents got{Contents::read, file.readAll()};
+  if (file.error() != QFileDevice::NoError) return {Contents::refused, {}};
+  return got;
 #endif
 }
 
