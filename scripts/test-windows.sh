@@ -111,7 +111,9 @@ started=$(date +%s)
 cmake -S windows -B "$build_qt" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$qt_prefix" \
   -DORVANTA_WITH_QT=ON -DORVANTA_INSTALLED_DIR="$installed" >/dev/null
+configured=$(date +%s)
 cmake --build "$build_qt" -j"$jobs"
+compiled=$(date +%s)
 rm -rf "$installed"
 cmake --install "$build_qt" --prefix "$installed" | grep -E '^-- install:' || true
 built=$(date +%s)
@@ -119,6 +121,7 @@ built=$(date +%s)
 # The installed program's tests and the program's own test binaries (label
 # "hosted"), with Qt's offscreen platform where no window is wanted.
 (cd "$build_qt" && ctest -L hosted --output-on-failure --timeout 300 -j"$jobs")
+tested=$(date +%s)
 
 # The smoke test drives the installed program against the development lab
 # server of the Linux build on displays of its own.
@@ -130,8 +133,11 @@ if [ -x "$server" ]; then
   # Its windows go to displays of its own: the prefix's programs started on
   # the tests' display end first.
   "$wineserver_bin" -k >/dev/null 2>&1 || true
+  smoke_started=$(date +%s)
   python3 tests/windows/smoke/wine_smoke.py --installed "$installed" --server "$server" --out "$build_qt"
+  echo "test-windows: smoke test of the installed program: $(($(date +%s) - smoke_started)) s"
 else
   echo "test-windows: no development lab server in build/ (scripts/build.sh builds it): the smoke test of the installed program was skipped"
 fi
+echo "test-windows: hosted program configured in $((configured - started)) s, built in $((compiled - configured)) s, installed in $((built - compiled)) s; its tests under wine took $((tested - built)) s"
 echo "test-windows: hosted program built and installed in $((built - started)) s, tested in $(($(date +%s) - built)) s"
