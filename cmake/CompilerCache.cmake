@@ -4,9 +4,11 @@
 #     working folder is left out of the hash even though units carry debug
 #     information (a unit's debug info then names the folder of the clone
 #     that first compiled it);
-#   - a precompiled header is made by each build folder itself and stands in
-#     the hash by a digest of what it was made from (compile-launcher.sh says
-#     why);
+#   - a precompiled header does not go through ccache: the launcher keeps
+#     it in a cache of its own (~/.cache/qor-lab-erp-pch), keyed by the
+#     compiler, the flags and the header's preprocessed text, and it stands
+#     in the hash of the units that use it by a digest of what it was made
+#     from (compile-launcher.sh says why);
 #   - the folder defines Qt Test adds to every test unit are left out of the
 #     hash: they are read only by QFINDTESTDATA and QTEST_MAIN, which no test
 #     of ours uses (the tests find the build folder at run time);
