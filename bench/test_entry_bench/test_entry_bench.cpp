@@ -11,6 +11,7 @@
 //                 the list model taking the result
 //   Day Sr.       counting today's reports
 //   test filter   one keystroke in the test search: state, list and panel
+//                 (narrowing keys; a backspace and a cleared box apart)
 //   billing       one recompute of the bill (microseconds)
 //   select test   ticking a test: state, list, chips and amounts, painted
 //   whole lists   the patients and reports lists replaced whole while the
@@ -154,7 +155,7 @@ int main(int argc, char **argv) {
     daySr.push_back(ms(t));
   }
 
-  std::vector<double> filter, billing, select;
+  std::vector<double> filter, widen, clearing, billing, select;
   TestEntryScreen page(store, derived, std::nullopt, {});
   page.resize(1366, 768);
   page.show();
@@ -172,9 +173,19 @@ int main(int argc, char **argv) {
       panel->repaint();
       filter.push_back(ms(t));
     }
-    QTest::keySequence(search, QKeySequence::SelectAll);
+    // Widening: a backspace takes the last letter off.
+    QElapsedTimer back;
+    back.start();
     QTest::keyClick(search, Qt::Key_Backspace);
     panel->repaint();
+    widen.push_back(ms(back));
+    // Clearing: the whole catalogue shown again.
+    QTest::keySequence(search, QKeySequence::SelectAll);
+    QElapsedTimer cleared;
+    cleared.start();
+    QTest::keyClick(search, Qt::Key_Backspace);
+    panel->repaint();
+    clearing.push_back(ms(cleared));
     QElapsedTimer t;
     t.start();
     panel->clickLine(1 + i % 5, false);
@@ -227,6 +238,10 @@ int main(int argc, char **argv) {
               *std::max_element(picker.begin(), picker.end()));
   std::printf("Day Sr. over the reports     : %7.3f ms (target < 5)\n", median(daySr));
   std::printf("test list filter / key       : %7.2f ms (target < 16)\n", median(filter));
+  std::printf("test list backspace          : %7.2f ms (target < 16), worst %.2f\n", median(widen),
+              *std::max_element(widen.begin(), widen.end()));
+  std::printf("test list search cleared     : %7.2f ms (target < 16), worst %.2f\n", median(clearing),
+              *std::max_element(clearing.begin(), clearing.end()));
   std::printf("billing recompute            : %7.1f us (target < 100)\n", median(billing));
   std::printf("select a test, panel painted : %7.2f ms (target < 16)\n", median(select));
   bench::report("whole lists arrived: longest UI-thread turn", whole, 16, "bare repaint", median(bare));

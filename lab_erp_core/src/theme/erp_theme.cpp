@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -22,6 +23,7 @@
 #include <QStyleOption>
 #include <QTableView>
 #include <QTextEdit>
+#include <algorithm>
 #include <cmath>
 
 QColor withAlphaFraction(const QColor &color, double fraction) {
@@ -51,6 +53,40 @@ bool isTextArea(const QWidget *w) {
 bool isThemedButton(const QWidget *w) {
   auto *b = qobject_cast<const QPushButton *>(w);
   return b && !b->property("erpNativeButton").toBool();
+}
+
+// A scroll bar painted once for each look it takes (its size, position and
+// state) and copied from there. Fusion paints a bar's groove and handle as
+// gradient fills of a span per row, and Qt's raster engine hands a fill of
+// more than about a hundred spans to the shared thread pool in parts and
+// waits for them: a tall bar cost every repaint of its page a few dozen
+// thread wake-ups, and a stall of the frame whenever those threads waited
+// for a core. A copy is a span per row as well, so it goes in bands of rows
+// that each stay on the UI thread. The groove is opaque, so the copy is the
+// bar as painted.
+constexpr int kCopyBandRows = 64;
+
+void copyInBands(QPainter &p, const QPoint &at, const QPixmap &from) {
+  const double dpr = from.devicePixelRatio();
+  const int rows = from.height();
+  for (int y = 0; y < rows; y += kCopyBandRows) {
+    const int h = std::min(kCopyBandRows, rows - y);
+    const QRectF target(QPointF(at.x(), at.y() + y / dpr), QSizeF(from.width() / dpr, h / dpr));
+    p.drawPixmap(target, from, QRectF(0, y, from.width(), h));
+  }
+}
+
+QString scrollBarKey(const QStyleOptionSlider &bar, double dpr) {
+  return QStringLiteral("erpScrollBar-%1x%2@%3-%4-%5-%6-%7-%8-%9")
+      .arg(bar.rect.width())
+      .arg(bar.rect.height())
+      .arg(dpr)
+      .arg(int(bar.orientation) | (bar.upsideDown ? 4 : 0) | (int(bar.direction) << 3))
+      .arg(uint(bar.state))
+      .arg(QStringLiteral("%1,%2").arg(uint(bar.subControls)).arg(uint(bar.activeSubControls)))
+      .arg(QStringLiteral("%1,%2,%3,%4").arg(bar.minimum).arg(bar.maximum).arg(bar.sliderPosition).arg(bar.sliderValue))
+      .arg(QStringLiteral("%1,%2").arg(bar.pageStep).arg(bar.singleStep))
+      .arg(bar.palette.cacheKey());
 }
 
 class ErpStyle : public QProxyStyle {
@@ -167,6 +203,28 @@ public:
         QColor c = erpColor((opt->state & State_Enabled) ? ErpColor::textMuted : ErpColor::hint);
         p->drawPixmap(
             g, ErpIcons::tinted(ErpIcons::glyph(ErpGlyph::chevronDown), glyph, c, p->device()->devicePixelRatioF()));
+        return;
+      }
+    }
+    if (cc == CC_ScrollBar) {
+      const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(opt);
+      const QTransform device = p->deviceTransform();
+      if (bar && device.type() <= QTransform::TxTranslate && !bar->rect.isEmpty()) {
+        const double dpr = p->device()->devicePixelRatioF();
+        const QString key = scrollBarKey(*bar, dpr);
+        QPixmap painted;
+        if (!QPixmapCache::find(key, &painted)) {
+          painted = QPixmap(bar->rect.size() * dpr);
+          painted.setDevicePixelRatio(dpr);
+          painted.fill(Qt::transparent);
+          QStyleOptionSlider atOrigin = *bar;
+          atOrigin.rect.moveTo(0, 0);
+          QPainter into(&painted);
+          QProxyStyle::drawComplexControl(cc, &atOrigin, &into, w);
+          into.end();
+          QPixmapCache::insert(key, painted);
+        }
+        copyInBands(*p, bar->rect.topLeft(), painted);
         return;
       }
     }

@@ -172,21 +172,23 @@ public:
   }
   // A long name takes a second line rather than losing its end. The view
   // asks for every line's size whenever it lays the list out again (a new
-  // list, a tick, a new width), and measuring a wrapped text is what costs:
-  // each line is measured once for each width the list has had lately.
+  // list, a new width), and measuring a wrapped text is what costs: each
+  // line is measured once for each width the list has had lately. The
+  // heights are kept for the program, not the page, since the shell builds
+  // the page anew on each visit and the catalogue measures the same each time
+  // (the lines' font is the theme's, the same for the whole program).
   QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override {
     const TestCatalogLine &l = m_model->line(index.row());
     if (l.isHeader) return {300, kHeaderHeight};
     const int width = m_view->viewport()->width();
-    if (m_measuredSymbol != m_model->symbol()) {
-      m_measuredSymbol = m_model->symbol();
-      m_measured.clear();
-    }
-    auto at = std::find_if(m_measured.begin(), m_measured.end(), [width](const Heights &h) { return h.width == width; });
-    if (at == m_measured.end()) {
-      if (m_measured.size() >= kWidthsKept) m_measured.removeFirst();
-      m_measured.append(Heights{width, {}});
-      at = m_measured.end() - 1;
+    const QString &symbol = m_model->symbol();
+    QList<Heights> &measured = keptHeights();
+    auto at = std::find_if(measured.begin(), measured.end(),
+                           [&](const Heights &h) { return h.width == width && h.symbol == symbol; });
+    if (at == measured.end()) {
+      if (measured.size() >= kWidthsKept) measured.removeFirst();
+      measured.append(Heights{width, symbol, {}});
+      at = measured.end() - 1;
     }
     const MeasureKey key{l.test.name, l.test.code, l.test.price};
     const auto known = at->heights.constFind(key);
@@ -259,16 +261,20 @@ private:
   };
   struct Heights {
     int width;
+    QString symbol;
     QHash<MeasureKey, int> heights;
   };
-  // The list's width changes as the bill's scroll bar comes and goes, so a
-  // few widths are kept, not one.
-  static constexpr qsizetype kWidthsKept = 3;
+  // The list's width changes as the bill's scroll bar comes and goes and
+  // with the page's width, so a few widths are kept, not one.
+  static constexpr qsizetype kWidthsKept = 4;
+  // Painting is the UI thread's alone.
+  static QList<Heights> &keptHeights() {
+    static QList<Heights> kept;
+    return kept;
+  }
 
   const TestListModel *m_model;
   const QListView *m_view;
-  mutable QString m_measuredSymbol;
-  mutable QList<Heights> m_measured;
 };
 } // namespace
 
