@@ -36,7 +36,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -579,6 +581,51 @@ TEST(SoftShadow, ThePiecesDrawTheLayeredShadowAtEveryScaleAndUnderAnOpaqueBox) {
         EXPECT_LE(largestDifference(render(true), render(false)), 3)
             << look.name << " at " << scale << (under == ShadowBox::opaque ? ", under an opaque box" : "");
       }
+}
+
+// The theme copies a scroll bar from a picture of each look it has taken:
+// the copy is what the style itself paints, wherever the bar stands within a
+// pixel at any scale, and it follows the bar's position and hover.
+TEST(ScrollBarCopy, DrawsWhatTheStyleDrawsForEveryPositionHoverAndScale) {
+  themetest::ensureTheme();
+  auto *theme = qobject_cast<QProxyStyle *>(QApplication::style());
+  ASSERT_NE(theme, nullptr);
+  QScrollBar bar(Qt::Vertical);
+  bar.setRange(0, 1000);
+  bar.setPageStep(100);
+  const QColor page(0xFFF1F5F9);
+  for (double scale : {1.0, 1.25, 1.5, 2.0})
+    for (const QPoint at : {QPoint(7, 5), QPoint(8, 3)}) // where the bar's widget stands in the window
+      for (int value : {0, 900, 0})
+        for (bool hovered : {false, true}) {
+          QStyleOptionSlider option;
+          option.initFrom(&bar);
+          option.rect = QRect(0, 0, 14, 400); // a bar paints itself from its own origin
+          option.orientation = Qt::Vertical;
+          option.minimum = 0;
+          option.maximum = 1000;
+          option.pageStep = 100;
+          option.singleStep = 10;
+          option.sliderPosition = option.sliderValue = value;
+          option.subControls = QStyle::SC_All;
+          option.state = QStyle::State_Enabled | (hovered ? QStyle::State_MouseOver : QStyle::State_None);
+          option.activeSubControls = hovered ? QStyle::SC_ScrollBarSlider : QStyle::SC_None;
+          const auto render = [&](const QStyle *style) {
+            QImage image(QSize(40, 420) * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(page);
+            QPainter p(&image);
+            p.translate(at);
+            p.setClipRect(option.rect); // as the bar's own paint event is
+            style->drawComplexControl(QStyle::CC_ScrollBar, &option, &p, &bar);
+            return image;
+          };
+          // A stale or misplaced copy differs by the handle's whole contrast;
+          // an edge between pixels by a level of rounding.
+          EXPECT_LE(largestDifference(render(theme), render(theme->baseStyle())), 2)
+              << "scale " << scale << ", at " << at.x() << "," << at.y() << ", value " << value
+              << (hovered ? ", hovered" : "");
+        }
 }
 
 TEST(BorderedBox, ABorderUnderItsFillDrawsWhatAFillAndItsStrokeDrew) {

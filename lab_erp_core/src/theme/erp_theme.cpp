@@ -66,26 +66,37 @@ bool isThemedButton(const QWidget *w) {
 // bar as painted.
 constexpr int kCopyBandRows = 64;
 
+// `from` copied pixel for pixel with its top-left on the device pixel `at`.
 void copyInBands(QPainter &p, const QPoint &at, const QPixmap &from) {
-  const double dpr = from.devicePixelRatio();
+  p.save();
+  // In device pixels, so that nothing is resampled at any scale.
+  p.setWorldTransform(p.deviceTransform().inverted() * p.worldTransform());
   const int rows = from.height();
   for (int y = 0; y < rows; y += kCopyBandRows) {
     const int h = std::min(kCopyBandRows, rows - y);
-    const QRectF target(QPointF(at.x(), at.y() + y / dpr), QSizeF(from.width() / dpr, h / dpr));
-    p.drawPixmap(target, from, QRectF(0, y, from.width(), h));
+    p.drawPixmap(QRectF(at.x(), at.y() + y, from.width(), h), from, QRectF(0, y, from.width(), h));
   }
+  p.restore();
 }
 
-QString scrollBarKey(const QStyleOptionSlider &bar, double dpr) {
-  return QStringLiteral("erpScrollBar-%1x%2@%3-%4-%5-%6-%7-%8-%9")
+// Everything the bar's look depends on, and where within a device pixel it
+// starts (at a fractional scale a bar's edges fall between pixels).
+QString scrollBarKey(const QStyleOptionSlider &bar, double scale, const QPointF &phase) {
+  return QStringLiteral("erpScrollBar-%1x%2@%3+%4,%5-%6-%7-%8-%9")
       .arg(bar.rect.width())
       .arg(bar.rect.height())
-      .arg(dpr)
+      .arg(scale)
+      .arg(phase.x())
+      .arg(phase.y())
       .arg(int(bar.orientation) | (bar.upsideDown ? 4 : 0) | (int(bar.direction) << 3))
-      .arg(uint(bar.state))
-      .arg(QStringLiteral("%1,%2").arg(uint(bar.subControls)).arg(uint(bar.activeSubControls)))
-      .arg(QStringLiteral("%1,%2,%3,%4").arg(bar.minimum).arg(bar.maximum).arg(bar.sliderPosition).arg(bar.sliderValue))
-      .arg(QStringLiteral("%1,%2").arg(bar.pageStep).arg(bar.singleStep))
+      .arg(QStringLiteral("%1,%2,%3").arg(uint(bar.state)).arg(uint(bar.subControls)).arg(uint(bar.activeSubControls)))
+      .arg(QStringLiteral("%1,%2,%3,%4,%5,%6")
+               .arg(bar.minimum)
+               .arg(bar.maximum)
+               .arg(bar.sliderPosition)
+               .arg(bar.sliderValue)
+               .arg(bar.pageStep)
+               .arg(bar.singleStep))
       .arg(bar.palette.cacheKey());
 }
 
@@ -209,22 +220,27 @@ public:
     if (cc == CC_ScrollBar) {
       const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(opt);
       const QTransform device = p->deviceTransform();
-      if (bar && device.type() <= QTransform::TxTranslate && !bar->rect.isEmpty()) {
-        const double dpr = p->device()->devicePixelRatioF();
-        const QString key = scrollBarKey(*bar, dpr);
+      const double scale = device.m11();
+      if (bar && !bar->rect.isEmpty() && device.type() <= QTransform::TxScale && scale > 0 &&
+          qFuzzyCompare(device.m11(), device.m22())) {
+        const QRectF box = device.mapRect(QRectF(bar->rect));
+        const QPoint whole(int(std::floor(box.left())), int(std::floor(box.top())));
+        const QPointF phase = box.topLeft() - QPointF(whole);
+        const QString key = scrollBarKey(*bar, scale, phase);
         QPixmap painted;
         if (!QPixmapCache::find(key, &painted)) {
-          painted = QPixmap(bar->rect.size() * dpr);
-          painted.setDevicePixelRatio(dpr);
+          painted = QPixmap(int(std::ceil(phase.x() + box.width())), int(std::ceil(phase.y() + box.height())));
+          painted.setDevicePixelRatio(scale);
           painted.fill(Qt::transparent);
           QStyleOptionSlider atOrigin = *bar;
           atOrigin.rect.moveTo(0, 0);
           QPainter into(&painted);
+          into.translate(phase / scale); // the same place within a pixel as on the page
           QProxyStyle::drawComplexControl(cc, &atOrigin, &into, w);
           into.end();
           QPixmapCache::insert(key, painted);
         }
-        copyInBands(*p, bar->rect.topLeft(), painted);
+        copyInBands(*p, whole, painted);
         return;
       }
     }
