@@ -20,7 +20,9 @@
 #     Windows build turns them on (windows/CMakeLists.txt): MinGW's headers
 #     are a larger part of each unit there.
 #   - moc runs without the compiler's own include folders (moc-launcher.sh.in
-#     says why): a third of the CPU time of the widgets' moc steps.
+#     says why): a third of the CPU time of the widgets' moc steps; and what
+#     it writes is kept in a cache every clone shares, so a fresh clone runs
+#     moc only on headers that changed.
 #   - The test binaries' own sources compile at -O1 (tests/CMakeLists.txt):
 #     the code under test is the libraries', built as the program is.
 #   - Programs link with gold (binutils has it wherever ld is): a bench or a
@@ -93,6 +95,7 @@ function(erp_fast_moc)
     return()
   endif()
   set(ERP_MOC_REAL "${real_moc}")
+  get_filename_component(ERP_MOC_BASE "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/.." ABSOLUTE)
   set(ERP_MOC_DROP_DIRS)
   foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
     string(APPEND ERP_MOC_DROP_DIRS " \"${dir}\"")
