@@ -70,11 +70,11 @@ class StoreReplay : public StoreOpsFixture {
 protected:
   // The program ends (its store goes) and starts again on the same folder.
   // It is signed in again by hand (its saved sign-in is not restored here).
-  void restart() {
+  void restart(const ErpStoreLimits &limits = fastLimits()) {
     if (store) store->dispose();
     store.reset();
     QFile::remove(localFile("session.json"));
-    store = std::make_unique<ErpStore>(fastLimits(), std::make_shared<FakeSecretProtector>());
+    store = std::make_unique<ErpStore>(limits, std::make_shared<FakeSecretProtector>());
     store->api().configure(server.baseUrl());
     testenv::run(store->initialize());
   }
@@ -284,9 +284,13 @@ TEST_F(StoreReplay, ACreateAnsweredWithoutAnIdIsFoundThroughItsListOrWaits) {
        true},
       {"list unreachable", TestServer::dropped(), {"POST /expenses"}, true},
   };
+  // No answer here hangs: a limit that two busy cores under wine cannot
+  // outlast keeps a create that was answered from being taken for unsent.
+  ErpStoreLimits limits = fastLimits();
+  limits.request = std::chrono::seconds(10);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.list);
-    restart();
+    restart(limits);
     signIn();
     server.clearAnswers();
     server.clearRequests();

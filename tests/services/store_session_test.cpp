@@ -399,7 +399,12 @@ TEST_F(StoreSession, SignOutWithTheServerGoneIsQuickAndKeepsQueueAndAccounts) {
 // Heartbeat
 
 TEST_F(StoreSession, HeartbeatReportsPresenceAndFollowsTheServersAnswer) {
-  remakeStore(limits(100ms));
+  // A beat is given up after 3 s, not the quick limit of the other cases: on
+  // two busy cores under wine a beat answered at once can take longer than
+  // that, and the store is then rightly offline.
+  ErpStoreLimits beating = limits(100ms);
+  beating.shortRequest = 3s;
+  remakeStore(beating);
   serveLab(7, "tok-1");
   testenv::fixClock(QDateTime(QDate(2026, 3, 7), QTime(9, 30)));
   ASSERT_TRUE(login());
@@ -422,10 +427,10 @@ TEST_F(StoreSession, HeartbeatReportsPresenceAndFollowsTheServersAnswer) {
   EXPECT_FALSE(store->isOffline());
 
   // Unreachable: offline; answered again: online.
-  server.on("POST", kHeartbeat, TestServer::json(200, Json::object()).delayed(1500ms));
-  ASSERT_TRUE(testenv::waitUntil([&] { return store->isOffline(); }));
+  server.on("POST", kHeartbeat, TestServer::json(200, Json::object()).delayed(5s));
+  ASSERT_TRUE(testenv::waitUntil([&] { return store->isOffline(); }, 10000));
   server.on("POST", kHeartbeat, TestServer::json(200, Json::object()));
-  ASSERT_TRUE(testenv::waitUntil([&] { return !store->isOffline(); }, 3000));
+  ASSERT_TRUE(testenv::waitUntil([&] { return !store->isOffline(); }, 10000));
   EXPECT_TRUE(store->session());
 }
 
