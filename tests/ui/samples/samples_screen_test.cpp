@@ -143,6 +143,34 @@ TEST_F(SamplesScreenTest, AWholeListArrivingWhileASearchIsTypedIsShownOnceItsTex
   EXPECT_EQ(find<WebTabStrip>("samplesTabs")->tab("all")->countText(), "2");
 }
 
+// With nothing searched, a list that arrives whole is counted on the worker
+// with its texts: the rows and the tiles stay those of the list shown until
+// then, and the counts taken with the texts are those of the rows shown.
+TEST_F(SamplesScreenTest, AWholeListArrivingIsShownWithTheCountsMadeBesideItsTexts) {
+  SamplesScreen &page = open();
+  page.setTextsAtOnceUpTo(0);
+  {
+    PoolHold hold(*Async::asidePool());
+    ErpStoreTestAccess::setSamples(
+        *store, {SampleTrackingModel::fromJson({{"id", 6}, {"barcode", "SMP-006"}, {"status", "Collected"}}),
+                 SampleTrackingModel::fromJson({{"id", 7}, {"barcode", "LAB-7"}, {"status", "completed"}}),
+                 SampleTrackingModel::fromJson({{"id", 8}, {"barcode", "LAB-8"}, {"status", "rejected"}})});
+    ErpStoreTestAccess::notify(*store);
+    settle();
+    EXPECT_EQ(rowIds(), (QList<qint64>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(tile("samplesTileTotal"), "5");
+    EXPECT_EQ(tile("samplesTileCompleted"), "1");
+  }
+  ASSERT_TRUE(testenv::waitUntil([this] { return rowIds() == QList<qint64>{6, 7, 8}; }));
+  EXPECT_EQ(tile("samplesTileTotal"), "3");
+  EXPECT_EQ(tile("samplesTileCollected"), "1");
+  EXPECT_EQ(tile("samplesTileDispatched"), "0");
+  EXPECT_EQ(tile("samplesTileCompleted"), "1");
+  EXPECT_EQ(find<WebTabStrip>("samplesTabs")->tab("all")->countText(), "3");
+  chooseTab("collected");
+  EXPECT_EQ(rowIds(), QList<qint64>{6});
+}
+
 TEST_F(SamplesScreenTest, EachPipelineStepSendsItsPutAndTheCellsShowTheStage) {
   for (int id : {1, 2, 3})
     server.on("PUT", "/api/v1/samples/" + std::to_string(id) + "/status",

@@ -96,18 +96,25 @@ const SamplesDirectory::Stages &SamplesDirectory::stagesOf(const QList<SampleTra
   }
   if (heldForTexts(m_stages)) m_stagesBefore = m_stages;
   m_stages = m_derived.slot<LastMade<Stages>>().get(samples, [&] {
-    auto made = std::make_shared<Stages>();
-    made->list = samples;
-    made->stages.reserve(size_t(samples.size()));
-    made->counts.total = samples.size();
-    for (const SampleTrackingModel &s : samples) {
-      const Stage stage = stageOf(s.status);
-      made->stages.push_back(stage);
-      countStage(made->counts, int(stage));
-    }
-    return std::shared_ptr<const Stages>(std::move(made));
+    // Texts made on a worker bring their list's stages.
+    if (m_texts && m_texts->stages && sameList(m_texts->list, samples)) return m_texts->stages;
+    return countStages(samples);
   });
   return *m_stages;
+}
+
+std::shared_ptr<const SamplesDirectory::Stages> SamplesDirectory::countStages(
+    const QList<SampleTrackingModel> &samples) {
+  auto made = std::make_shared<Stages>();
+  made->list = samples;
+  made->stages.reserve(size_t(samples.size()));
+  made->counts.total = samples.size();
+  for (const SampleTrackingModel &s : samples) {
+    const Stage stage = stageOf(s.status);
+    made->stages.push_back(stage);
+    countStage(made->counts, int(stage));
+  }
+  return made;
 }
 
 // The texts made last over a store's list are its pages' to share (a page
@@ -131,6 +138,7 @@ std::shared_ptr<SamplesDirectory::Texts> SamplesDirectory::makeTexts(const QList
     const QString &name = s.patient ? s.patient->name : QString();
     made->texts.append(searchedText(s.barcode, name, s.sampleType));
   }
+  made->stages = countStages(samples);
   return made;
 }
 
@@ -151,6 +159,12 @@ bool SamplesDirectory::syncOrKeep(const QList<SampleTrackingModel> &samples, qsi
 
 void SamplesDirectory::prepare(const QList<SampleTrackingModel> &samples) {
   ::prepareAndTake(made(), m_texts, m_building, samples);
+}
+
+bool SamplesDirectory::showOrKeep(const QList<SampleTrackingModel> &samples, qsizetype readAtOnce) {
+  const bool held = m_texts != nullptr;
+  prepare(samples);
+  return !held || samples.size() <= readAtOnce || sameList(m_texts->list, samples);
 }
 
 const QList<SampleTrackingModel> &SamplesDirectory::list() const {

@@ -88,6 +88,13 @@ public:
   // over it finds them made, and takes them once they are (building() gives
   // what to watch until then); the page calls it when its list changes.
   void prepare(const QList<SampleTrackingModel> &list);
+  // As prepare, for a page with nothing searched; true when `list` is to be
+  // shown now: its texts are held, it holds no more than `readAtOnce`
+  // samples, or nothing is held yet. Else the page keeps showing list()
+  // until the worker has made the texts and the stage counts of `list`,
+  // which are then taken together: counting a year's samples on the UI
+  // thread as they arrive is a stalled frame.
+  bool showOrKeep(const QList<SampleTrackingModel> &list, qsizetype readAtOnce);
 
   // counts() of the list, worked out once per list (and shared by every
   // page over it).
@@ -98,6 +105,8 @@ private:
   // codes, not lower-cased copies of every status.
   enum class Stage : quint8 { other, collected, dispatched, processing, completed };
   static Stage stageOf(const QString &status);
+  struct Stages;
+  static std::shared_ptr<const Stages> countStages(const QList<SampleTrackingModel> &list);
   // What a page's first frame needs of a list: its counts and each sample's
   // stage (a few milliseconds at 100,000 samples).
   struct Stages {
@@ -106,10 +115,12 @@ private:
     std::vector<Stage> stages;
   };
   // The searched texts, made only once a search needs them (or after the
-  // first frame): barcode, patient name, sample type; lower-cased.
+  // first frame): barcode, patient name, sample type; lower-cased. Made on
+  // a worker, they carry the list's stages counted there too.
   struct Texts {
     QList<SampleTrackingModel> list;
     QStringList texts;
+    std::shared_ptr<const Stages> stages;
     HeldRuns runs; // a QList has none to share
     QFuture<void> unfinished() const { return {}; }
   };

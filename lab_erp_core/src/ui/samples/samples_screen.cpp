@@ -162,8 +162,9 @@ void SamplesScreen::setSearchText(const QString &text) {
 void SamplesScreen::refresh() {
   QList<SampleTrackingModel> samples = m_store.samples();
   if (m_searchText.trimmed().isEmpty()) {
-    // Nothing to search: the texts for the next keystroke are made aside.
-    m_directory.prepare(samples);
+    // Nothing to search: the texts for the next keystroke are made aside,
+    // and a list that arrived whole is counted with them.
+    if (!m_directory.showOrKeep(samples, m_textsAtOnceUpTo)) samples = m_directory.list();
   } else if (!m_directory.syncOrKeep(samples, m_textsAtOnceUpTo)) {
     // A list that arrived whole is counted, searched and shown once its
     // texts are made; until then the page keeps the list it has.
