@@ -193,6 +193,17 @@ public:
     const MeasureKey key{l.test.name, l.test.code, l.test.price};
     const auto known = at->heights.constFind(key);
     if (known != at->heights.cend()) return {300, *known};
+    // A name that took one line at a narrower width takes one line here too
+    // (a wider box never wraps more): the list gaining or losing its scroll
+    // bar then measures nothing again but the names that wrapped.
+    for (const Heights &other : std::as_const(measured)) {
+      if (other.width >= width || other.symbol != symbol) continue;
+      const auto narrower = other.heights.constFind(key);
+      if (narrower != other.heights.cend() && *narrower == kTestHeight) {
+        at->heights.insert(key, kTestHeight);
+        return {300, kTestHeight};
+      }
+    }
     const QString price = m_model->symbol() + NumberText::fixed(l.test.price, 0);
     const QRect box = nameRect(QRect(0, 0, width, kTestHeight), price);
     const QFontMetrics fm(ErpTheme::font(13));
