@@ -399,11 +399,13 @@ TEST_F(StoreSession, SignOutWithTheServerGoneIsQuickAndKeepsQueueAndAccounts) {
 // Heartbeat
 
 TEST_F(StoreSession, HeartbeatReportsPresenceAndFollowsTheServersAnswer) {
-  // A beat is given up after 3 s, not the quick limit of the other cases: on
-  // two busy cores under wine a beat answered at once can take longer than
-  // that, and the store is then rightly offline.
+  // A beat (and the sign-in) is given up after 3 s, not the quick limits of
+  // the other cases: on two busy cores under wine a request answered at once
+  // can take longer than those, and the store is then rightly offline.
   ErpStoreLimits beating = limits(100ms);
   beating.shortRequest = 3s;
+  beating.onlineLogin = 3s;
+  beating.loginRetry = 3s;
   remakeStore(beating);
   serveLab(7, "tok-1");
   testenv::fixClock(QDateTime(QDate(2026, 3, 7), QTime(9, 30)));
