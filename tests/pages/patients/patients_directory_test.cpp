@@ -283,3 +283,36 @@ TEST(PatientsDirectory, TextsOfAListAlreadyReplacedAreNeverTaken) {
   }));
   EXPECT_FALSE(shown.contains("Devi 1"));
 }
+
+// A page opened while the first texts of its list are still being made has
+// none to keep showing: a key then is answered from the records themselves,
+// every field matched as the texts match it, and never waits for the build.
+TEST(PatientsDirectory, AKeyTypedWhileTheFirstTextsAreMadeIsAnsweredFromTheRecords) {
+  const RecordList<PatientModel> list(QList<PatientModel>{
+      patient({{"id", 1}, {"patient_id", "QOR-P1"}, {"name", "Asha Rao"}, {"phone", "98450 11111"}}),
+      patient({{"id", 2}, {"patient_id", "QOR-P2"}, {"name", "Bala"}, {"referred_by", "Dr. RAO"}}),
+      patient({{"id", 3}, {"patient_id", "QOR-P3"}, {"name", "Chitra"}, {"phone", "98450 22222"}})});
+  struct Case {
+    const char *search;
+    QStringList names;
+  };
+  const Case cases[] = {{"rao", {"Asha Rao", "Bala"}},      {"QOR-P3", {"Chitra"}}, {"22222", {"Chitra"}},
+                        {"  ASHA ", {"Asha Rao"}},          {"qor-p", {"Asha Rao", "Bala", "Chitra"}},
+                        {"nobody", {}}};
+  DerivedLists derived;
+  PatientsDirectory directory(derived);
+  PoolHold hold(*Async::asidePool());
+  directory.prepare(list);
+  ASSERT_FALSE(directory.building().isFinished());
+  EXPECT_TRUE(directory.syncOrKeep(list, 0)) << "no texts to keep: the list itself is shown";
+  for (const Case &c : cases) {
+    QStringList names;
+    for (const int i : directory.filter(list, QString::fromLatin1(c.search))) names << list.at(i).name;
+    EXPECT_EQ(names, c.names) << c.search;
+  }
+  EXPECT_FALSE(directory.building().isFinished()) << "a key waited for the texts";
+  hold.release();
+  ASSERT_TRUE(turnUntil([&] { return directory.building().isFinished(); }));
+  directory.sync(list);
+  for (const Case &c : cases) EXPECT_EQ(found(directory, c.search), c.names) << c.search << " from the texts";
+}

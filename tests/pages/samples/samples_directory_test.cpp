@@ -253,3 +253,34 @@ TEST(SamplesDirectory, AWholeListArrivingIsSearchedOnceItsTextsAreMade) {
   }));
   EXPECT_FALSE(seen.contains("ESH-3"));
 }
+
+// A page opened while the first texts of its list are still being made has
+// none to keep showing: a key then is answered from the samples themselves,
+// on its tab, as the texts would answer it, and never waits for the build.
+TEST(SamplesDirectory, AKeyTypedWhileTheFirstTextsAreMadeIsAnsweredFromTheSamples) {
+  const QList<SampleTrackingModel> list = mixedList();
+  struct Case {
+    const char *tab;
+    const char *search;
+    std::vector<int> ids;
+  };
+  const Case cases[] = {{"all", "ra", {1, 2, 4, 6}},      {"all", "RAO", {1, 4, 6}}, {"collected", "rao", {1, 6}},
+                        {"all", "urine", {3}},            {"all", "smp-00", {1, 2, 3, 4, 5}},
+                        {"completed", "edta", {4}},       {"all", "nothing", {}}};
+  DerivedLists derived;
+  SamplesDirectory directory(derived);
+  PoolHold hold(*Async::asidePool());
+  directory.prepare(list);
+  ASSERT_FALSE(directory.building().isFinished());
+  EXPECT_TRUE(directory.syncOrKeep(list, 0)) << "no texts to keep: the list itself is shown";
+  for (const Case &c : cases)
+    EXPECT_EQ(ids(list, directory.filter(list, QString::fromLatin1(c.tab), QString::fromLatin1(c.search))), c.ids)
+        << c.tab << " " << c.search;
+  EXPECT_FALSE(directory.building().isFinished()) << "a key waited for the texts";
+  hold.release();
+  ASSERT_TRUE(turnUntil([&] { return directory.building().isFinished(); }));
+  directory.sync(list);
+  for (const Case &c : cases)
+    EXPECT_EQ(ids(list, directory.filter(list, QString::fromLatin1(c.tab), QString::fromLatin1(c.search))), c.ids)
+        << c.tab << " " << c.search << " from the texts";
+}

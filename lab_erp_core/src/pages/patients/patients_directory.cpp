@@ -28,6 +28,12 @@ void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
 }
 
 bool PatientsDirectory::syncOrKeep(const RecordList<PatientModel> &patients, qsizetype readAtOnce) {
+  // A page opened while the first texts are being made holds none to keep
+  // showing: the filter looks in the records themselves until they are made.
+  if (!m_texts && !made().last() && !made().building(patients).isFinished()) {
+    m_building = made().building(patients);
+    return true;
+  }
   return ::syncOrKeep(made(), m_texts, m_building, patients, readAtOnce);
 }
 
@@ -78,16 +84,25 @@ std::vector<int> PatientsDirectory::filter(const RecordList<PatientModel> &patie
     for (int i = 0; i < int(patients.size()); ++i) shown[size_t(i)] = i;
     return shown;
   }
-  sync(patients);
-  const QStringList &texts = m_texts->texts;
+  // Texts still being made on a worker are not waited for: the fields are
+  // matched in place, without their lower-cased copies.
+  const bool textsHeld = m_texts && m_texts->list.isSharedWith(patients);
+  if (!textsHeld && made().building(patients).isFinished()) sync(patients);
+  const QStringList *texts = m_texts && m_texts->list.isSharedWith(patients) ? &m_texts->texts : nullptr;
+  const auto passes = [&](int i) {
+    if (texts) return (*texts)[i].contains(needle);
+    const PatientModel &p = patients.at(i);
+    const auto has = [&](const QString &field) { return field.contains(needle, Qt::CaseInsensitive); };
+    return has(p.name) || has(p.patientId) || (p.phone && has(*p.phone)) || (p.referredBy && has(*p.referredBy));
+  };
   // A text that holds the last one (the next keystroke of a word) looks
   // only among the last one's matches.
   if (m_lastList.isSharedWith(patients) && !m_lastNeedle.isEmpty() && needle.contains(m_lastNeedle)) {
     for (const int i : m_lastShown)
-      if (texts[i].contains(needle)) shown.push_back(i);
+      if (passes(i)) shown.push_back(i);
   } else {
-    for (int i = 0; i < int(texts.size()); ++i)
-      if (texts[i].contains(needle)) shown.push_back(i);
+    for (int i = 0; i < int(patients.size()); ++i)
+      if (passes(i)) shown.push_back(i);
   }
   m_lastList = patients;
   m_lastNeedle = needle;

@@ -154,6 +154,12 @@ void SamplesDirectory::sync(const QList<SampleTrackingModel> &samples) {
 }
 
 bool SamplesDirectory::syncOrKeep(const QList<SampleTrackingModel> &samples, qsizetype readAtOnce) {
+  // A page opened while the first texts are being made holds none to keep
+  // showing: the filter looks in the samples themselves until they are made.
+  if (!m_texts && !made().last() && !made().building(samples).isFinished()) {
+    m_building = made().building(samples);
+    return true;
+  }
   return ::syncOrKeep(made(), m_texts, m_building, samples, readAtOnce);
 }
 
@@ -186,10 +192,20 @@ std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samp
   const Stage tabStage = stageOf(tab);
   const bool stageTab = tab != kAll && tabStage != Stage::other && tab == tab.toLower();
   const std::vector<Stage> &stages = stagesOf(samples).stages;
-  const QStringList *texts = needle.isEmpty() ? nullptr : &textsOf(samples).texts;
+  // Texts still being made on a worker are not waited for: the fields are
+  // matched in place, without their lower-cased copies.
+  const bool textsReady = (m_texts && m_texts->list.isSharedWith(samples)) || made().building(samples).isFinished();
+  const QStringList *texts = needle.isEmpty() || !textsReady ? nullptr : &textsOf(samples).texts;
+  const auto found = [&](int i) {
+    if (needle.isEmpty()) return true;
+    if (texts) return (*texts)[i].contains(needle);
+    const SampleTrackingModel &s = samples[i];
+    const auto has = [&](const QString &field) { return field.contains(needle, Qt::CaseInsensitive); };
+    return has(s.barcode) || (s.patient && has(s.patient->name)) || has(s.sampleType);
+  };
   const auto passes = [&](int i) {
     const bool onTab = tab == kAll || (stageTab ? stages[size_t(i)] == tabStage : samples[i].status.toLower() == tab);
-    return onTab && (!texts || (*texts)[i].contains(needle));
+    return onTab && found(i);
   };
   // A text that holds the last one on the same tab (the next keystroke of a
   // word) looks only among the last one's matches.
