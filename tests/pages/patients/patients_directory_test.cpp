@@ -291,13 +291,19 @@ TEST(PatientsDirectory, AKeyTypedWhileTheFirstTextsAreMadeIsAnsweredFromTheRecor
   const RecordList<PatientModel> list(QList<PatientModel>{
       patient({{"id", 1}, {"patient_id", "QOR-P1"}, {"name", "Asha Rao"}, {"phone", "98450 11111"}}),
       patient({{"id", 2}, {"patient_id", "QOR-P2"}, {"name", "Bala"}, {"referred_by", "Dr. RAO"}}),
-      patient({{"id", 3}, {"patient_id", "QOR-P3"}, {"name", "Chitra"}, {"phone", "98450 22222"}})});
+      patient({{"id", 3}, {"patient_id", "QOR-P3"}, {"name", "Chitra"}, {"phone", "98450 22222"}}),
+      patient({{"id", 4}, {"patient_id", "QOR-P4"}, {"name", "ÅSA Ørsted"}})});
   struct Case {
     const char *search;
     QStringList names;
   };
-  const Case cases[] = {{"rao", {"Asha Rao", "Bala"}},      {"QOR-P3", {"Chitra"}}, {"22222", {"Chitra"}},
-                        {"  ASHA ", {"Asha Rao"}},          {"qor-p", {"Asha Rao", "Bala", "Chitra"}},
+  const Case cases[] = {{"rao", {"Asha Rao", "Bala"}},
+                        {"QOR-P3", {"Chitra"}},
+                        {"22222", {"Chitra"}},
+                        {"  ASHA ", {"Asha Rao"}},
+                        {"qor-p", {"Asha Rao", "Bala", "Chitra", "ÅSA Ørsted"}},
+                        {"åsa ø", {"ÅSA Ørsted"}},
+                        {"sa", {"ÅSA Ørsted"}},
                         {"nobody", {}}};
   DerivedLists derived;
   PatientsDirectory directory(derived);
@@ -305,14 +311,15 @@ TEST(PatientsDirectory, AKeyTypedWhileTheFirstTextsAreMadeIsAnsweredFromTheRecor
   directory.prepare(list);
   ASSERT_FALSE(directory.building().isFinished());
   EXPECT_TRUE(directory.syncOrKeep(list, 0)) << "no texts to keep: the list itself is shown";
-  for (const Case &c : cases) {
-    QStringList names;
-    for (const int i : directory.filter(list, QString::fromLatin1(c.search))) names << list.at(i).name;
-    EXPECT_EQ(names, c.names) << c.search;
-  }
+  const auto names = [&](const char *search) {
+    QStringList out;
+    for (const int i : directory.filter(list, QString::fromUtf8(search))) out << list.at(i).name;
+    return out;
+  };
+  for (const Case &c : cases) EXPECT_EQ(names(c.search), c.names) << c.search;
   EXPECT_FALSE(directory.building().isFinished()) << "a key waited for the texts";
   hold.release();
   ASSERT_TRUE(turnUntil([&] { return directory.building().isFinished(); }));
   directory.sync(list);
-  for (const Case &c : cases) EXPECT_EQ(found(directory, c.search), c.names) << c.search << " from the texts";
+  for (const Case &c : cases) EXPECT_EQ(names(c.search), c.names) << c.search << " from the texts";
 }

@@ -1,5 +1,6 @@
 #include "pages/patients/patients_directory.h"
 
+#include "pages/page_kit/lowered_match.h"
 #include "services/aside_run.h"
 
 #include <QHash>
@@ -85,14 +86,14 @@ std::vector<int> PatientsDirectory::filter(const RecordList<PatientModel> &patie
     return shown;
   }
   // Texts still being made on a worker are not waited for: the fields are
-  // matched in place, without their lower-cased copies.
+  // matched in place (containsLowered), as their lower-cased copies are.
   const bool textsHeld = m_texts && m_texts->list.isSharedWith(patients);
   if (!textsHeld && made().building(patients).isFinished()) sync(patients);
   const QStringList *texts = m_texts && m_texts->list.isSharedWith(patients) ? &m_texts->texts : nullptr;
   const auto passes = [&](int i) {
     if (texts) return (*texts)[i].contains(needle);
     const PatientModel &p = patients.at(i);
-    const auto has = [&](const QString &field) { return field.contains(needle, Qt::CaseInsensitive); };
+    const auto has = [&](const QString &field) { return containsLowered(field, needle); };
     return has(p.name) || has(p.patientId) || (p.phone && has(*p.phone)) || (p.referredBy && has(*p.referredBy));
   };
   // A text that holds the last one (the next keystroke of a word) looks

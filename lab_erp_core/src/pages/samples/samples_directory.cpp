@@ -1,5 +1,6 @@
 #include "pages/samples/samples_directory.h"
 
+#include "pages/page_kit/lowered_match.h"
 #include "services/aside_run.h"
 
 #include <ostream>
@@ -193,14 +194,14 @@ std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samp
   const bool stageTab = tab != kAll && tabStage != Stage::other && tab == tab.toLower();
   const std::vector<Stage> &stages = stagesOf(samples).stages;
   // Texts still being made on a worker are not waited for: the fields are
-  // matched in place, without their lower-cased copies.
+  // matched in place (containsLowered), as their lower-cased copies are.
   const bool textsReady = (m_texts && m_texts->list.isSharedWith(samples)) || made().building(samples).isFinished();
   const QStringList *texts = needle.isEmpty() || !textsReady ? nullptr : &textsOf(samples).texts;
   const auto found = [&](int i) {
     if (needle.isEmpty()) return true;
     if (texts) return (*texts)[i].contains(needle);
     const SampleTrackingModel &s = samples[i];
-    const auto has = [&](const QString &field) { return field.contains(needle, Qt::CaseInsensitive); };
+    const auto has = [&](const QString &field) { return containsLowered(field, needle); };
     return has(s.barcode) || (s.patient && has(s.patient->name)) || has(s.sampleType);
   };
   const auto passes = [&](int i) {
