@@ -60,6 +60,11 @@ TEST_F(TestEntryFixture, Screenshots) {
     // sized for the width without its scroll bar squeezes the form).
     QWidget *content = find(QStringLiteral("testEntryContent"));
     EXPECT_GE(content->height(), content->layout()->heightForWidth(content->width())) << tag.toStdString();
+    // The bill, its chips wrapped to a second row, is as tall as its lines
+    // need at its width once its layout has settled (a shot taken before
+    // that showed the boxes at its foot squeezed, which no one ever sees).
+    EXPECT_TRUE(testenv::waitUntil([&] { return panel->height() >= panel->heightForWidth(panel->width()); }))
+        << tag.toStdString() << ": " << panel->height() << " < " << panel->heightForWidth(panel->width());
     saveScreenshot(*page, QStringLiteral("test_entry_filled_") + tag);
     saveScreenshot(*find(QStringLiteral("testEntryContent")), QStringLiteral("test_entry_filled_full_") + tag);
     saveScreenshot(*panel, QStringLiteral("test_entry_billing_") + tag);
