@@ -105,7 +105,8 @@ std::vector<int> PatientsDirectory::filter(const RecordList<PatientModel> &patie
     for (int i = 0; i < int(patients.size()); ++i)
       if (passes(i)) shown.push_back(i);
   }
-  m_lastList = patients;
+  // The last holder of a replaced year of records frees them aside.
+  Async::letGoOnWorker(std::exchange(m_lastList, patients));
   m_lastNeedle = needle;
   m_lastShown = shown;
   return shown;

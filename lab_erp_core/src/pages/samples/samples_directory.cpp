@@ -218,7 +218,11 @@ std::vector<int> SamplesDirectory::filter(const QList<SampleTrackingModel> &samp
     for (int i = 0; i < int(samples.size()); ++i)
       if (passes(i)) shown.push_back(i);
   }
-  m_last = {samples, tab, needle, shown};
+  // The last holder of a replaced year of samples frees them aside.
+  Async::letGoOnWorker(std::exchange(m_last.list, samples));
+  m_last.tab = tab;
+  m_last.needle = needle;
+  m_last.shown = shown;
   return shown;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/patients/patients_screen.h"
 
+#include "services/aside_run.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
@@ -174,7 +175,7 @@ void PatientsScreen::refresh() {
   const bool changed = !m_drawn || !m_drawnPatients.isSharedWith(patients) || shown != m_shown;
   if (changed) {
     m_drawn = true;
-    m_drawnPatients = patients;
+    Async::letGoOnWorker(std::exchange(m_drawnPatients, patients));
     m_shown = std::move(shown);
     m_table->setRowCount(int(m_shown.size()));
   }

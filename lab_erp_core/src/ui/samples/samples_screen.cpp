@@ -1,5 +1,6 @@
 #include "ui/samples/samples_screen.h"
 
+#include "services/aside_run.h"
 #include "services/async_util.h"
 #include "services/store/erp_store.h"
 #include "theme/erp_components.h"
@@ -198,7 +199,7 @@ void SamplesScreen::refresh() {
   const bool sameList = m_drawnSamples.size() == samples.size() && m_drawnSamples.constData() == samples.constData();
   if (!m_drawn || !sameList || shown != m_shown) {
     m_drawn = true;
-    m_drawnSamples = samples;
+    Async::letGoOnWorker(std::exchange(m_drawnSamples, samples));
     m_shown = std::move(shown);
     m_table->setRowCount(int(m_shown.size()));
   }
