@@ -370,18 +370,13 @@ TEST_F(StoreLateLists, AListReadBeforeAChangeAndAnsweredAfterItKeepsTheChange) {
     server.once("GET", c.path, gate.holding(c.readBefore));
     server.on("GET", c.path, ok(c.readAfter));
     c.answerChange(server);
-    bool fetched = false;
     const std::size_t asked = server.requestCount();
-    Async::startDetached([&]() -> QCoro::Task<> {
-      QCoro::Task<> fetch = c.fetch(*store);
-      co_await std::move(fetch);
-      fetched = true;
-    }());
+    const std::shared_ptr<bool> fetched = testenv::start(c.fetch(*store));
     ASSERT_TRUE(server.waitForRequests(asked + 1));
     ASSERT_TRUE(testenv::run(c.change(*store)));
     ASSERT_EQ(c.shown(*store), c.afterChange);
     gate.open();
-    ASSERT_TRUE(testenv::waitUntil([&] { return fetched; }));
+    ASSERT_TRUE(testenv::waitUntil([&] { return *fetched; }));
     EXPECT_EQ(c.shown(*store), c.afterChange) << "the late list undid the change";
 
     // A fetch asked after the change has the server's version.

@@ -940,18 +940,13 @@ TEST_F(StoreFetchAnswers, TheAnswerToAnOlderRequestOfAListNeverReplacesANewerOne
     server.on("GET", f.path, [newerSent, answer](const TestServer::Request &) {
       return *newerSent ? TestServer::json(200, answer(2)) : TestServer::json(200, answer(1)).delayed(400ms);
     });
-    bool olderDone = false;
     const std::size_t asked = server.requests("GET", f.path).size();
-    Async::startDetached([&]() -> QCoro::Task<> {
-      QCoro::Task<> older = f.run(*store, true);
-      co_await std::move(older);
-      olderDone = true;
-    }());
+    const std::shared_ptr<bool> olderDone = testenv::start(f.run(*store, true));
     ASSERT_TRUE(testenv::waitUntil([&] { return server.requests("GET", f.path).size() > asked; }));
     *newerSent = true;
     testenv::run(f.run(*store, false));
     EXPECT_EQ(f.ids(*store), QList<qint64>{2});
-    ASSERT_TRUE(testenv::waitUntil([&] { return olderDone; }));
+    ASSERT_TRUE(testenv::waitUntil([&] { return *olderDone; }));
     EXPECT_EQ(f.ids(*store), QList<qint64>{2}) << "the held answer came last and changed nothing";
   }
 }

@@ -975,17 +975,12 @@ TEST_F(StoreReports, ASnapshotAskedBeforeAChangeKeepsTheChange) {
     else
       server.on("PUT", "/api/v1/reports/42/results", TestServer::dropped());
 
-    bool synced = false;
     const std::size_t asked = server.requestCount();
-    Async::startDetached([&]() -> QCoro::Task<> {
-      QCoro::Task<> sync = store->syncBootstrap();
-      co_await std::move(sync);
-      synced = true;
-    }());
+    const std::shared_ptr<bool> synced = testenv::start(store->syncBootstrap());
     ASSERT_TRUE(server.waitForRequests(asked + 1));
     ASSERT_TRUE(testenv::run(store->updateReportResults(42, QStringLiteral("completed"), std::nullopt, std::nullopt,
                                                         {{{"item_id", 421}, {"result_value", "13.2"}}})));
-    ASSERT_TRUE(testenv::waitUntil([&] { return synced; }));
+    ASSERT_TRUE(testenv::waitUntil([&] { return *synced; }));
 
     ASSERT_EQ(idsOf(store->reports()), (QList<qint64>{42, 43}));
     EXPECT_EQ(store->reports()[0].status, QStringLiteral("completed"));

@@ -5,9 +5,11 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <QCoro/QCoroTask>
+#include "services/async_util.h"
 #include "support/qt_printers.h"
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace testenv {
@@ -34,7 +36,20 @@ inline QCoro::Task<> capture(QCoro::Task<> task, std::exception_ptr &error, bool
   }
   done = true;
 }
+inline QCoro::Task<> noteEnd(QCoro::Task<> task, std::shared_ptr<bool> done) {
+  co_await std::move(task);
+  *done = true;
+}
 } // namespace detail
+
+// Starts a coroutine and returns at once; the flag turns true when it has
+// ended. The coroutine holds the flag with the case, so a case that gives up
+// waiting for it leaves nothing the coroutine would later write into.
+inline std::shared_ptr<bool> start(QCoro::Task<> task) {
+  auto done = std::make_shared<bool>(false);
+  Async::startDetached(detail::noteEnd(std::move(task), done));
+  return done;
+}
 
 // Runs a coroutine to completion on the event loop and returns its value; an
 // exception it ends with is rethrown here. (QCoro::waitFor would never return
