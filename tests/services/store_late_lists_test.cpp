@@ -352,18 +352,22 @@ protected:
     store = std::make_unique<ErpStore>(limits, std::make_shared<FakeSecretProtector>());
     store->api().configure(server.baseUrl());
   }
+  // Signs in afresh and fetches the list as the page has it before the change.
+  void showListBeforeTheChange(const Case &c) {
+    signIn();
+    server.clearAnswers();
+    server.on("GET", "/api/v1/dashboard", ok());
+    server.once("GET", c.path, ok(c.readBefore));
+    testenv::run(c.fetch(*store));
+    ASSERT_EQ(c.shown(*store), c.beforeChange);
+  }
 };
 
 TEST_F(StoreLateLists, AListReadBeforeAChangeAndAnsweredAfterItKeepsTheChange) {
   for (const Case &c : cases()) {
     SCOPED_TRACE(c.name);
-    signIn();
-    server.clearAnswers();
-    server.on("GET", "/api/v1/dashboard", ok());
-    // The list as the page has it before the change.
-    server.once("GET", c.path, ok(c.readBefore));
-    testenv::run(c.fetch(*store));
-    ASSERT_EQ(c.shown(*store), c.beforeChange);
+    showListBeforeTheChange(c);
+    if (HasFatalFailure()) return;
 
     // A fetch the server reads now, before the change, and answers after it.
     AnswerGate gate;
@@ -399,12 +403,8 @@ TEST_F(StoreLateLists, AFetchAnsweredWhileAChangeWaitsInTheQueueKeepsTheChange) 
   for (const Case &c : cases()) {
     if (!waiting.contains(QLatin1String(c.name))) continue;
     SCOPED_TRACE(c.name);
-    signIn();
-    server.clearAnswers();
-    server.on("GET", "/api/v1/dashboard", ok());
-    server.once("GET", c.path, ok(c.readBefore));
-    testenv::run(c.fetch(*store));
-    ASSERT_EQ(c.shown(*store), c.beforeChange);
+    showListBeforeTheChange(c);
+    if (HasFatalFailure()) return;
 
     goOffline();
     testenv::run(c.change(*store));

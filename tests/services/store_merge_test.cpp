@@ -16,6 +16,13 @@ template <typename T> QList<qint64> idsOf(const QList<T> &list) {
   for (const T &r : list) out << r.id;
   return out;
 }
+// A test named `name`, and "id name; id name" of a list of them.
+TestCatalogItem named(qint64 id, const char *name) { return TestCatalogItem::fromJson({{"id", id}, {"name", name}}); }
+QString shown(const QList<TestCatalogItem> &list) {
+  QStringList out;
+  for (const TestCatalogItem &t : list) out << QString::number(t.id) + " " + t.name;
+  return out.join(QStringLiteral("; "));
+}
 } // namespace
 
 TEST(StoreMerge, LocalOnTopEndsInReverseCachedOrder) {
@@ -52,12 +59,6 @@ TEST(StoreMerge, LocalFirstKeepsCachedOrderThenTheServersOthers) {
 // list when it was asked, the list now and the server's answer.
 TEST(StoreMerge, ChangesMadeWhileAFetchWasOnItsWayAreKeptOverItsAnswer) {
   using T = TestCatalogItem;
-  auto named = [](qint64 id, const char *name) { return T::fromJson({{"id", id}, {"name", name}}); };
-  auto shown = [](const QList<T> &list) {
-    QStringList out;
-    for (const T &t : list) out << QString::number(t.id) + " " + t.name;
-    return out.join(QStringLiteral("; "));
-  };
   const QList<T> asked{named(1, "Hb"), named(2, "TSH"), named(3, "Urea")};
   struct Case {
     const char *what;
@@ -103,12 +104,6 @@ TEST(StoreMerge, ChangesMadeWhileAFetchWasOnItsWayAreKeptOverItsAnswer) {
 // nothing the answer lacks is brought in.
 TEST(StoreMerge, APageFetchKeepsWhatWaitsInTheQueueWhereItShowsIt) {
   using T = TestCatalogItem;
-  auto named = [](qint64 id, const char *name) { return T::fromJson({{"id", id}, {"name", name}}); };
-  auto shown = [](const QList<T> &list) {
-    QStringList out;
-    for (const T &t : list) out << QString::number(t.id) + " " + t.name;
-    return out.join(QStringLiteral("; "));
-  };
   const QList<T> here{named(1, "Hb"), named(3, "Urea")};
   struct Case {
     const char *what;
