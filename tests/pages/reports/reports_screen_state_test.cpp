@@ -1016,3 +1016,89 @@ TEST_F(ReportsStateTest, AnIndexOfAListAlreadyReplacedIsNeverShown) {
   }));
   EXPECT_FALSE(shown.contains("Devi 1"));
 }
+
+// A page opened while its list's first index is still being made is drawn
+// from the records themselves: each directory it shows meanwhile (counts,
+// matches, their order and the page of rows) is the one the index gives once
+// made, whatever the filters, the dates' zones and the statuses' case.
+TEST_F(ReportsStateTest, APageDrawnBeforeItsFirstIndexShowsWhatTheIndexShows) {
+  const QStringList stamps{
+      iso(local(2026, 12, 16, 8, 0)),  iso(local(2026, 12, 15, 23, 30)), "2026-12-16T03:00:00Z",
+      iso(local(2026, 12, 6, 9, 0)),   "2026-12-16T01:00:00+14:00",      "soon",
+      "2026-12-12T23:00:00-80:00",     " 2026-12-16 09:15:00 ",          iso(local(2025, 12, 16, 10, 0)),
+      iso(local(2026, 12, 14, 12, 0))};
+  const QStringList statuses{"sample_collected", "In_Progress", "processing", "VERIFIED", "approved", "completed"};
+  const QStringList payments{"paid", "Partial", "due"};
+  QList<DiagnosticReportModel> list;
+  for (int i = 0; i < 120; ++i)
+    list.append(report(i + 1, [&](auto &r) {
+      r.patient->name = (i % 7 ? QStringLiteral("Asha %1") : QStringLiteral("ÉLAN %1")).arg(i + 1);
+      r.status = statuses[i % statuses.size()];
+      r.paymentStatus = payments[i % payments.size()];
+      r.paidAmount = 1000 - 37.5 * (i % 5);
+      r.referredBy = i % 4 ? QStringLiteral("Dr. Rao") : QStringLiteral("Self");
+      if (i % 11 == 3)
+        r.sampleCollectedAt = iso(local(2026, 12, 16, 9, 0)); // no creation time: the collection's is read
+      else
+        r.createdAt = stamps[(i * 7) % stamps.size()];
+    }));
+  struct Filters {
+    const char *search, *status, *date, *payment, *doctor;
+    int page;
+  };
+  const std::vector<Filters> cases{
+      {"", "all", "all", "all", "all", 1},         {"", "all", "all", "all", "all", 3},
+      {"asha 1", "all", "all", "all", "all", 1},   {"élan", "all", "all", "all", "all", 1},
+      {"", "in_progress", "today", "all", "all", 1}, {"", "verified", "all", "partial", "Self", 1},
+      {"", "all", "yesterday", "due", "Dr. Rao", 1}, {"rep-0", "completed", "this_week", "all", "all", 2},
+      {"", "all", "this_month", "all", "all", 1}};
+  ReportsScreenLimits limits;
+  limits.indexAtOnceUpTo = 0; // every list indexed aside
+  ReportsScreenState page(*store, derived, limits);
+  int changes = 0;
+  QObject::connect(&page, &ReportsScreenState::changed, [&] { ++changes; });
+  const auto show = [&](const Filters &f) {
+    page.searchText = QString::fromUtf8(f.search);
+    page.statusTab = QString::fromLatin1(f.status);
+    page.dateFilter = QString::fromLatin1(f.date);
+    page.paymentFilter = QString::fromLatin1(f.payment);
+    page.doctorFilter = QString::fromLatin1(f.doctor);
+    page.page = f.page;
+    return page.directory();
+  };
+  std::vector<ReportsDirectory> before;
+  {
+    PoolHold hold(*Async::asidePool());
+    setReports(list);
+    ReportsListIndex::prepare(derived, store->reports()); // as the shell does
+    for (const Filters &f : cases) before.push_back(show(f));
+    EXPECT_EQ(changes, 0);
+  }
+  ASSERT_TRUE(turnUntil([&] { return changes > 0; }));
+  for (size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(testing::Message() << "case " << c << " search '" << cases[c].search << "' " << cases[c].status
+                                    << " " << cases[c].date << " " << cases[c].payment << " " << cases[c].doctor);
+    const ReportsDirectory &b = before[c];
+    const ReportsDirectory a = show(cases[c]);
+    EXPECT_TRUE(b.source.isSharedWith(store->reports()));
+    EXPECT_TRUE(a.source.isSharedWith(store->reports()));
+    EXPECT_EQ(b.filtered, a.filtered);
+    EXPECT_EQ(b.rows, a.rows);
+    EXPECT_EQ(b.todayCount, a.todayCount);
+    EXPECT_EQ(b.allCount, a.allCount);
+    EXPECT_EQ(b.pendingCount, a.pendingCount);
+    EXPECT_EQ(b.verifiedCount, a.verifiedCount);
+    EXPECT_EQ(b.totalDue, a.totalDue);
+    EXPECT_EQ(b.sampleCollectedCount, a.sampleCollectedCount);
+    EXPECT_EQ(b.inProgressCount, a.inProgressCount);
+    EXPECT_EQ(b.completedCount, a.completedCount);
+    EXPECT_EQ(b.total, a.total);
+    EXPECT_EQ(b.currentPage, a.currentPage);
+  }
+  // The figures themselves, so both sides agreeing on nothing would show.
+  const ReportsDirectory all = show(cases[0]);
+  EXPECT_EQ(all.filtered.size(), 120);
+  EXPECT_GT(all.todayCount, 0);
+  EXPECT_LT(all.todayCount, 120);
+  EXPECT_GT(show(cases[3]).filtered.size(), 0);
+}

@@ -1,5 +1,6 @@
 #include "pages/reports/reports_list_index.h"
 
+#include "pages/page_kit/lowered_match.h"
 #include "services/aside_run.h"
 
 #include <QDateTime>
@@ -465,4 +466,133 @@ bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
   if (search.starts.empty() && !m_data->list.isEmpty()) search = m_data->searchBuild.result();
   const qsizetype from = search.starts[size_t(index)];
   return holds(QStringView(search.text).sliced(from, search.starts[size_t(index) + 1] - from), lowerNeedle);
+}
+
+bool ReportsListIndex::readyFor(const RecordList<DiagnosticReportModel> &reports, qsizetype readAtOnce) {
+  m_building = {};
+  if (m_data) return true;
+  MadeAhead<RecordList<DiagnosticReportModel>, Data> &ahead = made(m_derived);
+  if (ahead.last() || reports.size() <= readAtOnce) return true;
+  ahead.prepare(reports);
+  if (ahead.madeFor(reports)) return true;
+  m_building = ahead.building(reports);
+  if (m_building.isFinished()) {
+    m_building = {};
+    return true;
+  }
+  return false;
+}
+
+struct ReportsListIndex::RecordReader::Offsets {
+  LocalOffsets local;
+};
+
+ReportsListIndex::RecordReader::RecordReader() : m_offsets(std::make_unique<Offsets>()) {}
+ReportsListIndex::RecordReader::~RecordReader() = default;
+
+qint64 ReportsListIndex::RecordReader::time(const DiagnosticReportModel &r) {
+  return readIso(r.createdAt ? r.createdAt : r.sampleCollectedAt, m_offsets->local).value_or(kUndated);
+}
+
+bool ReportsListIndex::RecordReader::contains(const DiagnosticReportModel &report, const QString &lowerNeedle) {
+  bool found = false;
+  searchedFields(report, [&](const std::optional<QString> &t) {
+    if (!found) found = containsLowered(t ? QStringView(*t) : QStringView(), lowerNeedle);
+  });
+  return found;
+}
+
+namespace {
+// What a status counts as, looked up by its text once per distinct text: a
+// list holds a handful of statuses, each repeated thousands of times.
+struct StatusKinds {
+  enum : quint8 { collected = 1, running = 2, verified = 4, completed = 8 };
+  QHash<QString, quint8> byText;
+  QString last;
+  quint8 lastKind = 0;
+  bool any = false;
+  quint8 kind(const QString &text) {
+    if (any && text == last) return lastKind;
+    auto it = byText.constFind(text);
+    if (it == byText.constEnd()) {
+      // As the index counts: over the lower-cased text.
+      const QString s = text.toLower();
+      quint8 k = 0;
+      if (s == QLatin1StringView("sample_collected")) k |= collected;
+      if (s == QLatin1StringView("in_progress") || s == QLatin1StringView("processing")) k |= running;
+      if (s == QLatin1StringView("verified") || s == QLatin1StringView("approved")) k |= verified;
+      if (s == QLatin1StringView("completed")) k |= completed;
+      it = byText.insert(text, k);
+    }
+    any = true;
+    last = text;
+    lastKind = *it;
+    return lastKind;
+  }
+};
+
+// Whether `text`, which starts with a date written "yyyy-MM-dd", names a day
+// before `before` (written the same way): the same order as text and as
+// dates. A time and zone after it move the moment by less than the margin
+// the caller leaves.
+bool startsBefore(QStringView text, const QString &before) {
+  if (text.size() < 10) return false;
+  for (qsizetype i = 0; i < 10; ++i) {
+    const char16_t c = text[i].unicode();
+    const bool dash = i == 4 || i == 7;
+    if (dash ? c != u'-' : (c < u'0' || c > u'9')) return false;
+  }
+  return text.first(10) < QStringView(before);
+}
+} // namespace
+
+ReportsListIndex::Counts ReportsListIndex::RecordReader::count(const RecordList<DiagnosticReportModel> &reports,
+                                                               const QDate &day, qint64 dayStart, qint64 &fromDay) {
+  // A date written a week before `day` is before its midnight whatever its
+  // time and zone (a zone is at most a few days off, as read here), so it is
+  // not parsed.
+  const QString before = day.addDays(-7).toString(Qt::ISODate);
+  Counts k;
+  StatusKinds kinds;
+  fromDay = 0;
+  const auto read = [&](const DiagnosticReportModel &r) {
+    const quint8 kind = kinds.kind(r.status);
+    if (kind & StatusKinds::collected) ++k.sampleCollected;
+    if (kind & StatusKinds::running) ++k.inProgress;
+    if (kind & StatusKinds::verified) ++k.verified;
+    if (kind & (StatusKinds::collected | StatusKinds::running)) ++k.pending;
+    if (kind & StatusKinds::completed) ++k.completed;
+    // Summed in the list's order, as the index sums them.
+    k.due += r.balanceDue();
+    const OptionalText &stamp = r.createdAt ? r.createdAt : r.sampleCollectedAt; // no copy
+    if (!stamp || startsBefore(QStringView(*stamp).trimmed(), before)) return;
+    const qint64 t = time(r);
+    if (t != kUndated && t >= dayStart) ++fromDay;
+  };
+  // The records and their texts lie apart in memory, so the pass waits on
+  // memory more than it computes: what the records ahead read is asked for
+  // early, the record first, then the texts it points to, then their letters.
+  constexpr size_t kRecordAhead = 24, kBoxAhead = 12, kTextAhead = 6;
+  reports.forEachRun([&](const std::shared_ptr<const void> &, const auto &run) {
+    const size_t size = run.size();
+    for (size_t j = 0; j < size; ++j) {
+      if (j + kRecordAhead < size) {
+        const DiagnosticReportModel *ahead = run[j + kRecordAhead].get();
+        __builtin_prefetch(&ahead->status);
+        __builtin_prefetch(&ahead->roundOffAmount);
+        __builtin_prefetch(&ahead->createdAt);
+      }
+      if (j + kBoxAhead < size) {
+        const DiagnosticReportModel &ahead = *run[j + kBoxAhead];
+        __builtin_prefetch(ahead.status.constData());
+        if (ahead.createdAt) __builtin_prefetch(&*ahead.createdAt);
+      }
+      if (j + kTextAhead < size) {
+        const DiagnosticReportModel &ahead = *run[j + kTextAhead];
+        if (ahead.createdAt) __builtin_prefetch(ahead.createdAt->constData());
+      }
+      read(*run[j]);
+    }
+  });
+  return k;
 }

@@ -14,6 +14,7 @@
 #include "pages/page_kit/kept_while_made.h"
 #include "pages/page_kit/made_ahead.h"
 
+#include <QDate>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -50,6 +51,13 @@ public:
   // on a worker, and false comes back; building() gives what to watch. Once
   // the build and its search texts are made, the next call takes them.
   bool syncOrKeep(const RecordList<DiagnosticReportModel> &reports, qsizetype readAtOnce);
+  // Whether the index can be that of `reports`, or of the list it is held
+  // for, without waiting: false while nothing is held and the first index of
+  // a list of more than `readAtOnce` records is still being made on a worker
+  // (a first visit just after the list arrived, when making it takes longer
+  // than a frame). building() then gives what to watch; meanwhile what the
+  // page shows is read from the records themselves (RecordReader).
+  bool readyFor(const RecordList<DiagnosticReportModel> &reports, qsizetype readAtOnce);
   // What to wait for before syncOrKeep can take the index it is building: an
   // empty future when there is nothing to wait for.
   QFuture<void> building() const { return m_building; }
@@ -80,6 +88,28 @@ public:
   // names no zone); the common server shapes are read directly, anything
   // else through QDateTime. None for blank or unreadable text.
   static std::optional<qint64> isoToMs(const std::optional<QString> &text);
+
+  // What the index holds of each report, read from the record itself, with
+  // the same results: for a page drawn before its list's first index is made.
+  class RecordReader {
+  public:
+    RecordReader();
+    ~RecordReader();
+    // As time() of the report's index.
+    qint64 time(const DiagnosticReportModel &report);
+    // As contains() of the report's index.
+    static bool contains(const DiagnosticReportModel &report, const QString &lowerNeedle);
+    // The counts of `reports` as an index of them holds them, and in
+    // `fromDay` how many reports are dated at or after the local midnight
+    // `dayStart` of `day`. A pass over the records that parses only the dates
+    // that may fall on or after `day`.
+    Counts count(const RecordList<DiagnosticReportModel> &reports, const QDate &day, qint64 dayStart,
+                 qint64 &fromDay);
+
+  private:
+    struct Offsets;
+    std::unique_ptr<Offsets> m_offsets;
+  };
 
   // Every report's searched texts, lower-cased, one after another: report i
   // spans [starts[i], starts[i + 1]) of text.

@@ -66,7 +66,8 @@ ReportsScreenState::ReportsScreenState(ErpStore &store, DerivedLists &derived, R
   // the page is drawn again from it; until then the next step is watched.
   connect(&m_indexBuild, &QFutureWatcherBase::finished, this, [this] {
     if (m_disposed) return;
-    if (m_index.syncOrKeep(m_store.reports(), m_limits.indexAtOnceUpTo))
+    const RecordList<DiagnosticReportModel> &reports = m_store.reports();
+    if (m_index.readyFor(reports, m_limits.indexAtOnceUpTo) && m_index.syncOrKeep(reports, m_limits.indexAtOnceUpTo))
       emit changed();
     else
       m_indexBuild.setFuture(m_index.building());
@@ -312,9 +313,19 @@ QString ReportsScreenState::currencySymbol() const {
 ReportsDirectory ReportsScreenState::directory() const {
   ReportsDirectory v;
   v.currency = currencySymbol();
-  if (!m_index.syncOrKeep(m_store.reports(), m_limits.indexAtOnceUpTo) && !m_indexBuild.isRunning())
-    m_indexBuild.setFuture(m_index.building());
-  v.source = m_index.list();
+  // Until the first index of a large list is made (a first visit just after
+  // the list arrived), the directory is read from the records themselves,
+  // with the same results, rather than waiting for it; once it is made,
+  // changed() fires and the directory is read from it.
+  const bool fromRecords = !m_index.readyFor(m_store.reports(), m_limits.indexAtOnceUpTo);
+  const bool waits = fromRecords || !m_index.syncOrKeep(m_store.reports(), m_limits.indexAtOnceUpTo);
+  if (waits && !m_indexBuild.isRunning()) m_indexBuild.setFuture(m_index.building());
+  // Read from the records, the page keeps the list it first read until an
+  // index is made, as it keeps the list of the index it has.
+  if (fromRecords && m_recordCounts.reports.isEmpty()) m_recordCounts = {m_store.reports(), kUndated, {}, 0};
+  v.source = fromRecords ? m_recordCounts.reports : m_index.list();
+  std::optional<ReportsListIndex::RecordReader> reader;
+  if (fromRecords) reader.emplace();
   const RecordList<DiagnosticReportModel> &reports = v.source;
   // The matches of another list are let go of where freeing them costs the
   // page nothing (they may hold the last copy of a list replaced whole).
@@ -325,28 +336,40 @@ ReportsDirectory ReportsScreenState::directory() const {
   // Which status and payment codes pass: one test per distinct text of the
   // list, not one per report.
   const QuickTests quick{statusTab, paymentFilter, QString()};
-  std::vector<char> statusPasses(size_t(m_index.statusTexts().size()), 0);
-  for (qsizetype c = 0; c < m_index.statusTexts().size(); ++c) {
-    DiagnosticReportModel probe;
-    probe.status = m_index.statusTexts().at(c);
-    statusPasses[size_t(c)] = quick.status(probe);
-  }
-  std::vector<char> paymentPasses(size_t(m_index.paymentTexts().size()), 0);
-  for (qsizetype c = 0; c < m_index.paymentTexts().size(); ++c) {
-    DiagnosticReportModel probe;
-    probe.paymentStatus = m_index.paymentTexts().at(c);
-    paymentPasses[size_t(c)] = quick.payment(probe);
+  std::vector<char> statusPasses, paymentPasses;
+  if (!reader) {
+    statusPasses.resize(size_t(m_index.statusTexts().size()), 0);
+    for (qsizetype c = 0; c < m_index.statusTexts().size(); ++c) {
+      DiagnosticReportModel probe;
+      probe.status = m_index.statusTexts().at(c);
+      statusPasses[size_t(c)] = quick.status(probe);
+    }
+    paymentPasses.resize(size_t(m_index.paymentTexts().size()), 0);
+    for (qsizetype c = 0; c < m_index.paymentTexts().size(); ++c) {
+      DiagnosticReportModel probe;
+      probe.paymentStatus = m_index.paymentTexts().at(c);
+      paymentPasses[size_t(c)] = quick.payment(probe);
+    }
   }
   const bool anyStatus = statusTab == kAll, anyPayment = paymentFilter == kAll, anyDoctor = doctorFilter == kAll;
   // The date filter's key read once, not compared as text for every report.
   const bool anyDate = !(dateFilter == QLatin1StringView("today") || dateFilter == QLatin1StringView("yesterday") ||
                          dateFilter == QLatin1StringView("this_week") || dateFilter == QLatin1StringView("this_month"));
   const auto passesOthers = [&](int i) {
+    if (reader) {
+      const DiagnosticReportModel &r = reports.at(i);
+      return (anyStatus || quick.status(r)) && (anyPayment || quick.payment(r)) &&
+             (anyDate || inDateRange(dateFilter, reader->time(r), b.today, b.yesterday, b.weekStart, b.monthStart)) &&
+             (anyDoctor || matchesDoctorFilter(r));
+    }
     const quint16 st = m_index.statusCode(i), pay = m_index.paymentCode(i);
     return (anyStatus || (st < statusPasses.size() && statusPasses[st])) &&
            (anyPayment || (pay < paymentPasses.size() && paymentPasses[pay])) &&
            (anyDate || inDateRange(dateFilter, m_index.time(i), b.today, b.yesterday, b.weekStart, b.monthStart)) &&
            (anyDoctor || matchesDoctorFilter(reports.at(i)));
+  };
+  const auto holds = [&](int i) {
+    return reader ? ReportsListIndex::RecordReader::contains(reports.at(i), needle) : m_index.contains(i, needle);
   };
 
   // The search: a text that holds the last one searched (the next keystroke
@@ -358,10 +381,10 @@ ReportsDirectory ReportsScreenState::directory() const {
     std::vector<int> matches;
     if (narrows) {
       for (const int i : m_searched.matches)
-        if (m_index.contains(i, needle)) matches.push_back(i);
+        if (holds(i)) matches.push_back(i);
     } else {
       for (int i = 0; i < n; ++i)
-        if (m_index.contains(i, needle)) matches.push_back(i);
+        if (holds(i)) matches.push_back(i);
     }
     m_searched = {reports, needle, std::move(matches)};
     v.filtered.reserve(qsizetype(m_searched.matches.size()));
@@ -376,11 +399,21 @@ ReportsDirectory ReportsScreenState::directory() const {
   // The counts do not depend on the filters: read from the index, but for
   // today's, which moves with the clock (a pass over the dates alone).
   qint64 today = 0;
-  for (int i = 0; i < n; ++i) {
-    const qint64 t = m_index.time(i);
-    if (t != kUndated && t >= b.today) ++today;
+  if (reader) {
+    RecordCounts &c = m_recordCounts;
+    if (c.dayStart != b.today) {
+      c.counts = reader->count(reports, Clock::now().toLocalTime().date(), b.today, c.fromDay);
+      c.dayStart = b.today;
+    }
+    today = c.fromDay;
+  } else {
+    if (!m_recordCounts.reports.isEmpty()) Async::letGoOnWorker(std::exchange(m_recordCounts, {}));
+    for (int i = 0; i < n; ++i) {
+      const qint64 t = m_index.time(i);
+      if (t != kUndated && t >= b.today) ++today;
+    }
   }
-  const ReportsListIndex::Counts &k = m_index.counts();
+  const ReportsListIndex::Counts &k = reader ? m_recordCounts.counts : m_index.counts();
   const qint64 pending = k.pending, verified = k.verified, sampleCollected = k.sampleCollected,
                inProgress = k.inProgress, completed = k.completed;
   const double due = k.due;

@@ -158,6 +158,16 @@ private:
     std::vector<int> matches;
   };
   mutable Searched m_searched;
+  // The list read from the records themselves while its first index is made,
+  // and its counts (for the day that starts at `dayStart`), so the redraws
+  // until then count them once.
+  struct RecordCounts {
+    RecordList<DiagnosticReportModel> reports;
+    qint64 dayStart = 0;
+    ReportsListIndex::Counts counts;
+    qint64 fromDay = 0;
+  };
+  mutable RecordCounts m_recordCounts;
   // The index being made for the store's list, while the page shows an older one.
   mutable QFutureWatcher<void> m_indexBuild;
 };
