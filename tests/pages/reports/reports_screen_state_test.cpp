@@ -1022,11 +1022,11 @@ TEST_F(ReportsStateTest, AnIndexOfAListAlreadyReplacedIsNeverShown) {
 // matches, their order and the page of rows) is the one the index gives once
 // made, whatever the filters, the dates' zones and the statuses' case.
 TEST_F(ReportsStateTest, APageDrawnBeforeItsFirstIndexShowsWhatTheIndexShows) {
-  const QStringList stamps{
-      iso(local(2026, 12, 16, 8, 0)),  iso(local(2026, 12, 15, 23, 30)), "2026-12-16T03:00:00Z",
-      iso(local(2026, 12, 6, 9, 0)),   "2026-12-16T01:00:00+14:00",      "soon",
-      "2026-12-12T23:00:00-80:00",     " 2026-12-16 09:15:00 ",          iso(local(2025, 12, 16, 10, 0)),
-      iso(local(2026, 12, 14, 12, 0))};
+  const QStringList stamps{iso(local(2026, 12, 16, 8, 0)),  iso(local(2026, 12, 15, 23, 30)),
+                           "2026-12-16T03:00:00Z",          iso(local(2026, 12, 6, 9, 0)),
+                           "2026-12-16T01:00:00+14:00",     "soon",
+                           "2026-12-12T23:00:00-80:00",     " 2026-12-16 09:15:00 ",
+                           iso(local(2025, 12, 16, 10, 0)), iso(local(2026, 12, 14, 12, 0))};
   const QStringList statuses{"sample_collected", "In_Progress", "processing", "VERIFIED", "approved", "completed"};
   const QStringList payments{"paid", "Partial", "due"};
   QList<DiagnosticReportModel> list;
@@ -1047,8 +1047,8 @@ TEST_F(ReportsStateTest, APageDrawnBeforeItsFirstIndexShowsWhatTheIndexShows) {
     int page;
   };
   const std::vector<Filters> cases{
-      {"", "all", "all", "all", "all", 1},         {"", "all", "all", "all", "all", 3},
-      {"asha 1", "all", "all", "all", "all", 1},   {"élan", "all", "all", "all", "all", 1},
+      {"", "all", "all", "all", "all", 1},           {"", "all", "all", "all", "all", 3},
+      {"asha 1", "all", "all", "all", "all", 1},     {"élan", "all", "all", "all", "all", 1},
       {"", "in_progress", "today", "all", "all", 1}, {"", "verified", "all", "partial", "Self", 1},
       {"", "all", "yesterday", "due", "Dr. Rao", 1}, {"rep-0", "completed", "this_week", "all", "all", 2},
       {"", "all", "this_month", "all", "all", 1}};
@@ -1076,8 +1076,8 @@ TEST_F(ReportsStateTest, APageDrawnBeforeItsFirstIndexShowsWhatTheIndexShows) {
   }
   ASSERT_TRUE(turnUntil([&] { return changes > 0; }));
   for (size_t c = 0; c < cases.size(); ++c) {
-    SCOPED_TRACE(testing::Message() << "case " << c << " search '" << cases[c].search << "' " << cases[c].status
-                                    << " " << cases[c].date << " " << cases[c].payment << " " << cases[c].doctor);
+    SCOPED_TRACE(testing::Message() << "case " << c << " search '" << cases[c].search << "' " << cases[c].status << " "
+                                    << cases[c].date << " " << cases[c].payment << " " << cases[c].doctor);
     const ReportsDirectory &b = before[c];
     const ReportsDirectory a = show(cases[c]);
     EXPECT_TRUE(b.source.isSharedWith(store->reports()));

@@ -103,8 +103,7 @@ public:
     // `fromDay` how many reports are dated at or after the local midnight
     // `dayStart` of `day`. A pass over the records that parses only the dates
     // that may fall on or after `day`.
-    Counts count(const RecordList<DiagnosticReportModel> &reports, const QDate &day, qint64 dayStart,
-                 qint64 &fromDay);
+    Counts count(const RecordList<DiagnosticReportModel> &reports, const QDate &day, qint64 dayStart, qint64 &fromDay);
 
   private:
     struct Offsets;
