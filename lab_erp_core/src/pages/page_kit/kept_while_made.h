@@ -53,6 +53,19 @@ struct HeldRuns {
   template <typename T> qsizetype outside(const QList<T> &list) const { return list.size(); }
 };
 
+// A page opened while the first value made over `ahead` is still being made
+// holds none to keep showing: then `building` is what to watch and true comes
+// back, and the page looks in the records themselves until the value is made.
+template <typename List, typename Value>
+bool lookInRecordsWhileFirstMade(MadeAhead<List, Value> &ahead, const std::shared_ptr<Value> &held,
+                                 QFuture<void> &building, const List &list) {
+  if (held || ahead.last()) return false;
+  QFuture<void> first = ahead.building(list);
+  if (first.isFinished()) return false;
+  building = std::move(first);
+  return true;
+}
+
 // Makes `held` the value of `list`, unless that takes long: more than
 // `readAtOnce` records of `list` are new to the value held (this page's, or
 // else the last one made over the same `ahead`). Then `held` stays the value

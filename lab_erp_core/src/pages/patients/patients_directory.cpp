@@ -29,12 +29,8 @@ void PatientsDirectory::sync(const RecordList<PatientModel> &patients) {
 }
 
 bool PatientsDirectory::syncOrKeep(const RecordList<PatientModel> &patients, qsizetype readAtOnce) {
-  // A page opened while the first texts are being made holds none to keep
-  // showing: the filter looks in the records themselves until they are made.
-  if (!m_texts && !made().last() && !made().building(patients).isFinished()) {
-    m_building = made().building(patients);
-    return true;
-  }
+  // While the first texts are made the filter looks in the records themselves.
+  if (lookInRecordsWhileFirstMade(made(), m_texts, m_building, patients)) return true;
   return ::syncOrKeep(made(), m_texts, m_building, patients, readAtOnce);
 }
 

@@ -155,12 +155,8 @@ void SamplesDirectory::sync(const QList<SampleTrackingModel> &samples) {
 }
 
 bool SamplesDirectory::syncOrKeep(const QList<SampleTrackingModel> &samples, qsizetype readAtOnce) {
-  // A page opened while the first texts are being made holds none to keep
-  // showing: the filter looks in the samples themselves until they are made.
-  if (!m_texts && !made().last() && !made().building(samples).isFinished()) {
-    m_building = made().building(samples);
-    return true;
-  }
+  // While the first texts are made the filter looks in the samples themselves.
+  if (lookInRecordsWhileFirstMade(made(), m_texts, m_building, samples)) return true;
   return ::syncOrKeep(made(), m_texts, m_building, samples, readAtOnce);
 }
 
