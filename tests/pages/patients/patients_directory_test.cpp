@@ -34,7 +34,7 @@ std::vector<int> patientIds(const QList<PatientModel> &list, const std::vector<i
 ReferralDoctorModel doctor(const Json &j) { return ReferralDoctorModel::fromJson(j); }
 
 // `count` patients named "<name> 1", "<name> 2"...
-RecordList<PatientModel> namedList(const char *name, int count) {
+RecordList<PatientModel> namedPatients(const char *name, int count) {
   QList<PatientModel> out;
   for (int i = 1; i <= count; ++i)
     out.append(patient({{"id", i}, {"name", QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(i).toStdString()}}));
@@ -76,6 +76,37 @@ TEST(PatientsDirectory, FiltersOnNameUhidPhoneAndReferralIgnoringCase) {
   replaced[1].name = QStringLiteral("Vikram Das");
   EXPECT_EQ(patientIds(replaced, directory.filter(replaced, QStringLiteral("singh"))), std::vector<int>{});
   EXPECT_EQ(patientIds(replaced, directory.filter(replaced, QStringLiteral("das"))), std::vector<int>{2});
+}
+
+// Each search text, however it was reached (typed letter by letter, a letter
+// or a word taken back, the box cleared, another text pasted, the list
+// replaced between two keys), shows what the same text shows typed once into
+// a directory that has searched nothing before: the matches kept from the
+// texts typed on the way are never those of another text or list.
+TEST(PatientsDirectory, EveryKeyShowsWhatTheSameTextShowsSearchedAfresh) {
+  RecordList<PatientModel> list = namedPatients("Asha", 120);
+  list.replace(5, patient({{"id", 6}, {"name", "Asha Rao"}, {"referred_by", "Dr. Asha"}}));
+  RecordList<PatientModel> renamed = list;
+  renamed.replace(11, patient({{"id", 12}, {"name", "Bala 12"}}));
+  struct Key {
+    const char *text;
+    bool replaced = false; // the list is `renamed` from this key on
+  };
+  const Key keys[] = {{"a"},       {"as"},           {"asha 1"},  {"asha 11"},   {"asha 1"},
+                      {"asha "},   {"asha 11"},      {"as"},      {"asha 11"},   {""},
+                      {"asha 11"}, {"sha 1"},        {"sha 11"},  {"1"},         {"11"},
+                      {"asha 1"},  {"asha 1", true}, {"asha 12"}, {"asha"},      {"a"},
+                      {"bala"},    {"bal"},          {"asha 11"}, {"  ASHA 1 "}, {"dr. asha"}};
+  DerivedLists derived;
+  PatientsDirectory directory(derived);
+  const RecordList<PatientModel> *now = &list;
+  for (const Key &key : keys) {
+    if (key.replaced) now = &renamed;
+    DerivedLists fresh;
+    PatientsDirectory afresh(fresh);
+    EXPECT_EQ(directory.filter(*now, QString::fromUtf8(key.text)), afresh.filter(*now, QString::fromUtf8(key.text)))
+        << '"' << key.text << '"';
+  }
 }
 
 TEST(PatientsDirectory, RowTextsAndCounts) {
@@ -206,14 +237,14 @@ TEST(PatientFormState, ReferralListKeepsAStoredReferralThatNoActiveDoctorHas) {
 TEST(PatientsDirectory, AWholeListArrivingIsSearchedOnceItsTextsAreMade) {
   DerivedLists derived;
   PatientsDirectory directory(derived);
-  const RecordList<PatientModel> asha = namedList("Asha", 40);
+  const RecordList<PatientModel> asha = namedPatients("Asha", 40);
   EXPECT_TRUE(directory.syncOrKeep(asha, 0)); // nothing held yet: made at once
   const QStringList ashas{"Asha 3",  "Asha 30", "Asha 31", "Asha 32", "Asha 33", "Asha 34",
                           "Asha 35", "Asha 36", "Asha 37", "Asha 38", "Asha 39"};
   EXPECT_EQ(found(directory, "a 3"), ashas);
 
   auto hold = std::make_unique<PoolHold>(*Async::asidePool());
-  const RecordList<PatientModel> bala = namedList("Bala", 40);
+  const RecordList<PatientModel> bala = namedPatients("Bala", 40);
   EXPECT_FALSE(directory.syncOrKeep(bala, 0));
   EXPECT_TRUE(directory.list().isSharedWith(asha));
   EXPECT_EQ(found(directory, "a 3"), ashas); // a key while the texts are made
@@ -230,7 +261,7 @@ TEST(PatientsDirectory, AWholeListArrivingIsSearchedOnceItsTextsAreMade) {
   // One patient of a thousand renamed: made at once; the other runs' texts
   // are the last list's, and still find what they held.
   hold.reset();
-  const RecordList<PatientModel> many = namedList("Chitra", 1000);
+  const RecordList<PatientModel> many = namedPatients("Chitra", 1000);
   EXPECT_TRUE(directory.syncOrKeep(many, 4096));
   RecordList<PatientModel> renamed = many;
   renamed.replace(700, patient({{"id", 701}, {"name", "Devi 701"}}));
@@ -248,13 +279,13 @@ TEST(PatientsDirectory, TextsOfAListAlreadyReplacedAreNeverTaken) {
   DerivedLists derived;
   PatientsDirectory directory(derived);
   const auto firstName = [&] { return directory.list().isEmpty() ? QString() : directory.list().first().name; };
-  ASSERT_TRUE(directory.syncOrKeep(namedList("Asha", 30), 0));
+  ASSERT_TRUE(directory.syncOrKeep(namedPatients("Asha", 30), 0));
 
   RecordList<PatientModel> now;
   {
     PoolHold hold(*Async::asidePool());
-    EXPECT_FALSE(directory.syncOrKeep(namedList("Bala", 30), 0));
-    now = namedList("Chitra", 30); // before Bala's texts were begun
+    EXPECT_FALSE(directory.syncOrKeep(namedPatients("Bala", 30), 0));
+    now = namedPatients("Chitra", 30); // before Bala's texts were begun
     EXPECT_FALSE(directory.syncOrKeep(now, 0));
     EXPECT_EQ(firstName(), "Asha 1");
   }
@@ -271,10 +302,10 @@ TEST(PatientsDirectory, TextsOfAListAlreadyReplacedAreNeverTaken) {
   // returns, they would be taken, as texts of the list shown are.
   {
     PoolHold hold(*Async::asidePool());
-    directory.prepare(namedList("Devi", 30));
+    directory.prepare(namedPatients("Devi", 30));
   }
   Async::asidePool()->waitForDone();
-  now = namedList("Esha", 30);
+  now = namedPatients("Esha", 30);
   shown.clear();
   ASSERT_TRUE(turnUntil([&] {
     directory.syncOrKeep(now, 0);

@@ -15,11 +15,11 @@
 #include "pages/page_kit/derived_lists.h"
 #include "pages/page_kit/kept_while_made.h"
 #include "pages/page_kit/made_ahead.h"
+#include "pages/page_kit/packed_texts.h"
 
 #include <QFuture>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -73,7 +73,7 @@ private:
   // One text per patient of `list`: its searched fields, lower-cased.
   struct Texts {
     RecordList<PatientModel> list;
-    QStringList texts;
+    PackedTexts texts;
     HeldRuns runs;
     QFuture<void> unfinished() const { return {}; }
   };
@@ -84,10 +84,16 @@ private:
   DerivedLists &m_derived;
   std::shared_ptr<Texts> m_texts;
   QFuture<void> m_building;
-  // The last search: its list, its text and the patients it found.
-  RecordList<PatientModel> m_lastList;
-  QString m_lastNeedle;
-  std::vector<int> m_lastShown;
+  // The searches typed over one list, each text holding the one before
+  // (a word as it is typed), with the patients each found: a key that takes
+  // a letter or a word away finds its text here, and a key that adds one
+  // looks only among the matches of the longest text its own holds.
+  struct Searched {
+    QString needle;
+    std::vector<int> shown;
+  };
+  RecordList<PatientModel> m_searchedList;
+  std::vector<Searched> m_searched;
 };
 
 void PrintTo(const PatientRow &row, std::ostream *os);
