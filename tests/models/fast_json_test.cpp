@@ -7,6 +7,7 @@
 #include "models/session.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <tuple>
@@ -253,6 +254,46 @@ TEST(FastJsonReaders, EveryRecordTypeReadsAlikeFromBothParsers) {
   // The corpus exercises both roads.
   EXPECT_GT(fastDocuments, 3000);
   EXPECT_GT(treeDocuments, 1000);
+}
+
+// Readers ask for keys in the order the program writes them; a text that
+// gives them in another order, or gives one twice, reads as the tree does.
+TEST(FastJsonReaders, KeysInAnyOrderReadAsTheTreeReadsThem) {
+  const Json line = {{"id", 7},           {"diagnostic_report_id", 3}, {"test_name", "Haemoglobin"},
+                     {"test_code", "HB"}, {"units", "g/dL"},           {"price", 180.5},
+                     {"remarks", "Low"},  {"result_value", "9.1"},     {"is_abnormal", true}};
+  std::vector<std::pair<std::string, Json>> fields;
+  for (const auto &[k, v] : line.items()) fields.emplace_back(k, v);
+  auto textOf = [](const std::vector<std::pair<std::string, Json>> &f) {
+    QByteArray out = "{";
+    for (const auto &[k, v] : f)
+      out += (out.size() > 1 ? ",\"" : "\"") + QByteArray::fromStdString(k) + "\":" + dumpJson(v);
+    return out + '}';
+  };
+  std::vector<std::vector<std::pair<std::string, Json>>> orders;
+  orders.push_back(fields);
+  orders.emplace_back(fields.rbegin(), fields.rend());
+  std::mt19937 rng(59);
+  for (int i = 0; i < 20; ++i) {
+    auto shuffled = fields;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    orders.push_back(shuffled);
+  }
+  // A key given again later, with another value: the last one counts.
+  auto repeated = fields;
+  repeated.emplace_back("units", "mmol/L");
+  repeated.emplace_back("id", 8);
+  orders.push_back(repeated);
+  auto repeatedFirst = fields;
+  repeatedFirst.insert(repeatedFirst.begin(), {"test_name", "Glucose"});
+  orders.push_back(repeatedFirst);
+  for (const auto &order : orders) {
+    const QByteArray text = textOf(order);
+    const Outcome<DiagnosticReportItemModel> expected = readWithTree<DiagnosticReportItemModel>(text);
+    ASSERT_EQ(expected.kind, Outcome<DiagnosticReportItemModel>::record);
+    TextPool pool;
+    EXPECT_TRUE(readFast<DiagnosticReportItemModel>(text, &pool) == expected) << text.toStdString();
+  }
 }
 
 TEST(FastJsonReaders, WrittenTextIsWhatTheProgramsWriterGives) {

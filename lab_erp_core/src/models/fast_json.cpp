@@ -37,8 +37,10 @@ inline std::uint64_t hashBytes(std::string_view s) {
     mix(w);
   }
   if (n) {
+    // The last bytes byte by byte: a copy of their variable length was a
+    // call for every key looked up.
     std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(static_cast<unsigned char>(p[i])) << (8 * i);
     mix(w);
   }
   return h ^ (h >> 29);
@@ -291,6 +293,7 @@ SimdFields::SimdFields(const SimdValue &value) : m_pool(value.pool()) {
   for (const simdjson::dom::key_value_pair field : obj) {
     const std::size_t index = m_count++;
     entries[index] = Entry{field.key, field.value};
+    m_lengths |= lengthBit(field.key.size());
     // Slots hold index + 1; a repeated key takes over its slot, so the last
     // value counts.
     for (std::size_t i = hashBytes(field.key) & m_mask;; i = (i + 1) & m_mask) {
@@ -316,10 +319,19 @@ SimdFields::SimdFields(const SimdValue &value) : m_pool(value.pool()) {
 
 int SimdFields::find(std::string_view key) const {
   if (m_count == 0) return -1;
+  // With every key given once, the next key given is the only place it can
+  // be when it matches there.
+  if (!m_repeated && m_next < m_count && m_entries[m_next].key == key) return int(m_next++);
+  // No key of that length: absent, with no look-up (readers ask for many
+  // keys a record does not have).
+  if (!(m_lengths & lengthBit(key.size()))) return -1;
   for (std::size_t i = hashBytes(key) & m_mask;; i = (i + 1) & m_mask) {
     const std::uint32_t slot = m_table16 ? m_table16[i] : m_table[i];
     if (slot == 0) return -1;
-    if (m_entries[slot - 1].key == key) return int(slot - 1);
+    if (m_entries[slot - 1].key == key) {
+      m_next = slot;
+      return int(slot - 1);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "models/json_view.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -182,6 +183,13 @@ private:
   bool m_object = false;
   bool m_repeated = false;
   std::size_t m_count = 0;
+  // Where the key after the last one found is: readers ask for keys in
+  // about the order the program writes them, so the next key asked is
+  // most often the next one given, found with one comparison.
+  mutable std::size_t m_next = 0;
+  // One bit for each length of key given (the last bit for 63 and longer).
+  std::uint64_t m_lengths = 0;
+  static std::uint64_t lengthBit(std::size_t length) { return std::uint64_t(1) << std::min<std::size_t>(length, 63); }
   std::size_t m_mask = 0;
   Entry m_inline[kInline];
   std::uint16_t m_inlineTable[2 * kInline];
