@@ -481,6 +481,50 @@ TEST_F(StoreLocalDb, ReadingTheCacheGivesWhatApplyingTheParsedFileGives) {
   }
 }
 
+// A large patients list is read while the text after it is still being
+// split. What that read gives counts only when it is the list the whole
+// parse keeps: not when the key is given again later, not when the text
+// turns out malformed further on, and an element only the program's own
+// parser takes still reads as the whole parse does.
+TEST_F(StoreLocalDb, APatientsListReadBeforeTheSplitEndsCountsOnlyWhenTheWholeParseWouldKeepIt) {
+  signIn();
+  auto patientsText = [](int n, const char *name, bool odd = false) {
+    QByteArray out = "[";
+    for (int i = 1; i <= n; ++i) {
+      if (i > 1) out += ',';
+      out += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"" + name + QByteArray::number(i) + "\"";
+      if (odd && i == n / 2) out += ",\"age\":123456789012345678901234567890";
+      out += '}';
+    }
+    return out + ']';
+  };
+  const QByteArray first = patientsText(2500, "First "), second = patientsText(2100, "Second ");
+  const QByteArray reports = "[{\"id\":1,\"patient_id\":3,\"patient\":{\"id\":3,\"name\":\"First 3\"}}]";
+  QDir().mkpath(QFileInfo(localFile("bootstrap_cache.json")).absolutePath());
+  auto load = [&](const QByteArray &text) {
+    QFile f(localFile("bootstrap_cache.json"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    auto loaded = std::make_unique<ErpStore>(fastLimits(), nullptr);
+    A::setSession(*loaded, store->session());
+    testenv::run(A::loadCachedBootstrap(*loaded));
+    return loaded;
+  };
+  for (const QByteArray &text : {"{\"patients\":" + first + ",\"reports\":" + reports + ",\"patients\":" + second + "}",
+                                 "{\"patients\":" + patientsText(2500, "Odd ", true) + ",\"reports\":" + reports + "}",
+                                 "{\"patients\":" + first + ",\"reports\":" + reports + "}"}) {
+    ErpStore expected(fastLimits(), nullptr);
+    A::setSession(expected, store->session());
+    A::applyBootstrapMap(expected, parseJson(text));
+    const auto loaded = load(text);
+    EXPECT_EQ(loaded->patients(), expected.patients()) << text.left(80).toStdString();
+    EXPECT_EQ(loaded->reports(), expected.reports());
+  }
+  // Malformed after the list: nothing is applied.
+  EXPECT_TRUE(load("{\"patients\":" + first + ",\"reports\":[{\"id\":}]}")->patients().isEmpty());
+}
+
 // A large cache's big lists are split from its text and read element by
 // element on several threads: every text of every record, and the keys that
 // follow the big lists, still read as a whole parse gives them.

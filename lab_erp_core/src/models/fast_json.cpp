@@ -556,7 +556,9 @@ private:
 
 } // namespace
 
-std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys) {
+std::optional<SplitJsonObject>
+splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys,
+                const std::function<void(std::size_t, const std::vector<std::string_view> &)> &listDone) {
   if (text.capacity() - text.size() < qsizetype(simdjson::SIMDJSON_PADDING)) return std::nullopt;
   const std::size_t size = std::size_t(text.size());
   if (size == 0 || !simdjson::validate_utf8(text.constData(), size)) return std::nullopt;
@@ -608,6 +610,7 @@ std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std
         }
         out.split[slot] = true;
         cuts[slot] = {open, s.at() - 1};
+        if (listDone) listDone(slot, elements);
       } else if (!s.skipValue()) {
         return std::nullopt;
       }

@@ -246,7 +246,14 @@ struct SplitJsonObject {
 // (brackets matched at every depth), or when a top-level key is written with
 // escapes (it could be any of the keys asked for). The elements themselves
 // are not checked further here: each must be parsed.
-std::optional<SplitJsonObject> splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys);
+// `listDone(k, elements)`, when given, hears of each list value of key k as
+// soon as it is split, on this thread, while the rest of the text is still
+// being split: its elements can be read meanwhile. It may hear of a key
+// more than once (a key given twice; the last one counts), and of a list
+// in a text the split then refuses.
+std::optional<SplitJsonObject>
+splitJsonObject(const QByteArray &text, const std::vector<std::string_view> &listKeys,
+                const std::function<void(std::size_t, const std::vector<std::string_view> &)> &listDone = {});
 
 // Parses one value's text after another into a document it reuses, so reading
 // thousands of elements touches a few kilobytes instead of fresh memory for

@@ -292,8 +292,16 @@ struct ErpStore::BootstrapParts {
   // those keys of `map`.
   // `releaseSplit`: the split lists' text is given back to the system as
   // their records are read (the text is then not whole any more).
+  // `patientsRead`: the split patients list already read (or its reader's
+  // failure, thrown where the list would have been read).
+  struct PatientsRead {
+    std::vector<std::string_view> elements;
+    std::optional<RecordList<PatientModel>> patients;
+    std::exception_ptr failure;
+  };
   template <typename V>
-  static BootstrapParts read(const V &map, const SplitJsonObject *split = nullptr, bool releaseSplit = false);
+  static BootstrapParts read(const V &map, const SplitJsonObject *split = nullptr, bool releaseSplit = false,
+                             PatientsRead *patientsRead = nullptr);
   // Reads JSON text with simdjson (the program's own parser where simdjson
   // refuses it); nothing when the text is no object. A record reader's
   // failure is thrown. With `reread` (the text again, from where it came),
@@ -584,7 +592,8 @@ template <typename T, typename V> std::optional<QList<T>> listUnlessMalformed(co
 } // namespace
 
 template <typename V>
-ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const SplitJsonObject *split, bool releaseSplit) {
+ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const SplitJsonObject *split, bool releaseSplit,
+                                                        PatientsRead *patientsRead) {
   const auto src = fieldsOf(map);
   auto splitList = [split](std::size_t k) { return split && split->split[k] ? &split->elements[k] : nullptr; };
   BootstrapParts p;
@@ -595,7 +604,14 @@ ErpStore::BootstrapParts ErpStore::BootstrapParts::read(const V &map, const Spli
   p.commissions = listUnlessMalformed<DoctorCommissionModel>(jsonAt(src, "commissions"));
   p.doctorTransactions = listOf<DoctorTransactionModel>(jsonAt(src, "doctor_transactions"));
   // The two lists that make nearly all of a large database.
-  p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, splitList(0), releaseSplit);
+  if (patientsRead) {
+    if (patientsRead->failure) std::rethrow_exception(patientsRead->failure);
+    p.patients = std::move(patientsRead->patients);
+    const std::vector<std::string_view> &read = patientsRead->elements;
+    if (releaseSplit && !read.empty()) releasePages(read.front().data(), read.back().data() + read.back().size());
+  } else {
+    p.patients = sharedListOf<PatientModel>(jsonAt(src, "patients"), NoSettling{}, splitList(0), releaseSplit);
+  }
   {
     const SamePatients samePatients(p.patients);
     p.reports = sharedListOf<DiagnosticReportModel>(jsonAt(src, "reports"), std::cref(samePatients), splitList(1),
@@ -619,19 +635,52 @@ namespace {
 // The two lists that make nearly all of a large database, in the order
 // BootstrapParts::read asks for them.
 const std::vector<std::string_view> kSplitKeys = {"patients", "reports"};
+
+// From this many patients, the list is read on the pool while the text after
+// it (the reports) is still being split: the split is one pass on one
+// thread, and the other processor would otherwise wait for it. A smaller
+// list is read in about the time a pool task takes to start.
+constexpr std::size_t kReadPatientsAheadFrom = 2048;
 } // namespace
 
 std::optional<ErpStore::BootstrapParts>
 ErpStore::BootstrapParts::fromText(QByteArray text, const std::function<std::optional<QByteArray>()> &reread) {
   // The big lists element by element: a few kilobytes of parser memory each,
   // where a parse of the whole text fills buffers twice its size.
-  if (std::optional<SplitJsonObject> split = splitJsonObject(text, kSplitKeys)) {
+  // The first large patients list met is read as soon as it is split.
+  std::optional<PatientsRead> ahead;
+  QFuture<void> aheadRead;
+  auto listDone = [&ahead, &aheadRead](std::size_t key, const std::vector<std::string_view> &elements) {
+    if (key != 0 || ahead || elements.size() < kReadPatientsAheadFrom) return;
+    ahead.emplace();
+    ahead->elements = elements;
+    PatientsRead *read = &*ahead;
+    aheadRead = QtConcurrent::run([read] {
+      try {
+        read->patients = sharedListOf<PatientModel>(SimdValue(), NoSettling{}, &read->elements, false);
+      } catch (...) {
+        read->failure = std::current_exception();
+      }
+    });
+  };
+  std::optional<SplitJsonObject> split = splitJsonObject(text, kSplitKeys, listDone);
+  // It reads the text: done before anything else is done with the text.
+  if (ahead) aheadRead.waitForFinished();
+  if (split) {
+    // Taken only when it is the list the text's last patients key gives.
+    auto sameList = [](const std::vector<std::string_view> &a, const std::vector<std::string_view> &b) {
+      return a.size() == b.size() &&
+             (a.empty() || (a.front().data() == b.front().data() &&
+                            a.back().data() + a.back().size() == b.back().data() + b.back().size()));
+    };
+    PatientsRead *patientsRead =
+        ahead && split->split[0] && sameList(ahead->elements, split->elements[0]) ? &*ahead : nullptr;
     const FastJsonDocument rest(split->rest);
     if (rest.isFast() && rest.root().kind() == JsonKind::object) {
       // Pages are given back only when no one else holds the text.
       const bool release = reread && text.isDetached();
       try {
-        return read(rest.root(), &*split, release);
+        return read(rest.root(), &*split, release, patientsRead);
       } catch (const ElementRefused &) {
         if (release) {
           std::optional<QByteArray> again = reread();
