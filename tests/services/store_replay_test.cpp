@@ -313,6 +313,37 @@ TEST_F(StoreReplay, ACreateAnsweredWithoutAnIdIsFoundThroughItsListOrWaits) {
   }
 }
 
+// The map's file is written straight from the maps, not through a tree: its
+// text must be the tree's, whatever the kinds, ids and payloads hold.
+TEST_F(StoreReplay, TheIdMapIsWrittenAsItsTreeWouldBe) {
+  const Json map = {{"ids",
+                     {{{"kind", "odd \"kind\" \\ \u00e9\u0001"}, {"local_id", -4}, {"server_id", 8}},
+                      {{"kind", "patient"}, {"local_id", -1765000000009}, {"server_id", 501}},
+                      {{"kind", "patient"}, {"local_id", -2}, {"server_id", 9223372036854775807}},
+                      {{"kind", "report"}, {"local_id", -3}, {"server_id", 7}}}},
+                    {"lines",
+                     {{{"report_id", 7}, {"local_line_id", -12}, {"server_line_id", 71}},
+                      {{"report_id", 7}, {"local_line_id", -11}, {"server_line_id", 70}}}},
+                    {"unanswered_ids",
+                     {{{"kind", "expense"},
+                       {"local_id", -5},
+                       {"payload", {{"category", "Rent \"May\"\n"}, {"amount", 40.5}, {"note", "\u0939\u093f"}}}}}}};
+  for (const Json &m : {Json::object(), map}) {
+    ErpStore fresh;
+    A::applyIdMap(fresh, m);
+    const auto [written, tree] = A::idMapTexts(fresh);
+    EXPECT_EQ(written.toStdString(), tree.toStdString());
+    // Read back, it is the same map.
+    ErpStore again;
+    A::applyIdMap(again, parseJson(written));
+    EXPECT_EQ(A::idMapTexts(again).first.toStdString(), written.toStdString());
+  }
+  // Nothing is lost on the way (the map keeps its entries in this order).
+  ErpStore fresh;
+  A::applyIdMap(fresh, map);
+  EXPECT_EQ(parseJson(A::idMapTexts(fresh).first), map);
+}
+
 TEST_F(StoreReplay, TheIdMapSurvivesARestartAndAFailedSync) {
   const qint64 local = -1765000000009;
   answerTheRest();

@@ -41,6 +41,11 @@ struct ErpStoreTestAccess {
   static void setQueue(ErpStore &s, const QList<OfflineQueueAction> &q) { s.replaceQueue(q); }
 
   static void applyBootstrapMap(ErpStore &s, const Json &map) { s.applyBootstrapMap(map); }
+  static void applyIdMap(ErpStore &s, const Json &map) { s.applyIdMap(map); }
+  // The id map's file text as written, and as the tree would dump it.
+  static std::pair<QByteArray, QByteArray> idMapTexts(const ErpStore &s) {
+    return {s.m_idMap->toText(), dumpJson(s.m_idMap->toJson())};
+  }
   static QCoro::Task<> loadCachedBootstrap(ErpStore &s) { return s.loadCachedBootstrap(); }
   static void recalculateStaffStats(ErpStore &s) { s.recalculateStaffStats(); }
   static void syncDashboardFromLocalState(ErpStore &s) { s.syncDashboardFromLocalState(); }

@@ -778,6 +778,8 @@ private:
       if (map.erase(key)) ++changes;
     }
     Json toJson() const;
+    // dumpJson(toJson()), written straight from the maps.
+    QByteArray toText() const;
   };
   const std::shared_ptr<IdMap> m_idMap = std::make_shared<IdMap>();
   // Read-only views of the map; changes go through m_idMap's put and erase.

@@ -300,6 +300,66 @@ Json ErpStore::IdMap::toJson() const {
   return Json{{"ids", ids}, {"lines", lines}, {"unanswered_ids", waiting}};
 }
 
+QByteArray ErpStore::IdMap::toText() const {
+  // toJson()'s text as dumpJson writes it, made without the tree: a replay
+  // of many creates writes the map once for every few of them, and building
+  // a tree of the whole map each time took a millisecond a write at a few
+  // hundred entries, on the cores the requests need.
+  QByteArray out;
+  out.reserve(64 + qsizetype(serverIds.size()) * 64 + qsizetype(serverLineIds.size()) * 72);
+  // The kinds are a handful of names, in runs (the map is ordered by kind).
+  const QString *lastKind = nullptr;
+  QByteArray kindText;
+  auto kind = [&](const QString &k) -> const QByteArray & {
+    if (!lastKind || *lastKind != k) {
+      lastKind = &k;
+      kindText = dumpJson(Json(k.toStdString()));
+    }
+    return kindText;
+  };
+  out += "{\"ids\":[";
+  bool first = true;
+  for (const auto &[key, serverId] : serverIds) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"kind\":";
+    out += kind(key.first);
+    out += ",\"local_id\":";
+    out += QByteArray::number(key.second);
+    out += ",\"server_id\":";
+    out += QByteArray::number(serverId);
+    out += '}';
+  }
+  out += "],\"lines\":[";
+  first = true;
+  for (const auto &[key, serverLine] : serverLineIds) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"report_id\":";
+    out += QByteArray::number(key.first);
+    out += ",\"local_line_id\":";
+    out += QByteArray::number(key.second);
+    out += ",\"server_line_id\":";
+    out += QByteArray::number(serverLine);
+    out += '}';
+  }
+  out += "],\"unanswered_ids\":[";
+  first = true;
+  for (const auto &[key, payload] : idlessCreates) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"kind\":";
+    out += kind(key.first);
+    out += ",\"local_id\":";
+    out += QByteArray::number(key.second);
+    out += ",\"payload\":";
+    out += dumpJson(payload);
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
 void ErpStore::applyIdMap(const Json &map) {
   for (const Json &e : jsonAt(map, "ids").is_array() ? jsonAt(map, "ids") : Json::array()) {
     const auto local = integerOf(jsonAt(e, "local_id"));
@@ -335,7 +395,7 @@ QFuture<QString> ErpStore::startSavingIdMap() {
   map.queuedWrite = m_storage->startSavingQueueIdMap([state = m_idMap] {
     const std::lock_guard reading(state->lock);
     state->writeQueued = false;
-    return dumpJson(state->toJson());
+    return state->toText();
   });
   return map.queuedWrite;
 }
