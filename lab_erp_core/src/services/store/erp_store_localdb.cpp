@@ -647,17 +647,23 @@ std::optional<ErpStore::BootstrapParts>
 ErpStore::BootstrapParts::fromText(QByteArray text, const std::function<std::optional<QByteArray>()> &reread) {
   // The big lists element by element: a few kilobytes of parser memory each,
   // where a parse of the whole text fills buffers twice its size.
-  // The first large patients list met is read as soon as it is split.
+  // Pages are given back only when no one else holds the text.
+  const bool release = reread && text.isDetached();
+  // Whether every page of the text still holds what the file holds.
+  bool whole = true;
+  // The first large patients list met is read as soon as it is split, its
+  // text given back as it is read.
   std::optional<PatientsRead> ahead;
   QFuture<void> aheadRead;
-  auto listDone = [&ahead, &aheadRead](std::size_t key, const std::vector<std::string_view> &elements) {
+  auto listDone = [&](std::size_t key, const std::vector<std::string_view> &elements) {
     if (key != 0 || ahead || elements.size() < kReadPatientsAheadFrom) return;
     ahead.emplace();
     ahead->elements = elements;
+    whole = !release;
     PatientsRead *read = &*ahead;
-    aheadRead = QtConcurrent::run([read] {
+    aheadRead = QtConcurrent::run([read, release] {
       try {
-        read->patients = sharedListOf<PatientModel>(SimdValue(), NoSettling{}, &read->elements, false);
+        read->patients = sharedListOf<PatientModel>(SimdValue(), NoSettling{}, &read->elements, release);
       } catch (...) {
         read->failure = std::current_exception();
       }
@@ -666,29 +672,39 @@ ErpStore::BootstrapParts::fromText(QByteArray text, const std::function<std::opt
   std::optional<SplitJsonObject> split = splitJsonObject(text, kSplitKeys, listDone);
   // It reads the text: done before anything else is done with the text.
   if (ahead) aheadRead.waitForFinished();
+  // Taken only when it is the list the text's last patients key gives.
+  auto sameList = [](const std::vector<std::string_view> &a, const std::vector<std::string_view> &b) {
+    return a.size() == b.size() &&
+           (a.empty() || (a.front().data() == b.front().data() &&
+                          a.back().data() + a.back().size() == b.back().data() + b.back().size()));
+  };
+  PatientsRead *patientsRead =
+      split && ahead && split->split[0] && sameList(ahead->elements, split->elements[0]) ? &*ahead : nullptr;
+  if (!whole && !patientsRead) {
+    // A list read for nothing (a patients key given again later, a text the
+    // split refuses) gave back pages that are needed now: the text again,
+    // read without giving anything back.
+    ahead.reset();
+    split.reset();
+    text = QByteArray();
+    std::optional<QByteArray> again = reread();
+    if (!again) return std::nullopt;
+    return fromText(std::move(*again));
+  }
   if (split) {
-    // Taken only when it is the list the text's last patients key gives.
-    auto sameList = [](const std::vector<std::string_view> &a, const std::vector<std::string_view> &b) {
-      return a.size() == b.size() &&
-             (a.empty() || (a.front().data() == b.front().data() &&
-                            a.back().data() + a.back().size() == b.back().data() + b.back().size()));
-    };
-    PatientsRead *patientsRead =
-        ahead && split->split[0] && sameList(ahead->elements, split->elements[0]) ? &*ahead : nullptr;
     const FastJsonDocument rest(split->rest);
     if (rest.isFast() && rest.root().kind() == JsonKind::object) {
-      // Pages are given back only when no one else holds the text.
-      const bool release = reread && text.isDetached();
       try {
         return read(rest.root(), &*split, release, patientsRead);
       } catch (const ElementRefused &) {
-        if (release) {
-          std::optional<QByteArray> again = reread();
-          if (!again) return std::nullopt;
-          text = std::move(*again);
-        }
+        whole = !release;
       }
     }
+  }
+  if (!whole) {
+    std::optional<QByteArray> again = reread();
+    if (!again) return std::nullopt;
+    text = std::move(*again);
   }
   // Whatever the split could not take (a malformed text, integers beyond 64
   // bits, a byte-order mark) is read as a whole, as the file's reader always
