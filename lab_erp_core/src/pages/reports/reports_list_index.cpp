@@ -147,48 +147,25 @@ template <typename Add> void searchedFields(const DiagnosticReportModel &r, Add 
   add(r.referredBy);
 }
 
-// Appends the searched texts of reports [begin, end), lower-cased, and a
-// start for each. Runs on a worker thread over its own shared copy of the
-// list, read only. The texts go into one string, lower-cased in one pass: a
+// Appends the searched texts of reports [begin, end), lower-cased. Runs on
+// a worker thread over its own shared copy of the list, read only. The texts
+// of a few thousand reports go into one string, lower-cased in one pass: a
 // few allocations instead of several per report, which would contend for the
 // allocator with the UI thread building the page meanwhile.
 void appendSearchTexts(ReportsListIndex::SearchTexts &out, const RecordList<DiagnosticReportModel> &reports,
                        qsizetype begin, qsizetype end) {
-  qsizetype total = 0;
-  for (qsizetype i = begin; i < end; ++i)
-    searchedFields(reports.at(i), [&total](const std::optional<QString> &t) { total += (t ? t->size() : 0) + 1; });
-  const qsizetype base = out.text.size();
-  const size_t firstStart = out.starts.size();
-  QString all;
-  all.reserve(total);
-  for (qsizetype i = begin; i < end; ++i) {
-    out.starts.push_back(base + all.size());
-    searchedFields(reports.at(i), [&all](const std::optional<QString> &t) { appendField(all, t); });
-  }
-  QString lower = std::move(all).toLower();
-  if (lower.size() == total) {
-    if (out.text.isEmpty())
-      out.text = std::move(lower);
-    else
-      out.text += lower;
-    return;
-  }
-  // A few characters lower-case to longer texts; then the report bounds are
-  // found again text by text.
-  for (qsizetype i = begin; i < end; ++i) {
-    out.starts[firstStart + size_t(i - begin)] = out.text.size();
-    searchedFields(reports.at(i), [&out](const std::optional<QString> &t) {
-      if (t) out.text += t->toLower();
-      out.text += kFieldBreak;
+  constexpr qsizetype kLoweredAtOnce = 2048;
+  for (qsizetype from = begin; from < end; from += kLoweredAtOnce) {
+    out.appendLowered(std::min(kLoweredAtOnce, end - from), [&](qsizetype i, QString &text) {
+      searchedFields(reports.at(from + i), [&text](const std::optional<QString> &t) { appendField(text, t); });
     });
   }
 }
 
 ReportsListIndex::SearchTexts searchTexts(const RecordList<DiagnosticReportModel> &reports) {
   ReportsListIndex::SearchTexts out;
-  out.starts.reserve(size_t(reports.size()) + 1);
+  out.reserve(reports.size(), 0);
   appendSearchTexts(out, reports, 0, reports.size());
-  out.starts.push_back(out.text.size());
   return out;
 }
 
@@ -387,21 +364,15 @@ std::shared_ptr<ReportsListIndex::Data> ReportsListIndex::build(const RecordList
   d->searchBuild = Async::runAside([list, plan = std::move(plan), last = previous->searchBuild] {
     const SearchTexts old = last.result();
     SearchTexts out;
-    out.starts.reserve(size_t(list.size()) + 1);
-    out.text.reserve(old.text.size());
+    out.reserve(list.size(), old.letters());
     qsizetype at = 0;
     for (const auto &[from, size] : plan) {
-      if (from < 0) {
+      if (from < 0)
         appendSearchTexts(out, list, at, at + size);
-      } else {
-        const qsizetype a = old.starts[size_t(from)], b = old.starts[size_t(from + size)];
-        const qsizetype shift = out.text.size() - a;
-        for (qsizetype k = 0; k < size; ++k) out.starts.push_back(old.starts[size_t(from + k)] + shift);
-        out.text += QStringView(old.text).sliced(a, b - a);
-      }
+      else
+        out.appendFrom(old, from, size);
       at += size;
     }
-    out.starts.push_back(out.text.size());
     return out;
   });
   return d;
@@ -443,29 +414,22 @@ void ReportsListIndex::take(std::shared_ptr<Data> made) {
   Async::letGoOnWorker(std::exchange(m_data, std::move(made)));
 }
 
-namespace {
-// Whether `hay` holds `needle`, code unit for code unit: a scan for the
-// needle's first character with a comparison at each one found. A report's
-// texts are a few dozen characters, where Qt's general search spends more on
-// setting up than on searching; a keystroke over 100,000 reports makes as
-// many searches.
-bool holds(QStringView hay, QStringView needle) {
-  const qsizetype m = needle.size();
-  if (m > hay.size()) return false;
-  if (m == 0) return true;
-  const char16_t *n = needle.utf16();
-  const char16_t first = n[0];
-  for (const char16_t *p = hay.utf16(), *end = p + (hay.size() - m) + 1; p != end; ++p)
-    if (*p == first && std::equal(n + 1, n + m, p + 1)) return true;
-  return false;
-}
-} // namespace
-
-bool ReportsListIndex::contains(int index, const QString &lowerNeedle) {
+ReportsListIndex::SearchTexts &ReportsListIndex::searched() {
   SearchTexts &search = m_data->search;
-  if (search.starts.empty() && !m_data->list.isEmpty()) search = m_data->searchBuild.result();
-  const qsizetype from = search.starts[size_t(index)];
-  return holds(QStringView(search.text).sliced(from, search.starts[size_t(index) + 1] - from), lowerNeedle);
+  if (search.size() == 0 && !m_data->list.isEmpty()) search = m_data->searchBuild.result();
+  return search;
+}
+
+bool ReportsListIndex::contains(int index, const QString &lowerNeedle) { return searched().holds(index, lowerNeedle); }
+
+void ReportsListIndex::findAll(const QString &lowerNeedle, std::vector<int> &out) {
+  if (m_data->list.isEmpty()) return;
+  searched().findAll(lowerNeedle, out);
+}
+
+void ReportsListIndex::findAmong(const std::vector<int> &among, const QString &lowerNeedle, std::vector<int> &out) {
+  if (m_data->list.isEmpty()) return;
+  searched().findAmong(among, lowerNeedle, out);
 }
 
 bool ReportsListIndex::readyFor(const RecordList<DiagnosticReportModel> &reports, qsizetype readAtOnce) {

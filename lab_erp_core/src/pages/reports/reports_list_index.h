@@ -13,6 +13,7 @@
 #include "pages/page_kit/derived_lists.h"
 #include "pages/page_kit/kept_while_made.h"
 #include "pages/page_kit/made_ahead.h"
+#include "pages/page_kit/packed_texts.h"
 
 #include <QDate>
 #include <QFuture>
@@ -76,6 +77,11 @@ public:
   // True when the lower-cased report number, patient name, phone, UHID or
   // referrer of report `index` contains `lowerNeedle`.
   bool contains(int index, const QString &lowerNeedle);
+  // The reports (in order, or those of `among`, ascending) whose searched
+  // texts contain `lowerNeedle`, appended to `out`: one pass over the packed
+  // texts.
+  void findAll(const QString &lowerNeedle, std::vector<int> &out);
+  void findAmong(const std::vector<int> &among, const QString &lowerNeedle, std::vector<int> &out);
   const Counts &counts() const { return m_data->counts; }
   // A report's status and payment status as their place among the distinct
   // lower-cased texts of the list, read once per list.
@@ -111,11 +117,8 @@ public:
   };
 
   // Every report's searched texts, lower-cased, one after another: report i
-  // spans [starts[i], starts[i + 1]) of text.
-  struct SearchTexts {
-    QString text;
-    std::vector<qsizetype> starts;
-  };
+  // spans [starts[i], starts[i + 1]) of them.
+  using SearchTexts = PackedTexts;
 
 private:
   struct Data {
@@ -140,6 +143,8 @@ private:
   struct MadeSlot;
   static MadeAhead<RecordList<DiagnosticReportModel>, Data> &made(DerivedLists &derived);
 
+  // The search texts, taken from their build (waited for) on first use.
+  SearchTexts &searched();
   // Takes `made` as the index, the one let go of dropped on a worker.
   void take(std::shared_ptr<Data> made);
 

@@ -368,9 +368,7 @@ ReportsDirectory ReportsScreenState::directory() const {
            (anyDate || inDateRange(dateFilter, m_index.time(i), b.today, b.yesterday, b.weekStart, b.monthStart)) &&
            (anyDoctor || matchesDoctorFilter(reports.at(i)));
   };
-  const auto holds = [&](int i) {
-    return reader ? ReportsListIndex::RecordReader::contains(reports.at(i), needle) : m_index.contains(i, needle);
-  };
+  const auto holds = [&](int i) { return ReportsListIndex::RecordReader::contains(reports.at(i), needle); };
 
   // The search: a text that holds the last one searched (the next keystroke
   // of a word) looks only among the last one's matches.
@@ -379,7 +377,13 @@ ReportsDirectory ReportsScreenState::directory() const {
     const bool narrows =
         m_searched.reports.isSharedWith(reports) && !m_searched.needle.isEmpty() && needle.contains(m_searched.needle);
     std::vector<int> matches;
-    if (narrows) {
+    if (!reader) {
+      // One pass over the index's packed texts.
+      if (narrows)
+        m_index.findAmong(m_searched.matches, needle, matches);
+      else
+        m_index.findAll(needle, matches);
+    } else if (narrows) {
       for (const int i : m_searched.matches)
         if (holds(i)) matches.push_back(i);
     } else {
