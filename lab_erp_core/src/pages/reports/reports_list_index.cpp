@@ -133,18 +133,22 @@ std::optional<qint64> readIso(const std::optional<QString> &text, LocalOffsets &
   return parsed.toMSecsSinceEpoch();
 }
 
-void appendField(QString &out, const std::optional<QString> &text) {
+void appendField(QString &out, const QString *text) {
   if (text) out += *text;
   out += kFieldBreak;
 }
 
 // The texts a search looks in, in the order they are searched.
+// The texts a search looks in, in the order they are searched (null for
+// one the report lacks), read where they are: a year's reports are read
+// without a count change of any text.
 template <typename Add> void searchedFields(const DiagnosticReportModel &r, Add &&add) {
-  add(r.reportNumber);
-  add(r.patient ? std::optional(r.patient->name) : std::nullopt);
-  add(r.patient ? r.patient->phone : std::nullopt);
-  add(r.patient ? std::optional(r.patient->patientId) : std::nullopt);
-  add(r.referredBy);
+  const PatientModel *p = r.patient ? r.patient.operator->() : nullptr;
+  add(&r.reportNumber);
+  add(p ? &p->name : nullptr);
+  add(p && p->phone ? &*p->phone : nullptr);
+  add(p ? &p->patientId : nullptr);
+  add(r.referredBy ? &*r.referredBy : nullptr);
 }
 
 // Appends the searched texts of reports [begin, end), lower-cased. Runs on
@@ -155,11 +159,43 @@ template <typename Add> void searchedFields(const DiagnosticReportModel &r, Add 
 void appendSearchTexts(ReportsListIndex::SearchTexts &out, const RecordList<DiagnosticReportModel> &reports,
                        qsizetype begin, qsizetype end) {
   constexpr qsizetype kLoweredAtOnce = 2048;
-  for (qsizetype from = begin; from < end; from += kLoweredAtOnce) {
-    out.appendLowered(std::min(kLoweredAtOnce, end - from), [&](qsizetype i, QString &text) {
-      searchedFields(reports.at(from + i), [&text](const std::optional<QString> &t) { appendField(text, t); });
-    });
-  }
+  constexpr size_t kRecordAhead = 24, kPatientAhead = 12, kTextAhead = 6;
+  qsizetype base = 0;
+  reports.forEachRun([&](const std::shared_ptr<const void> &, const auto &run) {
+    const qsizetype size = qsizetype(run.size());
+    for (qsizetype at = std::max(begin, base), to = std::min(end, base + size); at < to; at += kLoweredAtOnce) {
+      out.appendLowered(std::min(kLoweredAtOnce, to - at), [&](qsizetype i, QString &text) {
+        // The records and their texts lie apart in memory: what the reports
+        // ahead read is asked for early, the report, its patient, then the
+        // letters.
+        const size_t j = size_t(at - base + i);
+        if (j + kRecordAhead < run.size()) {
+          const DiagnosticReportModel *ahead = run[j + kRecordAhead].get();
+          __builtin_prefetch(&ahead->reportNumber);
+          __builtin_prefetch(&ahead->patient);
+          __builtin_prefetch(&ahead->referredBy);
+        }
+        if (j + kPatientAhead < run.size()) {
+          const DiagnosticReportModel &ahead = *run[j + kPatientAhead];
+          __builtin_prefetch(ahead.reportNumber.constData());
+          if (ahead.patient) {
+            __builtin_prefetch(&ahead.patient->name);
+            __builtin_prefetch(&ahead.patient->phone);
+          }
+        }
+        if (j + kTextAhead < run.size()) {
+          const DiagnosticReportModel &ahead = *run[j + kTextAhead];
+          if (ahead.patient) {
+            __builtin_prefetch(ahead.patient->name.constData());
+            __builtin_prefetch(ahead.patient->patientId.constData());
+            if (ahead.patient->phone) __builtin_prefetch(ahead.patient->phone->constData());
+          }
+        }
+        searchedFields(*run[j], [&text](const QString *t) { appendField(text, t); });
+      });
+    }
+    base += size;
+  });
 }
 
 ReportsListIndex::SearchTexts searchTexts(const RecordList<DiagnosticReportModel> &reports) {
@@ -460,7 +496,7 @@ qint64 ReportsListIndex::RecordReader::time(const DiagnosticReportModel &r) {
 
 bool ReportsListIndex::RecordReader::contains(const DiagnosticReportModel &report, const QString &lowerNeedle) {
   bool found = false;
-  searchedFields(report, [&](const std::optional<QString> &t) {
+  searchedFields(report, [&](const QString *t) {
     if (!found) found = containsLowered(t ? QStringView(*t) : QStringView(), lowerNeedle);
   });
   return found;
