@@ -68,7 +68,7 @@ QList<DiagnosticReportModel> reports(int n, const QDate &today) {
     DiagnosticReportModel r;
     r.id = i + 1;
     r.reportNumber = QStringLiteral("REP-%1").arg(i + 1);
-    const QDate day = today.addDays(-(i % 30));
+    const QDate day = today.addDays(-(i * 7919 % 365)); // spread over the past year
     r.createdAt = i % 3 == 0 ? QDateTime(day, QTime(8, 0)).toUTC().toString(Qt::ISODateWithMs)
                              : day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T09:15:00.000");
     r.totalAmount = 300 + i % 700;

@@ -49,6 +49,38 @@ TEST(PatientPickerStateTest, LocalFilterMatchesNamePhoneAndUhid) {
   }
 }
 
+// A name, a UHID and a phone are each matched on their own: a text never
+// runs from one into the next, a phone is matched as typed while a name
+// ignores case, and a name beyond Latin-1 is folded like the rest.
+TEST(PatientPickerStateTest, EachTextIsMatchedOnItsOwnAndPhonesAsTyped) {
+  const QList<PatientModel> cached{
+      patient(1, QStringLiteral("Asha Rao"), QStringLiteral("QOR-P001"), QStringLiteral("Ext 12A")),
+      patient(2, QStringLiteral("Ωmega Kumar"), QStringLiteral("QOR-P002"), QStringLiteral("98450")),
+      patient(3, QStringLiteral("Ravi"), QStringLiteral("EXT-9"), std::nullopt)};
+  const struct {
+    const char *text;
+    QList<qint64> ids;
+  } rows[] = {
+      {"raoqor", {}},  // name then UHID
+      {"p001ext", {}}, // UHID then phone
+      {"12A", {1}},    // phone as typed
+      {"12a", {}},     // a phone's letters keep their case
+      {"ext", {3}},    // the UHID ignores case; the phone "Ext" does not match "ext"
+      {"Ext", {1, 3}}, // both
+      {"ωmega", {2}},  // lower-cased beyond Latin-1
+      {"ΩMEGA KUMAR", {2}}, {"kumar98", {}},
+  };
+  for (const auto &r : rows) {
+    const QString text = QString::fromUtf8(r.text);
+    EXPECT_EQ(ids(PatientPickerState::filterLocal(cached, text)), r.ids) << r.text;
+    // Also typed key by key: each text looks among the last one's matches.
+    DerivedLists derived;
+    PatientPickerState s(derived, cached);
+    for (qsizetype n = 1; n <= text.size(); ++n) ASSERT_TRUE(s.takeAnswer(s.beginSearch(text.first(n)), {}));
+    EXPECT_EQ(ids(s.shown()), r.ids) << r.text << " key by key";
+  }
+}
+
 TEST(PatientPickerStateTest, ServerFirstThenLocalAndLateAnswersNeverWin) {
   const QList<PatientModel> cached{patient(1, QStringLiteral("Asha"), QStringLiteral("P1"), std::nullopt),
                                    patient(2, QStringLiteral("Ravi"), QStringLiteral("P2"), std::nullopt)};

@@ -28,14 +28,15 @@ RecordList<PatientModel> PatientPickerState::filterLocal(const RecordList<Patien
 
 std::shared_ptr<const PatientPickerState::Folded> PatientPickerState::fold(const RecordList<PatientModel> &cached) {
   auto f = std::make_shared<Folded>();
-  f->names.reserve(cached.size());
-  f->uhids.reserve(cached.size());
-  f->phones.reserve(cached.size());
-  for (const PatientModel &p : cached) {
-    f->names.append(p.name.toLower());
-    f->uhids.append(p.patientId.toLower());
-    f->phones.append(p.phone.value_or(QString()));
-  }
+  f->texts.appendLowered(cached.size() * 3, [&](qsizetype i, QString &out) {
+    const PatientModel &p = cached.at(i / 3);
+    switch (i % 3) {
+    case 0: out += p.name; break;
+    case 1: out += p.patientId; break;
+    default:
+      if (p.phone) out += *p.phone;
+    }
+  });
   return f;
 }
 
@@ -57,18 +58,26 @@ void PatientPickerState::prepare(DerivedLists &derived, const RecordList<Patient
 RecordList<PatientModel> PatientPickerState::filterCached(const QString &text) {
   if (text.isEmpty()) return m_cached;
   if (!m_folded) m_folded = made(m_derived).get(m_cached);
-  const Folded &f = *m_folded;
+  const PackedTexts &texts = m_folded->texts;
   const QString needle = text.toLower();
-  const auto matches = [&](qsizetype i) {
-    return f.names[i].contains(needle) || f.uhids[i].contains(needle) || f.phones[i].contains(text);
-  };
-  std::vector<qsizetype> found;
+  // The block holds the phones lower-cased, where a phone is matched as
+  // typed: a phone's hit is a candidate, checked against the phone itself.
+  std::vector<int> hits;
   if (!m_lastFiltered.isEmpty() && text.contains(m_lastFiltered)) {
-    for (const qsizetype i : m_lastMatches)
-      if (matches(i)) found.push_back(i);
+    std::vector<int> among;
+    among.reserve(m_lastMatches.size() * 3);
+    for (const qsizetype p : m_lastMatches)
+      for (int k = 0; k < 3; ++k) among.push_back(int(p * 3 + k));
+    texts.findAmong(among, needle, hits);
   } else {
-    for (qsizetype i = 0; i < m_cached.size(); ++i)
-      if (matches(i)) found.push_back(i);
+    texts.findAll(needle, hits);
+  }
+  std::vector<qsizetype> found;
+  for (const int hit : hits) {
+    const qsizetype p = hit / 3;
+    if (!found.empty() && found.back() == p) continue;
+    if (hit % 3 == 2 && !m_cached.at(p).phone->contains(text)) continue;
+    found.push_back(p);
   }
   m_lastFiltered = text;
   m_lastMatches = found;

@@ -7,6 +7,7 @@
 #include "models/record_list.h"
 #include "pages/page_kit/derived_lists.h"
 #include "pages/page_kit/made_ahead.h"
+#include "pages/page_kit/packed_texts.h"
 
 #include <QHash>
 #include <QList>
@@ -47,12 +48,13 @@ public:
   static void prepare(DerivedLists &derived, const RecordList<PatientModel> &cached);
 
 private:
-  // The lower-cased names and UHIDs and the phones of a list, made once per
-  // list: the picker opened again over the same cache finds them made.
+  // The lower-cased names, UHIDs and phones of a list, made once per list:
+  // the picker opened again over the same cache finds them made. Patient p's
+  // texts are entries 3p (name), 3p + 1 (UHID) and 3p + 2 (phone) of one
+  // block, so a keystroke over a year's patients reads memory in order
+  // instead of three heap texts a patient.
   struct Folded {
-    QList<QString> names;
-    QList<QString> uhids;
-    QList<QString> phones;
+    PackedTexts texts;
   };
   static std::shared_ptr<const Folded> fold(const RecordList<PatientModel> &cached);
   struct MadeSlot;
