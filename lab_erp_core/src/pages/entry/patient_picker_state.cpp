@@ -16,14 +16,15 @@ bool PatientPickerState::takeAnswer(quint64 ticket, const QList<PatientModel> &a
   for (auto it = m_pendingTexts.begin(); it != m_pendingTexts.end();)
     it = it.key() < ticket ? m_pendingTexts.erase(it) : std::next(it);
   m_shownTicket = ticket;
-  m_shown = answer.isEmpty() ? filterCached(text) : answer;
+  m_shown = answer.isEmpty() ? filterCached(text) : Shown(RecordList<PatientModel>(answer));
   return true;
 }
 
 RecordList<PatientModel> PatientPickerState::filterLocal(const RecordList<PatientModel> &cached, const QString &text) {
   DerivedLists own;
   PatientPickerState once(own, cached);
-  return once.filterCached(text);
+  once.filterCached(text);
+  return once.m_lastMatches ? cached.pick(*once.m_lastMatches) : cached;
 }
 
 std::shared_ptr<const PatientPickerState::Folded> PatientPickerState::fold(const RecordList<PatientModel> &cached) {
@@ -55,8 +56,12 @@ void PatientPickerState::prepare(DerivedLists &derived, const RecordList<Patient
   made(derived).prepare(cached);
 }
 
-RecordList<PatientModel> PatientPickerState::filterCached(const QString &text) {
-  if (text.isEmpty()) return m_cached;
+PatientPickerState::Shown PatientPickerState::filterCached(const QString &text) {
+  if (text.isEmpty()) {
+    m_lastFiltered.clear();
+    m_lastMatches.reset();
+    return Shown(m_cached);
+  }
   if (!m_folded) m_folded = made(m_derived).get(m_cached);
   const PackedTexts &texts = m_folded->texts;
   const QString needle = text.toLower();
@@ -65,23 +70,24 @@ RecordList<PatientModel> PatientPickerState::filterCached(const QString &text) {
   std::vector<int> hits;
   if (!m_lastFiltered.isEmpty() && text.contains(m_lastFiltered)) {
     std::vector<int> among;
-    among.reserve(m_lastMatches.size() * 3);
-    for (const qsizetype p : m_lastMatches)
+    among.reserve(m_lastMatches->size() * 3);
+    for (const qsizetype p : *m_lastMatches)
       for (int k = 0; k < 3; ++k) among.push_back(int(p * 3 + k));
     texts.findAmong(among, needle, hits);
   } else {
     texts.findAll(needle, hits);
   }
-  std::vector<qsizetype> found;
+  auto found = std::make_shared<std::vector<qsizetype>>();
+  found->reserve(hits.size());
   for (const int hit : hits) {
     const qsizetype p = hit / 3;
-    if (!found.empty() && found.back() == p) continue;
+    if (!found->empty() && found->back() == p) continue;
     if (hit % 3 == 2 && !m_cached.at(p).phone->contains(text)) continue;
-    found.push_back(p);
+    found->push_back(p);
   }
   m_lastFiltered = text;
   m_lastMatches = found;
-  return m_cached.pick(found);
+  return Shown(m_cached, std::move(found));
 }
 
 PatientPickerRow PatientPickerState::rowOf(const PatientModel &p) {

@@ -23,6 +23,45 @@ struct PatientPickerRow {
 
 class PatientPickerState {
 public:
+  // The patients shown: a list, or those of a list at some positions. A key
+  // that matches most of a year's patients is shown without a shared copy of
+  // each match (200,000 patients: a cache miss on each record's count, and
+  // as many when the list before is let go of); a row is looked up when drawn.
+  class Shown {
+  public:
+    Shown() = default;
+    explicit Shown(RecordList<PatientModel> all) : m_from(std::move(all)) {}
+    Shown(RecordList<PatientModel> from, std::shared_ptr<const std::vector<qsizetype>> at)
+        : m_from(std::move(from)), m_at(std::move(at)) {}
+    qsizetype size() const { return m_at ? qsizetype(m_at->size()) : m_from.size(); }
+    bool isEmpty() const { return size() == 0; }
+    const PatientModel &at(qsizetype i) const { return m_from.at(m_at ? (*m_at)[size_t(i)] : i); }
+    const PatientModel &operator[](qsizetype i) const { return at(i); }
+    const PatientModel &first() const { return at(0); }
+
+    class const_iterator {
+    public:
+      const_iterator(const Shown *shown, qsizetype i) : m_shown(shown), m_i(i) {}
+      const PatientModel &operator*() const { return m_shown->at(m_i); }
+      const PatientModel *operator->() const { return &m_shown->at(m_i); }
+      const_iterator &operator++() {
+        ++m_i;
+        return *this;
+      }
+      bool operator==(const const_iterator &other) const { return m_i == other.m_i; }
+
+    private:
+      const Shown *m_shown;
+      qsizetype m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+  private:
+    RecordList<PatientModel> m_from;
+    std::shared_ptr<const std::vector<qsizetype>> m_at; // all of m_from without it
+  };
+
   // `derived` is the one beside the store whose patients are `cached`.
   PatientPickerState(DerivedLists &derived, RecordList<PatientModel> cached);
 
@@ -33,7 +72,7 @@ public:
   bool takeAnswer(quint64 ticket, const QList<PatientModel> &answer);
 
   const QString &text() const { return m_text; }
-  const RecordList<PatientModel> &shown() const { return m_shown; }
+  const Shown &shown() const { return m_shown; }
 
   // Every cached patient whose lower-cased name or UHID contains the
   // lower-cased text, or whose phone contains the text as typed; all of them
@@ -61,14 +100,14 @@ private:
   static MadeAhead<RecordList<PatientModel>, const Folded> &made(DerivedLists &derived);
   // The local filter, over the folded texts; a text that holds the last one
   // filtered looks only among the last one's matches.
-  RecordList<PatientModel> filterCached(const QString &text);
+  Shown filterCached(const QString &text);
 
   DerivedLists &m_derived;
   RecordList<PatientModel> m_cached;
   std::shared_ptr<const Folded> m_folded;
   QString m_lastFiltered;
-  std::vector<qsizetype> m_lastMatches;
-  RecordList<PatientModel> m_shown;
+  std::shared_ptr<const std::vector<qsizetype>> m_lastMatches;
+  Shown m_shown;
   QString m_text;
   QHash<quint64, QString> m_pendingTexts;
   quint64 m_issued = 0;

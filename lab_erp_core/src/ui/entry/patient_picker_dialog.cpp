@@ -32,12 +32,12 @@ QRect selectRectIn(const QRect &row) {
 class PatientPickerModel : public QAbstractListModel {
 public:
   using QAbstractListModel::QAbstractListModel;
-  void setPatients(RecordList<PatientModel> patients) {
+  void setPatients(PatientPickerState::Shown patients) {
     beginResetModel();
     m_patients = std::move(patients);
     endResetModel();
   }
-  const RecordList<PatientModel> &patients() const { return m_patients; }
+  const PatientPickerState::Shown &patients() const { return m_patients; }
   int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_patients.size()); }
   QVariant data(const QModelIndex &index, int role) const override {
     if (!index.isValid() || index.row() >= m_patients.size()) return {};
@@ -48,7 +48,7 @@ public:
   }
 
 private:
-  RecordList<PatientModel> m_patients;
+  PatientPickerState::Shown m_patients;
 };
 
 class PatientPickerDelegate : public QStyledItemDelegate {
