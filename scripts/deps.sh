@@ -17,6 +17,8 @@ test_packages=(
   libgtest-dev libgmock-dev
   qpdf poppler-utils zbar-tools imagemagick xvfb xauth
   g++-mingw-w64-x86-64 wine64 wine python3
+  libz-mingw-w64-dev zstd # the hosted Windows program: MinGW's zlib, the Windows Qt's tarball
+  xdotool x11-apps # the wine smoke test types through X and reads the window (xwd)
   lld # links the Windows build (windows/CMakeLists.txt)
   clang-format-14 clang-tidy-14 # scripts/check-changes.sh, pinned to Debian's 14
   rapidjson-dev # only the anchor of bench/store_bench
