@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace {
-Json obj(const char *text) { return Json::parse(text); }
+Json summaryJson(const char *text) { return Json::parse(text); }
 
 const char *kEmptyDashboard =
     R"({"kpis":{"branch_count":0,"test_count":0,"patient_count":0,"today_patient_count":0,"report_count":0,)"
@@ -31,7 +31,7 @@ TEST(SummaryRecords, EmptyObjectGoldens) {
 }
 
 TEST(SummaryRecords, FullDashboardGoldenAndRoundTrip) {
-  const auto d = DashboardData::fromJson(obj(R"({
+  const auto d = DashboardData::fromJson(summaryJson(R"({
     "kpis": {"branch_count": 2, "test_count": "120", "patient_count": 540, "today_patient_count": 12,
              "report_count": 610, "tests_performed_count": 1500, "reports_ready_count": 8,
              "pending_reports_count": 4, "pending_samples_count": 3, "low_stock_count": 1,
@@ -65,7 +65,7 @@ TEST(SummaryRecords, FullDashboardGoldenAndRoundTrip) {
 
 TEST(SummaryRecords, DashboardListsThatAreNotLists) {
   const auto d =
-      DashboardData::fromJson(obj(R"({"recent_reports": {"id": 1}, "recent_patients": "x", "announcements": 3,
+      DashboardData::fromJson(summaryJson(R"({"recent_reports": {"id": 1}, "recent_patients": "x", "announcements": 3,
               "lab_overview_chart": null, "test_stats_chart": {"labels": "Mon", "tests": {"a": 1}}})"));
   EXPECT_TRUE(d.recentReports.isEmpty());
   EXPECT_TRUE(d.recentPatients.isEmpty());
@@ -76,7 +76,7 @@ TEST(SummaryRecords, DashboardListsThatAreNotLists) {
 }
 
 TEST(SummaryRecords, DashboardCopyWithKeepsChartsAndServerOnlyCounts) {
-  const auto d = DashboardData::fromJson(obj(R"({
+  const auto d = DashboardData::fromJson(summaryJson(R"({
     "kpis": {"branch_count": 2, "test_count": 120, "pending_samples_count": 3, "low_stock_count": 1,
              "patient_count": 10},
     "test_stats_chart": {"labels": ["Mon"], "tests": [5], "reports": [2]},
@@ -110,7 +110,7 @@ TEST(SummaryRecords, DashboardCopyWithKeepsChartsAndServerOnlyCounts) {
 }
 
 TEST(SummaryRecords, FinanceSummaryStoresWhatItIsGiven) {
-  const auto f = FinanceSummary::fromJson(obj(R"({"total_patient_revenue": "1000", "total_other_income": 200,
+  const auto f = FinanceSummary::fromJson(summaryJson(R"({"total_patient_revenue": "1000", "total_other_income": 200,
     "gross_revenue": 5, "total_expenses": 300.5, "net_profit": -10})"));
   EXPECT_EQ(f.toJson().dump(), R"({"total_patient_revenue":1000.0,"total_other_income":200.0,"gross_revenue":5.0,)"
                                R"("total_expenses":300.5,"net_profit":-10.0})");
@@ -118,7 +118,7 @@ TEST(SummaryRecords, FinanceSummaryStoresWhatItIsGiven) {
 }
 
 TEST(SummaryRecords, DirectoryStatsFromServerReply) {
-  const auto s = ReportsDirectoryStats::fromResponse(obj(R"({
+  const auto s = ReportsDirectoryStats::fromResponse(summaryJson(R"({
     "data": [],
     "status_counts": {"all": 40, "sample_collected": "10", "in_progress": 12, "completed": 14, "verified": 4},
     "kpi": {"today_count": 6, "pending_count": 22, "total_due": "1500.5"},
@@ -141,7 +141,8 @@ TEST(SummaryRecords, DirectoryStatsFromServerReply) {
                         {R"({"verified_count": "n/a"})", 4},
                         {R"({"verified_count": 0})", 0}};
   for (const auto &c : cases) {
-    const auto r = ReportsDirectoryStats::fromResponse({{"kpi", obj(c.kpi)}, {"status_counts", {{"verified", 4}}}});
+    const auto r =
+        ReportsDirectoryStats::fromResponse({{"kpi", summaryJson(c.kpi)}, {"status_counts", {{"verified", 4}}}});
     EXPECT_EQ(r.verifiedCount, c.verified) << c.kpi;
     EXPECT_EQ(r.verifiedTabCount, 4);
   }

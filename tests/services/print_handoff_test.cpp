@@ -24,10 +24,10 @@ using WindowsCommands::CommandLine;
 namespace {
 
 // Leaves test mode for one test (documents then reach the hand-off).
-class WithoutTestMode {
+class HandoffWithoutTestMode {
 public:
-  WithoutTestMode() { qunsetenv(DesktopPrintService::kTestRunVariable); }
-  ~WithoutTestMode() { qputenv(DesktopPrintService::kTestRunVariable, "1"); }
+  HandoffWithoutTestMode() { qunsetenv(DesktopPrintService::kTestRunVariable); }
+  ~HandoffWithoutTestMode() { qputenv(DesktopPrintService::kTestRunVariable, "1"); }
 };
 
 const QString kAwkwardPath = QStringLiteral("C:\\Users\\Ann Lee\\Documents\\Qor_Lab_ERP\\Reports\\O'Neil & Co.html");
@@ -182,7 +182,7 @@ TEST(PrintHandoff, OpenRevealAndClipboardReachTheHandoff) {
   EXPECT_FALSE(testenv::run(DesktopPrintService::copyFileToClipboard(file)));
   EXPECT_EQ(fake->calls.size(), 1);
 
-  WithoutTestMode live;
+  HandoffWithoutTestMode live;
   testenv::run(DesktopPrintService::revealInExplorer(file));
   EXPECT_TRUE(testenv::run(DesktopPrintService::copyFileToClipboard(file)));
   EXPECT_FALSE(testenv::run(DesktopPrintService::copyFileToClipboard(dir.filePath("missing.pdf"))));

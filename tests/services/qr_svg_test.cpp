@@ -16,7 +16,7 @@
 
 namespace {
 
-bool haveTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
+bool haveQrTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
 // Side of the view box (modules + quiet zone).
 int viewBoxSide(const QString &svg) {
@@ -113,7 +113,7 @@ TEST(QrSvgTest, ReedSolomonMatchesKnownCodewords) {
 }
 
 TEST(QrSvgTest, EveryVersionDecodesToItsInput) {
-  if (!haveTool("zbarimg")) GTEST_SKIP() << "zbarimg missing";
+  if (!haveQrTool("zbarimg")) GTEST_SKIP() << "zbarimg missing";
   struct Case {
     QString text;
     QByteArray expected;

@@ -25,7 +25,7 @@ struct ToolResult {
 
 bool havePdfTool(const char *name) { return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty(); }
 
-ToolResult runTool(const QString &program, const QStringList &args) {
+ToolResult runPdfTool(const QString &program, const QStringList &args) {
   QProcess p;
   p.start(program, args);
   if (!p.waitForFinished(30000)) return {};
@@ -41,8 +41,8 @@ public:
   }
   const QString &path() const { return m_path; }
   QString pageText(int page) const {
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                                 QString::number(page), m_path, QStringLiteral("-")})
+    return runPdfTool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                    QString::number(page), m_path, QStringLiteral("-")})
         .out;
   }
   QString dir() const { return m_dir.path(); }
@@ -162,10 +162,10 @@ TEST(ReportPdfTest, MinimalReportIsAValidOnePageA4File) {
 
   if (!havePdfTool("qpdf") || !havePdfTool("pdfinfo") || !havePdfTool("pdftotext")) GTEST_SKIP() << "PDF tools missing";
   PdfFile file(pdf);
-  const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
+  const ToolResult check = runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
   EXPECT_FALSE(check.out.contains(QStringLiteral("WARNING"))) << check.out.toStdString();
-  const QString info = runTool(QStringLiteral("pdfinfo"), {file.path()}).out;
+  const QString info = runPdfTool(QStringLiteral("pdfinfo"), {file.path()}).out;
   EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
   EXPECT_TRUE(info.contains(QStringLiteral("595 x 842 pts (A4)"))) << info.toStdString();
   const QString text = file.pageText(1);
@@ -206,9 +206,9 @@ TEST(ReportPdfTest, ThreePagesWithBannersKeepBoxAndPageTextInTheirPlaces) {
   if (!havePdfTool("qpdf") || !havePdfTool("pdftotext") || !havePdfTool("pdfimages"))
     GTEST_SKIP() << "PDF tools missing";
   PdfFile file(pdf);
-  const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
+  const ToolResult check = runPdfTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
   EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
-  EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {file.path()})
+  EXPECT_TRUE(runPdfTool(QStringLiteral("pdfinfo"), {file.path()})
                   .out.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))));
 
   const QString p1 = file.pageText(1), p2 = file.pageText(2), p3 = file.pageText(3);
@@ -226,9 +226,9 @@ TEST(ReportPdfTest, ThreePagesWithBannersKeepBoxAndPageTextInTheirPlaces) {
   EXPECT_TRUE(p3.contains(QStringLiteral("Verified By: Dr. Asha Rao")));
 
   // The images are real Flate streams of RGB rows: the reader gets the colours back.
-  runTool(QStringLiteral("pdfimages"),
-          {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
-           file.path(), file.dir() + QStringLiteral("/img")});
+  runPdfTool(QStringLiteral("pdfimages"),
+             {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+              QStringLiteral("-png"), file.path(), file.dir() + QStringLiteral("/img")});
   const QImage hdr(file.dir() + QStringLiteral("/img-000.png"));
   const QImage ftr(file.dir() + QStringLiteral("/img-001.png"));
   ASSERT_EQ(hdr.size(), QSize(40, 10));

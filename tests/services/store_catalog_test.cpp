@@ -15,7 +15,7 @@ using A = ErpStoreTestAccess;
 
 namespace {
 
-const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
+const QDateTime kCatalogNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
 
 TestCatalogItem serverTest(qint64 id, const char *name) {
   return TestCatalogItem::fromJson({{"id", id},
@@ -58,7 +58,7 @@ class StoreCatalog : public StoreOpsFixture {
 protected:
   void SetUp() override {
     StoreOpsFixture::SetUp();
-    testenv::fixClock(kNow);
+    testenv::fixClock(kCatalogNow);
   }
   void seedCategories(const Json &list) { A::applyBootstrapMap(*store, {{"test_master_categories", list}}); }
   // isBusy as each notification saw it.
@@ -269,14 +269,14 @@ TEST_F(StoreCatalog, NewTestOfflineIsCachedFirstAndQueuedWithItsLocalId) {
   signIn();
   A::setTests(*store, {serverTest(5, "CBC")});
   goOffline();
-  const qint64 local = -kNow.toMSecsSinceEpoch();
+  const qint64 local = -kCatalogNow.toMSecsSinceEpoch();
   const Json form = {{"name", "Lipid Profile"}, {"price", "350"}, {"description", "Fasting"}, {"units", ""}};
   EXPECT_TRUE(testenv::run(store->saveTest(form)));
 
   ASSERT_EQ(store->tests().size(), 2);
   const TestCatalogItem &t = store->tests()[0];
   EXPECT_EQ(t.id, local);
-  EXPECT_EQ(t.code, QStringLiteral("T-%1").arg(kNow.toMSecsSinceEpoch())) << "no code in the form";
+  EXPECT_EQ(t.code, QStringLiteral("T-%1").arg(kCatalogNow.toMSecsSinceEpoch())) << "no code in the form";
   EXPECT_EQ(t.name, QStringLiteral("Lipid Profile"));
   EXPECT_EQ(t.category, QStringLiteral("General"));
   EXPECT_DOUBLE_EQ(t.price, 350);
@@ -299,7 +299,7 @@ TEST_F(StoreCatalog, NewTestOfflineIsCachedFirstAndQueuedWithItsLocalId) {
   EXPECT_TRUE(store->lastAlert()->isWarning);
 
   // The dialog always sends a code: an empty field gives an empty code.
-  testenv::fixClock(kNow.addMSecs(1));
+  testenv::fixClock(kCatalogNow.addMSecs(1));
   EXPECT_TRUE(testenv::run(store->saveTest({{"code", ""}, {"name", "X"}})));
   EXPECT_EQ(store->tests()[0].code, QString());
 }
@@ -442,7 +442,7 @@ TEST_F(StoreCatalog, OfflineCategoriesNewAndEdited) {
   EXPECT_TRUE(testenv::run(store->saveTestMaster(form)));
   ASSERT_EQ(store->testMasterCategories().size(), 2);
   const TestMasterCategoryModel &c = store->testMasterCategories()[0];
-  EXPECT_EQ(c.id, -kNow.toMSecsSinceEpoch());
+  EXPECT_EQ(c.id, -kCatalogNow.toMSecsSinceEpoch());
   EXPECT_EQ(c.labId, 7);
   EXPECT_EQ(c.name, QStringLiteral("Urine"));
   EXPECT_EQ(c.slug, std::nullopt);
@@ -478,10 +478,10 @@ TEST_F(StoreCatalog, FetchesKeepRecordsMadeOfflineOnTop) {
   goOffline();
   EXPECT_TRUE(testenv::run(store->saveTest({{"name", "A"}})));
   const qint64 idA = store->tests()[0].id;
-  testenv::fixClock(kNow.addMSecs(5));
+  testenv::fixClock(kCatalogNow.addMSecs(5));
   EXPECT_TRUE(testenv::run(store->saveTest({{"name", "B"}})));
   EXPECT_TRUE(testenv::run(store->saveTestMaster({{"name", "Cat A"}})));
-  testenv::fixClock(kNow.addMSecs(9));
+  testenv::fixClock(kCatalogNow.addMSecs(9));
   EXPECT_TRUE(testenv::run(store->saveTestMaster({{"name", "Cat B"}})));
   ASSERT_EQ(namesOf(store->tests()), (QStringList{"B", "A"}));
 
@@ -648,7 +648,7 @@ TEST_F(StoreCatalog, ATestMadeOfflineThenEditedAndToggledReachesTheServerOnce) {
   EXPECT_TRUE(testenv::run(store->saveTest({{"name", "Thyroid TSH"}, {"price", 320}}, local)));
   EXPECT_TRUE(testenv::run(store->toggleTestActive(local)));
   EXPECT_FALSE(store->tests()[0].isActive);
-  testenv::fixClock(kNow.addMSecs(1));
+  testenv::fixClock(kCatalogNow.addMSecs(1));
   EXPECT_TRUE(testenv::run(store->saveTestMaster({{"name", "Hormones"}})));
   const qint64 localCategory = store->testMasterCategories()[0].id;
   EXPECT_TRUE(testenv::run(store->saveTestMaster({{"name", "Endocrine"}}, localCategory)));

@@ -25,7 +25,7 @@ DiagnosticReportModel report(qint64 id, Json extra = Json::object()) {
   return DiagnosticReportModel::fromJson(j);
 }
 
-template <typename List> QList<qint64> idsOf(const List &list) {
+template <typename List> QList<qint64> reportIdsOf(const List &list) {
   QList<qint64> ids;
   for (const DiagnosticReportModel &r : list) ids << r.id;
   return ids;
@@ -47,7 +47,7 @@ TestCatalogItem catalogTest(qint64 id, const char *name, double price) {
                                     {"normal_range", "70-110"}});
 }
 
-const QDateTime kNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
+const QDateTime kReportsNow(QDate(2026, 3, 7), QTime(10, 15, 30, 123));
 
 } // namespace
 
@@ -102,15 +102,15 @@ TEST_F(StoreReports, FetchKeepsLocalReportsFirstAndReadsTheStats) {
             TestServer::json(200, {{"reports", {{{"id", 5}, {"report_number", "SERVER-5"}}, {{"id", 6}}, {{"id", -2}}}},
                                    {"status_counts", {{"pending", 4}}},
                                    {"lab", {{"id", 7}, {"code", "QOR"}, {"name", "Renamed Lab"}}}}));
-  testenv::fixClock(kNow);
+  testenv::fixClock(kReportsNow);
   testenv::run(store->fetchReports({}));
 
-  EXPECT_EQ(idsOf(store->reports()), (QList<qint64>{-7, 5, -2, 6}));
+  EXPECT_EQ(reportIdsOf(store->reports()), (QList<qint64>{-7, 5, -2, 6}));
   EXPECT_EQ(store->reports()[1].reportNumber, QStringLiteral("LOCAL-5")) << "the local copy wins";
   ASSERT_TRUE(store->reportsStats());
   EXPECT_EQ(*store->reportsStats(), ReportsDirectoryStats::fromResponse({{"status_counts", {{"pending", 4}}}}));
   EXPECT_EQ(store->session()->lab.name, QStringLiteral("Renamed Lab"));
-  EXPECT_EQ(store->session()->lastSyncedAt, Clock::isoStamp(kNow));
+  EXPECT_EQ(store->session()->lastSyncedAt, Clock::isoStamp(kReportsNow));
   EXPECT_EQ(localJson("session.json")["lab"]["name"], "Renamed Lab") << "saved before the list changes";
   EXPECT_EQ(store->dashboard().reportCount, 4);
   EXPECT_EQ(notifications, 1);
@@ -120,7 +120,7 @@ TEST_F(StoreReports, FetchKeepsLocalReportsFirstAndReadsTheStats) {
   server.on("GET", "/api/v1/reports", TestServer::json(200, {{"reports", {{{"id", 8}}}}, {"kpi", "no map"}}));
   testenv::run(store->fetchReports({}));
   EXPECT_FALSE(store->reportsStats());
-  EXPECT_EQ(idsOf(store->reports()), (QList<qint64>{-7, 5, -2, 8}));
+  EXPECT_EQ(reportIdsOf(store->reports()), (QList<qint64>{-7, 5, -2, 8}));
 }
 
 TEST_F(StoreReports, FetchFailuresKeepTheListAndNeverThrow) {
@@ -134,7 +134,7 @@ TEST_F(StoreReports, FetchFailuresKeepTheListAndNeverThrow) {
   server.on("GET", "/api/v1/reports", TestServer::hanging());
   testenv::run(store->fetchReports({}));
   EXPECT_TRUE(store->isOffline()) << "the 5 s limit counts as a lost network";
-  EXPECT_EQ(idsOf(store->reports()), QList<qint64>{3});
+  EXPECT_EQ(reportIdsOf(store->reports()), QList<qint64>{3});
   EXPECT_FALSE(store->lastAlert());
   EXPECT_EQ(notifications, 2);
 }
@@ -151,7 +151,7 @@ TEST_F(StoreReports, DetailReplacesTheCachedCopyOnly) {
   EXPECT_EQ(store->reports()[1], *four);
   EXPECT_EQ(four->status, QStringLiteral("verified"));
   EXPECT_TRUE(testenv::run(store->fetchReportDetail(9)));
-  EXPECT_EQ(idsOf(store->reports()), (QList<qint64>{3, 4})) << "a report not cached is not added";
+  EXPECT_EQ(reportIdsOf(store->reports()), (QList<qint64>{3, 4})) << "a report not cached is not added";
 
   ErpStoreTestAccess::setOffline(*store, false);
   server.on("GET", "/api/v1/reports/5", TestServer::dropped());
@@ -178,7 +178,7 @@ TEST_F(StoreReports, CreateForAPatientOnline) {
                                                                                {"paid_amount", 90.0},
                                                                                {"payment_mode", "Cash"}})
                                                                              .dump());
-  EXPECT_EQ(idsOf(store->reports()), (QList<qint64>{12, 3}));
+  EXPECT_EQ(reportIdsOf(store->reports()), (QList<qint64>{12, 3}));
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{1, "Report Created", "Diagnostic report created.", false, false}));
   EXPECT_FALSE(store->isBusy());
   awaitDashboardRefresh();
@@ -261,7 +261,7 @@ TEST_F(StoreReports, AChangeAnsweredWithoutItsRecordFailsAndNothingIsSentForReco
 }
 
 TEST_F(StoreReports, CreateForAPatientHandsOverToTheTestEntryWhenUnreachable) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kReportsNow);
   signIn();
   goOffline();
   A::setTests(*store, {catalogTest(11, "Glucose", 150)});
@@ -284,7 +284,7 @@ TEST_F(StoreReports, CreateForAPatientHandsOverToTheTestEntryWhenUnreachable) {
       {"age_unit", "Years"},       {"gender", "Female"},     {"referred_by", nullptr}, {"test_ids", {11}},
       {"discount_amount", 0.0},    {"paid_amount", 150.0},   {"payment_mode", "Card"}, {"branch_id", 2}};
   EXPECT_EQ(server.requests("POST", "/api/v1/test-entry")[0].json().dump(), expectedEntry.dump());
-  EXPECT_EQ(made->id, -kNow.toMSecsSinceEpoch());
+  EXPECT_EQ(made->id, -kReportsNow.toMSecsSinceEpoch());
   EXPECT_EQ(made->patientId, 40);
   EXPECT_EQ(made->totalAmount, 150.0);
   EXPECT_EQ(made->paymentStatus, QStringLiteral("paid"));
@@ -308,7 +308,7 @@ TEST_F(StoreReports, DeleteOnlineOfflineAndRejected) {
 
   server.once("DELETE", "/api/v1/reports/4", TestServer::json(200, {{"message", "Gone."}}));
   EXPECT_TRUE(testenv::run(store->deleteReport(4)));
-  EXPECT_EQ(idsOf(store->reports()), (QList<qint64>{3, 3}));
+  EXPECT_EQ(reportIdsOf(store->reports()), (QList<qint64>{3, 3}));
   EXPECT_EQ(*store->lastAlert(), (ErpAlertEvent{2, "Report Deleted", "Gone.", false, false}));
 
   goOffline();
@@ -504,7 +504,7 @@ TEST_F(StoreReports, AddTestsOnlineAndRefused) {
 }
 
 TEST_F(StoreReports, AddTestsOfflineSkipsKnownNamesAndUsesPlaceholders) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kReportsNow);
   signIn();
   goOffline();
   A::setTests(*store, {catalogTest(11, "  glucose FASTING ", 150), catalogTest(12, "TSH", 400)});
@@ -515,7 +515,7 @@ TEST_F(StoreReports, AddTestsOfflineSkipsKnownNamesAndUsesPlaceholders) {
   const auto added = testenv::run(store->addTestsToReport(4, {11, 12, 77, 12}));
   ASSERT_TRUE(added);
 
-  const qint64 m = kNow.toMSecsSinceEpoch() % 1000000;
+  const qint64 m = kReportsNow.toMSecsSinceEpoch() % 1000000;
   EXPECT_EQ(lineIds(*added), (QList<qint64>{41, -m, -(m + 1)}));
   const DiagnosticReportItemModel &tsh = added->items[1];
   EXPECT_EQ(tsh.diagnosticReportId, 4);
@@ -880,7 +880,7 @@ TEST_F(StoreReports, QueuedPrintSwitchesMergeOnlyWithinTheirReport) {
 // and findings on its local report; one replay gives the server one report
 // with all of it, each request naming the server's report and line ids.
 TEST_F(StoreReports, OfflineWorkOnALocalReportIsReplayedOntoTheServersReport) {
-  testenv::fixClock(kNow);
+  testenv::fixClock(kReportsNow);
   signIn();
   goOffline();
   A::setTests(*store, {catalogTest(11, "Glucose", 150), catalogTest(12, "TSH", 400), catalogTest(13, "Urea", 200)});
@@ -982,7 +982,7 @@ TEST_F(StoreReports, ASnapshotAskedBeforeAChangeKeepsTheChange) {
                                                         {{{"item_id", 421}, {"result_value", "13.2"}}})));
     ASSERT_TRUE(testenv::waitUntil([&] { return *synced; }));
 
-    ASSERT_EQ(idsOf(store->reports()), (QList<qint64>{42, 43}));
+    ASSERT_EQ(reportIdsOf(store->reports()), (QList<qint64>{42, 43}));
     EXPECT_EQ(store->reports()[0].status, QStringLiteral("completed"));
     EXPECT_EQ(store->reports()[0].items.value(0).resultValue, QStringLiteral("13.2"));
     EXPECT_EQ(store->reports()[1].status, QStringLiteral("completed")) << "an untouched report is the server's";

@@ -28,7 +28,7 @@ template <typename T> Json arrayOf(const QList<T> &list) {
   return a;
 }
 
-template <typename T> QList<qint64> idsOf(const QList<T> &list) {
+template <typename T> QList<qint64> sampleIdsOf(const QList<T> &list) {
   QList<qint64> ids;
   for (const T &r : list) ids << r.id;
   return ids;
@@ -128,14 +128,14 @@ TEST_F(StoreSamples, AnsweredSampleChangesUpdateTheListAndRaiseTheirAlerts) {
             TestServer::json(200, {{"sample", {{"id", 6}, {"barcode", "S-6"}, {"status", "received"}}}}));
 
   EXPECT_TRUE(testenv::run(store->createSample({{"patient_id", 4}})));
-  EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{31, 5, 6}));
+  EXPECT_EQ(sampleIdsOf(store->samples()), (QList<qint64>{31, 5, 6}));
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Sample Logged"));
   EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Sample logged on the server."));
   EXPECT_FALSE(store->errorMessage().has_value());
 
   notifications = 0;
   EXPECT_TRUE(testenv::run(store->updateSampleStatus(6, "received")));
-  EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{31, 5, 6}));
+  EXPECT_EQ(sampleIdsOf(store->samples()), (QList<qint64>{31, 5, 6}));
   EXPECT_EQ(store->samples()[2].status, QStringLiteral("received"));
   EXPECT_EQ(store->lastAlert()->title, QStringLiteral("Sample Updated"));
   EXPECT_EQ(store->lastAlert()->message, QStringLiteral("Sample updated."));
@@ -177,9 +177,9 @@ TEST_F(StoreSamples, AnsweredInventoryChangesRefetchAndNotifyThroughTheFetch) {
     EXPECT_EQ(store->lastAlert()->message, QString::fromUtf8(c.message));
     EXPECT_FALSE(store->lastAlert()->isWarning);
     // The server's figures, not a local guess.
-    EXPECT_EQ(idsOf(store->inventoryItems()), (QList<qint64>{3, 4}));
+    EXPECT_EQ(sampleIdsOf(store->inventoryItems()), (QList<qint64>{3, 4}));
     EXPECT_DOUBLE_EQ(store->inventoryItems()[0].currentStock, 12);
-    EXPECT_EQ(idsOf(store->stockLogs()), (QList<qint64>{50}));
+    EXPECT_EQ(sampleIdsOf(store->stockLogs()), (QList<qint64>{50}));
     EXPECT_EQ(notifications, 1);
   }
 }
@@ -268,7 +268,7 @@ TEST_F(StoreSamples, OfflineItemTakesItsDefaultsAndGoesFirst) {
   seed({}, {item(3, "Saline", 10)});
   const Json form = {{"name", "Stain"}, {"current_stock", "4"}, {"supplier_name", "Acme"}};
   EXPECT_TRUE(testenv::run(store->createInventoryItem(form)));
-  ASSERT_EQ(idsOf(store->inventoryItems()), (QList<qint64>{kLocalId, 3}));
+  ASSERT_EQ(sampleIdsOf(store->inventoryItems()), (QList<qint64>{kLocalId, 3}));
   const InventoryItemModel &i = store->inventoryItems()[0];
   EXPECT_EQ(i.name, QStringLiteral("Stain"));
   EXPECT_EQ(i.category, QStringLiteral("Reagents"));
@@ -314,7 +314,7 @@ TEST_F(StoreSamples, OfflineStockMovementNeverTakesStockBelowZero) {
     A::setQueue(*store, {});
     const Json form = {{"inventory_item_id", c.itemId}, {"quantity", c.quantity}, {"batch_number", "B7"}};
     EXPECT_TRUE(testenv::run(store->recordStockMovement(form, c.in)));
-    ASSERT_EQ(idsOf(store->inventoryItems()), (QList<qint64>{2, 3}));
+    ASSERT_EQ(sampleIdsOf(store->inventoryItems()), (QList<qint64>{2, 3}));
     EXPECT_DOUBLE_EQ(store->inventoryItems()[1].currentStock, c.after);
     EXPECT_DOUBLE_EQ(store->inventoryItems()[0].currentStock, 1);
     EXPECT_EQ(store->inventoryItems()[1].name, QStringLiteral("Saline"));
@@ -389,9 +389,9 @@ TEST_F(StoreSamples, RejectedChangesChangeNothingAndSetTheMessage) {
     EXPECT_TRUE(store->lastAlert()->isError);
     EXPECT_EQ(store->errorMessage(), QStringLiteral("Not allowed"));
     EXPECT_EQ(notifications, 1);
-    EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{5}));
+    EXPECT_EQ(sampleIdsOf(store->samples()), (QList<qint64>{5}));
     EXPECT_EQ(store->samples()[0].status, QStringLiteral("collected"));
-    EXPECT_EQ(idsOf(store->inventoryItems()), (QList<qint64>{3}));
+    EXPECT_EQ(sampleIdsOf(store->inventoryItems()), (QList<qint64>{3}));
     EXPECT_DOUBLE_EQ(store->inventoryItems()[0].currentStock, 5);
     EXPECT_TRUE(store->stockLogs().isEmpty());
     EXPECT_TRUE(store->pendingQueue().isEmpty());
@@ -437,8 +437,8 @@ TEST_F(StoreSamples, FetchFailuresKeepTheCacheAndOnlyTheInventoryShowsARejection
       EXPECT_EQ(store->alertSequence(), alerts);
       EXPECT_EQ(notifications, 1);
     }
-    EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{5}));
-    EXPECT_EQ(idsOf(store->inventoryItems()), (QList<qint64>{3}));
+    EXPECT_EQ(sampleIdsOf(store->samples()), (QList<qint64>{5}));
+    EXPECT_EQ(sampleIdsOf(store->inventoryItems()), (QList<qint64>{3}));
     EXPECT_TRUE(store->pendingQueue().isEmpty());
   }
 }
@@ -461,20 +461,20 @@ TEST_F(StoreSamples, FetchesKeepLocalRecordsOnTopInReverseCachedOrder) {
       TestServer::json(200, {{"items", Json::array({item(3, "Saline", 9).toJson()})}, {"stock_logs", Json::array()}}));
 
   testenv::run(store->fetchSamples());
-  EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{-200, -100, 8}));
+  EXPECT_EQ(sampleIdsOf(store->samples()), (QList<qint64>{-200, -100, 8}));
   EXPECT_EQ(store->samples()[1].barcode, QStringLiteral("B on server"));
 
   server.on("GET", "/api/v1/samples", TestServer::json(200, {{"samples", Json::array({sample(8, "S-8").toJson()})}}));
   testenv::run(store->fetchSamples());
-  EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{-100, -200, 8}));
+  EXPECT_EQ(sampleIdsOf(store->samples()), (QList<qint64>{-100, -200, 8}));
   testenv::run(store->fetchSamples());
-  EXPECT_EQ(idsOf(store->samples()), (QList<qint64>{-200, -100, 8}));
+  EXPECT_EQ(sampleIdsOf(store->samples()), (QList<qint64>{-200, -100, 8}));
 
   testenv::run(store->fetchInventory());
-  EXPECT_EQ(idsOf(store->inventoryItems()), (QList<qint64>{-1, -2, 3}));
+  EXPECT_EQ(sampleIdsOf(store->inventoryItems()), (QList<qint64>{-1, -2, 3}));
   EXPECT_DOUBLE_EQ(store->inventoryItems()[2].currentStock, 9);
   // An empty list: the local movements stay.
-  EXPECT_EQ(idsOf(store->stockLogs()), (QList<qint64>{-10, -20}));
+  EXPECT_EQ(sampleIdsOf(store->stockLogs()), (QList<qint64>{-10, -20}));
   EXPECT_FALSE(store->isOffline());
 }
 

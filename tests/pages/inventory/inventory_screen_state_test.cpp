@@ -8,27 +8,27 @@
 #include <limits>
 
 namespace {
-InventoryItemModel item(const Json &j) { return InventoryItemModel::fromJson(j); }
+InventoryItemModel inventoryItem(const Json &j) { return InventoryItemModel::fromJson(j); }
 
 QList<InventoryItemModel> items() {
-  return {item({{"id", 1},
-                {"name", "CBC Reagent"},
-                {"item_code", "CBC-01"},
-                {"category", "Reagents"},
-                {"unit", "Kits"},
-                {"current_stock", 5},
-                {"min_alert_stock", 5},
-                {"storage_temperature", "2-8°C"}}),
-          item({{"id", 2},
-                {"name", "Glucose Strips"},
-                {"category", "reagents"},
-                {"current_stock", 40},
-                {"min_alert_stock", 10}}),
-          item({{"id", -1734000000000},
-                {"name", "Vacutainer EDTA"},
-                {"category", "Consumables"},
-                {"current_stock", 2.5},
-                {"min_alert_stock", 20}})};
+  return {inventoryItem({{"id", 1},
+                         {"name", "CBC Reagent"},
+                         {"item_code", "CBC-01"},
+                         {"category", "Reagents"},
+                         {"unit", "Kits"},
+                         {"current_stock", 5},
+                         {"min_alert_stock", 5},
+                         {"storage_temperature", "2-8°C"}}),
+          inventoryItem({{"id", 2},
+                         {"name", "Glucose Strips"},
+                         {"category", "reagents"},
+                         {"current_stock", 40},
+                         {"min_alert_stock", 10}}),
+          inventoryItem({{"id", -1734000000000},
+                         {"name", "Vacutainer EDTA"},
+                         {"category", "Consumables"},
+                         {"current_stock", 2.5},
+                         {"min_alert_stock", 20}})};
 }
 
 QList<qint64> inventoryIds(const QList<InventoryItemModel> &list) {

@@ -31,7 +31,7 @@ std::vector<int> patientIds(const QList<PatientModel> &list, const std::vector<i
   return out;
 }
 
-ReferralDoctorModel doctor(const Json &j) { return ReferralDoctorModel::fromJson(j); }
+ReferralDoctorModel referralDoctor(const Json &j) { return ReferralDoctorModel::fromJson(j); }
 
 // `count` patients named "<name> 1", "<name> 2"...
 RecordList<PatientModel> namedPatients(const char *name, int count) {
@@ -204,13 +204,14 @@ TEST(PatientFormState, BodyHasTheEightKeysInOrderWithAgeAndReferralFallbacks) {
 
 TEST(PatientFormState, ReferralListKeepsAStoredReferralThatNoActiveDoctorHas) {
   const QList<ReferralDoctorModel> doctors = {
-      doctor({{"id", 1},
-              {"name", "Dr. Mehta"},
-              {"specialization", "Cardiologist"},
-              {"commission_type", "fixed_per_test"},
-              {"fixed_rate_per_test", 100}}),
-      doctor({{"id", 2}, {"name", "Dr. Iyer"}, {"is_active", false}}),
-      doctor({{"id", 3}, {"name", "Dr. Rao"}, {"clinic_hospital_name", "Apollo"}, {"commission_percentage", 12.5}})};
+      referralDoctor({{"id", 1},
+                      {"name", "Dr. Mehta"},
+                      {"specialization", "Cardiologist"},
+                      {"commission_type", "fixed_per_test"},
+                      {"fixed_rate_per_test", 100}}),
+      referralDoctor({{"id", 2}, {"name", "Dr. Iyer"}, {"is_active", false}}),
+      referralDoctor(
+          {{"id", 3}, {"name", "Dr. Rao"}, {"clinic_hospital_name", "Apollo"}, {"commission_percentage", 12.5}})};
   PatientFormState s = PatientFormState::forPatient(patient({{"id", 4}, {"referred_by", "Dr. Iyer"}}));
   QList<ReferralChoice> choices = s.referralChoices(doctors);
   QStringList values;

@@ -1,7 +1,7 @@
 #include "pages/patients/patient_form_state.h"
 
 namespace {
-const QString kSelf = QStringLiteral("Self");
+const QString kSelfReferral = QStringLiteral("Self");
 }
 
 PatientFormState PatientFormState::forPatient(const std::optional<PatientModel> &patient) {
@@ -16,9 +16,9 @@ PatientFormState PatientFormState::forPatient(const std::optional<PatientModel> 
   s.address = patient->address.value_or(QString());
   s.ageUnit = patient->ageUnit;
   s.gender = patient->gender;
-  s.referredByText = patient->referredBy.value_or(kSelf);
+  s.referredByText = patient->referredBy.value_or(kSelfReferral);
   const QString shown = patient->referredBy.value_or(QString()).trimmed();
-  s.referralChoice = shown.isEmpty() ? kSelf : shown;
+  s.referralChoice = shown.isEmpty() ? kSelfReferral : shown;
   return s;
 }
 
@@ -65,7 +65,7 @@ Json PatientFormState::body() const {
   j["age"] = whole ? typedAge : qint64(30);
   j["age_unit"] = jsonText(ageUnit);
   j["gender"] = jsonText(gender);
-  j["referred_by"] = jsonText(referral.isEmpty() ? kSelf : referral);
+  j["referred_by"] = jsonText(referral.isEmpty() ? kSelfReferral : referral);
   j["address"] = jsonText(address.trimmed());
   return j;
 }

@@ -14,18 +14,28 @@
 #include <QVBoxLayout>
 
 namespace {
-enum Column { colNumber, colCode, colName, colCategory, colSample, colRange, colPrice, colStatus, colActions };
+enum TestColumn {
+  testColNumber,
+  testColCode,
+  testColName,
+  testColCategory,
+  testColSample,
+  testColRange,
+  testColPrice,
+  testColStatus,
+  testColActions
+};
 // 0: the name column takes what is left. The widths hold their headings and
 // the demo catalogue's values whole; the nine columns fit the card on a
 // 1366 px screen and on a 1920 px one at 150 %, a long name over more lines.
-constexpr int kWidths[] = {32, 76, 0, 150, 128, 96, 84, 80, 66};
-constexpr int kNameMinimum = 128;
+constexpr int kTestWidths[] = {32, 76, 0, 150, 128, 96, 84, 80, 66};
+constexpr int kTestNameMinimum = 128;
 
-Qt::Alignment alignOf(Column c) {
+Qt::Alignment testAlignOf(TestColumn c) {
   switch (c) {
-  case colPrice: return Qt::AlignRight;
-  case colStatus: return Qt::AlignHCenter;
-  case colActions: return Qt::AlignRight;
+  case testColPrice: return Qt::AlignRight;
+  case testColStatus: return Qt::AlignHCenter;
+  case testColActions: return Qt::AlignRight;
   default: return Qt::AlignLeft;
   }
 }
@@ -42,43 +52,43 @@ public:
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(CatalogTableCells::kSidePad, 0, CatalogTableCells::kSidePad, 0);
     line->setSpacing(CatalogTableCells::kGap);
-    auto add = [&](Column c, QWidget *content) {
-      QWidget *box = CatalogTableCells::cell(kWidths[c], content, alignOf(c));
-      if (c == colName) box->setMinimumWidth(kNameMinimum);
-      line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
+    auto add = [&](TestColumn c, QWidget *content) {
+      QWidget *box = CatalogTableCells::cell(kTestWidths[c], content, testAlignOf(c));
+      if (c == testColName) box->setMinimumWidth(kTestNameMinimum);
+      line->addWidget(box, kTestWidths[c] == 0 ? 1 : 0);
     };
     m_number = new ErpTextLabel(QString(), ErpText::cellSecondary.withColor(ErpColor::textMuted));
     m_number->setObjectName(QStringLiteral("catalogTestNumber"));
-    add(colNumber, m_number);
+    add(testColNumber, m_number);
     m_code = new ErpTextLabel(QString(), ErpText::cell.withWeight(800));
     m_code->setObjectName(QStringLiteral("catalogTestCode"));
-    add(colCode, m_code);
+    add(testColCode, m_code);
     m_name = new ErpTextLabel(QString(), ErpText::cell.withWeight(600));
     m_name->setObjectName(QStringLiteral("catalogTestName"));
     m_name->setWordWrap(true);
-    add(colName, m_name);
+    add(testColName, m_name);
     m_category = new StatusPill(QString(), erpColor(ErpColor::primary));
     m_category->setObjectName(QStringLiteral("catalogTestCategory"));
     m_category->setWordWrap(true);
-    add(colCategory, m_category);
+    add(testColCategory, m_category);
     if (!testCategoryView) {
       m_sample = new ErpTextLabel(QString(), ErpText::cellSecondary);
       m_sample->setObjectName(QStringLiteral("catalogTestSample"));
-      add(colSample, m_sample);
+      add(testColSample, m_sample);
       m_range = new ErpTextLabel(QString(), ErpText::cellSecondary);
       m_range->setObjectName(QStringLiteral("catalogTestRange"));
-      add(colRange, m_range);
+      add(testColRange, m_range);
     }
     m_price = new ErpTextLabel(QString(), ErpText::cellStrong);
     m_price->setObjectName(QStringLiteral("catalogTestPrice"));
     m_price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    add(colPrice, m_price);
+    add(testColPrice, m_price);
     m_status = new CatalogPillButton;
     m_status->setObjectName(QStringLiteral("catalogTestStatus"));
     QObject::connect(m_status, &QAbstractButton::clicked, this, [this, toggle = actions.toggleActive] {
       if (toggle) toggle(m_id);
     });
-    add(colStatus, m_status);
+    add(testColStatus, m_status);
 
     auto *buttons = new QWidget;
     auto *buttonRow = new QHBoxLayout(buttons);
@@ -96,7 +106,7 @@ public:
     remove->setObjectName(QStringLiteral("catalogTestDelete"));
     buttonRow->addWidget(edit);
     buttonRow->addWidget(remove);
-    add(colActions, buttons);
+    add(testColActions, buttons);
   }
 
   void setRow(const CatalogTestRow &r) {
@@ -144,26 +154,27 @@ CatalogTestsTable::CatalogTestsTable(bool testCategoryView, CatalogTestsTableAct
   line->setContentsMargins(CatalogTableCells::kSidePad, 0, CatalogTableCells::kSidePad, 0);
   line->setSpacing(CatalogTableCells::kGap);
   for (const QString &text : headings()) {
-    Column c = colNumber;
+    TestColumn c = testColNumber;
     if (text == QStringLiteral("Test Code"))
-      c = colCode;
+      c = testColCode;
     else if (text == QStringLiteral("Test Name"))
-      c = colName;
+      c = testColName;
     else if (text == QStringLiteral("Category") || text == QStringLiteral("Test Master"))
-      c = colCategory;
+      c = testColCategory;
     else if (text == QStringLiteral("Sample"))
-      c = colSample;
+      c = testColSample;
     else if (text == QStringLiteral("Normal Range"))
-      c = colRange;
+      c = testColRange;
     else if (text == QStringLiteral("Price (₹)"))
-      c = colPrice;
+      c = testColPrice;
     else if (text == QStringLiteral("Status"))
-      c = colStatus;
+      c = testColStatus;
     else if (text == QStringLiteral("Actions"))
-      c = colActions;
-    QWidget *box = CatalogTableCells::cell(kWidths[c], CatalogTableCells::heading(text, alignOf(c)), alignOf(c));
-    if (c == colName) box->setMinimumWidth(kNameMinimum);
-    line->addWidget(box, kWidths[c] == 0 ? 1 : 0);
+      c = testColActions;
+    QWidget *box =
+        CatalogTableCells::cell(kTestWidths[c], CatalogTableCells::heading(text, testAlignOf(c)), testAlignOf(c));
+    if (c == testColName) box->setMinimumWidth(kTestNameMinimum);
+    line->addWidget(box, kTestWidths[c] == 0 ? 1 : 0);
   }
   column->addWidget(m_heading);
   m_rowsColumn = new QVBoxLayout;
@@ -171,11 +182,11 @@ CatalogTestsTable::CatalogTestsTable(bool testCategoryView, CatalogTestsTableAct
   m_rowsColumn->setSpacing(0);
   column->addLayout(m_rowsColumn);
 
-  int width = 2 * CatalogTableCells::kSidePad + kNameMinimum;
+  int width = 2 * CatalogTableCells::kSidePad + kTestNameMinimum;
   int columns = 1;
-  for (int c = colNumber; c <= colActions; ++c) {
-    if (c == colName || (testCategoryView && (c == colSample || c == colRange))) continue;
-    width += kWidths[c];
+  for (int c = testColNumber; c <= testColActions; ++c) {
+    if (c == testColName || (testCategoryView && (c == testColSample || c == testColRange))) continue;
+    width += kTestWidths[c];
     ++columns;
   }
   setMinimumWidth(width + CatalogTableCells::kGap * (columns - 1));
