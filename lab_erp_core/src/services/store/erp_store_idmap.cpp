@@ -317,46 +317,42 @@ QByteArray ErpStore::IdMap::toText() const {
     }
     return kindText;
   };
-  out += "{\"ids\":[";
-  bool first = true;
-  for (const auto &[key, serverId] : serverIds) {
-    if (!first) out += ',';
-    first = false;
-    out += "{\"kind\":";
+  // Each list as "name":[{...},...], every entry's fields written by `fields`.
+  auto list = [&out](const char *opening, const auto &entries, const auto &fields) {
+    out += opening;
+    bool first = true;
+    for (const auto &[key, value] : entries) {
+      if (!first) out += ',';
+      first = false;
+      out += '{';
+      fields(key, value);
+      out += '}';
+    }
+    out += ']';
+  };
+  auto number = [&out](const char *name, qint64 n) {
+    out += name;
+    out += QByteArray::number(n);
+  };
+  list("{\"ids\":[", serverIds, [&](const std::pair<QString, qint64> &key, qint64 serverId) {
+    out += "\"kind\":";
     out += kind(key.first);
-    out += ",\"local_id\":";
-    out += QByteArray::number(key.second);
-    out += ",\"server_id\":";
-    out += QByteArray::number(serverId);
-    out += '}';
-  }
-  out += "],\"lines\":[";
-  first = true;
-  for (const auto &[key, serverLine] : serverLineIds) {
-    if (!first) out += ',';
-    first = false;
-    out += "{\"report_id\":";
-    out += QByteArray::number(key.first);
-    out += ",\"local_line_id\":";
-    out += QByteArray::number(key.second);
-    out += ",\"server_line_id\":";
-    out += QByteArray::number(serverLine);
-    out += '}';
-  }
-  out += "],\"unanswered_ids\":[";
-  first = true;
-  for (const auto &[key, payload] : idlessCreates) {
-    if (!first) out += ',';
-    first = false;
-    out += "{\"kind\":";
+    number(",\"local_id\":", key.second);
+    number(",\"server_id\":", serverId);
+  });
+  list(",\"lines\":[", serverLineIds, [&](const std::pair<qint64, qint64> &key, qint64 serverLine) {
+    number("\"report_id\":", key.first);
+    number(",\"local_line_id\":", key.second);
+    number(",\"server_line_id\":", serverLine);
+  });
+  list(",\"unanswered_ids\":[", idlessCreates, [&](const std::pair<QString, qint64> &key, const Json &payload) {
+    out += "\"kind\":";
     out += kind(key.first);
-    out += ",\"local_id\":";
-    out += QByteArray::number(key.second);
+    number(",\"local_id\":", key.second);
     out += ",\"payload\":";
     out += dumpJson(payload);
-    out += '}';
-  }
-  out += "]}";
+  });
+  out += '}';
   return out;
 }
 
